@@ -1,0 +1,46 @@
+#include "decode/decode_data_elem_map.h"
+
+omDecodeDataElemMap::omDecodeDataElemMap(uint32_t bucketCount) { SetBucketCount(bucketCount); }
+
+void omDecodeDataElemMap::SetBucketCount(uint32_t bucketCount) {
+    if (!entries_.empty()) return;
+    buckets_.assign(bucketCount ? bucketCount : 1, nullptr);
+}
+
+size_t omDecodeDataElemMap::BucketOf(omUINT key) const { return key % buckets_.size(); }
+
+omDecodeDataElemMap::Entry* omDecodeDataElemMap::FindEntry(omUINT key) const {
+    for (Entry* e = buckets_[BucketOf(key)]; e; e = e->next) {
+        if (e->key == key) return e;
+    }
+    return nullptr;
+}
+
+omDecodeDataElem* omDecodeDataElemMap::Add(omUINT key, const char* name, const char* description) {
+    if (Entry* existing = FindEntry(key)) return &existing->elem;
+    Entry& e = entries_.emplace_back();
+    e.key = key;
+    e.elem.InitNameAndDescription(name, description ? description : name);
+    Entry*& head = buckets_[BucketOf(key)];
+    e.next = head;
+    head = &e;
+    return &e.elem;
+}
+
+omDecodeDataElem* omDecodeDataElemMap::AddCopy(omUINT key, std::string name,
+                                               std::string description) {
+    if (Entry* existing = FindEntry(key)) return &existing->elem;
+    const char* n = texts_.emplace_back(std::move(name)).c_str();
+    const char* d = description.empty() ? n : texts_.emplace_back(std::move(description)).c_str();
+    return Add(key, n, d);
+}
+
+const omDecodeDataElem* omDecodeDataElemMap::Find(omUINT key) const {
+    const Entry* e = FindEntry(key);
+    return e ? &e->elem : nullptr;
+}
+
+omDecodeDataElem* omDecodeDataElemMap::Find(omUINT key) {
+    Entry* e = FindEntry(key);
+    return e ? &e->elem : nullptr;
+}
