@@ -55,6 +55,14 @@ public:
     bool PeekU16LE(size_t offset, uint16_t& v) const { return Peek(offset, v, 2, false); }
     bool PeekU32LE(size_t offset, uint32_t& v) const { return Peek(offset, v, 4, false); }
 
+    // An unsigned value of 1 to 8 bytes at `offset`, in either byte order; false
+    // (and 0) for another width or when the bytes are not all there.
+    bool PeekUnsigned(size_t offset, size_t width, bool bigEndian, uint64_t& v) const {
+        v = 0;
+        if (width < 1 || width > 8) return false;
+        return Peek(offset, v, width, bigEndian);
+    }
+
     // A reader over the next n bytes, cut to what is there (a lying length
     // field yields a shorter sub-reader, never one past the end).
     BoundedReader Sub(size_t n) const { return {pos_, pos_ + (Has(n) ? n : Left())}; }
