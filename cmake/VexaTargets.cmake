@@ -1,7 +1,25 @@
 # Target helpers. Sources are picked up per folder, so adding a file needs no
-# edit here; GUI files (*_view, *_page, *_frame, *_dlg) build into GUI targets.
+# edit here.
+#
+# GUI and headless code of one folder. A folder's GUI files are the ones whose
+# names end in one of the GUI kinds below; they (and their headers, which carry
+# the same suffix) are the only files that include wx headers. Every other file
+# of the folder is headless and builds into the folder's headless target, so
+# capture, statistics and packet-list code can implement grid data sources and
+# the like without a display:
+#   _view     document views            _frame    frames (MDI, docked, split)
+#   _page     settings pages            _dlg      dialogs
+#   _ctrl     controls (grids, trees)   _wnd      other child windows (splitters)
+#   _bar      docking and control bars  _menu     menus and context menus
+#   _renderer grid cell types           _template document templates
+#   _wx       anything else at the wx boundary (colour conversion, app context)
+# A folder with GUI files gets two targets: <name> (EXCLUDE_GUI) and <name>_ui
+# or similar (ONLY_GUI) that links the headless one and vexa_wx. Example:
+# foundation/ui gives vexa_ui_model (grid cells, data-source contract, value
+# texts, bar geometry, help ids) and vexa_ui (the wx windows).
 
-set(VEXA_GUI_SUFFIX_REGEX "_(view|page|frame|dlg)\\.cpp$")
+set(VEXA_GUI_SUFFIX_REGEX
+    "_(view|page|frame|dlg|ctrl|wnd|bar|menu|renderer|template|wx)\\.cpp$")
 
 function(vexa_sources out)
   cmake_parse_arguments(A "EXCLUDE_GUI;ONLY_GUI" "" "DIRS;EXTRA;EXCLUDE" ${ARGN})
@@ -49,8 +67,11 @@ function(vexa_library name)
   endif()
 endfunction()
 
-# vexa_test_folder(folder DEPS t... [LABELS l...]): one test program per mirrored
+# vexa_test_folder(folder DEPS t... [NEEDS_DISPLAY]): one test program per mirrored
 # test folder, built from its *_test.cpp files; every GoogleTest case is a CTest test.
+# NEEDS_DISPLAY folders open windows: they bring their own main (gui_test_main.cpp,
+# which starts wx), run one at a time, exit 77 (skipped) without a display, and
+# keep the leak checker quiet about the toolkit's one-time allocations.
 function(vexa_test_folder folder)
   cmake_parse_arguments(A "NEEDS_DISPLAY" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp)
@@ -58,12 +79,22 @@ function(vexa_test_folder folder)
     return()
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main)
+  if(A_NEEDS_DISPLAY)
+    add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/${folder}/gui_test_main.cpp)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+      VEXA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+    set(extra_properties RUN_SERIAL TRUE SKIP_RETURN_CODE 77 ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_gui.supp:print_suppressions=0")
+  else()
+    add_executable(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main)
+    set(extra_properties)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VEXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VEXA_CAPTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/captures"
     VEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${folder}")
+                       PROPERTIES LABELS "${folder}" ${extra_properties})
 endfunction()

@@ -1,0 +1,58 @@
+#include "foundation/ui/message_list.h"
+
+#include <algorithm>
+
+void omMessageList::Reset(std::vector<std::string> headings) {
+    headings_ = std::move(headings);
+    rows_.clear();
+}
+
+omMessageList::Row* omMessageList::Find(const void* key) {
+    auto it = std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; });
+    return it == rows_.end() ? nullptr : &*it;
+}
+
+bool omMessageList::Apply(const CDisplayMessage& message) {
+    const std::optional<std::string>* given[] = {&message.text0, &message.text1};
+    switch (message.operation) {
+        case CDisplayMessage::kAdd: {
+            Row row{message.key, std::vector<std::string>(std::max(ColumnCount(), 2))};
+            for (int i = 0; i < 2; ++i) row.texts[i] = given[i]->value_or("");
+            rows_.push_front(std::move(row));
+            return true;
+        }
+        case CDisplayMessage::kUpdate: {
+            Row* row = Find(message.key);
+            if (!row) return false;
+            for (int i = 0; i < 2; ++i) {
+                if (given[i]->has_value()) row->texts[i] = **given[i];
+            }
+            return true;
+        }
+        case CDisplayMessage::kRemove: {
+            auto it = std::find_if(rows_.begin(), rows_.end(),
+                                   [&](const Row& r) { return r.key == message.key; });
+            if (it == rows_.end()) return false;
+            rows_.erase(it);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+int omMessageList::GetCell(int col, long row, CUGCell* cell) {
+    if (col < 0 || col >= ColumnCount()) return kUgNa;
+    if (row == -1) {
+        cell->SetText(headings_[col].c_str());
+        return kUgSuccess;
+    }
+    if (row < 0 || row >= GetNumRows()) return kUgNa;
+    const Row& r = rows_[static_cast<size_t>(row)];
+    if (col < static_cast<int>(r.texts.size())) {
+        cell->SetExternalTextWithLength(r.texts[col].c_str(),
+                                        static_cast<int64_t>(r.texts[col].size()));
+    }
+    if (col == 0) cell->SetParam(reinterpret_cast<intptr_t>(r.key));
+    return kUgSuccess;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/ug_data_source.h"
+
+// One message for message lists, sent with view hint 14: add a row at the
+// top, or update or remove the row that carries the key.
+struct CDisplayMessage {
+    enum Operation { kAdd = 0, kUpdate = 1, kRemove = 2 };
+
+    std::optional<std::string> text0;  // not given: left as it is by an update
+    std::optional<std::string> text1;
+    int operation = kAdd;
+    const void* key = nullptr;  // identifies the row (a schedule's run, ...)
+};
+
+// The rows of a message list: column 0 carries the key as its parameter, the
+// newest message is the first row.
+class omMessageList : public CUGDataSource {
+public:
+    // Forgets all rows and sets the column headings.
+    void Reset(std::vector<std::string> headings);
+    // True when the rows changed; updates and removals of a key that no row
+    // carries change nothing.
+    bool Apply(const CDisplayMessage& message);
+
+    int ColumnCount() const { return static_cast<int>(headings_.size()); }
+    long GetNumRows() override { return static_cast<long>(rows_.size()); }
+    int GetCell(int col, long row, CUGCell* cell) override;
+
+private:
+    struct Row {
+        const void* key;
+        std::vector<std::string> texts;
+    };
+
+    Row* Find(const void* key);
+
+    std::vector<std::string> headings_;
+    std::deque<Row> rows_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// Ids of the program's menus, icons and bitmaps (images live in
+// resources/images as "<id>_<name>.png").
+namespace res {
+
+inline constexpr int kIconMainFrame = 103;  // application icon; default icon of message views
+inline constexpr int kMenuContext = 116;    // base command menu of context popups
+inline constexpr int kBitmapHorzBar = 214;  // bar cells, end caps 12 pixels wide
+inline constexpr int kBitmapHorzBarThin = 230;  // bar cells, end caps 10 pixels wide
+
+}  // namespace res

@@ -1,0 +1,26 @@
+#include "resources/string_table.h"
+
+#include <algorithm>
+
+namespace {
+
+// Add rows anywhere, grouped by the subsystem that shows them; ids must be
+// unique. Lookups are rare (window set-up, messages), so a linear scan serves.
+constexpr omStringRow kRows[] = {
+    // Framework texts of documents and templates.
+    {61443, "Untitled"},
+    {61700, "Failed to create empty document."},
+
+    // Commands of the context menu.
+    {32794, "Show/Edit Properties\nProperties"},
+};
+
+}  // namespace
+
+std::string_view LoadResString(uint32_t id) {
+    const auto* row = std::find_if(std::begin(kRows), std::end(kRows),
+                                   [id](const omStringRow& r) { return r.id == id; });
+    return row == std::end(kRows) ? std::string_view() : row->text;
+}
+
+std::span<const omStringRow> AllResStrings() { return kRows; }

@@ -1,0 +1,82 @@
+#include "foundation/ui/message_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Rows(omMessageList& list) {
+    std::vector<std::string> out;
+    for (long row = 0; row < list.GetNumRows(); ++row) {
+        std::string line;
+        for (int col = 0; col < list.ColumnCount(); ++col) {
+            CUGCell cell;
+            std::string text;
+            list.GetCell(col, row, &cell);
+            cell.GetValueText(text);
+            line += (col ? "|" : "") + text;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+CDisplayMessage Msg(int op, const void* key, std::optional<std::string> t0,
+                    std::optional<std::string> t1) {
+    return {std::move(t0), std::move(t1), op, key};
+}
+
+TEST(MessageList, Operations) {
+    int a = 0, b = 0, c = 0;
+    using V = std::vector<std::string>;
+    struct Step {
+        CDisplayMessage message;
+        bool changed;
+        V rows;
+    } steps[] = {
+        {Msg(CDisplayMessage::kAdd, &a, "run a", "10:00"), true, V{"run a|10:00"}},
+        {Msg(CDisplayMessage::kAdd, &b, "run b", "10:05"), true, V{"run b|10:05", "run a|10:00"}},
+        {Msg(CDisplayMessage::kUpdate, &a, std::nullopt, "10:07"), true,
+         V{"run b|10:05", "run a|10:07"}},
+        {Msg(CDisplayMessage::kUpdate, &c, "nobody", "x"), false, V{"run b|10:05", "run a|10:07"}},
+        {Msg(CDisplayMessage::kRemove, &c, std::nullopt, std::nullopt), false,
+         V{"run b|10:05", "run a|10:07"}},
+        {Msg(CDisplayMessage::kRemove, &b, std::nullopt, std::nullopt), true, V{"run a|10:07"}},
+        {Msg(CDisplayMessage::kAdd, &c, "run c", std::nullopt), true, V{"run c|", "run a|10:07"}},
+        {Msg(7, &a, "bad", "op"), false, V{"run c|", "run a|10:07"}},
+    };
+    omMessageList list;
+    list.Reset({"Report Status", "Time"});
+    for (const Step& s : steps) {
+        EXPECT_EQ(list.Apply(s.message), s.changed);
+        EXPECT_EQ(Rows(list), s.rows);
+    }
+}
+
+TEST(MessageList, HeadingsKeysAndReset) {
+    int key = 0;
+    omMessageList list;
+    list.Reset({"Collection Status", "Time"});
+    list.Apply(Msg(CDisplayMessage::kAdd, &key, "started", "now"));
+
+    CUGCell heading;
+    std::string text;
+    ASSERT_EQ(list.GetCell(1, -1, &heading), kUgSuccess);
+    heading.GetValueText(text);
+    EXPECT_EQ(text, "Time");
+
+    CUGCell first;
+    list.GetCell(0, 0, &first);
+    EXPECT_EQ(first.GetParam(), reinterpret_cast<intptr_t>(&key));
+
+    CUGCell outside;
+    EXPECT_EQ(list.GetCell(2, 0, &outside), kUgNa);
+    EXPECT_EQ(list.GetCell(0, 1, &outside), kUgNa);
+
+    list.Reset({"A", "B", "C"});
+    EXPECT_EQ(list.GetNumRows(), 0);
+    EXPECT_EQ(list.ColumnCount(), 3);
+}
+
+}  // namespace
