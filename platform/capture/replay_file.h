@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A capture file (pcap or pcapng) read into memory once, so that replaying it
+// costs one copy per frame.
+class ReplayFile {
+public:
+    struct Frame {
+        uint64_t offset;        // into the byte store
+        int64_t realtimeNanos;  // wall-clock time stamped in the file
+        uint32_t length;        // captured bytes
+    };
+
+    // Null with *error set when the file cannot be read at all. A file that is
+    // damaged part way keeps the frames before the damage; Damage() tells.
+    static std::shared_ptr<const ReplayFile> Load(const std::string& path, std::string* error);
+
+    const std::string& Path() const { return path_; }
+    // The file name without its folder.
+    std::string Name() const;
+    int LinkType() const { return linkType_; }
+    uint32_t Medium() const;
+    // The longest frame of the file, at least a full Ethernet frame so that
+    // the reads of an empty or short-framed file still hold a whole record.
+    uint32_t LargestFrame() const;
+    size_t FrameCount() const { return frames_.size(); }
+    const Frame& FrameAt(size_t i) const { return frames_[i]; }
+    const uint8_t* Bytes(const Frame& frame) const { return bytes_.data() + frame.offset; }
+    const std::string& Damage() const { return damage_; }
+
+private:
+    ReplayFile() = default;
+
+    std::string path_;
+    int linkType_ = 0;
+    uint32_t longest_ = 0;
+    std::vector<Frame> frames_;
+    std::vector<uint8_t> bytes_;
+    std::string damage_;
+};
+
+}  // namespace platform
