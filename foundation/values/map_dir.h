@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/values/dir_container.h"
+
+// "MAPDIR": entries hashed into a bucket array fixed when the directory is made.
+// One thread may add entries while others look them up without a lock: a node
+// is complete before one release store makes it its bucket's head, and nodes
+// never move while the directory is shared.
+class omMapDir : public omDirBaseContainer {
+public:
+    OM_ALLOCATE_FROM(omPool16)
+
+    // Bucket arrays beyond this size are refused.
+    static constexpr int64_t kMaxBucketCount = int64_t{1} << 24;
+
+    omMapDir() = default;
+    ~omMapDir() override;
+    // The type key: a map without buckets (InitBuckets gives them).
+    static omValBaseData* CreateInstance();
+    // A map with its buckets; null when the count is refused or memory fails.
+    static omMapDir* New(int64_t bucketCount);
+
+    omTypeKey GetTypeKey() const override { return &CreateInstance; }
+    const char* GetTypeName() const override { return "MAPDIR"; }
+    const omObjectIdentifier* GetTypeId() const override;
+
+    // Counts below 1 or above kMaxBucketCount are refused.
+    bool InitBuckets(int64_t count) override;
+    uint32_t GetBucketCount() const override { return bucketCount_; }
+    uint32_t GetCount() const override;
+    bool IsEmpty() const override;
+    omDirIterator* NewIterator() const override;
+    void RemoveAll() override;
+    omDirNamedData* FindEntry(const omValBaseData& key) const override;
+    bool AddEntry(omDirNamedData* entry) override;
+    bool Remove(const omValBaseData& key, omDirPart part) override;
+
+    omDirNode* BucketHead(uint32_t index) const {
+        return buckets_[index].load(std::memory_order_acquire);
+    }
+    // Puts every node into the bucket of its key's current hash, keeping the
+    // order of the nodes that share a bucket. For maps whose keys were filled
+    // after they were added (a stored tree being read); not while shared.
+    void Rehash();
+
+private:
+    uint32_t BucketOf(const omValBaseData* key) const {
+        return key ? key->Hash() % bucketCount_ : 0;
+    }
+
+    uint32_t bucketCount_ = 0;
+    std::atomic<omDirNode*>* buckets_ = nullptr;
+};
+
+static_assert(omPoolHolds<omMapDir>(16));
+
+class omMapDirIterator : public omDirIterator {
+public:
+    explicit omMapDirIterator(const omMapDir& dir);
+    ~omMapDirIterator() override;
+    void Reset() override;
+    omDirNamedData* Next() override;
+
+private:
+    const omMapDir* dir_;
+    uint32_t bucket_ = 0;
+    omDirNode* current_ = nullptr;
+};
