@@ -11,6 +11,9 @@ constexpr omStringRow kRows[] = {
     {61443, "Untitled"},
     {61700, "Failed to create empty document."},
 
+    // Filter bits.
+    {3004, "Unable to create another filter.\nYou need to close some windows."},
+
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},
 };
