@@ -1,0 +1,24 @@
+#pragma once
+
+#include <wx/splitter.h>
+
+// A two-row splitter that never lets a row collapse: whenever its layout
+// changes, both rows are kept at least at their minimum heights (25 pixels
+// or more) as far as the window's height allows.
+class omAlwaysVisibleSplitterWnd : public wxSplitterWindow {
+public:
+    omAlwaysVisibleSplitterWnd(wxWindow* parent, wxWindowID id = wxID_ANY,
+                               const wxPoint& pos = wxDefaultPosition,
+                               const wxSize& size = wxDefaultSize);
+
+    // Minimum height of row 0 (top) or 1 (bottom); raised to 25 when applied.
+    void SetRowMinimum(int row, int height);
+    int GetRowHeight(int row) const;
+
+    // Applies the rule after a layout; the very first layout is left alone.
+    void RecalcLayout();
+
+private:
+    int rowMin_[2] = {25, 25};
+    bool firstLayout_ = true;
+};

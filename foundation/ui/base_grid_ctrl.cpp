@@ -1,0 +1,23 @@
+#include "foundation/ui/base_grid_ctrl.h"
+
+#include <algorithm>
+
+#include "foundation/ui/column_width_store.h"
+#include "foundation/ui/grid_font_cache_wx.h"
+#include "foundation/ui/ui_app_context_wx.h"
+
+void omBaseGrid::OnColSized(int col, int* width) {
+    *width = std::max(*width, 10);
+    const char* name = GetGridName();
+    if (!name) return;
+    const int key = GetColumnKey(col);
+    if (key < 0) return;
+    omUiAppContext* context = GetUiAppContext();
+    omColumnWidthStore* store = context ? context->GetColumnWidthStore() : nullptr;
+    if (store) store->StoreColumnWidth(name, key, *width);
+}
+
+void omBaseGrid::ApplyFontCache(const CGridFontCache& cache) {
+    if (cache.GetFont()) SetDefFont(*cache.GetFont());
+    SetDefRowHeight(cache.GetRowHeight());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <wx/panel.h>
+
+#include "foundation/ui/bar_id_allocator.h"
+#include "foundation/ui/window_view.h"
+
+class omMDIComboDocChildFrame;
+
+// A docking bar that hosts a frame (and through it a document's views).
+// Bars asked for with the shared id 59440 get running ids 59440, 59441, ...
+class omSizeControlBar : public wxPanel {
+public:
+    static constexpr int kSharedBarId = omBarIdAllocator::kFirstBarId;
+
+    omSizeControlBar() = default;
+    ~omSizeControlBar() override;
+
+    // Creates the bar in parent with the title, then the child frame of
+    // childFrameClass over the bar's whole area with the create context.
+    // False when either cannot be made.
+    bool CreateBar(wxWindow* parent, wxClassInfo* childFrameClass, const omCreateContext& context,
+                   const wxString& title, const wxRect* rect, int barId);
+
+    omMDIComboDocChildFrame* GetChildFrame() const { return child_; }
+    const wxString& GetTitle() const { return title_; }
+
+private:
+    static omBarIdAllocator& BarIds();
+
+    omMDIComboDocChildFrame* child_ = nullptr;
+    wxString title_;
+
+    wxDECLARE_DYNAMIC_CLASS(omSizeControlBar);
+};

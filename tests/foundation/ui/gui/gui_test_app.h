@@ -1,0 +1,56 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/ui/column_width_store.h"
+#include "foundation/ui/help_context.h"
+#include "foundation/ui/ui_app_context.h"
+
+// Records what the windows ask of the help service.
+class RecordingHelp : public omHelpService {
+public:
+    bool UsesHtmlHelp() const override { return true; }
+    std::string HelpFilePath() const override { return "vexa.chm"; }
+    void ShowControlHelp(const omControlHelpRequest& request, int, int) override {
+        controls.push_back(request);
+    }
+    void ShowContext(uint32_t context) override { contexts.push_back(context); }
+
+    std::vector<omControlHelpRequest> controls;
+    std::vector<uint32_t> contexts;
+};
+
+class RecordingWidths : public omColumnWidthStore {
+public:
+    void StoreColumnWidth(std::string_view grid, int key, int width) override {
+        stored.emplace_back(std::string(grid), key, width);
+    }
+    std::vector<std::tuple<std::string, int, int>> stored;
+};
+
+// The application of the GUI tests: a document manager and the services
+// the foundation's windows look for.
+class GuiTestApp : public wxApp, public omUiAppContext {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    omHelpService* GetHelpService() override { return &help; }
+    omColumnWidthStore* GetColumnWidthStore() override { return &widths; }
+
+    RecordingHelp help;
+    RecordingWidths widths;
+    wxDocManager* docManager = nullptr;
+};
+
+inline GuiTestApp& TestApp() { return *static_cast<GuiTestApp*>(wxTheApp); }
+
+// Lets the toolkit process what is pending (layout, paint, posted calls).
+void PumpEvents();
+// Where tests leave their artefacts (screenshots).
+std::string TestOutputDir();

@@ -1,0 +1,54 @@
+// Test program main of the GUI tests: starts wx on the display, then runs the
+// tests on the UI thread. Without a display it exits with 77 (skipped).
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/foundation/ui/gui/gui_test_app.h"
+
+bool GuiTestApp::OnInit() {
+    wxInitAllImageHandlers();
+    docManager = new wxDocManager();
+    return true;
+}
+
+int GuiTestApp::OnExit() {
+    delete docManager;
+    docManager = nullptr;
+    return wxApp::OnExit();
+}
+
+void PumpEvents() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+}
+
+std::string TestOutputDir() {
+    std::filesystem::create_directories(VEXA_TEST_OUTPUT_DIR);
+    return VEXA_TEST_OUTPUT_DIR;
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "no display: GUI tests skipped (run them under xvfb-run)\n");
+        return 77;
+    }
+    wxApp::SetInstance(new GuiTestApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start wx on the display\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
