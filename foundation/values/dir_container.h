@@ -89,6 +89,16 @@ public:
     omValBaseData* Clone() const override;
     bool Assign(const omValBaseData& other) override;
 
+protected:
+    // An entry in the stored form: references to key, value and sub-directory,
+    // written back to front.
+    static size_t EncodeEntry(omBerArchive& archive, const omDirNamedData& entry);
+    // Reads one entry and adds it (without the insertion lock); false with an
+    // error set when it cannot be read.
+    bool DecodeEntry(omBerArchive& archive);
+    // Reads entries up to the end of the current contents.
+    bool DecodeEntries(omBerArchive& archive);
+
 private:
     omDirNamedData* FindOrNewEntry(const omValBaseData& key, bool cloneKey);
     void MergeValue(omDirNamedData& target, omValBaseData* incoming, omDirMergeParams& params);

@@ -15,6 +15,9 @@ public:
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     const char* GetTypeName() const override { return "LISTDIR"; }
     const omObjectIdentifier* GetTypeId() const override;
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodeConstructed(omBerArchive& archive) override;
 
     uint32_t GetCount() const override;
     bool IsEmpty() const override { return Head() == nullptr; }

@@ -23,6 +23,9 @@ public:
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     const char* GetTypeName() const override { return "MAPDIR"; }
     const omObjectIdentifier* GetTypeId() const override;
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodeConstructed(omBerArchive& archive) override;
 
     // Counts below 1 or above kMaxBucketCount are refused.
     bool InitBuckets(int64_t count) override;

@@ -24,6 +24,10 @@ public:
     omValBaseData* Clone() const override;
     const char* GetTypeName() const override { return "OID"; }
     const omObjectIdentifier* GetTypeId() const override;
+    // OBJECT IDENTIFIER with the content octets unchanged; primitive only.
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodeConstructed(omBerArchive& archive) override;
 };
 
 static_assert(omPoolHolds<omObjectIdentifier>(12));

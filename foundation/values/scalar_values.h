@@ -16,6 +16,9 @@ public:
     const char* GetTypeName() const override { return "0"; }
     const omObjectIdentifier* GetTypeId() const override;
     uint32_t Hash() const override { return 0; }
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
 };
 
@@ -36,6 +39,9 @@ public:
     const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return value_; }
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
 private:
@@ -60,6 +66,9 @@ public:
     const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return static_cast<uint32_t>(value_); }
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
 private:

@@ -33,11 +33,19 @@ public:
     const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return buffer_.Hash(); }
+    // OCTET STRING; reading also takes the constructed form.
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
+    int DecodeConstructed(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
     static std::span<const uint8_t> AsBytes(std::string_view text) {
         return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
     }
+
+protected:
+    size_t EncodeWithTag(omBerArchive& archive, uint8_t tag) const;
 
 private:
     omStringBuffer buffer_;
