@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/values/hash_array.h"
+#include "foundation/values/type_record.h"
+#include "stats/dir_stat_data.h"
+#include "stats/stat_value_types.h"
+
+// Bucket count, initial capacity and growth step of an entry array.
+struct StatArrayParams {
+    uint32_t buckets;
+    uint32_t initialCapacity;
+    uint32_t growthStep;
+};
+
+// The entry array of a collector: entries of kind Entry (duplex or non-duplex)
+// keyed by the references they hold, so no key value is made per entry. The
+// collectors find entries with a hash of the key parts and a match on the
+// entry's own key fields.
+template <class Entry>
+class CStatArray : public omValArrayBase {
+    static_assert(alignof(Entry) <= 8);
+
+  public:
+    ~CStatArray() override {
+        store_.ForEach([](void* p, uint32_t) { std::destroy_at(static_cast<Entry*>(p)); });
+    }
+
+    bool Init(const StatArrayParams& p) {
+        return store_.Init(p.buckets, sizeof(Entry), p.initialCapacity, p.growthStep);
+    }
+
+    // The entry that `match` accepts among those of the hash, else a new entry
+    // that `init` fills with its key parts before anyone can see it. Null when
+    // the array cannot grow.
+    template <class Match, class Init>
+    Entry* FindOrAdd(uint32_t hash, Match&& match, Init&& init, bool& created) {
+        return static_cast<Entry*>(store_.FindOrAdd(
+            hash, [&](void* p) { return match(*static_cast<const Entry*>(p)); },
+            [&](void* p) {
+                ConstructRecord(p);
+                init(*static_cast<Entry*>(p));
+                return true;
+            },
+            created));
+    }
+
+    Entry* At(uint32_t offset) const { return static_cast<Entry*>(PayloadAt(offset)); }
+    template <class F>
+    void ForEachEntry(F&& f) const {
+        store_.ForEach([&](void* p, uint32_t) { f(*static_cast<Entry*>(p)); });
+    }
+
+    void DestroyRecord(void* payload) override { std::destroy_at(static_cast<Entry*>(payload)); }
+};
+
+// One of the seven array classes: its record class and its type.
+template <class Entry, class Record, const omTypeRecord& Type>
+class CStatArrayOf final : public CStatArray<Entry> {
+  public:
+    static omValBaseData* CreateInstance() { return new CStatArrayOf; }
+
+    omTypeKey GetTypeKey() const override { return &CreateInstance; }
+    omValBaseData* Clone() const override { return CreateInstance(); }
+    const char* GetTypeName() const override { return Type.name; }
+    const omObjectIdentifier* GetTypeId() const override { return Type.Id(); }
+    bool Assign(const omValBaseData&) override { return false; }
+
+    void ConstructRecord(void* payload) override {
+        std::construct_at(static_cast<Record*>(payload));
+    }
+};
+
+using CAddrStatArray = CStatArrayOf<omDirDuplexStatData, omDirAddrStatData, kAddrStatArrayType>;
+using CAddrPairStatArray =
+    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kAddrPairStatArrayType>;
+using CAddrProtStatArray =
+    CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kAddrProtStatArrayType>;
+using CConnStatArray = CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kConnStatArrayType>;
+using CProtStatArray = CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kProtStatArrayType>;
+using CPSourceStatArray =
+    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kPSourceStatArrayType>;
+using CVLanStatArray =
+    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kVLanStatArrayType>;

@@ -1,0 +1,277 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "capture/packet.h"
+#include "capture/packet_decode_info.h"
+#include "stats/packet_source_address.h"
+#include "stats/protocol_selector.h"
+#include "stats/stat_address_order.h"
+#include "stats/stat_address_sides.h"
+#include "stats/stat_arrays.h"
+#include "stats/stat_collector_base.h"
+
+// What duplex and non-duplex collectors share: closing intervals, totals and
+// the lookup of entries. A family's CountPacket<Spec> is the body of the
+// collect function of every type of the family; Spec supplies the layer, the
+// group substitution and the protocol selector of the type.
+template <class Entry, class Array>
+class CStatCollectorOf : public CStatCollectorBase {
+  public:
+    static constexpr StatColumnTable kColumnTable = std::is_same_v<Entry, omDirDuplexStatData>
+                                                        ? StatColumnTable::kDuplex
+                                                        : StatColumnTable::kNonDuplex;
+
+    const omValArrayBase& EntryArray() const override { return entries_; }
+    const omValBaseData& TotalRecord() const override { return total_; }
+
+    void Tick() override {
+        const int slot = slot_;
+        entries_.ForEachEntry([slot](Entry& e) { e.RotateInterval(slot); });
+        slot_ = (slot + 1) % StatCounterBlock<1>::kRingSlots;
+    }
+
+    void UpdateTotals() override {
+        total_.counters.ClearTotalsAndWindows();
+        entries_.ForEachEntry([this](const Entry& e) { e.AddInto(total_); });
+    }
+
+    const CStatArray<Entry>& Entries() const { return entries_; }
+    const Entry& Total() const { return total_; }
+    int RingSlot() const { return slot_; }
+    // False when the entry array could not get its first memory.
+    bool IsReady() const { return entries_.Store().IsInitialised(); }
+
+  protected:
+    explicit CStatCollectorOf(const StatArrayParams& params) { entries_.Init(params); }
+
+    // The entry that `match` accepts among those of the hash, made by `init`
+    // (and announced to the owner) when new; null when the array cannot grow.
+    template <class Match, class Init>
+    Entry* Lookup(uint32_t hash, Match&& match, Init&& init) {
+        bool created = false;
+        Entry* e = entries_.FindOrAdd(hash, match, init, created);
+        if (created) NotifyNewRow(entries_.OffsetOf(e));
+        return e;
+    }
+
+    // The entry whose key parts are these, in this order.
+    Entry* Lookup(const void* k1, const void* k2 = nullptr, const void* k3 = nullptr) {
+        return Lookup(
+            omPointerHash(k1, k2, k3),
+            [=](const Entry& e) { return e.key1 == k1 && e.key2 == k2 && e.key3 == k3; },
+            [=](Entry& e) {
+                e.key1 = k1;
+                e.key2 = k2;
+                e.key3 = k3;
+            });
+    }
+
+    template <class Spec>
+    static const omDecodeDataElem* ProtocolOf(CPacketDecodeInfo& info) {
+        if constexpr (Spec::kSelector == StatSelector::kNone) {
+            return nullptr;
+        } else {
+            return SelectProtocol<Spec::kSelector>(info);
+        }
+    }
+    template <class Spec>
+    static constexpr bool kCountsProtocol = Spec::kSelector != StatSelector::kNone;
+
+  private:
+    Array entries_;
+    Entry total_;
+    int slot_ = 0;
+};
+
+// Per address (or group): the source side counts as sent, the destination side
+// as received. A host sending to itself counts both ways in one entry.
+class CAddrStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAddrStatArray> {
+  protected:
+    explicit CAddrStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        const uint32_t bytes = packet.FrameLength();
+        if (IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info)) {
+            omDirDuplexStatData* e = Lookup(src);
+            if (!e) return;
+            e->CountSent(bytes);
+        }
+        if (IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info)) {
+            if (omDirDuplexStatData* e = Lookup(dst)) e->CountReceived(bytes);
+        }
+    }
+};
+
+// Per address (or group) and protocol: as per address, keyed with the protocol.
+class CAddrProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAddrProtStatArray> {
+  protected:
+    explicit CAddrProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
+        if (!protocol) return;
+        const uint32_t bytes = packet.FrameLength();
+        if (IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info)) {
+            omDirDuplexStatData* e = Lookup(src, protocol);
+            if (!e) return;
+            e->CountSent(bytes);
+        }
+        if (IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info)) {
+            if (omDirDuplexStatData* e = Lookup(dst, protocol)) e->CountReceived(bytes);
+        }
+    }
+};
+
+// Per directed pair (source, destination), optionally with the protocol.
+class CAddrPairStatCollector : public CStatCollectorOf<omDirNonDuplexStatData, CAddrPairStatArray> {
+  protected:
+    explicit CAddrPairStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
+        if (kCountsProtocol<Spec> && !protocol) return;
+        IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
+        IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
+        if (!src || !dst) return;
+        if (omDirNonDuplexStatData* e = Lookup(src, dst, protocol)) e->Count(packet.FrameLength());
+    }
+};
+
+class CAddrPairProtStatCollector : public CAddrPairStatCollector {
+  protected:
+    using CAddrPairStatCollector::CAddrPairStatCollector;
+};
+
+class CAddrGroupPairProtStatCollector : public CAddrPairStatCollector {
+  protected:
+    using CAddrPairStatCollector::CAddrPairStatCollector;
+};
+
+// Per connection: the two ends (or their groups) in one entry, whichever way a
+// packet goes. Address A is the end this collector met first (the source when
+// both are new), B the other; a packet from A to B (or to itself) counts as
+// sent, one from B to A as received.
+class CConnStatCollector : public CStatCollectorOf<omDirDuplexStatData, CConnStatArray> {
+  public:
+    bool IsDirected() const override { return false; }
+
+  protected:
+    explicit CConnStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
+        if (kCountsProtocol<Spec> && !protocol) return;
+        IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
+        IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
+        if (!src || !dst) return;
+        omDirDuplexStatData* e = LookupConnection(src, dst, protocol);
+        if (!e) return;
+        if (e->key1 == src) {
+            e->CountSent(packet.FrameLength());
+        } else {
+            e->CountReceived(packet.FrameLength());
+        }
+    }
+
+  private:
+    omDirDuplexStatData* LookupConnection(const void* src, const void* dst, const void* protocol) {
+        // The hash must not depend on the direction; the entry's own order is
+        // decided when it is made.
+        const bool srcLow = reinterpret_cast<uintptr_t>(src) < reinterpret_cast<uintptr_t>(dst);
+        const uint32_t hash = omPointerHash(srcLow ? src : dst, srcLow ? dst : src, protocol);
+        return Lookup(
+            hash,
+            [=](const omDirDuplexStatData& e) {
+                return e.key3 == protocol &&
+                       ((e.key1 == src && e.key2 == dst) || (e.key1 == dst && e.key2 == src));
+            },
+            [=, this](omDirDuplexStatData& e) {
+                const uint64_t srcNumber = order_.NumberOf(src);
+                const bool srcFirst = srcNumber <= order_.NumberOf(dst);
+                e.key1 = srcFirst ? src : dst;
+                e.key2 = srcFirst ? dst : src;
+                e.key3 = protocol;
+            });
+    }
+
+    StatAddressOrder order_;
+};
+
+class CConnProtStatCollector : public CConnStatCollector {
+  protected:
+    using CConnStatCollector::CConnStatCollector;
+};
+
+class CGroupConnProtStatCollector : public CConnStatCollector {
+  protected:
+    using CConnStatCollector::CConnStatCollector;
+};
+
+// Per protocol: every packet counts as sent under its selected protocol.
+class CProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CProtStatArray> {
+  protected:
+    explicit CProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        if (const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info)) {
+            if (omDirDuplexStatData* e = Lookup(protocol)) e->CountSent(packet.FrameLength());
+        }
+    }
+};
+
+// Per packet source (network interface); the entry also names the adapter's
+// own address, which may be null.
+class CPSourceStatCollectorBase
+    : public CStatCollectorOf<omDirNonDuplexStatData, CPSourceStatArray> {
+  protected:
+    explicit CPSourceStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info || !info->source) return;
+        const CPacketSourceBase* source = info->source;
+        omDirNonDuplexStatData* e = Lookup(
+            omPointerHash(source),
+            [=](const omDirNonDuplexStatData& r) { return r.key1 == source; },
+            [=](omDirNonDuplexStatData& r) {
+                r.key1 = source;
+                r.key2 = AdapterAddressOf(source);
+            });
+        if (e) e->Count(packet.FrameLength());
+    }
+};
+
+// Per VLAN (or VLAN group), optionally with the protocol.
+class CVLanStatCollectorBase : public CStatCollectorOf<omDirNonDuplexStatData, CVLanStatArray> {
+  protected:
+    explicit CVLanStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
+
+    template <class Spec>
+    void CountPacket(CPacket& packet) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return;
+        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
+        if (kCountsProtocol<Spec> && !protocol) return;
+        if (IF_AddressInfo* vlan = StatAddressOf<Spec::kGroups>(info->vlan)) {
+            if (omDirNonDuplexStatData* e = Lookup(vlan, protocol)) e->Count(packet.FrameLength());
+        }
+    }
+};
