@@ -9,7 +9,7 @@
 // The byte encodings of the framework's archive that adapter descriptions are
 // stored with: little-endian integers and 8-bit strings behind a length of one
 // byte (below 255), 0xFF and a u16 (below 0xFFFE), or 0xFF, 0xFFFF and a u32.
-// The packet-list file layer adds the object references on top of these.
+// Object references on top of these: device_info_objects.h.
 class ArchiveWriter {
 public:
     void WriteU16(uint16_t v);
@@ -33,6 +33,7 @@ public:
     bool ReadU16(uint16_t& v);
     bool ReadU32(uint32_t& v);
     bool ReadString(std::string& text, size_t maxLength);
+    bool ReadBytes(void* out, size_t n) { return Take(out, n); }
 
     bool Failed() const { return failed_; }
     size_t Position() const { return position_; }
