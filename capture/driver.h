@@ -46,6 +46,9 @@ public:
     std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number,
                                                               std::string* error) const;
 
+    // How many devices the back end numbered (0 when not open).
+    int AdapterCount() const { return backend_ ? backend_->AdapterCount() : 0; }
+
     // Why there is no capture, or notes on replayed files; for the user.
     const std::string& StatusText() const { return statusText_; }
 
