@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "capture_test_util.h"
@@ -60,6 +61,18 @@ uint32_t SequenceOf(const ReadRecord& r) {
     uint32_t sequence;
     std::memcpy(&sequence, &r.frame[14], sizeof sequence);
     return sequence;
+}
+
+// Frames the kernel dropped before any capture could see them (its per-CPU
+// input queues were full), over all CPUs and namespaces.
+uint64_t InputQueueDrops() {
+    std::ifstream stats("/proc/net/softnet_stat");
+    uint64_t drops = 0;
+    std::string processed, dropped, rest;
+    while (stats >> processed >> dropped && std::getline(stats, rest)) {
+        drops += std::stoull(dropped, nullptr, 16);
+    }
+    return drops;
 }
 
 bool MakeTestLink() {
@@ -180,6 +193,7 @@ TEST(LiveCaptureTest, KernelDropsArriveAsLostCounts) {
         ASSERT_TRUE(SetPacketFilter(*device, kPacketFilterPromiscuous).Ok());
 
         FrameSender sender(kSender);
+        const uint64_t queueDropsBefore = InputQueueDrops();
         constexpr uint32_t kFrames = 2000;
         for (uint32_t i = 0; i < kFrames; ++i) ASSERT_TRUE(sender.Send(i));
         uint64_t lost = 0;
@@ -196,7 +210,10 @@ TEST(LiveCaptureTest, KernelDropsArriveAsLostCounts) {
         }
         EXPECT_GT(lost, 0u);
         EXPECT_LT(received, kFrames);
-        EXPECT_EQ(received + lost, kFrames + 1) << "every frame is either delivered or counted";
+        // Every frame that reached the interface is either delivered or counted.
+        const uint64_t unseen = InputQueueDrops() - queueDropsBefore;
+        EXPECT_LE(received + lost, kFrames + 1);
+        EXPECT_GE(received + lost + unseen, kFrames + 1);
     });
     if (!skip.empty()) GTEST_SKIP() << skip;
 }
