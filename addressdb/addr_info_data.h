@@ -9,8 +9,11 @@
 
 // "ADDR_INFO": the stored value that carries an address info in directories
 // and files. It owns its info: the info dies with the value.
+// Identifier octet of a stored "ADDR_INFO": [APPLICATION 10], constructed.
+inline constexpr uint8_t kTagAddrInfo = 0x6A;
+
 class omDirAddrInfoData : public omValBaseData {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -40,15 +43,21 @@ class omDirAddrInfoData : public omValBaseData {
     }
     // Nothing to copy: an info belongs to one value.
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
+    // The stored form: colour, group reference and the names that differ from
+    // what the key and the system name give anyway.
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    // Reads the contents into a new info that the value then owns.
+    int DecodePrimitive(omBerArchive& archive) override;
 
-  protected:
+protected:
     std::atomic<CAddrInfo*> info_{nullptr};
 };
 
 // The same value type over an info it does not own; the statistics key their
 // rows with it.
 class omDirAddrInfoRef : public omDirAddrInfoData {
-  public:
+public:
     explicit omDirAddrInfoRef(CAddrInfo* info) : omDirAddrInfoData(info) {}
     ~omDirAddrInfoRef() override { DetachInfo(); }
 

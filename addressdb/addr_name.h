@@ -9,7 +9,7 @@
 // thread renames the address: a rename replaces the text as a whole and never
 // frees text under a reader. The empty name needs no buffer.
 class AddrName {
-  public:
+public:
     AddrName() = default;
     AddrName(const AddrName& other) : buffer_(other.buffer_) { AddRef(); }
     AddrName(AddrName&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
@@ -40,7 +40,7 @@ class AddrName {
     friend bool operator==(const AddrName& a, const AddrName& b) { return a.view() == b.view(); }
     friend bool operator==(const AddrName& a, std::string_view b) { return a.view() == b; }
 
-  private:
+private:
     // Lives in one block from the size classes: count, length, the bytes and a zero.
     struct Buffer {
         std::atomic<int32_t> refs;

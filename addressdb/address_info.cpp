@@ -47,6 +47,11 @@ int CAddrInfo::SetUserName(std::string_view text) {
     return comparison;
 }
 
+CAddrInfo::Names CAddrInfo::GetNames() const {
+    std::lock_guard<NameLock> guard(nameLock_);
+    return Names{rawText_, systemName_, userName_, Flags()};
+}
+
 void CAddrInfo::SetPersistent(bool persistent) {
     if (persistent) {
         flags_.fetch_or(kAddrPersistent, std::memory_order_relaxed);

@@ -27,7 +27,7 @@ inline constexpr uint32_t kAddrPlaceholder = 0x40;
 // come back as counted snapshots: they stay valid however the address is
 // renamed meanwhile.
 class IF_AddressInfo {
-  public:
+public:
     IF_AddressInfo(const IF_AddressInfo&) = delete;
     IF_AddressInfo& operator=(const IF_AddressInfo&) = delete;
 
@@ -43,17 +43,17 @@ class IF_AddressInfo {
     // Text of arbitrary address bytes.
     virtual std::string FormatRaw(std::span<const uint8_t> bytes) const = 0;
 
-  protected:
+protected:
     IF_AddressInfo() = default;
 };
 
 // Finds or makes the database's shared group info of a group name; the
 // address database answers it when groups are merged.
 class IF_AddrGroupFinder {
-  public:
+public:
     virtual CAddrGroupInfo* FindOrAddAddrGroup(omValStringData& name) = 0;
 
-  protected:
+protected:
     ~IF_AddrGroupFinder() = default;
 };
 
@@ -68,7 +68,7 @@ class IF_AddrGroupFinder {
 // writer ever sees half of one. The bit words, the colour and the group are
 // single words read without a lock.
 class CAddrInfo : public IF_AddressInfo {
-  public:
+public:
     class NameEditor;
 
     OM_ALLOCATE_FROM(omPool36)
@@ -93,6 +93,15 @@ class CAddrInfo : public IF_AddressInfo {
     // User name = text; flag 0x02 tells whether it differs from the system
     // name. Returns the byte-wise comparison with the system name (0: equal).
     int SetUserName(std::string_view text);
+
+    // The three names and the flags as one consistent view.
+    struct Names {
+        AddrName raw;
+        AddrName system;
+        AddrName user;
+        uint32_t flags = 0;
+    };
+    Names GetNames() const;
 
     uint32_t Flags() const { return flags_.load(std::memory_order_relaxed); }
     void SetPersistent(bool persistent);
@@ -119,7 +128,7 @@ class CAddrInfo : public IF_AddressInfo {
     // incoming info is deleted.
     static void MergeGroup(CAddrInfo& target, CAddrInfo& incoming, IF_AddrGroupFinder& groups);
 
-  private:
+private:
     AddrName Snapshot(const AddrName& name) const {
         std::lock_guard<NameLock> guard(nameLock_);
         return name;
@@ -141,7 +150,7 @@ class CAddrInfo : public IF_AddressInfo {
 // editor holds the info's name lock for its life. Texts it replaces are freed
 // only after the lock is released. Keep an editor for a few statements only.
 class CAddrInfo::NameEditor {
-  public:
+public:
     explicit NameEditor(CAddrInfo& info) : info_(info) { info_.nameLock_.lock(); }
     ~NameEditor() { info_.nameLock_.unlock(); }
     NameEditor(const NameEditor&) = delete;
@@ -164,7 +173,7 @@ class CAddrInfo::NameEditor {
     void SetFlags(uint32_t flags) { info_.flags_.store(flags, std::memory_order_relaxed); }
     void ChangeFlags(uint32_t set, uint32_t clear);
 
-  private:
+private:
     bool Replace(AddrName& slot, int index, std::string_view text);
     void Retire(AddrName& slot, int index, AddrName text);
 

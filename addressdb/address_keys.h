@@ -14,18 +14,33 @@
 // identifies one address inside its family's hashed directory and makes a
 // fresh info for it.
 class omDirBaseAddrName : public omValBaseData {
-  public:
+public:
     // 16: a new info of the key's family with its raw text (and, where the
     // family has one, its system name and flags) set; null when a pool is
     // exhausted.
     virtual CAddrInfo* CreateInfo() const = 0;
+
+protected:
+    // The stored form of every key: an identifier octet, a length and the
+    // content bytes. Reading checks the identifier (error 2) and the content
+    // length against [minLength, out.size()] (error 9); running out of bytes
+    // is error 1.
+    static size_t EncodeContent(omBerArchive& archive, uint8_t tag,
+                                std::span<const uint8_t> content);
+    static int DecodeHeader(omBerArchive& archive, uint8_t tag);
+    static int DecodeContent(omBerArchive& archive, std::span<uint8_t> out, size_t minLength,
+                             size_t& length);
 };
+
+// Identifier octet of a stored key; only group names have their own.
+inline constexpr uint8_t kTagAddrKey = 0x04;        // OCTET STRING
+inline constexpr uint8_t kTagAddrGroupName = 0x58;  // [APPLICATION 24], primitive
 
 // Keys that hold a fixed number of address bytes, stored as an OCTET STRING
 // of exactly that many bytes.
 template <typename Derived, size_t Width>
 class omDirFixedAddrName : public omDirBaseAddrName {
-  public:
+public:
     static constexpr size_t kWidth = Width;
 
     std::span<const uint8_t, Width> Bytes() const { return bytes_; }
@@ -50,14 +65,25 @@ class omDirFixedAddrName : public omDirBaseAddrName {
         bytes_ = static_cast<const Derived&>(other).bytes_;
         return true;
     }
+    size_t Encode(omBerArchive& archive) const override {
+        return EncodeContent(archive, kTagAddrKey, bytes_);
+    }
+    int Decode(omBerArchive& archive) override {
+        const int rc = DecodeHeader(archive, kTagAddrKey);
+        return rc != 0 ? rc : DecodePrimitive(archive);
+    }
+    int DecodePrimitive(omBerArchive& archive) override {
+        size_t length = 0;
+        return DecodeContent(archive, bytes_, Width, length);
+    }
 
-  protected:
+protected:
     std::array<uint8_t, Width> bytes_{};
 };
 
 // A MAC address.
 class omDirMacAddrName : public omDirFixedAddrName<omDirMacAddrName, 6> {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool16)
     static omTypeRecord typeRecord;
 
@@ -71,7 +97,7 @@ class omDirMacAddrName : public omDirFixedAddrName<omDirMacAddrName, 6> {
 
 // An IPv4 address in network order.
 class omDirIp4AddrName : public omDirFixedAddrName<omDirIp4AddrName, 4> {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -85,7 +111,7 @@ class omDirIp4AddrName : public omDirFixedAddrName<omDirIp4AddrName, 4> {
 
 // An IPv6 address in network order.
 class omDirIp6AddrName : public omDirFixedAddrName<omDirIp6AddrName, 16> {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -100,7 +126,7 @@ class omDirIp6AddrName : public omDirFixedAddrName<omDirIp6AddrName, 16> {
 // A Novell IPX address: the 4-byte network as it came off the wire, then the
 // 6-byte node.
 class omDirNovellAddrName : public omDirFixedAddrName<omDirNovellAddrName, 10> {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -118,7 +144,7 @@ class omDirNovellAddrName : public omDirFixedAddrName<omDirNovellAddrName, 10> {
 
 // A NetBIOS name: its 16 bytes as on the wire.
 class omDirNetBIOSAddrName : public omDirFixedAddrName<omDirNetBIOSAddrName, 16> {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -133,7 +159,7 @@ class omDirNetBIOSAddrName : public omDirFixedAddrName<omDirNetBIOSAddrName, 16>
 // An OSI system id of 1 to 8 bytes; the bytes beyond the length are 0 so that
 // equal ids compare equal.
 class omDirOsiSysIdName : public omDirBaseAddrName {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
     static constexpr size_t kMaxLength = 8;
@@ -151,17 +177,20 @@ class omDirOsiSysIdName : public omDirBaseAddrName {
     const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override;
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-  private:
+private:
     std::array<uint8_t, kMaxLength> bytes_{};
     uint32_t length_ = 0;
 };
 
 // A VLAN id.
 class omDirVLanIdName : public omDirBaseAddrName {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -182,16 +211,19 @@ class omDirVLanIdName : public omDirBaseAddrName {
     const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return id_; }
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-  private:
+private:
     uint16_t id_ = 0;
 };
 
 // The name of an address group, kept in an embedded "STR" value.
 class omDirAddrGroupName : public omDirBaseAddrName {
-  public:
+public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
 
@@ -210,9 +242,12 @@ class omDirAddrGroupName : public omDirBaseAddrName {
     const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return name_.Hash(); }
+    size_t Encode(omBerArchive& archive) const override;
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-  private:
+private:
     omValStringData name_;
 };

@@ -82,7 +82,7 @@ TEST(AddrInfo, NewComesFromThePoolAndDeleteReturnsIt) {
 
 // The database's group of a name, counted for the test.
 class FakeGroups : public IF_AddrGroupFinder {
-  public:
+public:
     ~FakeGroups() { delete shared_; }
     CAddrGroupInfo* FindOrAddAddrGroup(omValStringData& name) override {
         ++calls;
@@ -95,7 +95,7 @@ class FakeGroups : public IF_AddrGroupFinder {
     int calls = 0;
     std::string lastName;
 
-  private:
+private:
     CAddrGroupInfo* shared_ = nullptr;
 };
 
