@@ -462,10 +462,18 @@ bool omBerArchive::ReadRoot(omDir& handle, const omObjectIdentifier* rootId) {
 
 // The objects and the references between them must form a tree or a DAG of
 // bounded depth: a cycle would never be freed, and a deep chain would overflow
-// the stack when the tree is released.
+// the stack when the tree is released. Every directory must have been filled.
 bool omBerArchive::CheckObjectGraph() {
     const size_t nodes = slots_.size();
     if (nodes == 0) return true;
+    // Writers encode every directory in full once; one that only ever had
+    // empty references has no contents (a map not even its buckets).
+    for (const Slot& slot : slots_) {
+        if (slot.object && !slot.filled && slot.object->IsDirectory()) {
+            SetError(kBerBadStructure);
+            return false;
+        }
+    }
     std::vector<uint32_t> firstEdge(nodes + 1, 0);
     for (const auto& [from, to] : edges_) ++firstEdge[from + 1];
     for (size_t i = 1; i <= nodes; ++i) firstEdge[i] += firstEdge[i - 1];
@@ -511,7 +519,7 @@ bool omBerArchive::CheckObjectGraph() {
     return true;
 }
 
-// Keys filled after their entry was added were hashed while still empty.
+// Map entries are placed once every key is filled.
 void omBerArchive::RehashMaps() {
     for (Slot& slot : slots_) {
         if (slot.object && slot.object->IsOfType(&omMapDir::CreateInstance)) {

@@ -120,6 +120,7 @@ int omMapDir::DecodeConstructed(omBerArchive& archive) {
     } else if (!archive.ReadLength() || !archive.EnterContents()) {
         rc = Fail(archive, kBerBadLength);
     } else {
+        rehashPending_ = true;
         const bool ok = DecodeEntries(archive);
         archive.LeaveContents();
         // The entries' length must close the map's contents.

@@ -69,7 +69,7 @@ bool omMapDir::AddEntry(omDirNamedData* entry) {
     if (bucketCount_ == 0) return false;
     auto* node = new omDirNode;
     if (!node) return false;
-    std::atomic<omDirNode*>& head = buckets_[BucketOf(entry->Key())];
+    std::atomic<omDirNode*>& head = buckets_[rehashPending_ ? 0 : BucketOf(entry->Key())];
     node->entry = entry;
     node->next.store(head.load(std::memory_order_relaxed), std::memory_order_relaxed);
     head.store(node, std::memory_order_release);
@@ -99,6 +99,7 @@ bool omMapDir::Remove(const omValBaseData& key, omDirPart part) {
 }
 
 void omMapDir::Rehash() {
+    rehashPending_ = false;
     std::vector<omDirNode*> nodes;
     for (uint32_t b = 0; b < bucketCount_; ++b) {
         for (omDirNode* node = BucketHead(b); node; node = node->Next()) nodes.push_back(node);

@@ -42,8 +42,7 @@ public:
         return buckets_[index].load(std::memory_order_acquire);
     }
     // Puts every node into the bucket of its key's current hash, keeping the
-    // order of the nodes that share a bucket. For maps whose keys were filled
-    // after they were added (a stored tree being read); not while shared.
+    // order of the nodes that share a bucket. Not while the map is shared.
     void Rehash();
 
 private:
@@ -52,6 +51,10 @@ private:
     }
 
     uint32_t bucketCount_ = 0;
+    // Entries read from a stored tree wait in bucket 0, in reverse reading
+    // order, until the whole tree is read: their keys may be filled only later.
+    // Rehash then places them as if they had been read with their final keys.
+    bool rehashPending_ = false;
     std::atomic<omDirNode*>* buckets_ = nullptr;
 };
 

@@ -367,6 +367,27 @@ TEST_F(StoredForm, ObjectFilledByALaterReference) {
     EXPECT_EQ(read.LookupValue("k"), m->FindEntry(omValStringData("late"))->Key());
 }
 
+// Keys that are also values elsewhere are filled after their map entry is read;
+// the map still comes back with its chains in their order.
+TEST_F(StoredForm, MapChainsSurviveKeysFilledLater) {
+    omDir root(&omListDir::CreateInstance);
+    // "k1", "k2" and "k3" all hash into bucket 1 of 2.
+    omDir map = omDir::NewMap(2);
+    root.InsertSubDir("map", map);
+    for (const char* name : {"k1", "k2", "k3"}) {
+        omValRef key(omValStringData::New(name));
+        omValRef value(new omValIntData(static_cast<int32_t>(name[1])));
+        map.InsertKeyedValue(key.Get(), value.Get());
+        if (name[1] != '2') root.SetValue(name, key.Get());
+    }
+    const Bytes first = WriteTree(root);
+    omDir read;
+    ASSERT_EQ(ReadTree(first, read), kBerOk);
+    EXPECT_EQ(Describe(read.Get()), Describe(root.Get()));
+    EXPECT_EQ(WriteTree(read), first);
+    EXPECT_EQ(read.GetSubDir("map").GetInt("k1", 0), '1');
+}
+
 struct HardeningCase {
     const char* what;
     Bytes file;
@@ -472,6 +493,8 @@ std::vector<HardeningCase> HardeningCases() {
               Len(Ref(2, ListDir({Entry(keyFirst, Ref(0), Ref(3)), chainBody})).size()),
               Ref(2, ListDir({Entry(keyFirst, Ref(0), Ref(3)), chainBody}))}),
          kBerBadStructure},
+        {"directory that is only ever referenced empty",
+         File(Header({kMapDir}, {1}), Ref(1)), kBerBadStructure},
         {"root identifier of another type",
          Cat({Header({kListDir}, {1}), kListDir, Len(5), Ref(1, emptyList)}), kBerBadStructure},
     };
