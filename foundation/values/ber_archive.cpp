@@ -285,11 +285,21 @@ omValBaseData* omBerArchive::ReadAnyPrimitive() {
     if (!ReadTag(tag)) return nullptr;
     omTypeKey factory = nullptr;
     switch (tag) {
-        case ExpandTag(kTagBoolean): factory = &omValBoolData::CreateInstance; break;
-        case ExpandTag(kTagInteger): factory = &omValIntData::NewIntValue; break;
-        case ExpandTag(kTagOctetString): factory = &omValStringData::CreateInstance; break;
-        case ExpandTag(kTagNull): factory = &omValNullData::CreateInstance; break;
-        case ExpandTag(kTagObjectId): factory = &omObjectIdentifier::CreateInstance; break;
+        case ExpandTag(kTagBoolean):
+            factory = &omValBoolData::CreateInstance;
+            break;
+        case ExpandTag(kTagInteger):
+            factory = &omValIntData::NewIntValue;
+            break;
+        case ExpandTag(kTagOctetString):
+            factory = &omValStringData::CreateInstance;
+            break;
+        case ExpandTag(kTagNull):
+            factory = &omValNullData::CreateInstance;
+            break;
+        case ExpandTag(kTagObjectId):
+            factory = &omObjectIdentifier::CreateInstance;
+            break;
         default:
             SetError(kBerUnknownTag);
             return nullptr;

@@ -17,15 +17,15 @@ struct omTypeRecord;
 // Error codes of a stored-form run.
 enum omBerError : int {
     kBerOk = 0,
-    kBerEntryFailed = 1,       // an entry, a list element or a string's bytes failed
-    kBerUnexpectedTag = 2,     // a tag other than the expected one
-    kBerUnknownTag = 3,        // a tag the primitive reader does not know, or too long
-    kBerBadLength = 4,         // a length that cannot be, or overruns its container
-    kBerIntegerTooLong = 5,    // an INTEGER of more than 4 octets
-    kBerShortContents = 6,     // contents shorter than their length
-    kBerNoEndOfContents = 7,   // an indefinite constructed string without its end
-    kBerUnknownFormat = 8,     // another format identifier, or an unregistered type
-    kBerBadStructure = 9,      // counts, indexes, references or the root are wrong
+    kBerEntryFailed = 1,      // an entry, a list element or a string's bytes failed
+    kBerUnexpectedTag = 2,    // a tag other than the expected one
+    kBerUnknownTag = 3,       // a tag the primitive reader does not know, or too long
+    kBerBadLength = 4,        // a length that cannot be, or overruns its container
+    kBerIntegerTooLong = 5,   // an INTEGER of more than 4 octets
+    kBerShortContents = 6,    // contents shorter than their length
+    kBerNoEndOfContents = 7,  // an indefinite constructed string without its end
+    kBerUnknownFormat = 8,    // another format identifier, or an unregistered type
+    kBerBadStructure = 9,     // counts, indexes, references or the root are wrong
 };
 
 // BER tags of the library's types (class and constructed bits in the octet).
@@ -145,15 +145,15 @@ private:
 
     // Writer.
     int32_t nextIndex_ = 1;
-    omDir objectMap_;  // object pointer key -> "INT" object index
+    omDir objectMap_;                            // object pointer key -> "INT" object index
     std::vector<const omValBaseData*> written_;  // by object index - 1
 
     // Reader.
     int64_t currentLength_ = 0;
     std::vector<uint64_t> limits_;  // absolute ends of the enclosing contents
     int nesting_ = 0;
-    std::vector<const omTypeRecord*> types_;  // by type index - 1
-    std::vector<Slot> slots_;                 // by object index; slot 0 unused
-    std::vector<uint32_t> decoding_;          // object indexes being filled
+    std::vector<const omTypeRecord*> types_;            // by type index - 1
+    std::vector<Slot> slots_;                           // by object index; slot 0 unused
+    std::vector<uint32_t> decoding_;                    // object indexes being filled
     std::vector<std::pair<uint32_t, uint32_t>> edges_;  // container -> referenced object
 };

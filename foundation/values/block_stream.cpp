@@ -140,8 +140,7 @@ size_t omBlockStream::Size() const {
     return size;
 }
 
-bool omBlockStream::ForEachChunk(
-    const std::function<bool(std::span<const uint8_t>)>& visit) const {
+bool omBlockStream::ForEachChunk(const std::function<bool(std::span<const uint8_t>)>& visit) const {
     for (Block* b = head_; b; b = b->next) {
         if (b->end > b->start && !visit({b->Data() + b->start, b->end - b->start})) return false;
     }

@@ -56,8 +56,7 @@ bool omDirBaseContainer::AppendValue(const omValBaseData& key, omValBaseData* va
     return true;
 }
 
-int omDirBaseContainer::InsertValue(const omValBaseData& key, omValBaseData* value,
-                                    bool cloneKey) {
+int omDirBaseContainer::InsertValue(const omValBaseData& key, omValBaseData* value, bool cloneKey) {
     omDirNamedData* entry = FindOrNewEntry(key, cloneKey);
     if (!entry || entry->Value()) return 0;
     entry->SetValue(value);

@@ -95,8 +95,7 @@ int32_t omDir::GetIndexedInt(int32_t index, int32_t fallback) const {
 }
 
 bool omDir::GetBool(std::string_view name, bool fallback) const {
-    auto* value =
-        static_cast<omValBoolData*>(FindNamedValue(name, &omValBoolData::CreateInstance));
+    auto* value = static_cast<omValBoolData*>(FindNamedValue(name, &omValBoolData::CreateInstance));
     return value ? value->GetValue() : fallback;
 }
 

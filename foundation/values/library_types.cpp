@@ -34,10 +34,9 @@ constinit omTypeRecord omObjectIdTypeRecord("OID", kObjectIdArcs,
                                             &omObjectIdentifier::CreateInstance);
 
 void omRegisterLibraryTypes(omTypeRegistry& registry) {
-    for (omTypeRecord* record :
-         {&omBasicDirTypeRecord, &omListDirTypeRecord, &omMapDirTypeRecord,
-          &omObjectInfoTypeRecord, &omBoolTypeRecord, &omIntTypeRecord, &omStringTypeRecord,
-          &omNullTypeRecord, &omObjectIdTypeRecord}) {
+    for (omTypeRecord* record : {&omBasicDirTypeRecord, &omListDirTypeRecord, &omMapDirTypeRecord,
+                                 &omObjectInfoTypeRecord, &omBoolTypeRecord, &omIntTypeRecord,
+                                 &omStringTypeRecord, &omNullTypeRecord, &omObjectIdTypeRecord}) {
         registry.Add(*record);
     }
 }

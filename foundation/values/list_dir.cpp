@@ -14,7 +14,9 @@ uint32_t omListDir::GetCount() const {
     return count;
 }
 
-omDirIterator* omListDir::NewIterator() const { return new (std::nothrow) omListDirIterator(*this); }
+omDirIterator* omListDir::NewIterator() const {
+    return new (std::nothrow) omListDirIterator(*this);
+}
 
 void omListDir::RemoveAll() {
     omDirNode* node = head_.exchange(nullptr, std::memory_order_acq_rel);

@@ -49,7 +49,8 @@ bool omTypeRegistry::Build() {
 }
 
 void omTypeRegistry::Clear() {
-    for (omTypeRecord* r = records_; r; r = r->next) r->id.store(nullptr, std::memory_order_release);
+    for (omTypeRecord* r = records_; r; r = r->next)
+        r->id.store(nullptr, std::memory_order_release);
     map_.Release();
     built_ = false;
 }

@@ -34,12 +34,12 @@ inline void omPooledDelete(omFixedPool& pool, void* object, std::size_t size) no
 
 // Puts a class (and its subclasses unless they choose again) into one shared pool.
 // `new` returns null when the pool cannot grow; nothing throws.
-#define OM_ALLOCATE_FROM(poolFunction)                                                   \
-    static void* operator new(std::size_t size) noexcept {                               \
-        return omPooledNew(poolFunction(), size);                                        \
-    }                                                                                    \
-    static void operator delete(void* object, std::size_t size) noexcept {               \
-        omPooledDelete(poolFunction(), object, size);                                    \
+#define OM_ALLOCATE_FROM(poolFunction)                                     \
+    static void* operator new(std::size_t size) noexcept {                 \
+        return omPooledNew(poolFunction(), size);                          \
+    }                                                                      \
+    static void operator delete(void* object, std::size_t size) noexcept { \
+        omPooledDelete(poolFunction(), object, size);                      \
     }
 
 // Root of every stored value: a table of virtual operations, an atomic reference

@@ -19,7 +19,9 @@ int DecodeTagged(omValBaseData& value, omBerArchive& archive, uint8_t expected,
                  uint8_t alternative = 0) {
     uint32_t tag;
     if (!archive.ReadTag(tag)) return kBerUnexpectedTag;
-    const auto expand = [](uint8_t octet) { return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu); };
+    const auto expand = [](uint8_t octet) {
+        return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu);
+    };
     uint8_t octet;
     if (tag == expand(expected)) {
         octet = expected;

@@ -298,14 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Replace existing items too (sub-directories merge recursively).
         MergeCase{0x09, "a=1,c=3,e=5*,s{y=20,x=10},b=2"},
         // Replace only what is a default in the target, and only by a non-default.
-        MergeCase{0x04, "a=100,c=3,e=5*,s{y=20}"},
-        MergeCase{0x14, "a=100,c=3,e=50*,s{y=20}"},
+        MergeCase{0x04, "a=100,c=3,e=5*,s{y=20}"}, MergeCase{0x14, "a=100,c=3,e=50*,s{y=20}"},
         MergeCase{0x1D, "a=1,c=3,e=50*,s{y=20,x=10},b=2"},
         // The application data file's merge.
         MergeCase{0x8D, "a=1,c=3,e=5*,s{y=20,x=10},b=2"},
         // Drop the target first: a new directory of the source's kind.
-        MergeCase{0x21, "a=1,b=2,s{x=10}"},
-        MergeCase{0x20, "null"}),
+        MergeCase{0x21, "a=1,b=2,s{x=10}"}, MergeCase{0x20, "null"}),
     [](const ::testing::TestParamInfo<MergeCase>& info) {
         return "Flags" + std::to_string(info.param.flags);
     });

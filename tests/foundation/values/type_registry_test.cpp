@@ -82,8 +82,8 @@ TEST_F(TypeRegistry, BuildTwiceKeepsOneMapAndClearForgetsIdentifiers) {
 }
 
 TEST(TypeRegistryBuckets, FollowTheNumberOfRecords) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 31},   {25, 31},  {26, 59},  {47, 59},
-                                                   {50, 59},  {51, 137}, {100, 137}, {101, 211},
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 31},    {25, 31},  {26, 59},   {47, 59},
+                                                   {50, 59},   {51, 137}, {100, 137}, {101, 211},
                                                    {200, 211}, {201, 347}};
     for (auto [records, buckets] : cases) {
         EXPECT_EQ(omTypeRegistry::BucketCountFor(records), buckets) << records;
