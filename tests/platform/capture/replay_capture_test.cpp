@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "capture_test_util.h"
@@ -217,7 +218,10 @@ TEST(ReplayCaptureTest, OptionsComeFromTheEnvironment) {
 // contract: whole records, frames as the file holds them, runts counted lost.
 TEST(ReplayCaptureTest, ReplaysEverySharedCapture) {
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(VEXA_CAPTURES_DIR)) {
+    std::error_code ec;
+    std::filesystem::directory_iterator captures(VEXA_CAPTURES_DIR, ec);
+    ASSERT_FALSE(ec) << "the shared captures are missing: " << VEXA_CAPTURES_DIR;
+    for (const auto& entry : captures) {
         const std::string ext = entry.path().extension().string();
         if (ext == ".pcap" || ext == ".pcapng") paths.push_back(entry.path().string());
     }
