@@ -12,14 +12,49 @@ int64_t Read(clockid_t id) {
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
+std::atomic<ClockSource*>& InstalledSource() {
+    static std::atomic<ClockSource*> source{nullptr};
+    return source;
+}
+
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+    int64_t q = value / divisor;
+    if (value % divisor != 0 && value < 0) --q;
+    return q;
+}
+
 }  // namespace
 
-int64_t CounterNow() { return Read(CLOCK_MONOTONIC); }
+ClockSource* SetClockSource(ClockSource* source) {
+    return InstalledSource().exchange(source, std::memory_order_acq_rel);
+}
 
-int64_t RealtimeNow() { return Read(CLOCK_REALTIME); }
+int64_t CounterNow() {
+    ClockSource* source = InstalledSource().load(std::memory_order_acquire);
+    return source ? source->CounterNow() : Read(CLOCK_MONOTONIC);
+}
+
+int64_t RealtimeNow() {
+    ClockSource* source = InstalledSource().load(std::memory_order_acquire);
+    return source ? source->RealtimeNow() : Read(CLOCK_REALTIME);
+}
 
 int64_t CounterFromRealtime(int64_t realtimeNanos) {
     return realtimeNanos - (RealtimeNow() - CounterNow());
+}
+
+int64_t MonotonicMillis() { return FloorDiv(CounterNow(), 1'000'000); }
+
+int64_t UnixTimeSeconds() { return FloorDiv(RealtimeNow(), 1'000'000'000); }
+
+TimeOfDay LocalTimeOfDay() {
+    const int64_t nanos = RealtimeNow();
+    const time_t seconds = static_cast<time_t>(FloorDiv(nanos, 1'000'000'000));
+    const int64_t subsecond = nanos - int64_t{seconds} * 1'000'000'000;
+    tzset();  // take up a TZ that changed since the last call
+    tm local{};
+    if (!localtime_r(&seconds, &local)) return {};
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(subsecond / 1'000'000)};
 }
 
 }  // namespace platform

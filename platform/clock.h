@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -17,5 +18,68 @@ int64_t RealtimeNow();
 // libpcap give them) onto the counter's time line, using the current distance
 // between the two clocks.
 int64_t CounterFromRealtime(int64_t realtimeNanos);
+
+// Milliseconds of the monotonic counter: the clock that periodic work is aligned to.
+int64_t MonotonicMillis();
+
+// Whole seconds since 1970-01-01 UTC (rounded down).
+int64_t UnixTimeSeconds();
+
+// The local time of day of the wall clock, as the local time zone (TZ) gives it.
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+TimeOfDay LocalTimeOfDay();
+
+// The two clocks behind every function above. Tests install their own source so
+// that clock-driven behaviour can be stepped deterministically.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual int64_t CounterNow() = 0;   // nanoseconds, monotonic
+    virtual int64_t RealtimeNow() = 0;  // nanoseconds since the epoch
+};
+
+// Installs `source` for the whole process (null restores the system clocks) and
+// returns the previous one. The source must outlive its installation.
+ClockSource* SetClockSource(ClockSource* source);
+
+// A clock that moves only when told to.
+class ManualClock : public ClockSource {
+public:
+    explicit ManualClock(int64_t counterNanos = 0, int64_t realtimeNanos = 0)
+        : counter_(counterNanos), realtime_(realtimeNanos) {}
+
+    int64_t CounterNow() override { return counter_.load(std::memory_order_acquire); }
+    int64_t RealtimeNow() override { return realtime_.load(std::memory_order_acquire); }
+
+    // Moves both clocks forward by the same amount.
+    void Advance(int64_t nanos) {
+        counter_.fetch_add(nanos, std::memory_order_acq_rel);
+        realtime_.fetch_add(nanos, std::memory_order_acq_rel);
+    }
+    void AdvanceMillis(int64_t millis) { Advance(millis * 1'000'000); }
+    void SetCounter(int64_t nanos) { counter_.store(nanos, std::memory_order_release); }
+    void SetRealtime(int64_t nanos) { realtime_.store(nanos, std::memory_order_release); }
+
+private:
+    std::atomic<int64_t> counter_;
+    std::atomic<int64_t> realtime_;
+};
+
+// Installs a clock for one scope.
+class ScopedClockSource {
+public:
+    explicit ScopedClockSource(ClockSource& source) : previous_(SetClockSource(&source)) {}
+    ~ScopedClockSource() { SetClockSource(previous_); }
+    ScopedClockSource(const ScopedClockSource&) = delete;
+    ScopedClockSource& operator=(const ScopedClockSource&) = delete;
+
+private:
+    ClockSource* previous_;
+};
 
 }  // namespace platform

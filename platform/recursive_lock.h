@@ -31,6 +31,9 @@ public:
     bool HeldByCurrentThread() const {
         return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
+    // The thread holding the lock (a default id when free). Exact only when read
+    // by a thread that is ordered after the owner's lock (or unlock).
+    std::thread::id Owner() const { return owner_.load(std::memory_order_relaxed); }
 
 private:
     std::recursive_mutex mutex_;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "capture/notification_hub.h"
+#include "capture/notification_source_base.h"
+#include "platform/threads.h"
+
+namespace hubtest {
+
+// A source that counts how often its list went from empty to one node and back.
+class CountingSource : public CNotificationSourceBase {
+public:
+    ~CountingSource() override { DetachFromHub(); }
+
+    std::atomic<int> firstSinks{0};
+    std::atomic<int> lastSinks{0};
+    std::function<void()> onFirstSink;
+
+    void OnFirstSink() override {
+        ++firstSinks;
+        if (onFirstSink) onFirstSink();
+    }
+    void OnLastSink() override { ++lastSinks; }
+
+    // Every node, active or not, newest first.
+    std::vector<CNotificationSinkBase*> Sinks() const {
+        std::lock_guard guard(CNotificationHub::Lock());
+        std::vector<CNotificationSinkBase*> sinks;
+        for (SubscriptionNode* n = FirstNode(); n; n = n->next.load()) sinks.push_back(n->sink);
+        return sinks;
+    }
+};
+
+class NoticeSink : public CNotificationSinkBase {
+public:
+    std::atomic<int> sourceDestroyed{0};
+    void OnSourceDestroyed(CNotificationSourceBase*) override { ++sourceDestroyed; }
+};
+
+// Returns once the hub thread has handled every request posted before.
+inline void FlushHub(CNotificationSourceBase& anySource) {
+    CNotificationHub::Instance()->UnsubscribeAndWait(&anySource, nullptr);
+}
+
+// Waits for a condition another thread brings about; the generous cap only
+// keeps a broken build from hanging.
+inline bool WaitUntil(const std::function<bool()>& condition) {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        platform::SleepFor(1ms);
+    }
+    return condition();
+}
+
+}  // namespace hubtest
