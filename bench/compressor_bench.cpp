@@ -8,7 +8,7 @@
 
 #include "packetlist/compressed_file.h"
 #include "packetlist/compressor.h"
-#include "packetlist/memory_byte_stream.h"
+#include "foundation/values/memory_byte_stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "packetlist/byte_stream.h"
+#include "foundation/values/byte_stream.h"
 #include "packetlist/compressor.h"
 
 // The compressed record stream of a packet-list file. From the position where

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "packetlist/file_byte_stream.h"
-#include "packetlist/memory_byte_stream.h"
+#include "foundation/values/file_byte_stream.h"
+#include "foundation/values/memory_byte_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "packetlist/file_byte_stream.h"
+#include "foundation/values/file_byte_stream.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "packetlist/byte_stream.h"
+#include "foundation/values/byte_stream.h"
 
 // A byte stream over a growing buffer in memory.
 class MemoryByteStream : public ByteStream {

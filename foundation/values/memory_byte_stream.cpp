@@ -1,4 +1,4 @@
-#include "packetlist/memory_byte_stream.h"
+#include "foundation/values/memory_byte_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "packetlist/byte_stream.h"
+#include "foundation/values/byte_stream.h"
 
 // A byte stream over a file (buffered stdio). Closing reports whether the
 // buffered bytes reached the file; the destructor closes without telling.
