@@ -1,6 +1,7 @@
 #include "foundation/values/file_byte_stream.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +11,10 @@ FileByteStream::~FileByteStream() { Close(); }
 
 bool FileByteStream::Open(const std::filesystem::path& path, Mode mode) {
     if (file_ && !Close()) return false;
-    const char* how = mode == Mode::Read ? "rb" : mode == Mode::Create ? "w+b" : "r+b";
+    const char* how = mode == Mode::Read        ? "rb"
+                      : mode == Mode::Create    ? "w+b"
+                      : mode == Mode::CreateNew ? "w+bx"
+                                                : "r+b";
     file_ = std::fopen(path.c_str(), how);
     lastOp_ = LastOp::None;
     return file_ ? true : Fail();
@@ -26,6 +30,11 @@ bool FileByteStream::Close() {
 bool FileByteStream::Flush() {
     if (!file_) return false;
     return std::fflush(file_) == 0 ? true : Fail();
+}
+
+bool FileByteStream::Sync() {
+    if (!Flush()) return false;
+    return ::fsync(fileno(file_)) == 0 ? true : Fail();
 }
 
 bool FileByteStream::Fail() {

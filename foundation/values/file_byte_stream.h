@@ -10,9 +10,10 @@
 class FileByteStream : public ByteStream {
   public:
     enum class Mode {
-        Read,    // an existing file, read only
-        Create,  // a new or emptied file, read and write
-        Update,  // an existing file, read and write
+        Read,       // an existing file, read only
+        Create,     // a new or emptied file, read and write
+        Update,     // an existing file, read and write
+        CreateNew,  // a file that must not exist yet, read and write
     };
 
     FileByteStream() = default;
@@ -24,6 +25,8 @@ class FileByteStream : public ByteStream {
     bool Open(const std::filesystem::path& path, Mode mode);
     bool Close();
     bool Flush();
+    // Flushes the buffered bytes and asks the system to put them on disk.
+    bool Sync();
     bool IsOpen() const { return file_ != nullptr; }
     int LastErrno() const { return lastErrno_; }
 

@@ -1,0 +1,42 @@
+#include "foundation/values/data_connection.h"
+
+void omDataConnection::Connect(omDataSourceModule& source, omDataSinkModule& sink) {
+    source_ = &source;
+    sink_ = &sink;
+    source.SetConnection(this);
+    sink.SetConnection(this);
+    state_ = kConnected;
+}
+
+int omDataConnection::Run() {
+    if (!source_ || !sink_) return kDataNoFile;
+    state_ = kRunning;
+    // Every error bit stays set until the source's Begin gives the stream its mode.
+    omBlockStream stream;
+    int result = source_->Begin(stream);
+    while (result == kDataOk) {
+        const int produced = source_->Produce(stream);
+        if (produced > kDataMore) {
+            result = produced;
+            break;
+        }
+        result = sink_->Consume(stream);
+        if (produced != kDataOk) break;
+    }
+    stream.Clear();
+    return result;
+}
+
+int omDataConnection::Close() {
+    if (state_ == kMade || state_ == kConnected || state_ == kClosing) return state_;
+    state_ = kClosing;
+    source_->Close();
+    const int result = sink_->Close();
+    state_ = kConnected;
+    return result;
+}
+
+void omDataConnection::SetError(int code) {
+    error_ = code;
+    state_ = kErrorSet;
+}
