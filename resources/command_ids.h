@@ -6,4 +6,36 @@ namespace cmd {
 
 inline constexpr int kEditProperties = 32794;  // "&Properties" of the context menu
 
+// wx takes menu item ids below 0x7FFF only, while the program's commands lie
+// at 0x8000 and up (its own) and 0xE000 to 0xEFFF (the framework's standard
+// commands). Menus carry these wx ids; events are turned back into command ids
+// at once, so code outside the menu layer sees command ids only. Ids below
+// 0x8000 are used as they are.
+inline constexpr int kOwnFirst = 0x8000;
+inline constexpr int kOwnCount = 10000;
+inline constexpr int kOwnWxFirst = 8000;
+inline constexpr int kFrameworkFirst = 0xE000;
+inline constexpr int kFrameworkCount = 0x1000;
+inline constexpr int kFrameworkWxFirst = kOwnWxFirst + kOwnCount;
+
+constexpr int WxIdFromCommand(int command) {
+    if (command >= kOwnFirst && command < kOwnFirst + kOwnCount) {
+        return command - kOwnFirst + kOwnWxFirst;
+    }
+    if (command >= kFrameworkFirst && command < kFrameworkFirst + kFrameworkCount) {
+        return command - kFrameworkFirst + kFrameworkWxFirst;
+    }
+    return command;
+}
+
+constexpr int CommandFromWxId(int wxId) {
+    if (wxId >= kOwnWxFirst && wxId < kOwnWxFirst + kOwnCount) return wxId - kOwnWxFirst + kOwnFirst;
+    if (wxId >= kFrameworkWxFirst && wxId < kFrameworkWxFirst + kFrameworkCount) {
+        return wxId - kFrameworkWxFirst + kFrameworkFirst;
+    }
+    return wxId;
+}
+
+static_assert(WxIdFromCommand(0xEFFF) < 0x7FFF);
+
 }  // namespace cmd

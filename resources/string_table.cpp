@@ -14,6 +14,13 @@ constexpr omStringRow kRows[] = {
     // Filter bits.
     {3004, "Unable to create another filter.\nYou need to close some windows."},
 
+    // Detail decode.
+    {137, "Dest"},
+    {139, "Src"},
+    {141, "Remaining Data"},
+    {142, "No decoder available"},
+    {193, "User Data"},
+
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},
 };

@@ -17,9 +17,10 @@ bool omMDIComboDocFrame::Create(wxDocManager* manager, wxFrame* parent, wxWindow
     return true;
 }
 
-void omMDIComboDocFrame::DockBarLeft(wxWindow* bar, const wxString& title, const wxSize& size) {
+void omMDIComboDocFrame::DockBarLeft(wxWindow* bar, const wxString& paneName,
+                                     const wxString& title, const wxSize& size) {
     dock_->AddPane(bar, wxAuiPaneInfo()
-                            .Name(wxString::Format("bar%d", bar->GetId()))
+                            .Name(paneName)
                             .Caption(title)
                             .Left()
                             .BestSize(size)

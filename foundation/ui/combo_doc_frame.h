@@ -22,8 +22,10 @@ public:
                 long style = wxDEFAULT_FRAME_STYLE);
 
     wxAuiManager& GetDockManager() { return *dock_; }
-    // Docks a bar on the left; it can be moved to any side or float.
-    void DockBarLeft(wxWindow* bar, const wxString& title, const wxSize& size);
+    // Docks a bar on the left as the pane paneName; it can be moved to any
+    // side or float.
+    void DockBarLeft(wxWindow* bar, const wxString& paneName, const wxString& title,
+                     const wxSize& size);
 
 private:
     std::unique_ptr<wxAuiManager> dock_;

@@ -22,16 +22,16 @@ omComboDocTemplate::omComboDocTemplate(wxDocManager* manager, int resourceId,
                                        wxClassInfo* docClass, wxClassInfo* barClass,
                                        wxClassInfo* frameClass, wxClassInfo* viewClass,
                                        int titleStringId, int barId, int extra)
-    // Made without a manager so that the manager neither lists nor deletes it;
-    // its documents still reach the manager through it.
-    : wxDocTemplate(nullptr, wxString(), wxString(), wxString(), wxString(), wxString(),
+    : wxDocTemplate(manager, wxString(), wxString(), wxString(), wxString(), wxString(),
                     wxString(), docClass, viewClass, wxTEMPLATE_INVISIBLE),
       resourceId_(resourceId),
       barClass_(barClass),
       frameClass_(frameClass),
       barId_(barId),
       extra_(extra) {
-    SetDocumentManager(manager);
+    // The manager neither lists nor deletes this template; its documents still
+    // reach the manager through it.
+    manager->DisassociateTemplate(this);
     if (titleStringId != 0) title_ = ResString(titleStringId);
 }
 
@@ -42,8 +42,6 @@ omComboDocTemplate::~omComboDocTemplate() {
         doc->SetDocumentTemplate(nullptr);
         delete doc;
     }
-    // Never associated with the manager: nothing to take back there.
-    SetDocumentManager(nullptr);
 }
 
 void omComboDocTemplate::AddDocument(wxDocument* doc) {
@@ -117,8 +115,8 @@ wxDocument* omComboDocTemplate::OpenDocumentFile(const wxString& path, bool make
             if (created) DiscardNew(doc, false);
             return nullptr;
         }
-        barId_ = bar->GetId();
-        main->DockBarLeft(bar, title_, rect.GetSize());
+        barId_ = bar->GetBarId();
+        main->DockBarLeft(bar, omSizeControlBar::PaneName(barId_), title_, rect.GetSize());
         bar_ = bar;
         barMade = true;
     }

@@ -10,7 +10,7 @@ class omSizeControlBar;
 // not offered by the document manager) and deletes it at exit.
 class omComboDocTemplate : public wxDocTemplate {
 public:
-    // resourceId names the template's document strings in the string table
+    // manager is the application's document manager (required). resourceId names the template's document strings in the string table
     // ("\n"-separated, the second being the document name); titleStringId (or 0)
     // the bar's title; barId the bar's id (59440: the next running id).
     omComboDocTemplate(wxDocManager* manager, int resourceId, wxClassInfo* docClass,

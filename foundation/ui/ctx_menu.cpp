@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "resources/command_ids.h"
 #include "resources/menu_table.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool omCtxMenu::AppendCommand(int commandId) {
     if (commandMenuId_) text = FindMenuCommandText(commandMenuId_, commandId);
     if (!text && baseMenuId_) text = FindMenuCommandText(baseMenuId_, commandId);
     if (!text) return false;
-    popup_->Append(commandId, Utf8(text->substr(0, kMaxCommandText)));
+    popup_->Append(cmd::WxIdFromCommand(commandId), Utf8(text->substr(0, kMaxCommandText)));
     return true;
 }
 
@@ -76,7 +77,7 @@ void omCtxMenu::AppendTitle(const char* text) {
 void omCtxMenu::AppendItem(int flags, int commandId, const char* text) {
     if (!popup_) return;
     wxMenuItem* item =
-        popup_->Append(commandId, wxString::FromUTF8(text), wxString(),
+        popup_->Append(cmd::WxIdFromCommand(commandId), wxString::FromUTF8(text), wxString(),
                        (flags & kItemChecked) ? wxITEM_CHECK : wxITEM_NORMAL);
     if (flags & kItemChecked) item->Check(true);
     if (flags & kItemGrayed) item->Enable(false);
@@ -95,8 +96,9 @@ int omCtxMenu::Track(int x, int y, int flags) {
     wxWindow* host = wxFindWindowAtPoint(at);
     if (!host) host = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (!host) return 0;
-    const int chosen = host->GetPopupMenuSelectionFromUser(*popup, host->ScreenToClient(at));
-    if (chosen == wxID_NONE) return 0;
+    const int picked = host->GetPopupMenuSelectionFromUser(*popup, host->ScreenToClient(at));
+    if (picked == wxID_NONE) return 0;
+    const int chosen = cmd::CommandFromWxId(picked);
     if (!(flags & kReturnCommand)) OnNotifyCommand(chosen);
     return chosen;
 }

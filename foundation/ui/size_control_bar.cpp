@@ -26,9 +26,10 @@ omSizeControlBar::~omSizeControlBar() {
 bool omSizeControlBar::CreateBar(wxWindow* parent, wxClassInfo* childFrameClass,
                                  const omCreateContext& context, const wxString& title,
                                  const wxRect* rect, int barId) {
-    const int id = BarIds().Assign(barId);
+    barId_ = BarIds().Assign(barId);
     const wxRect r = rect ? *rect : wxRect(wxDefaultPosition, wxDefaultSize);
-    if (!Create(parent, id, r.GetPosition(), r.GetSize(), wxTAB_TRAVERSAL | wxCLIP_CHILDREN)) {
+    if (!Create(parent, wxID_ANY, r.GetPosition(), r.GetSize(),
+                wxTAB_TRAVERSAL | wxCLIP_CHILDREN)) {
         return false;
     }
     title_ = title;

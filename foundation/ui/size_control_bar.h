@@ -9,6 +9,8 @@ class omMDIComboDocChildFrame;
 
 // A docking bar that hosts a frame (and through it a document's views).
 // Bars asked for with the shared id 59440 get running ids 59440, 59441, ...
+// Bar ids lie above wx's window id range: they name the bar's docking pane,
+// while the bar window itself has an id of wx's choosing.
 class omSizeControlBar : public wxPanel {
 public:
     static constexpr int kSharedBarId = omBarIdAllocator::kFirstBarId;
@@ -24,12 +26,16 @@ public:
 
     omMDIComboDocChildFrame* GetChildFrame() const { return child_; }
     const wxString& GetTitle() const { return title_; }
+    int GetBarId() const { return barId_; }
+    // The docking pane name of a bar id.
+    static wxString PaneName(int barId) { return wxString::Format("bar%d", barId); }
 
 private:
     static omBarIdAllocator& BarIds();
 
     omMDIComboDocChildFrame* child_ = nullptr;
     wxString title_;
+    int barId_ = 0;
 
     wxDECLARE_DYNAMIC_CLASS(omSizeControlBar);
 };

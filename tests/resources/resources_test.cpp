@@ -64,3 +64,19 @@ TEST(ImageResources, UnknownIdLoadsNothing) {
 }
 
 }  // namespace
+
+#include "resources/command_ids.h"
+
+namespace {
+
+TEST(CommandIds, MapIntoWxRangeAndBack) {
+    for (int command : {1, 1007, 24531, 32768, 32794, 42767, 57344, 57600, 61439}) {
+        const int wxId = cmd::WxIdFromCommand(command);
+        EXPECT_GE(wxId, 0) << command;
+        EXPECT_LT(wxId, 0x7FFF) << command;
+        EXPECT_EQ(cmd::CommandFromWxId(wxId), command) << command;
+    }
+    EXPECT_EQ(cmd::WxIdFromCommand(24531), 24531);  // already in range
+}
+
+}  // namespace

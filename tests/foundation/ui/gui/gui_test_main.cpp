@@ -42,6 +42,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display: GUI tests skipped (run them under xvfb-run)\n");
         return 77;
     }
+    // A failed wx assertion would wait in a dialog: end the test program instead.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "%s:%d: wx assertion \"%s\" failed in %s: %s\n",
+                     file.utf8_str().data(), line, cond.utf8_str().data(),
+                     func.utf8_str().data(), msg.utf8_str().data());
+        std::abort();
+    });
     wxApp::SetInstance(new GuiTestApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "cannot start wx on the display\n");
