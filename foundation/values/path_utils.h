@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// File path helpers for this platform's paths, in which "/" is the only
+// separator. The root "/" stays a folder of its own: its directory part is "/"
+// and a trailing slash is never stripped from it.
+
+// The part behind the last "/"; the whole path when there is none.
+std::string_view GetFileNamePart(std::string_view path);
+// The path up to and including its last "/"; empty when there is none.
+std::string GetDirectoryWithSlash(std::string_view path);
+// The same without the separator ("/" for a file in the root folder).
+std::string GetDirectoryPart(std::string_view path);
+// Removes one trailing "/" (never the root's).
+std::string StripTrailingSlash(std::string_view path);
+
+// The folder of the running program, without a trailing "/"; "." when the
+// program's path is not available.
+std::string GetModuleDirectory();
+
+// Creates the folder and any missing parents; an existing folder counts as
+// success. False for an empty path or when something in the way is not a folder.
+bool CreateDirectoryPath(std::string_view path);

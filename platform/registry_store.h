@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// A small typed key/value store standing in for the per-user registry: a tree
+// of keys, each with named values that are either a 32-bit number (DWORD) or a
+// text (plain or "expandable", kept as written). Key and value names compare
+// without regard to ASCII case and keep the case they were created with;
+// subkeys enumerate in name order. Every change is written through to one file,
+// atomically (a temporary file in the same folder renamed over the old one).
+namespace platform {
+
+// The numbers the original value types carry.
+enum class RegValueType : uint32_t { None = 0, String = 1, ExpandString = 2, Dword = 4 };
+
+enum class RegResult {
+    Ok,
+    NotFound,      // no such key, value or index
+    BadName,       // empty or over-long key name, or a key path starting with "\"
+    AccessDenied,  // a change through a key opened for reading only
+    HasSubkeys,    // DeleteKey of a key that still has subkeys
+    KeyDeleted,    // the key behind the handle was deleted
+    WriteFailed,   // the change is made but could not be written to the file
+};
+
+inline constexpr uint32_t kRegRead = 1;
+inline constexpr uint32_t kRegWrite = 2;
+inline constexpr uint32_t kRegAllAccess = kRegRead | kRegWrite;
+
+inline constexpr uint32_t kRegCreatedNewKey = 1;
+inline constexpr uint32_t kRegOpenedExistingKey = 2;
+
+inline constexpr size_t kRegMaxKeyNameLength = 255;
+
+class RegistryStore;
+namespace detail {
+struct RegistryNode;
+}
+
+// An open key of a store (null when not open). Copies share the key.
+class RegKey {
+public:
+    RegKey() = default;
+    explicit operator bool() const { return node_ != nullptr; }
+    RegistryStore* Store() const { return store_; }
+    uint32_t Access() const { return access_; }
+
+private:
+    friend class RegistryStore;
+    RegistryStore* store_ = nullptr;
+    std::shared_ptr<detail::RegistryNode> node_;
+    uint32_t access_ = 0;
+};
+
+struct RegValue {
+    RegValueType type = RegValueType::None;
+    uint32_t dword = 0;
+    std::string text;
+};
+
+class RegistryStore {
+public:
+    // Loads `file` when it exists. Lines that cannot be read are skipped and
+    // reported by LoadError; the damaged file is kept as "<file>.damaged" before
+    // it is first overwritten.
+    explicit RegistryStore(std::filesystem::path file);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    // The current user's store: "registry" in $XDG_CONFIG_HOME/vexa/ (by default
+    // ~/.config/vexa/).
+    static RegistryStore& CurrentUser();
+    static std::filesystem::path DefaultFile();
+
+    const std::filesystem::path& File() const { return file_; }
+    // Empty when the file loaded cleanly (or did not exist).
+    const std::string& LoadError() const { return loadError_; }
+
+    RegKey Root(uint32_t access = kRegAllAccess);
+
+    // Opens `subkey` ("\"-separated path below `parent`; empty opens `parent`
+    // again), creating missing keys; `disposition` tells which happened.
+    RegResult CreateKey(const RegKey& parent, std::string_view subkey, uint32_t access, RegKey& out,
+                        uint32_t* disposition = nullptr);
+    RegResult OpenKey(const RegKey& parent, std::string_view subkey, uint32_t access, RegKey& out);
+    // Deletes a key that has no subkeys, with its values.
+    RegResult DeleteKey(const RegKey& parent, std::string_view subkey);
+    // Deletes a key with everything below it.
+    RegResult DeleteTree(const RegKey& parent, std::string_view subkey);
+    RegResult EnumKey(const RegKey& key, uint32_t index, std::string& name);
+
+    RegResult QueryValue(const RegKey& key, std::string_view name, RegValue& out);
+    RegResult SetDword(const RegKey& key, std::string_view name, uint32_t value);
+    RegResult SetString(const RegKey& key, std::string_view name, std::string_view text,
+                        RegValueType type = RegValueType::String);
+    RegResult DeleteValue(const RegKey& key, std::string_view name);
+
+private:
+    using NodePtr = std::shared_ptr<detail::RegistryNode>;
+
+    RegResult Usable(const RegKey& key, uint32_t access) const;
+    RegResult SetValue(const RegKey& key, std::string_view name, RegValue value);
+    RegResult Walk(const RegKey& parent, std::string_view subkey, bool create, NodePtr& node,
+                   bool& created);
+    RegResult Save();
+    void Load();
+
+    std::filesystem::path file_;
+    std::mutex mutex_;  // a leaf lock: nothing else is locked while it is held
+    NodePtr root_;
+    std::string loadError_;
+    bool keepDamagedCopy_ = false;
+};
+
+}  // namespace platform
