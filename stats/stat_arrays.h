@@ -53,11 +53,14 @@ class CStatArray : public omValArrayBase {
         store_.ForEach([&](void* p, uint32_t) { f(*static_cast<Entry*>(p)); });
     }
 
+    void ConstructRecord(void* payload) override {
+        std::construct_at(static_cast<Entry*>(payload));
+    }
     void DestroyRecord(void* payload) override { std::destroy_at(static_cast<Entry*>(payload)); }
 };
 
-// One of the seven array classes: its record class and its type.
-template <class Entry, class Record, const omTypeRecord& Type>
+// One of the seven array classes.
+template <class Entry, const omTypeRecord& Type>
 class CStatArrayOf final : public CStatArray<Entry> {
   public:
     static omValBaseData* CreateInstance() { return new CStatArrayOf; }
@@ -67,20 +70,12 @@ class CStatArrayOf final : public CStatArray<Entry> {
     const char* GetTypeName() const override { return Type.name; }
     const omObjectIdentifier* GetTypeId() const override { return Type.Id(); }
     bool Assign(const omValBaseData&) override { return false; }
-
-    void ConstructRecord(void* payload) override {
-        std::construct_at(static_cast<Record*>(payload));
-    }
 };
 
-using CAddrStatArray = CStatArrayOf<omDirDuplexStatData, omDirAddrStatData, kAddrStatArrayType>;
-using CAddrPairStatArray =
-    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kAddrPairStatArrayType>;
-using CAddrProtStatArray =
-    CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kAddrProtStatArrayType>;
-using CConnStatArray = CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kConnStatArrayType>;
-using CProtStatArray = CStatArrayOf<omDirDuplexStatData, omDirDuplexStatData, kProtStatArrayType>;
-using CPSourceStatArray =
-    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kPSourceStatArrayType>;
-using CVLanStatArray =
-    CStatArrayOf<omDirNonDuplexStatData, omDirNonDuplexStatData, kVLanStatArrayType>;
+using CAddrStatArray = CStatArrayOf<StatDuplexEntry, kAddrStatArrayType>;
+using CAddrPairStatArray = CStatArrayOf<StatNonDuplexEntry, kAddrPairStatArrayType>;
+using CAddrProtStatArray = CStatArrayOf<StatDuplexEntry, kAddrProtStatArrayType>;
+using CConnStatArray = CStatArrayOf<StatDuplexEntry, kConnStatArrayType>;
+using CProtStatArray = CStatArrayOf<StatDuplexEntry, kProtStatArrayType>;
+using CPSourceStatArray = CStatArrayOf<StatNonDuplexEntry, kPSourceStatArrayType>;
+using CVLanStatArray = CStatArrayOf<StatNonDuplexEntry, kVLanStatArrayType>;

@@ -16,10 +16,12 @@
 // the lookup of entries. A family's CountPacket<Spec> is the body of the
 // collect function of every type of the family; Spec supplies the layer, the
 // group substitution and the protocol selector of the type.
-template <class Entry, class Array>
+template <class Entry, class Array,
+          class Total = std::conditional_t<std::is_same_v<Entry, StatDuplexEntry>,
+                                           omDirDuplexStatData, omDirNonDuplexStatData>>
 class CStatCollectorOf : public CStatCollectorBase {
   public:
-    static constexpr StatColumnTable kColumnTable = std::is_same_v<Entry, omDirDuplexStatData>
+    static constexpr StatColumnTable kColumnTable = std::is_same_v<Entry, StatDuplexEntry>
                                                         ? StatColumnTable::kDuplex
                                                         : StatColumnTable::kNonDuplex;
 
@@ -29,16 +31,16 @@ class CStatCollectorOf : public CStatCollectorBase {
     void Tick() override {
         const int slot = slot_;
         entries_.ForEachEntry([slot](Entry& e) { e.RotateInterval(slot); });
-        slot_ = (slot + 1) % StatCounterBlock<1>::kRingSlots;
+        slot_ = (slot + 1) % Entry::kRingSlots;
     }
 
     void UpdateTotals() override {
-        total_.counters.ClearTotalsAndWindows();
+        total_.ClearTotalsAndWindows();
         entries_.ForEachEntry([this](const Entry& e) { e.AddInto(total_); });
     }
 
     const CStatArray<Entry>& Entries() const { return entries_; }
-    const Entry& Total() const { return total_; }
+    const Total& TotalEntry() const { return total_; }
     int RingSlot() const { return slot_; }
     // False when the entry array could not get its first memory.
     bool IsReady() const { return entries_.Store().IsInitialised(); }
@@ -58,14 +60,33 @@ class CStatCollectorOf : public CStatCollectorBase {
 
     // The entry whose key parts are these, in this order.
     Entry* Lookup(const void* k1, const void* k2 = nullptr, const void* k3 = nullptr) {
+        return LookupKey(omPointerHash(k1, k2, k3), k1, k2, k3);
+    }
+    Entry* LookupKey(uint32_t hash, const void* k1, const void* k2, const void* k3) {
         return Lookup(
-            omPointerHash(k1, k2, k3),
-            [=](const Entry& e) { return e.key1 == k1 && e.key2 == k2 && e.key3 == k3; },
+            hash, [=](const Entry& e) { return e.key1 == k1 && e.key2 == k2 && e.key3 == k3; },
             [=](Entry& e) {
                 e.key1 = k1;
                 e.key2 = k2;
                 e.key3 = k3;
             });
+    }
+
+    // Counts a packet for its source (sent) and its destination (received),
+    // each keyed with the protocol when there is one. The destination's entry
+    // is fetched from memory while the source's is looked up. When the source's
+    // entry cannot be made the packet ends there.
+    void CountEnds(IF_AddressInfo* src, IF_AddressInfo* dst, const void* protocol, uint32_t bytes) {
+        const uint32_t dstHash = omPointerHash(dst, protocol);
+        if (src && dst && src != dst) entries_.Store().Prefetch(dstHash);
+        if (src) {
+            Entry* e = LookupKey(omPointerHash(src, protocol), src, protocol, nullptr);
+            if (!e) return;
+            e->CountSent(bytes);
+        }
+        if (dst) {
+            if (Entry* e = LookupKey(dstHash, dst, protocol, nullptr)) e->CountReceived(bytes);
+        }
     }
 
     template <class Spec>
@@ -81,13 +102,13 @@ class CStatCollectorOf : public CStatCollectorBase {
 
   private:
     Array entries_;
-    Entry total_;
+    Total total_;
     int slot_ = 0;
 };
 
 // Per address (or group): the source side counts as sent, the destination side
 // as received. A host sending to itself counts both ways in one entry.
-class CAddrStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAddrStatArray> {
+class CAddrStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrStatArray> {
   protected:
     explicit CAddrStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -95,20 +116,14 @@ class CAddrStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAddrSta
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        const uint32_t bytes = packet.FrameLength();
-        if (IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info)) {
-            omDirDuplexStatData* e = Lookup(src);
-            if (!e) return;
-            e->CountSent(bytes);
-        }
-        if (IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info)) {
-            if (omDirDuplexStatData* e = Lookup(dst)) e->CountReceived(bytes);
-        }
+        CountEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
+                  StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), nullptr,
+                  packet.FrameLength());
     }
 };
 
 // Per address (or group) and protocol: as per address, keyed with the protocol.
-class CAddrProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAddrProtStatArray> {
+class CAddrProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrProtStatArray> {
   protected:
     explicit CAddrProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -118,20 +133,14 @@ class CAddrProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CAdd
         if (!info) return;
         const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
         if (!protocol) return;
-        const uint32_t bytes = packet.FrameLength();
-        if (IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info)) {
-            omDirDuplexStatData* e = Lookup(src, protocol);
-            if (!e) return;
-            e->CountSent(bytes);
-        }
-        if (IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info)) {
-            if (omDirDuplexStatData* e = Lookup(dst, protocol)) e->CountReceived(bytes);
-        }
+        CountEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
+                  StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
+                  packet.FrameLength());
     }
 };
 
 // Per directed pair (source, destination), optionally with the protocol.
-class CAddrPairStatCollector : public CStatCollectorOf<omDirNonDuplexStatData, CAddrPairStatArray> {
+class CAddrPairStatCollector : public CStatCollectorOf<StatNonDuplexEntry, CAddrPairStatArray> {
   protected:
     explicit CAddrPairStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -144,7 +153,7 @@ class CAddrPairStatCollector : public CStatCollectorOf<omDirNonDuplexStatData, C
         IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
         IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
         if (!src || !dst) return;
-        if (omDirNonDuplexStatData* e = Lookup(src, dst, protocol)) e->Count(packet.FrameLength());
+        if (StatNonDuplexEntry* e = Lookup(src, dst, protocol)) e->Count(packet.FrameLength());
     }
 };
 
@@ -162,7 +171,7 @@ class CAddrGroupPairProtStatCollector : public CAddrPairStatCollector {
 // packet goes. Address A is the end this collector met first (the source when
 // both are new), B the other; a packet from A to B (or to itself) counts as
 // sent, one from B to A as received.
-class CConnStatCollector : public CStatCollectorOf<omDirDuplexStatData, CConnStatArray> {
+class CConnStatCollector : public CStatCollectorOf<StatDuplexEntry, CConnStatArray> {
   public:
     bool IsDirected() const override { return false; }
 
@@ -178,7 +187,7 @@ class CConnStatCollector : public CStatCollectorOf<omDirDuplexStatData, CConnSta
         IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
         IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
         if (!src || !dst) return;
-        omDirDuplexStatData* e = LookupConnection(src, dst, protocol);
+        StatDuplexEntry* e = LookupConnection(src, dst, protocol);
         if (!e) return;
         if (e->key1 == src) {
             e->CountSent(packet.FrameLength());
@@ -188,18 +197,18 @@ class CConnStatCollector : public CStatCollectorOf<omDirDuplexStatData, CConnSta
     }
 
   private:
-    omDirDuplexStatData* LookupConnection(const void* src, const void* dst, const void* protocol) {
+    StatDuplexEntry* LookupConnection(const void* src, const void* dst, const void* protocol) {
         // The hash must not depend on the direction; the entry's own order is
         // decided when it is made.
         const bool srcLow = reinterpret_cast<uintptr_t>(src) < reinterpret_cast<uintptr_t>(dst);
         const uint32_t hash = omPointerHash(srcLow ? src : dst, srcLow ? dst : src, protocol);
         return Lookup(
             hash,
-            [=](const omDirDuplexStatData& e) {
+            [=](const StatDuplexEntry& e) {
                 return e.key3 == protocol &&
                        ((e.key1 == src && e.key2 == dst) || (e.key1 == dst && e.key2 == src));
             },
-            [=, this](omDirDuplexStatData& e) {
+            [=, this](StatDuplexEntry& e) {
                 const uint64_t srcNumber = order_.NumberOf(src);
                 const bool srcFirst = srcNumber <= order_.NumberOf(dst);
                 e.key1 = srcFirst ? src : dst;
@@ -222,7 +231,7 @@ class CGroupConnProtStatCollector : public CConnStatCollector {
 };
 
 // Per protocol: every packet counts as sent under its selected protocol.
-class CProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CProtStatArray> {
+class CProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CProtStatArray> {
   protected:
     explicit CProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -231,15 +240,14 @@ class CProtStatCollector : public CStatCollectorOf<omDirDuplexStatData, CProtSta
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
         if (const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info)) {
-            if (omDirDuplexStatData* e = Lookup(protocol)) e->CountSent(packet.FrameLength());
+            if (StatDuplexEntry* e = Lookup(protocol)) e->CountSent(packet.FrameLength());
         }
     }
 };
 
 // Per packet source (network interface); the entry also names the adapter's
 // own address, which may be null.
-class CPSourceStatCollectorBase
-    : public CStatCollectorOf<omDirNonDuplexStatData, CPSourceStatArray> {
+class CPSourceStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CPSourceStatArray> {
   protected:
     explicit CPSourceStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -248,10 +256,9 @@ class CPSourceStatCollectorBase
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info || !info->source) return;
         const CPacketSourceBase* source = info->source;
-        omDirNonDuplexStatData* e = Lookup(
-            omPointerHash(source),
-            [=](const omDirNonDuplexStatData& r) { return r.key1 == source; },
-            [=](omDirNonDuplexStatData& r) {
+        StatNonDuplexEntry* e = Lookup(
+            omPointerHash(source), [=](const StatNonDuplexEntry& r) { return r.key1 == source; },
+            [=](StatNonDuplexEntry& r) {
                 r.key1 = source;
                 r.key2 = AdapterAddressOf(source);
             });
@@ -260,7 +267,7 @@ class CPSourceStatCollectorBase
 };
 
 // Per VLAN (or VLAN group), optionally with the protocol.
-class CVLanStatCollectorBase : public CStatCollectorOf<omDirNonDuplexStatData, CVLanStatArray> {
+class CVLanStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CVLanStatArray> {
   protected:
     explicit CVLanStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -271,7 +278,7 @@ class CVLanStatCollectorBase : public CStatCollectorOf<omDirNonDuplexStatData, C
         const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
         if (kCountsProtocol<Spec> && !protocol) return;
         if (IF_AddressInfo* vlan = StatAddressOf<Spec::kGroups>(info->vlan)) {
-            if (omDirNonDuplexStatData* e = Lookup(vlan, protocol)) e->Count(packet.FrameLength());
+            if (StatNonDuplexEntry* e = Lookup(vlan, protocol)) e->Count(packet.FrameLength());
         }
     }
 };

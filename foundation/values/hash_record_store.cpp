@@ -1,5 +1,7 @@
 #include "foundation/values/hash_record_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -11,16 +13,56 @@ namespace {
 
 uint32_t CeilLog2(uint32_t n) { return n <= 1 ? 0 : std::bit_width(n - 1); }
 
+constexpr size_t kCacheLine = 64;
+constexpr size_t kLargeBlock = size_t(256) << 10;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Zeroed, cache-line aligned memory for segments and bucket arrays. Large
+// blocks come straight from the kernel: their pages stay untouched (and cost
+// nothing) until records land in them, so growing never zeroes a whole segment
+// under the owner's lock, and big ones may be backed by huge pages, which keeps
+// random lookups from missing the TLB as well as the cache.
+void* AllocateBlock(size_t bytes) {
+    if (bytes >= kLargeBlock) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+        return p;
+    }
+    const size_t rounded = (bytes + kCacheLine - 1) & ~(kCacheLine - 1);
+    void* p = std::aligned_alloc(kCacheLine, rounded);
+    if (p) std::memset(p, 0, rounded);
+    return p;
+}
+
+void FreeBlock(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes >= kLargeBlock) {
+        munmap(p, bytes);
+    } else {
+        std::free(p);
+    }
+}
+
+// Records of up to a cache line take a power-of-two size, longer ones whole
+// lines, so that a record's first line holds its header and key.
+uint32_t StrideFor(uint64_t bytes) {
+    bytes = (bytes + 7) & ~uint64_t(7);
+    if (bytes <= kCacheLine) return std::bit_ceil(static_cast<uint32_t>(bytes));
+    return static_cast<uint32_t>((bytes + kCacheLine - 1) & ~uint64_t(kCacheLine - 1));
+}
+
 }  // namespace
 
 omHashRecordStore::~omHashRecordStore() { FreeAll(); }
 
 void omHashRecordStore::FreeAll() {
     for (uint32_t s = 0; s < segmentCount_; ++s) {
-        std::free(segments_[s].exchange(nullptr, std::memory_order_relaxed));
+        FreeBlock(segments_[s].exchange(nullptr, std::memory_order_relaxed),
+                  size_t(SegmentRecords(s)) * stride_);
     }
     for (uint32_t k = 0; k < bucketSegmentCount_; ++k) {
-        std::free(bucketSegments_[k]);
+        FreeBlock(bucketSegments_[k], BucketSegmentSize(k) * sizeof(Link*));
         bucketSegments_[k] = nullptr;
     }
     segmentCount_ = bucketSegmentCount_ = 0;
@@ -32,9 +74,9 @@ void omHashRecordStore::FreeAll() {
 bool omHashRecordStore::Init(uint32_t bucketCount, uint32_t payloadSize, uint32_t initialCapacity,
                              uint32_t growthStep, uint32_t prefixBytes) {
     if (stride_) return false;
-    const uint64_t stride = (uint64_t(kHeaderBytes) + prefixBytes + payloadSize + 7) & ~uint64_t(7);
-    if (stride > UINT32_MAX / 2) return false;
-    stride_ = static_cast<uint32_t>(stride);
+    const uint64_t bytes = uint64_t(kHeaderBytes) + prefixBytes + payloadSize;
+    if (bytes > UINT32_MAX / 4) return false;
+    stride_ = StrideFor(bytes);
     prefix_ = prefixBytes;
     maxRecords_ = UINT32_MAX / stride_;
 
@@ -44,7 +86,7 @@ bool omHashRecordStore::Init(uint32_t bucketCount, uint32_t payloadSize, uint32_
     levelSize_ = 1u << baseBucketBits_;
     split_ = 0;
 
-    bucketSegments_[0] = static_cast<Link**>(std::calloc(levelSize_, sizeof(Link*)));
+    bucketSegments_[0] = static_cast<Link**>(AllocateBlock(size_t(levelSize_) * sizeof(Link*)));
     bool ok = bucketSegments_[0] != nullptr;
     if (ok) bucketSegmentCount_ = 1;
     while (ok && capacity_ < initialCapacity && capacity_ < maxRecords_) ok = AddSegment();
@@ -72,20 +114,13 @@ omHashRecordStore::Link* omHashRecordStore::RecordAt(uint32_t index) const {
 bool omHashRecordStore::AddSegment() {
     if (segmentCount_ >= kMaxSegments) return false;
     const uint32_t records = SegmentRecords(segmentCount_);
-    void* memory = std::calloc(records, stride_);
+    void* memory = AllocateBlock(size_t(records) * stride_);
     if (!memory) return false;
     segments_[segmentCount_].store(static_cast<unsigned char*>(memory), std::memory_order_release);
     ++segmentCount_;
     capacity_ =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t(capacity_) + records, UINT32_MAX));
     return true;
-}
-
-omHashRecordStore::Link** omHashRecordStore::BucketSlot(uint32_t bucket) const {
-    const uint32_t base = 1u << baseBucketBits_;
-    if (bucket < base) return &bucketSegments_[0][bucket];
-    const uint32_t k = std::bit_width(bucket >> baseBucketBits_);
-    return &bucketSegments_[k][bucket - (base << (k - 1))];
 }
 
 void omHashRecordStore::SplitOneBucket() {
@@ -96,7 +131,7 @@ void omHashRecordStore::SplitOneBucket() {
         const uint32_t k = std::bit_width(levelSize_ >> baseBucketBits_);
         if (k >= bucketSegmentCount_) {
             if (k >= kMaxBucketSegments) return;
-            auto* buckets = static_cast<Link**>(std::calloc(levelSize_, sizeof(Link*)));
+            auto* buckets = static_cast<Link**>(AllocateBlock(size_t(levelSize_) * sizeof(Link*)));
             if (!buckets) return;
             bucketSegments_[k] = buckets;
             bucketSegmentCount_ = k + 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,7 @@ class omHashRecordStore {
     void* Find(uint32_t hash, Match&& match) const {
         if (!stride_) return nullptr;
         for (Link* l = *BucketSlot(BucketIndex(hash)); l; l = l->next) {
+            PrefetchTail(l);
             if (l->hash == hash && match(PayloadOf(l))) return PayloadOf(l);
         }
         return nullptr;
@@ -73,6 +75,7 @@ class omHashRecordStore {
         Link** slot = BucketSlot(BucketIndex(hash));
         for (; *slot; slot = &(*slot)->next) {
             Link* l = *slot;
+            PrefetchTail(l);
             if (l->hash == hash && match(PayloadOf(l))) return PayloadOf(l);
         }
         Link* link = TakeRecord(hash);
@@ -86,6 +89,16 @@ class omHashRecordStore {
         Publish();
         created = true;
         return payload;
+    }
+
+    // Starts loading the first record of the hash's chain, so that a lookup made
+    // next overlaps its memory latency with other work (another lookup).
+    void Prefetch(uint32_t hash) const {
+        if (!stride_) return;
+        if (Link* l = *BucketSlot(BucketIndex(hash))) {
+            __builtin_prefetch(l, 1);
+            PrefetchTail(l);
+        }
     }
 
     // Records visible to readers.
@@ -137,6 +150,11 @@ class omHashRecordStore {
     static constexpr uint32_t kMaxSegmentBits = 16;
     static constexpr uint32_t kMaxBucketBits = 16;
 
+    // A record longer than a cache line is fetched whole while its first line,
+    // which holds the header and key, is being compared.
+    void PrefetchTail(Link* l) const {
+        if (stride_ > 64) __builtin_prefetch(reinterpret_cast<unsigned char*>(l) + 64, 1);
+    }
     void* PayloadOf(Link* l) const {
         return reinterpret_cast<unsigned char*>(l) + kHeaderBytes + prefix_;
     }
@@ -156,7 +174,15 @@ class omHashRecordStore {
         if (b < split_) b = hash & (2 * levelSize_ - 1);
         return b;
     }
-    Link** BucketSlot(uint32_t bucket) const;
+    Link** BucketSlot(uint32_t bucket) const {
+        const uint32_t base = 1u << baseBucketBits_;
+        if (bucket < base) return &bucketSegments_[0][bucket];
+        const uint32_t k = std::bit_width(bucket >> baseBucketBits_);
+        return &bucketSegments_[k][bucket - (base << (k - 1))];
+    }
+    size_t BucketSegmentSize(uint32_t k) const {
+        return size_t(1) << (k == 0 ? baseBucketBits_ : baseBucketBits_ + k - 1);
+    }
     void SplitOneBucket();
 
     Link* TakeRecord(uint32_t hash);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "stat_test_support.h"
@@ -172,7 +174,7 @@ TEST(AddressStatistics, AHostSendingToItselfCountsBothWaysInOneEntry) {
     CollectorPtr connections = Make("L3betwL3Stat");
     Feed(*connections, frame);
     ASSERT_EQ(Duplex(*connections).size(), 1u);
-    const omDirDuplexStatData* e = Duplex(*connections)[0];
+    const StatDuplexEntry* e = Duplex(*connections)[0];
     EXPECT_EQ(e->key1, self);
     EXPECT_EQ(e->key2, self);
     EXPECT_EQ(e->Current(kPacketsSent), 1u);
@@ -191,7 +193,7 @@ TEST(ConnectionStatistics, BothDirectionsShareOneEntryButPairsKeepTwo) {
     Feed(*connections, xy, 2);
     Feed(*connections, yx, 3);
     ASSERT_EQ(Duplex(*connections).size(), 1u);
-    const omDirDuplexStatData* c = Duplex(*connections)[0];
+    const StatDuplexEntry* c = Duplex(*connections)[0];
     EXPECT_EQ(c->key1, x);
     EXPECT_EQ(c->key2, y);
     EXPECT_EQ(c->Current(kPacketsSent), 2u);
@@ -232,7 +234,7 @@ TEST(ConnectionStatistics, AddressAIsTheEndMetFirstWhereverItLies) {
         Feed(*collector, forth);
         Feed(*collector, back, 4);
         ASSERT_EQ(Duplex(*collector).size(), 1u);
-        const omDirDuplexStatData* e = Duplex(*collector)[0];
+        const StatDuplexEntry* e = Duplex(*collector)[0];
         EXPECT_EQ(e->key1, src);
         EXPECT_EQ(e->key2, dst);
         EXPECT_EQ(e->key3, &p.tcpPort);
@@ -401,7 +403,7 @@ TEST(Collectors, TellTheirOwnerAboutEveryNewEntryOnce) {
     ASSERT_EQ(owner.offsets.size(), 1u);
     const auto& array = collector->EntryArray();
     EXPECT_EQ(owner.offsets[0], 2 * array.Stride());
-    EXPECT_EQ(static_cast<const omDirDuplexStatData*>(array.PayloadAt(owner.offsets[0]))->key1, z);
+    EXPECT_EQ(static_cast<const StatDuplexEntry*>(array.PayloadAt(owner.offsets[0]))->key1, z);
     collector->SetOwner(nullptr);
 }
 
@@ -413,6 +415,37 @@ TEST(Collectors, SkipAPacketWithoutDecodeRecord) {
     Feed(*collector, frame);
     frame.packet()->decodeInfo = info;
     EXPECT_EQ(collector->EntryArray().GetCount(), 0u);
+}
+
+TEST(Collectors, ViewsReadEntriesWhileCaptureAddsThem) {
+    Addresses addresses;
+    std::vector<CAddrInfo*> infos;
+    for (int i = 0; i < 3001; ++i) infos.push_back(addresses.New());
+    CollectorPtr collector = Make("L3toL3Stat");
+    const omValArrayBase& array = collector->EntryArray();
+    std::atomic<bool> done{false};
+    std::atomic<int> incomplete{0};
+    std::thread view([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            const uint32_t n = array.GetCount();
+            for (uint32_t i = 0; i < n; ++i) {
+                const auto* e =
+                    static_cast<const StatNonDuplexEntry*>(array.PayloadAt(i * array.Stride()));
+                if (!e || !e->key1 || !e->key2) incomplete.fetch_add(1);
+                if (e) (void)e->Window(kPackets);
+            }
+        }
+    });
+    Frame frame(60);
+    for (int i = 0; i < 3000; ++i) {
+        frame.L3(infos[i], infos[i + 1]);
+        Feed(*collector, frame);
+        if (i % 100 == 0) collector->Tick();
+    }
+    done.store(true, std::memory_order_release);
+    view.join();
+    EXPECT_EQ(incomplete.load(), 0);
+    EXPECT_EQ(array.GetCount(), 3000u);
 }
 
 }  // namespace

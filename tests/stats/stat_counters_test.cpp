@@ -15,12 +15,12 @@ TEST(StatCounters, OneBusyIntervalStaysInTheWindowForFourTicks) {
     CAddrInfo* a = addresses.New();
     CAddrInfo* b = addresses.New();
     CollectorPtr collector = Make("L2AddrStat");
-    auto& family = static_cast<CStatCollectorOf<omDirDuplexStatData, CAddrStatArray>&>(*collector);
+    auto& family = static_cast<CStatCollectorOf<StatDuplexEntry, CAddrStatArray>&>(*collector);
     Frame frame(100);
     frame.L2(a, b);
     Feed(*collector, frame, 1000);
 
-    const omDirDuplexStatData* e = Duplex(*collector)[0];
+    const StatDuplexEntry* e = Duplex(*collector)[0];
     EXPECT_EQ(e->Current(kPacketsSent), 1000u);
     EXPECT_EQ(e->Total(kPacketsSent), 0u);
     std::vector<int> slots;
@@ -40,7 +40,7 @@ TEST(StatCounters, OneBusyIntervalStaysInTheWindowForFourTicks) {
 }
 
 TEST(StatCounters, WindowIsTheSumOfTheLastFourIntervals) {
-    omDirNonDuplexStatData e;
+    StatNonDuplexEntry e;
     const uint32_t perInterval[] = {5, 1, 0, 7, 2, 0, 0, 0, 0};
     const uint64_t windows[] = {5, 6, 6, 13, 10, 9, 9, 2, 0};
     const uint64_t peaks[] = {5, 6, 6, 13, 13, 13, 13, 13, 13};
@@ -58,7 +58,7 @@ TEST(StatCounters, WindowIsTheSumOfTheLastFourIntervals) {
 }
 
 TEST(StatCounters, WindowsDoNotWrapAtFourGigabytes) {
-    omDirDuplexStatData e;
+    StatDuplexEntry e;
     for (int i = 0; i < 3; ++i) e.CountReceived(0xFFFFFFFFu);
     e.RotateInterval(0);
     EXPECT_EQ(e.Window(kBytesReceived), 3ull * 0xFFFFFFFFu);
@@ -125,8 +125,6 @@ TEST(StatEntries, AreValuesThatAreNeverStored) {
     omValRef clone(duplex->Clone());
     EXPECT_TRUE(clone->IsOfType(&omDirDuplexStatData::CreateInstance));
     EXPECT_EQ(static_cast<omDirDuplexStatData*>(clone.Get())->Current(kPacketsSent), 0u);
-    omDirAddrStatData addr;
-    EXPECT_TRUE(addr.IsOfType(&omDirDuplexStatData::CreateInstance));
 }
 
 }  // namespace

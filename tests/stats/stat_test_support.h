@@ -89,11 +89,11 @@ std::vector<const Entry*> EntriesOf(const CStatCollectorBase& collector) {
     return out;
 }
 
-inline std::vector<const omDirDuplexStatData*> Duplex(const CStatCollectorBase& c) {
-    return EntriesOf<omDirDuplexStatData>(c);
+inline std::vector<const StatDuplexEntry*> Duplex(const CStatCollectorBase& c) {
+    return EntriesOf<StatDuplexEntry>(c);
 }
-inline std::vector<const omDirNonDuplexStatData*> NonDuplex(const CStatCollectorBase& c) {
-    return EntriesOf<omDirNonDuplexStatData>(c);
+inline std::vector<const StatNonDuplexEntry*> NonDuplex(const CStatCollectorBase& c) {
+    return EntriesOf<StatNonDuplexEntry>(c);
 }
 
 }  // namespace stat_test

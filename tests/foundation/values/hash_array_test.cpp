@@ -50,12 +50,14 @@ Row* AddInt(RowArray& array, int32_t k, bool* created = nullptr) {
     return row;
 }
 
-TEST(HashRecordStore, StrideIsHeaderPrefixAndPayloadRoundedToEight) {
+// Records up to a cache line long take a power of two, longer ones whole lines,
+// so a record's header and key never straddle two lines.
+TEST(HashRecordStore, StrideKeepsRecordsWithinCacheLines) {
     struct Case {
         uint32_t payload, prefix, stride;
     };
-    for (Case c :
-         {Case{16, 0, 32}, Case{20, 0, 40}, Case{16, 8, 40}, Case{20, 8, 48}, Case{0, 0, 16}}) {
+    for (Case c : {Case{16, 0, 32}, Case{20, 0, 64}, Case{16, 8, 64}, Case{48, 0, 64},
+                   Case{49, 0, 128}, Case{280, 0, 320}, Case{0, 0, 16}}) {
         omHashRecordStore store;
         ASSERT_TRUE(store.Init(157, c.payload, 100, 50, c.prefix));
         EXPECT_EQ(store.Stride(), c.stride) << c.payload << "+" << c.prefix;
