@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/ui/column_width_store.h"
+#include "foundation/ui/column_widths.h"
 #include "foundation/ui/grid_font_cache_wx.h"
 #include "foundation/ui/ui_app_context_wx.h"
 
@@ -13,8 +13,8 @@ void omBaseGrid::OnColSized(int col, int* width) {
     const int key = GetColumnKey(col);
     if (key < 0) return;
     omUiAppContext* context = GetUiAppContext();
-    omColumnWidthStore* store = context ? context->GetColumnWidthStore() : nullptr;
-    if (store) store->StoreColumnWidth(name, key, *width);
+    omDir* settings = context ? context->GetSettingsTree() : nullptr;
+    if (settings) StoreColumnWidth(*settings, name, key, *width);
 }
 
 void omBaseGrid::ApplyFontCache(const CGridFontCache& cache) {

@@ -231,18 +231,24 @@ TEST_F(MainFrameTest, ColumnWidthsAreKeptAndStored) {
     grid->SetColWidth(0, 3);
     EXPECT_EQ(grid->GetColWidth(0), 10);
 
-    TestApp().widths.stored.clear();
+    TestApp().settings.Reset();
     auto userSized = [grid](int col) {
         wxGridSizeEvent e(grid->GetId(), wxEVT_GRID_COL_SIZE, grid, col);
         grid->GetEventHandler()->ProcessEvent(e);
     };
     grid->SetColSize(2, 77);
     userSized(2);
+    grid->SetColSize(1, 55);
     userSized(1);  // no key: not stored
     grid->name = nullptr;
+    grid->SetColSize(0, 66);
     userSized(0);  // no name: nothing stored
-    using Stored = std::tuple<std::string, int, int>;
-    EXPECT_EQ(TestApp().widths.stored, std::vector<Stored>{Stored("dsTest", 102, 77)});
+    omDir stored = TestApp().settings.GetSubDir("ColWidth").GetSubDir("dsTest");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.GetIndexedInt(102, -1), 77);
+    EXPECT_EQ(stored.GetIndexedInt(101, -1), -1);
+    EXPECT_EQ(stored.GetIndexedInt(100, -1), -1);
+    EXPECT_EQ(stored->GetCount(), 1);
 
     CGridFontCache fonts;
     ASSERT_TRUE(fonts.SetFont("Liberation Sans", 10, false));

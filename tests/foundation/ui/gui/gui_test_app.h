@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "foundation/ui/column_width_store.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/ui/ui_app_context.h"
+#include "foundation/values/dir_handle.h"
 
 // Records what the windows ask of the help service.
 class RecordingHelp : public omHelpService {
@@ -25,14 +25,6 @@ public:
     std::vector<uint32_t> contexts;
 };
 
-class RecordingWidths : public omColumnWidthStore {
-public:
-    void StoreColumnWidth(std::string_view grid, int key, int width) override {
-        stored.emplace_back(std::string(grid), key, width);
-    }
-    std::vector<std::tuple<std::string, int, int>> stored;
-};
-
 // The application of the GUI tests: a document manager and the services
 // the foundation's windows look for.
 class GuiTestApp : public wxApp, public omUiAppContext {
@@ -41,10 +33,10 @@ public:
     int OnExit() override;
 
     omHelpService* GetHelpService() override { return &help; }
-    omColumnWidthStore* GetColumnWidthStore() override { return &widths; }
+    omDir* GetSettingsTree() override { return &settings; }
 
     RecordingHelp help;
-    RecordingWidths widths;
+    omDir settings;
     wxDocManager* docManager = nullptr;
 };
 
