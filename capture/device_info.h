@@ -11,7 +11,9 @@
 
 class CPacket;
 class CPacketDecodeInfo;
+class CPacketSourceBase;
 class IF_AddressInfo;
+class IF_LinkProtocolFinder;
 
 inline constexpr const char* kUnknownText = "unknown";
 
@@ -40,6 +42,10 @@ public:
     virtual CPacket* CreatePacket(uint8_t* record, uint32_t length, CPacketDecodeInfo* info) {
         return nullptr;
     }
+    // A device-less source over a copy of the description, with its link
+    // protocol bound; the base makes none.
+    virtual std::unique_ptr<CPacketSourceBase> CreateVirtualSource(
+        IF_LinkProtocolFinder& finder) const;
 
     void SetSourceIndex(uint32_t index);
 
@@ -66,6 +72,8 @@ public:
     const char* GetRuntimeClassName() const override { return "CLanDeviceInfo"; }
 
     CPacket* CreatePacket(uint8_t* record, uint32_t length, CPacketDecodeInfo* info) override;
+    std::unique_ptr<CPacketSourceBase> CreateVirtualSource(
+        IF_LinkProtocolFinder& finder) const override;
 
     // An Ethernet adapter of 100 Mbps with nothing else known, for packets of
     // files that carry no adapter description.

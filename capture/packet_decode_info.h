@@ -6,6 +6,7 @@
 #include "decode/decode_data_elem.h"
 
 class IF_AddressInfo;
+class CDeviceInfo;
 class CPacketSourceBase;
 
 inline constexpr omColor kDefaultPacketBackColor = 0xFFFFFF;
@@ -57,6 +58,10 @@ public:
     }
     // Protocol colours changed: the next BackColor() recomputes.
     void ResetBackColor() { backColor_.store(-1, std::memory_order_relaxed); }
+
+    // The adapter description of the source that produced the frame; null
+    // when the record has no source.
+    CDeviceInfo* GetDeviceInfo() const;
 
     uint32_t Flags() const { return flags_.load(std::memory_order_relaxed); }
     void SetFlags(uint32_t f) { flags_.store(f, std::memory_order_relaxed); }

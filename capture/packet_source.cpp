@@ -1,0 +1,197 @@
+#include "capture/packet_source.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/device.h"
+#include "capture/notification_hub.h"
+#include "capture/packet.h"
+#include "capture/packet_notification_sink.h"
+#include "decode/decode_data_elem.h"
+#include "platform/clock.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long Close waits for the capture thread, which a cancel wakes at once.
+constexpr auto kCaptureThreadWait = 10000ms;
+// Close lets the driver drain until it has been idle this long, asking at
+// most kIdleQueries times.
+constexpr uint32_t kDriverIdleMs = 10000;
+constexpr int kIdleQueries = 10;
+// Reads wait for a frame until one comes or the reads are cancelled.
+constexpr int kReadWithoutTimeLimit = -1;
+
+// The read slot: one record (header and frame) of the adapter's buffer size.
+// The device fills it and the packet points into it until Dispatch returns,
+// so it is reused for the next read at once.
+class ReadSlot {
+  public:
+    explicit ReadSlot(uint32_t bufferSize)
+        : size_(bufferSize), bytes_(new (std::nothrow) uint8_t[bufferSize]()) {}
+    explicit operator bool() const { return bytes_ != nullptr; }
+    std::span<uint8_t> Buffer() { return {bytes_.get(), size_}; }
+    uint8_t* Record() { return bytes_.get(); }
+
+  private:
+    uint32_t size_;
+    std::unique_ptr<uint8_t[]> bytes_;
+};
+
+}  // namespace
+
+double CaptureCounterScale() { return 1e6 / static_cast<double>(platform::kCounterFrequency); }
+
+int64_t TicksToMicroseconds(int64_t ticks, double scale) {
+    const double micros = static_cast<double>(ticks) * scale;
+    constexpr double kTop = 9223372036854775808.0;  // 2^63, one past the largest value
+    if (std::isnan(micros)) return 0;
+    if (micros >= kTop) return std::numeric_limits<int64_t>::max();
+    if (micros < -kTop) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(micros);  // truncates toward zero
+}
+
+CPacketSource::CPacketSource(CDevice& device, const CFilterBitRegistry& registry, double scale)
+    : CPacketSourceBase(&device.Info(), device.IsOpen()),
+      device_(device),
+      scale_(scale),
+      activeBits_(registry.ActiveBitsWord()),
+      sinkBits_(registry.SinkBitsWord()) {}
+
+CPacketSource::~CPacketSource() {
+    DetachFromHub();  // no Start or Stop from the hub thread from here on
+    Close();
+}
+
+void CPacketSource::OnFirstSink() {
+    ResetLostSinceStart();
+    if (IF_PacketSourceView* view = View()) {
+        view->PostSourceMessage(kMsgSourceReceptionStarted, deviceInfo_->sourceMask);
+    }
+    std::lock_guard guard(deviceMutex_);
+    device_.SetPromiscuous();
+}
+
+void CPacketSource::OnLastSink() {
+    {
+        std::lock_guard guard(deviceMutex_);
+        device_.StopReception();
+    }
+    if (IF_PacketSourceView* view = View()) {
+        view->PostSourceMessage(kMsgSourceReceptionStopped, deviceInfo_->sourceMask);
+    }
+}
+
+bool CPacketSource::StartCaptureThread(IF_LinkProtocolFinder& finder) {
+    if (thread_.Running() || !IsOpen()) return false;
+    BindLinkProtocol(finder);
+    captureEnded_.Reset();
+    if (!thread_.Start([this] { CaptureThreadProc(); })) {
+        captureEnded_.Set();
+        return false;
+    }
+    threadStarted_.store(true, std::memory_order_release);
+    return true;
+}
+
+bool CPacketSource::WaitForCaptureEnd(std::chrono::milliseconds timeout) const {
+    return !threadStarted_.load(std::memory_order_acquire) || captureEnded_.WaitFor(timeout);
+}
+
+void CPacketSource::CaptureThreadProc() {
+    ReadSlot slot(deviceInfo_->bufferSize);
+    if (!slot) {
+        // No memory for the reads: the source stays open and delivers nothing.
+        captureEnded_.Set();
+        return;
+    }
+    for (;;) {
+        const platform::CaptureResult read = device_.Read(slot.Buffer(), kReadWithoutTimeLimit);
+        if (read.status == platform::CaptureStatus::kTimedOut) continue;
+        // A failed read, the end of the frames, a cancel and a record shorter
+        // than its header all end capture.
+        if (!read.Ok() || read.bytes < kPacketRecordHeaderBytes) break;
+        // Pools exhausted: the frame is skipped without touching any counter.
+        if (CPacket* packet = deviceInfo_->CreatePacket(slot.Record(), read.bytes, nullptr)) {
+            Dispatch(packet);
+        }
+    }
+    // Not ended by Close: the thread closes its source itself, without
+    // waiting for its own end.
+    if (open_.exchange(0, std::memory_order_acq_rel) != 0) Shutdown(false);
+    captureEnded_.Set();
+}
+
+bool CPacketSource::Close() {
+    if (open_.exchange(0, std::memory_order_acq_rel) == 0) {
+        // A capture thread that closed the source itself may still be ending.
+        if (thread_.Running()) thread_.JoinFor(kCaptureThreadWait);
+        return true;
+    }
+    return Shutdown(true);
+}
+
+bool CPacketSource::Shutdown(bool waitForThread) {
+    {
+        std::lock_guard guard(deviceMutex_);
+        device_.CancelReads();
+    }
+    if (waitForThread && thread_.Running()) thread_.JoinFor(kCaptureThreadWait);
+    platform::YieldThread();
+    WaitForDriverIdle();
+    std::lock_guard guard(deviceMutex_);
+    return device_.Close();
+}
+
+void CPacketSource::WaitForDriverIdle() {
+    for (int query = 0; query < kIdleQueries; ++query) {
+        uint32_t idle;
+        {
+            std::lock_guard guard(deviceMutex_);
+            idle = device_.QueryIdleTime();  // a failed query answers 0xFFFFFFFF
+        }
+        if (idle >= kDriverIdleMs) return;
+        platform::SleepFor(std::chrono::milliseconds(kDriverIdleMs - idle));
+    }
+}
+
+void CPacketSource::Dispatch(CPacket* packet) {
+    packet->decodeInfo->source = this;
+    packet->filterMask &= activeBits_->load(std::memory_order_relaxed);
+    packet->wantedBits = sinkBits_->load(std::memory_order_relaxed);
+    const omDecodeDataElem* link = linkProtocol_;
+    packet->filterMask &= link ? link->FilterMask() : 0;
+    // Classify only when some collecting sink can still want the packet; the
+    // info function's result is not needed here.
+    if (link && link->info && (packet->filterMask & packet->wantedBits) != 0) link->info(packet);
+
+    if (packet->filterMask == 0) {
+        // Nobody receives it and its losses are not accounted. Releasing it
+        // touches no sink state, so the hub lock is not needed.
+        delete packet;
+        return;
+    }
+
+    const int64_t ticks = static_cast<int64_t>(packet->Timestamp());
+    packet->SetTimestamp(static_cast<uint64_t>(TicksToMicroseconds(ticks, scale_)));
+
+    const uint32_t lost = packet->lostCount;
+    const uint32_t index = deviceInfo_->sourceIndex;
+    std::lock_guard guard(CNotificationHub::Lock());
+    if (lost != 0) {
+        CountLost(lost);
+        if (IF_PacketSourceView* view = View()) view->MarkSourcesChanged(deviceInfo_->sourceMask);
+    }
+    // A packet source's list holds packet sinks only.
+    ForEachActiveSink([packet, lost, index](CNotificationSinkBase* base) {
+        auto* sink = static_cast<CPacketNotificationSink*>(base);
+        if (lost != 0) sink->AddLost(index, lost);
+        if ((packet->filterMask & sink->FilterBit()) != 0) sink->OnPacket(packet);
+    });
+    delete packet;  // sinks that kept the frame hold their own decode record reference
+}

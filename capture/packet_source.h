@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+#include "capture/packet_source_base.h"
+#include "platform/thread_event.h"
+#include "platform/threads.h"
+
+class CDevice;
+class CFilterBitRegistry;
+
+// Microseconds per tick of the capture counter (nanoseconds): the scale of a
+// calibrated time reference on this platform.
+double CaptureCounterScale();
+
+// A live adapter: its device, the capture thread that reads the device one
+// record at a time and dispatches every frame to the subscribed sinks, and
+// reception that runs while at least one sink is subscribed.
+//
+// Threads: the capture thread reads and dispatches; Start and Stop run on the
+// hub thread with the hub lock held; StartCaptureThread and Close run on the UI
+// thread. Device requests other than reads are serialised by the source, so
+// that a capture thread that closes its own device after a read failure never
+// races a start or stop of reception.
+class CPacketSource : public CPacketSourceBase {
+  public:
+    // Over an opened device (not owned; it outlives the source). `scale` is the
+    // time reference's microseconds per driver tick; the registry's sink and
+    // active bits are read at every packet.
+    CPacketSource(CDevice& device, const CFilterBitRegistry& registry, double scale);
+    // Closes the source when that has not been done, so no capture thread
+    // outlives it.
+    ~CPacketSource() override;
+
+    // First sink joined: reception starts (promiscuous packet filter).
+    void OnFirstSink() override;
+    // Last sink left: reception stops.
+    void OnLastSink() override;
+
+    // Binds the link protocol and starts the capture thread, unless the
+    // source has a thread already or is not open. False when no thread was
+    // started.
+    bool StartCaptureThread(IF_LinkProtocolFinder& finder);
+
+    // Cancels the reads, waits for the capture thread, lets the driver's
+    // outstanding work drain and closes the device; returns the device's
+    // close result. On a source that is not open it only waits for a capture
+    // thread that closed the source itself, and returns true.
+    bool Close();
+
+    // Classifies one packet and hands it to the sinks whose filter bit it
+    // still passes; consumes the packet (capture thread).
+    void Dispatch(CPacket* packet);
+
+    // Waits for the capture thread to end (a read failed, the device ran out
+    // of frames, or Close); true when it has ended or never ran.
+    bool WaitForCaptureEnd(std::chrono::milliseconds timeout) const;
+
+    double Scale() const { return scale_; }
+
+  private:
+    void CaptureThreadProc();
+    // Closes the device after its reads were cancelled (the open flag is
+    // already 0); `waitForThread` joins the capture thread first.
+    bool Shutdown(bool waitForThread);
+    void WaitForDriverIdle();
+
+    CDevice& device_;
+    std::mutex deviceMutex_;  // device requests other than reads
+    platform::Thread thread_;
+    std::atomic<bool> threadStarted_{false};
+    mutable platform::Event captureEnded_{true};
+    const double scale_;
+    const std::atomic<uint32_t>* const activeBits_;
+    const std::atomic<uint32_t>* const sinkBits_;
+};
+
+// Driver ticks (signed) times the scale, truncated toward zero and kept
+// inside the 64-bit range.
+int64_t TicksToMicroseconds(int64_t ticks, double scale);

@@ -1,0 +1,47 @@
+#include "capture/packet_source_base.h"
+
+#include "capture/device_info.h"
+#include "capture/packet.h"
+#include "capture/packet_notification_sink.h"
+#include "decode/decode_data_elem.h"
+
+CPacketSourceBase::CPacketSourceBase(CDeviceInfo* deviceInfo, bool open)
+    : deviceInfo_(deviceInfo), open_(open ? 1 : 0) {}
+
+bool CPacketSourceBase::SetSourceIndex(uint32_t index) {
+    if (index >= kMaxPacketSources || !deviceInfo_) return false;
+    // The mask follows the index alone, whatever index the description held.
+    deviceInfo_->sourceMask = 1;
+    deviceInfo_->SetSourceIndex(index);
+    return true;
+}
+
+const omDecodeDataElem* CPacketSourceBase::BindLinkProtocol(IF_LinkProtocolFinder& finder) {
+    linkProtocol_ =
+        deviceInfo_ ? finder.FindLinkProtocol(deviceInfo_->mediumName.c_str()) : nullptr;
+    return linkProtocol_;
+}
+
+void CPacketSourceBase::CountLost(uint32_t count) {
+    lostTotal_.fetch_add(count, std::memory_order_relaxed);
+    lostSinceStart_.fetch_add(count, std::memory_order_relaxed);
+}
+
+std::unique_ptr<CPacket> CPacketSourceBase::CreateLoadedPacket(uint8_t* record, uint32_t length,
+                                                               uint32_t bits) {
+    const omDecodeDataElem* link = linkProtocol_;
+    if (!link || !deviceInfo_ || (bits & link->FilterMask()) == 0) return nullptr;
+    if (length < kPacketRecordHeaderBytes) return nullptr;  // not even a whole header
+    std::unique_ptr<CPacket> packet(deviceInfo_->CreatePacket(record, length, nullptr));
+    if (!packet) return nullptr;
+    packet->decodeInfo->source = this;
+    packet->filterMask = bits;
+    packet->wantedBits = bits;
+    if (link->info) link->info(packet.get());
+    return packet;
+}
+
+int CPacketSourceBase::DumpPacket(CPacket* packet, CDumpWriter* writer) const {
+    const omDecodeDataElem* link = linkProtocol_;
+    return link && link->dump ? link->dump(packet, writer) : 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "capture/notification_source_base.h"
+
+class CDeviceInfo;
+class CDumpWriter;
+class CPacket;
+class omDecodeDataElem;
+
+// Messages a packet source posts to the Packet Sources view; wParam is the
+// source mask.
+inline constexpr uint32_t kMsgSourceReceptionStarted = 0xE28;
+inline constexpr uint32_t kMsgSourceReceptionStopped = 0xE29;
+
+// What a packet source needs of the Packet Sources view that shows it.
+class IF_PacketSourceView {
+  public:
+    // Posts (never sends) a message to the view's window; called on the hub
+    // thread with the hub lock held, so it must not wait for the UI thread.
+    virtual void PostSourceMessage(uint32_t message, uint32_t sourceMask) = 0;
+    // The loss counters of these sources changed (capture thread, hub lock held).
+    virtual void MarkSourcesChanged(uint32_t sourceMask) = 0;
+
+  protected:
+    ~IF_PacketSourceView() = default;
+};
+
+// Finds the link-layer protocol named by an adapter's medium name ("Ethernet",
+// "Token Ring", "FDDI"): the decode module manager's FindProtocol with create
+// on. Null when no decode library decodes that medium.
+class IF_LinkProtocolFinder {
+  public:
+    virtual const omDecodeDataElem* FindLinkProtocol(const char* mediumName) = 0;
+
+  protected:
+    ~IF_LinkProtocolFinder() = default;
+};
+
+// One adapter as the capture engine sees it: its description, its link
+// protocol (where classification starts), its loss counters and the sinks
+// subscribed to it. Live adapters are CPacketSource; adapters recorded in
+// packet-list files are virtual sources that only classify loaded packets.
+class CPacketSourceBase : public CNotificationSourceBase {
+  public:
+    ~CPacketSourceBase() override = default;
+
+    // The adapter description: medium name, buffer size, source index and
+    // mask, colour. Null only for a virtual source made without one.
+    CDeviceInfo* GetDeviceInfo() const { return deviceInfo_; }
+    bool IsOpen() const { return open_.load(std::memory_order_acquire) != 0; }
+
+    // Gives the source its index among the packet sources and the matching
+    // mask bit. An index above 31 is refused (false, nothing changes): it has
+    // no bit in a 32-bit source mask and no loss counter in a sink.
+    bool SetSourceIndex(uint32_t index);
+
+    // Link protocol = the finder's protocol of the adapter's medium name; null
+    // when none decodes it. Returns the protocol.
+    const omDecodeDataElem* BindLinkProtocol(IF_LinkProtocolFinder& finder);
+    const omDecodeDataElem* LinkProtocol() const { return linkProtocol_; }
+    void SetLinkProtocol(const omDecodeDataElem* protocol) { linkProtocol_ = protocol; }
+
+    IF_PacketSourceView* View() const { return view_.load(std::memory_order_acquire); }
+    void SetView(IF_PacketSourceView* view) { view_.store(view, std::memory_order_release); }
+
+    // Frames lost since reception last started / since the source was made.
+    // Written under the hub lock, read by the view without it.
+    uint32_t LostSinceStart() const { return lostSinceStart_.load(std::memory_order_relaxed); }
+    uint32_t LostTotal() const { return lostTotal_.load(std::memory_order_relaxed); }
+
+    // A classified packet over a stored record (a packet read from a file, or a
+    // stored record filtered again): made through the adapter description with
+    // a new decode record whose source is this source, filter mask and wanted
+    // bits both `bits`, classified by the link protocol. Null when the bits do
+    // not meet the link protocol's filter mask, there is no link protocol, or
+    // the pools are exhausted. The timestamp stays as stored (microseconds).
+    std::unique_ptr<CPacket> CreateLoadedPacket(uint8_t* record, uint32_t length, uint32_t bits);
+
+    // The link protocol's detail dump of the packet; 0 when there is no link
+    // protocol or it has no dump function.
+    int DumpPacket(CPacket* packet, CDumpWriter* writer) const;
+
+  protected:
+    CPacketSourceBase(CDeviceInfo* deviceInfo, bool open);
+
+    // Adds a packet's losses to both counters (hub lock held).
+    void CountLost(uint32_t count);
+    void ResetLostSinceStart() { lostSinceStart_.store(0, std::memory_order_relaxed); }
+
+    CDeviceInfo* deviceInfo_;
+    std::atomic<uint32_t> open_;
+    const omDecodeDataElem* linkProtocol_ = nullptr;
+
+  private:
+    std::atomic<IF_PacketSourceView*> view_{nullptr};
+    std::atomic<uint32_t> lostSinceStart_{0};
+    std::atomic<uint32_t> lostTotal_{0};
+};
