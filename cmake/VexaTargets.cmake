@@ -16,7 +16,11 @@
 # A folder with GUI files gets two targets: <name> (EXCLUDE_GUI) and <name>_ui
 # or similar (ONLY_GUI) that links the headless one and vexa_wx. Example:
 # foundation/ui gives vexa_ui_model (grid cells, data-source contract, value
-# texts, bar geometry, help ids) and vexa_ui (the wx windows).
+# texts, bar geometry, help ids, message lists) and vexa_ui (the wx windows).
+# Headless headers never include GUI headers; GUI headers keep wx includes to
+# what their classes derive from and forward-declare the rest, and .cpp files
+# include the wx headers they use. vexa_resources (resources/: string table,
+# menu rows, command ids, PNG images built into the program) is headless too.
 
 set(VEXA_GUI_SUFFIX_REGEX
     "_(view|page|frame|dlg|ctrl|wnd|bar|menu|renderer|template|wx)\\.cpp$")

@@ -5,6 +5,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "foundation/ui/cell_type_renderer.h"
 #include "foundation/ui/grid_copy_text.h"
@@ -133,7 +134,8 @@ void CUGCtrl::SetNumberCols(int cols) {
 
 void CUGCtrl::SetNumberRows(long rows) {
     if (!table_) return;
-    table_->SetRows(std::max(rows, 0L));
+    // wx counts rows in int.
+    table_->SetRows(std::clamp(rows, 0L, static_cast<long>(INT_MAX)));
     RedrawAll();
 }
 
