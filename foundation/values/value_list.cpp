@@ -1,6 +1,9 @@
 #include "foundation/values/value_list.h"
 
 #include <new>
+#include <vector>
+
+#include "foundation/values/ber_archive.h"
 
 omValBaseList::~omValBaseList() { RemoveAll(); }
 
@@ -68,4 +71,49 @@ bool omValSequenceOfBase::CopyElements(const omValBaseList& other) {
         if (!copy || !Append(copy)) return false;
     }
     return true;
+}
+
+int omValBaseList::DecodeElements(omBerArchive& archive) {
+    if (!archive.EnterContents()) return kBerBadLength;
+    int rc = kBerOk;
+    while (!archive.AtContentsEnd()) {
+        omValRef element(NewElement());
+        if (!element || element->Decode(archive) != kBerOk) {
+            archive.SetError(kBerEntryFailed);
+            rc = kBerEntryFailed;
+            break;
+        }
+        if (!Append(element.Detach())) {
+            archive.SetError(kBerEntryFailed);
+            rc = kBerEntryFailed;
+            break;
+        }
+    }
+    archive.LeaveContents();
+    return rc;
+}
+
+// Back to front, so that the stream holds the elements in list order.
+size_t omValSequenceOfBase::Encode(omBerArchive& archive) const {
+    std::vector<const omValBaseData*> elements;
+    omValBaseListIterator it(*this);
+    while (const omValBaseData* element = it.NextValue()) elements.push_back(element);
+    size_t size = 0;
+    for (auto e = elements.rbegin(); e != elements.rend(); ++e) size += (*e)->Encode(archive);
+    size += archive.WriteLength(size);
+    return size + archive.WriteTag(kTagSequence);
+}
+
+int omValSequenceOfBase::Decode(omBerArchive& archive) {
+    uint32_t tag;
+    if (!archive.ReadTag(tag)) return kBerUnexpectedTag;
+    if (tag != 0x20000010u) {
+        archive.SetError(kBerUnexpectedTag);
+        return kBerUnexpectedTag;
+    }
+    if (!archive.ReadLength()) return kBerBadLength;
+    if (!archive.EnterNesting()) return kBerBadStructure;
+    const int rc = DecodeConstructed(archive);
+    archive.LeaveNesting();
+    return rc;
 }

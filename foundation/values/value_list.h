@@ -13,6 +13,8 @@ class omValBaseList : public omValBaseContainer {
     // Releases every element.
     ~omValBaseList() override;
 
+    // 14: the elements of a SEQUENCE OF whose tag and length were read.
+    int DecodeConstructed(omBerArchive& archive) override { return DecodeElements(archive); }
     // 16
     omValBaseContainerIterator* NewIterator() const override;
     // 17: an empty element of the list's element type (one reference), or null.
@@ -26,6 +28,10 @@ class omValBaseList : public omValBaseContainer {
     bool EqualElements(const omValBaseList& other) const;
     // Releases every element; the list is empty afterwards.
     void RemoveAll();
+    // Reads elements (each made by NewElement and decoded) to the end of the
+    // current contents and appends them. An element that fails is dropped and
+    // the answer is 1; the elements read before it stay.
+    int DecodeElements(omBerArchive& archive);
 
     int32_t GetCount() const { return count_; }
     // The element at a position (lent), or null.
@@ -58,9 +64,13 @@ class omValBaseListIterator : public omValBaseContainerIterator {
     const omValBaseList::Node* node_;
 };
 
-// A list whose elements are all of one value type.
+// A list whose elements are all of one value type, stored as a SEQUENCE OF:
+// 0x30, the length, and the elements' own encodings in list order.
 class omValSequenceOfBase : public omValBaseList {
   public:
+    size_t Encode(omBerArchive& archive) const override;
+    // Error 2 for a tag other than SEQUENCE.
+    int Decode(omBerArchive& archive) override;
     // Appends a clone of each of the other list's elements; false when a clone
     // or node failed (the elements copied so far stay).
     bool CopyElements(const omValBaseList& other);

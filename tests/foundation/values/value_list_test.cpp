@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/values/ber_archive.h"
+#include "foundation/values/block_stream.h"
 #include "foundation/values/scalar_values.h"
 #include "foundation/values/val_string_data.h"
 
@@ -84,6 +86,50 @@ TEST(ValueList, IteratorCanStartAgain) {
     EXPECT_EQ(it->Next(), nullptr);
     it->Reset();
     EXPECT_EQ(it->Next(), list.ElementAt(0));
+}
+
+using Bytes = std::vector<uint8_t>;
+
+int Read(const Bytes& bytes, StringList& list) {
+    omBlockStream stream;
+    stream.BeginReadingBytes(bytes);
+    omBerArchive archive(stream);
+    return list.Decode(archive);
+}
+
+TEST(ValueList, StoresAsASequenceOfItsElementsInOrder) {
+    StringList list;
+    for (const char* t : {"a", "bc", "def"}) list.Append(omValStringData::New(t));
+    omBlockStream out;
+    ASSERT_TRUE(out.BeginWrite());
+    omBerArchive writer(out);
+    EXPECT_EQ(list.Encode(writer), 14u);
+    const Bytes bytes = out.ToBytes();
+    EXPECT_EQ(bytes, (Bytes{0x30, 0x0C, 0x04, 0x01, 'a', 0x04, 0x02, 'b', 'c', 0x04, 0x03, 'd', 'e',
+                            'f'}));
+    StringList read;
+    EXPECT_EQ(Read(bytes, read), kBerOk);
+    EXPECT_TRUE(read.EqualElements(list));
+}
+
+TEST(ValueList, ReadingStopsAtTheFirstBadElement) {
+    struct Case {
+        Bytes bytes;
+        int result;
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {{0x30, 0x06, 0x04, 0x01, 'a', 0x02, 0x01, 0x05}, kBerEntryFailed, 1},  // an INT
+        {{0x31, 0x00}, kBerUnexpectedTag, 0},                                   // not a SEQUENCE
+        {{0x30, 0x03, 0x04, 0x05, 'a'}, kBerEntryFailed, 0},  // element overruns the list
+        {{0x30, 0x09, 0x04, 0x01, 'a'}, kBerBadLength, 0},    // list overruns the data
+        {{0x30, 0x00}, kBerOk, 0},
+    };
+    for (const Case& c : cases) {
+        StringList list;
+        EXPECT_EQ(Read(c.bytes, list), c.result);
+        EXPECT_EQ(list.GetCount(), c.kept);
+    }
 }
 
 }  // namespace
