@@ -19,6 +19,9 @@ public:
     // family has one, its system name and flags) set; null when a pool is
     // exhausted.
     virtual CAddrInfo* CreateInfo() const = 0;
+    // 8: the entry merge of the address database (with omAddrMergeParams);
+    // under any other merge a key hands the incoming value on unchanged.
+    omValBaseData* Merge(omDirMergeParams& params) const override;
 
 protected:
     // The stored form of every key: an identifier octet, a length and the

@@ -16,8 +16,11 @@ enum omMergeFlag : uint32_t {
     kMergeMarkPersistent = 0x80,    // read by the keys of other subsystems
 };
 
+// Keys whose Merge needs more than the flags (the address keys) get it from a
+// derived parameter block.
 struct omDirMergeParams {
     explicit omDirMergeParams(uint32_t flags) : valueFlags(flags), subDirFlags(flags) {}
+    virtual ~omDirMergeParams() = default;
 
     uint32_t valueFlags;
     uint32_t subDirFlags;
