@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "addressdb/address_info.h"
+#include "capture/device_info.h"
 #include "capture/packet.h"
+#include "capture/virtual_packet_source.h"
 #include "foundation/values/hash_array.h"
 #include "stats/dir_stat_data.h"
 #include "stats/stat_collector_base.h"
@@ -53,21 +55,30 @@ std::vector<uint32_t> Draws(size_t entries, bool skewed) {
 }
 
 // Address infos, protocols and sources to draw keys from.
-class KeyPool {
+class KeyPool : public IF_LinkProtocolFinder {
   public:
-    explicit KeyPool(size_t n) : protocols(new omDecodeDataElem[n]), sources(n) {
+    KeyPool(size_t n, bool withSources) : protocols(new omDecodeDataElem[n]) {
         for (size_t i = 0; i < n; ++i) infos.emplace_back(new CAddrInfo);
+        CLanDeviceInfo adapter;
+        for (size_t i = 0; withSources && i < n; ++i) {
+            sources.push_back(std::make_unique<CVirtualLanPacketSource>(&adapter, *this));
+        }
     }
+    const omDecodeDataElem* FindLinkProtocol(const char*) override { return nullptr; }
+
     std::vector<std::unique_ptr<CAddrInfo>> infos;
     std::unique_ptr<omDecodeDataElem[]> protocols;
-    std::vector<uint64_t> sources;  // stand-ins for packet sources: only their identity counts
+    std::vector<std::unique_ptr<CVirtualLanPacketSource>> sources;
 };
 
 class Feeder {
   public:
     // Index i stands for the pair (i, i + 1), or for key i alone.
     Feeder(const Setup& setup, size_t entries, bool skewed)
-        : setup_(setup), keys_(entries), record_(16 + 64), draws_(Draws(entries, skewed)) {
+        : setup_(setup),
+          keys_(entries, setup.keys == Keys::kSource),
+          record_(16 + 64),
+          draws_(Draws(entries, skewed)) {
         packet_ =
             CLanPacket::Create(record_.data(), static_cast<uint32_t>(record_.size()), nullptr);
         firstUse_.resize(entries - 1);
@@ -91,7 +102,7 @@ class Feeder {
                 info.transport = &keys_.protocols[i & 15];
                 break;
             case Keys::kSource:
-                info.source = reinterpret_cast<CPacketSourceBase*>(&keys_.sources[i]);
+                info.source = keys_.sources[i].get();
                 break;
             case Keys::kVlan:
                 info.vlan = keys_.infos[i].get();

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "capture/device_info.h"
 #include "capture/packet.h"
 #include "capture/packet_decode_info.h"
-#include "stats/packet_source_address.h"
+#include "capture/packet_source_base.h"
 #include "stats/protocol_selector.h"
 #include "stats/stat_address_order.h"
 #include "stats/stat_address_sides.h"
@@ -260,9 +261,17 @@ class CPSourceStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CP
             omPointerHash(source), [=](const StatNonDuplexEntry& r) { return r.key1 == source; },
             [=](StatNonDuplexEntry& r) {
                 r.key1 = source;
-                r.key2 = AdapterAddressOf(source);
+                r.key2 = AdapterAddressOf(*source);
             });
         if (e) e->Count(packet.FrameLength());
+    }
+
+  private:
+    // The adapter's own address info (its MAC address); null when the adapter
+    // has none.
+    static IF_AddressInfo* AdapterAddressOf(const CPacketSourceBase& source) {
+        const CDeviceInfo* adapter = source.GetDeviceInfo();
+        return adapter ? adapter->macAddressInfo : nullptr;
     }
 };
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "capture/device_info.h"
+#include "capture/virtual_packet_source.h"
 #include "stat_test_support.h"
 
 namespace {
@@ -336,22 +338,30 @@ TEST(AddressProtocolStatistics, KeysByAddressAndProtocolAndNeedAProtocol) {
     EXPECT_EQ(NonDuplex(*pairs)[0]->key3, &p.tcpPort);
 }
 
-TEST(InterfaceStatistics, OneEntryPerPacketSource) {
-    int sourceA = 0, sourceB = 0;
-    auto* a = reinterpret_cast<CPacketSourceBase*>(&sourceA);
-    auto* b = reinterpret_cast<CPacketSourceBase*>(&sourceB);
+struct NoLinkProtocols : IF_LinkProtocolFinder {
+    const omDecodeDataElem* FindLinkProtocol(const char*) override { return nullptr; }
+};
+
+TEST(InterfaceStatistics, OneEntryPerPacketSourceNamingItsAdapter) {
+    Addresses addresses;
+    CAddrInfo* mac = addresses.New();
+    CLanDeviceInfo withMac, withoutMac;
+    withMac.macAddressInfo = mac;
+    NoLinkProtocols finder;
+    CVirtualLanPacketSource a(&withMac, finder), b(&withoutMac, finder);
     CollectorPtr collector = Make("NICStat");
     Frame fa(100), fb(200), none(300);
-    fa.info().source = a;
-    fb.info().source = b;
+    fa.info().source = &a;
+    fb.info().source = &b;
     Feed(*collector, fa, 2);
     Feed(*collector, fb);
     Feed(*collector, none);
     const auto e = NonDuplex(*collector);
     ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[0]->key1, a);
+    EXPECT_EQ(e[0]->key1, &a);
+    EXPECT_EQ(e[0]->key2, mac);
     EXPECT_EQ(e[0]->Current(kBytes), 200u);
-    EXPECT_EQ(e[1]->key1, b);
+    EXPECT_EQ(e[1]->key1, &b);
     EXPECT_EQ(e[1]->key2, nullptr);
 }
 
