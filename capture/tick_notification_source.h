@@ -24,6 +24,17 @@ public:
     // when it is 0 or more; 0 means half the period.
     void SetClockPeriod(uint32_t periodMs, int granularityMs);
 
+    // Only tick sinks subscribe to a tick source (its walk calls OnTick).
+    bool Subscribe(CTickNotificationSinkBase* sink) {
+        return CNotificationSourceBase::Subscribe(sink);
+    }
+    bool Unsubscribe(CTickNotificationSinkBase* sink) {
+        return CNotificationSourceBase::Unsubscribe(sink);
+    }
+    bool SetSubscription(CTickNotificationSinkBase* sink, bool on) {
+        return CNotificationSourceBase::SetSubscription(sink, on);
+    }
+
     uint32_t Period() const { return period_.load(std::memory_order_relaxed); }
     uint32_t Granularity() const { return granularity_.load(std::memory_order_relaxed); }
     bool IsFixedMode() const { return fixedMode_.load(std::memory_order_relaxed); }

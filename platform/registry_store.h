@@ -15,7 +15,7 @@
 // atomically (a temporary file in the same folder renamed over the old one).
 namespace platform {
 
-// The numbers the original value types carry.
+// The type numbers stored settings use for these kinds of value.
 enum class RegValueType : uint32_t { None = 0, String = 1, ExpandString = 2, Dword = 4 };
 
 enum class RegResult {

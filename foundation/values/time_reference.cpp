@@ -84,7 +84,7 @@ int64_t CTimeReference::Now() {
 
 void CTimeReference::SetOffsetFromFileTime(uint64_t fileTime) {
     if (fileTime > static_cast<uint64_t>(INT64_MAX)) {
-        // Not a date the original conversion accepts.
+        // Beyond the range of file times that convert to a date.
         offset_ = static_cast<int64_t>(fileTime / 10);
         return;
     }
