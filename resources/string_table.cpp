@@ -21,6 +21,12 @@ constexpr omStringRow kRows[] = {
     {142, "No decoder available"},
     {193, "User Data"},
 
+    // Settings dialog and settings files.
+    {23000, "Failed to load settings."},
+    {23001, "Failed to save settings."},
+    {23002, "The file contains settings data of the wrong type."},
+    {23003, "Failed to open file."},
+
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},
 };
