@@ -1,18 +1,19 @@
 #include "addressdb/ether_vendor_table.h"
 
 #include <array>
-#include <cstdio>
 
 #include "addressdb/vendor_code_parser.h"
-#include "foundation/values/file_byte_stream.h"
 #include "foundation/values/map_dir.h"
+#include "foundation/values/text_file_reader.h"
 #include "foundation/values/val_string_data.h"
 
 static_assert(omPoolHolds<omDirEtherVendorName>(12));
 
 namespace {
 
-constexpr int64_t kBuckets = 263;
+// The registry file that ships holds some 30,000 prefixes: chains stay short
+// with this many buckets (the table is never stored, so its size is free).
+constexpr int64_t kBuckets = 4099;
 constexpr size_t kReadBufferBytes = 4000;
 
 void AppendHex(std::string& out, std::span<const uint8_t> bytes) {
@@ -54,8 +55,8 @@ bool CEtherVendorTable::Add(uint32_t code, std::string_view name) {
 }
 
 void CEtherVendorTable::LoadFile(const std::filesystem::path& path) {
-    FileByteStream file;
-    if (dir_.IsNull() || !file.Open(path, FileByteStream::Mode::Read)) return;
+    CTextFileReader reader(kReadBufferBytes, 0);
+    if (dir_.IsNull() || !reader.Open(path)) return;
     VendorCodeParser parser(kMaxNameBytes, [this](uint32_t prefix, std::string_view name) {
         // The file writes the prefix bytes in transmission order.
         const std::array<uint8_t, 6> address{static_cast<uint8_t>(prefix >> 16),
@@ -63,12 +64,8 @@ void CEtherVendorTable::LoadFile(const std::filesystem::path& path) {
                                              static_cast<uint8_t>(prefix)};
         Add(omDirEtherVendorName::CodeOf(address), name);
     });
-    std::array<uint8_t, kReadBufferBytes> buffer;
-    size_t count = 0;
-    // A read error ends the file like its end does.
-    while (file.Read(buffer, count) && count > 0) {
-        parser.Feed({reinterpret_cast<const char*>(buffer.data()), count});
-    }
+    // The reader gives every line end as "\n" and 0 at the end of the file.
+    for (char c; (c = reader.NextChar()) != 0;) parser.Feed({&c, 1});
     parser.Finish();
 }
 

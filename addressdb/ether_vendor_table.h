@@ -58,7 +58,7 @@ class CEtherVendorTable final : public IF_MacVendorNames {
     CEtherVendorTable(const CEtherVendorTable&) = delete;
     CEtherVendorTable& operator=(const CEtherVendorTable&) = delete;
 
-    // Makes the (empty) table; false when memory failed.
+    // Makes the (empty) hashed table; false when memory failed.
     bool Init();
     // Adds the vendors of one file; a file that cannot be read adds nothing.
     void LoadFile(const std::filesystem::path& path);

@@ -1,9 +1,11 @@
 #include "addressdb/ether_vendor_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 
 namespace {
 
+using Mac = std::array<uint8_t, 6>;
 using Vendors = std::vector<std::pair<uint32_t, std::string>>;
 
 Vendors Parse(const std::vector<std::string_view>& pieces) {
@@ -105,6 +108,26 @@ TEST_F(EtherVendorTable, SystemNames) {
     }
     // Three vendors from the program folder, one added by the later folder.
     EXPECT_EQ(table_.Dir()->GetCount(), 4u);
+}
+
+// A zero byte inside a file neither ends it nor the line.
+TEST(EtherVendorTableFile, ZeroByteDoesNotEndTheFile) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vexa_vendors_" + std::to_string(::getpid()));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string_view("000002 Zero\0Byte\r\n000004 After\r\n", 32);
+    }
+    CEtherVendorTable table;
+    ASSERT_TRUE(table.Init());
+    table.LoadFile(path);
+    table.LoadFile(path.string() + ".missing");
+    std::filesystem::remove(path);
+    std::string name;
+    EXPECT_TRUE(table.MakeMacSystemName(Mac{0, 0, 2, 0, 0, 1}, name));
+    EXPECT_EQ(name, "Zero Byte-000001");
+    EXPECT_TRUE(table.MakeMacSystemName(Mac{0, 0, 4, 0, 0, 1}, name));
+    EXPECT_EQ(name, "After-000001");
 }
 
 TEST(EtherVendorKey, DropsTheGroupBitAndTheBytesAboveThePrefix) {
