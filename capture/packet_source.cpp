@@ -12,7 +12,6 @@
 #include "capture/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
-#include "platform/clock.h"
 
 using namespace std::chrono_literals;
 
@@ -44,8 +43,6 @@ class ReadSlot {
 };
 
 }  // namespace
-
-double CaptureCounterScale() { return 1e6 / static_cast<double>(platform::kCounterFrequency); }
 
 int64_t TicksToMicroseconds(int64_t ticks, double scale) {
     const double micros = static_cast<double>(ticks) * scale;

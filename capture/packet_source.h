@@ -12,10 +12,6 @@
 class CDevice;
 class CFilterBitRegistry;
 
-// Microseconds per tick of the capture counter (nanoseconds): the scale of a
-// calibrated time reference on this platform.
-double CaptureCounterScale();
-
 // A live adapter: its device, the capture thread that reads the device one
 // record at a time and dispatches every frame to the subscribed sinks, and
 // reception that runs while at least one sink is subscribed.
@@ -28,8 +24,9 @@ double CaptureCounterScale();
 class CPacketSource : public CPacketSourceBase {
   public:
     // Over an opened device (not owned; it outlives the source). `scale` is the
-    // time reference's microseconds per driver tick; the registry's sink and
-    // active bits are read at every packet.
+    // application time reference's microseconds per driver tick
+    // (CTimeReference::Scale once calibrated); the registry's sink and active
+    // bits are read at every packet.
     CPacketSource(CDevice& device, const CFilterBitRegistry& registry, double scale);
     // Closes the source when that has not been done, so no capture thread
     // outlives it.

@@ -10,6 +10,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
 #include "capture/driver.h"
+#include "foundation/values/time_reference.h"
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"
 #include "platform/capture/replay_file.h"
@@ -182,7 +183,6 @@ TEST(TicksToMicroseconds, MultipliesByTheScaleAndTruncatesTowardZero) {
     for (const auto& c : cases) {
         EXPECT_EQ(TicksToMicroseconds(c.ticks, c.scale), c.micros) << c.ticks << " x " << c.scale;
     }
-    EXPECT_DOUBLE_EQ(CaptureCounterScale(), 0.001);
 }
 
 TEST_F(PacketSourceTest, SourceIndexAboveThirtyOneIsRefused) {
@@ -334,7 +334,9 @@ TEST(PacketSourceReplay, EveryFrameOfAFileReachesTheSinkInOrder) {
     RecordingSink sink(registry.AllocateSinkBit());
     registry.ActivateBits(sink.FilterBit());
     TestFinder finder;
-    CPacketSource source(device, registry, CaptureCounterScale());
+    CTimeReference time;
+    time.Calibrate();
+    CPacketSource source(device, registry, time.Scale());
     ASSERT_TRUE(source.StartCaptureThread(finder));
     ASSERT_TRUE(source.Subscribe(&sink));  // reception starts: the file is replayed
     ASSERT_TRUE(source.WaitForCaptureEnd(kLongWait));

@@ -1,0 +1,146 @@
+#include "tools/vexa_dump/classify_mode.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "addressdb/address_info.h"
+#include "capture/packet.h"
+#include "capture/packet_notification_sink.h"
+#include "decode/decode_data_elem.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/decode_setup.h"
+#include "tools/vexa_dump/replay_road.h"
+
+namespace {
+
+// Writes the lines in frame order. Every record the device reads is begun
+// before it is dispatched; the frames lost before it (too short to be read)
+// and a record the dispatch did not deliver get lines with empty fields, so
+// the numbers stay those of the frames in the files.
+//
+// Threads: BeginRecord and Deliver run on the capture thread, FinishFile on
+// the main thread after the capture thread has ended.
+class ClassifyWriter {
+  public:
+    explicit ClassifyWriter(std::FILE* out) : out_(out) {}
+
+    void BeginRecord(uint32_t lostBefore) {
+        if (pending_) WriteEmpty();
+        for (uint32_t i = 0; i < lostBefore; ++i) {
+            ++frame_;
+            WriteEmpty();
+        }
+        ++frame_;
+        pending_ = true;
+    }
+
+    void Deliver(const CPacketDecodeInfo& info) {
+        if (!pending_) return;  // one line per record, whatever the sinks
+        pending_ = false;
+        line_ = std::to_string(frame_);
+        for (const omDecodeDataElem* layer :
+             {info.link, info.network, info.transport, info.higher, info.highest}) {
+            AddField(layer && layer->name ? layer->name : "");
+        }
+        for (const IF_AddressInfo* address :
+             {info.l2Destination, info.l2Source, info.l3Destination, info.l3Source}) {
+            AddField(address ? address->GetRawText().view() : std::string_view());
+        }
+        line_ += '\n';
+        std::fwrite(line_.data(), 1, line_.size(), out_);
+    }
+
+    // The file of `frames` frames has been replayed.
+    void FinishFile(uint64_t frames) {
+        if (pending_) WriteEmpty();
+        pending_ = false;
+        const uint64_t end = fileStart_ + frames;
+        while (frame_ < end) {
+            ++frame_;
+            WriteEmpty();
+        }
+        fileStart_ = frame_;
+    }
+
+  private:
+    void AddField(std::string_view text) {
+        line_ += '\t';
+        for (char c : text) line_ += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+    }
+
+    void WriteEmpty() { std::fprintf(out_, "%llu\t\t\t\t\t\t\t\t\t\n", ToPrint(frame_)); }
+    static unsigned long long ToPrint(uint64_t n) { return static_cast<unsigned long long>(n); }
+
+    std::FILE* out_;
+    uint64_t fileStart_ = 0;  // frames of the files before the current one
+    uint64_t frame_ = 0;      // number of the record being dispatched
+    bool pending_ = false;    // that record has no line yet
+    std::string line_;
+};
+
+// Tells the writer about every record the device reads, before the capture
+// thread dispatches it.
+class FrameNumberingHandle : public platform::CaptureDeviceHandle {
+  public:
+    FrameNumberingHandle(std::unique_ptr<platform::CaptureDeviceHandle> inner,
+                         ClassifyWriter& writer)
+        : inner_(std::move(inner)), writer_(writer) {}
+
+    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
+        return inner_->Control(code, buffer);
+    }
+    platform::CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override {
+        const platform::CaptureResult result = inner_->Read(buffer, timeoutMs);
+        if (result.Ok() && result.bytes >= kPacketRecordHeaderBytes) {
+            writer_.BeginRecord(ReadRecordHeader(buffer.data()).lostCount);
+        }
+        return result;
+    }
+    std::string ErrorText() const override { return inner_->ErrorText(); }
+
+  private:
+    std::unique_ptr<platform::CaptureDeviceHandle> inner_;
+    ClassifyWriter& writer_;
+};
+
+class ClassifySink : public CPacketNotificationSink {
+  public:
+    explicit ClassifySink(ClassifyWriter& writer) : writer_(writer) {}
+    void OnPacket(CPacket* packet) override { writer_.Deliver(*packet->decodeInfo); }
+
+  private:
+    ClassifyWriter& writer_;
+};
+
+}  // namespace
+
+int RunClassify(const DumpOptions& options) {
+    DecodeSetup setup;
+    ClassifyWriter writer(stdout);
+    ClassifySink sink(writer);
+    if (!setup.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road(setup);
+    int status = kExitOk;
+    for (const std::string& path : options.files) {
+        std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path);
+        if (!file) {
+            status = kExitFileProblem;
+            continue;
+        }
+        std::string error;
+        std::unique_ptr<platform::CaptureDeviceHandle> adapter =
+            platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+        double seconds = 0;
+        if (!adapter ||
+            !road.Run(std::make_unique<FrameNumberingHandle>(std::move(adapter), writer), sink,
+                      &seconds, &error)) {
+            std::fprintf(stderr, "vexa-dump: cannot replay %s: %s\n", path.c_str(), error.c_str());
+            status = kExitFileProblem;
+        }
+        writer.FinishFile(file->FrameCount());
+    }
+    return std::fflush(stdout) == 0 ? status : kExitFileProblem;
+}

@@ -1,0 +1,24 @@
+// vexa-dump: drives the capture road of the program from capture files, for
+// tests, comparisons and benchmarks. See UsageText for the modes.
+#include <cstdio>
+#include <string>
+
+#include "tools/vexa_dump/bench_mode.h"
+#include "tools/vexa_dump/classify_mode.h"
+#include "tools/vexa_dump/options.h"
+
+int main(int argc, char** argv) {
+    DumpOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, &error)) {
+        std::fprintf(stderr, "vexa-dump: %s\n%s", error.c_str(), UsageText());
+        return kExitUsage;
+    }
+    switch (options.mode) {
+        case DumpMode::kClassify:
+            return RunClassify(options);
+        case DumpMode::kBench:
+            return RunBench(options);
+    }
+    return kExitUsage;
+}
