@@ -40,8 +40,7 @@ class CStatArray : public omValArrayBase {
         return static_cast<Entry*>(store_.FindOrAdd(
             hash, [&](void* p) { return match(*static_cast<const Entry*>(p)); },
             [&](void* p) {
-                ConstructRecord(p);
-                init(*static_cast<Entry*>(p));
+                init(*std::construct_at(static_cast<Entry*>(p)));
                 return true;
             },
             created));

@@ -40,8 +40,6 @@ class CStatCollectorOf : public CStatCollectorBase {
         entries_.ForEachEntry([this](const Entry& e) { e.AddInto(total_); });
     }
 
-    const CStatArray<Entry>& Entries() const { return entries_; }
-    const Total& TotalEntry() const { return total_; }
     int RingSlot() const { return slot_; }
     // False when the entry array could not get its first memory.
     bool IsReady() const { return entries_.Store().IsInitialised(); }
