@@ -1,0 +1,260 @@
+// Texts of the dump writer: escaping, strings, durations and byte dumps.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "capture/packet.h"
+#include "decode/dump_writer.h"
+#include "decode/duration_text.h"
+
+namespace {
+
+// What a packet byte shows as on the text pane: itself when it is printable
+// ASCII, "." when it is not, and 0 for an RTF special, which gets a
+// backslash.
+constexpr auto kShownByte = [] {
+    std::array<char, 256> shown{};
+    for (int b = 0; b < 256; ++b) shown[b] = (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
+    shown['\\'] = shown['{'] = shown['}'] = 0;
+    return shown;
+}();
+
+// Bytes of program text that are written as they are.
+constexpr auto kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b <= 0x7E; ++b) plain[b] = true;
+    plain['\\'] = plain['{'] = plain['}'] = false;
+    return plain;
+}();
+
+void EscapeBytes(rtfstream& pane, std::span<const uint8_t> bytes, bool keepTabs) {
+    char chunk[512];
+    size_t used = 0;
+    for (const uint8_t c : bytes) {
+        if (used > sizeof chunk - 5) {
+            pane << std::string_view(chunk, used);
+            used = 0;
+        }
+        const char shown = kShownByte[c];
+        if (shown == 0) {
+            chunk[used++] = '\\';
+            chunk[used++] = static_cast<char>(c);
+        } else if (keepTabs && c == '\t') {
+            std::memcpy(chunk + used, "\\tab ", 5);
+            used += 5;
+        } else {
+            chunk[used++] = shown;
+        }
+    }
+    pane << std::string_view(chunk, used);
+}
+
+// A 16-bit unit as shown: control characters become ".".
+char16_t ShownUnit(char16_t unit) {
+    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) return u'.';
+    return unit;
+}
+
+}  // namespace
+
+void CDumpWriter::EscapeText(rtfstream& pane, std::span<const uint8_t> bytes) {
+    EscapeBytes(pane, bytes, false);
+}
+
+void CDumpWriter::EscapeTextKeepTabs(rtfstream& pane, std::span<const uint8_t> bytes) {
+    EscapeBytes(pane, bytes, true);
+}
+
+void CDumpWriter::WriteText(rtfstream& pane, std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (kPlainText[c]) continue;
+        pane << text.substr(start, i - start);
+        if (c >= 0x80) {
+            // A run of non-ASCII bytes is UTF-8 for the code-page conversion.
+            size_t j = i + 1;
+            while (j < text.size() && static_cast<uint8_t>(text[j]) >= 0x80) ++j;
+            pane.WriteUtf8(text.substr(i, j - i));
+            i = j - 1;
+        } else if (c == '\t') {
+            pane.Tab(1);
+        } else if (kShownByte[c] == 0) {
+            pane << '\\' << static_cast<char>(c);
+        } else {
+            pane << '.';
+        }
+        start = i + 1;
+    }
+    pane << text.substr(start);
+}
+
+// --- Strings ---
+
+int CDumpWriter::PrintText8(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,
+                            DumpStyle style) {
+    if (!Shows(format)) {
+        Skip(packet, fieldLength);
+        return 1;
+    }
+    if (!(format & kDumpNoIndent)) Indent();
+    ApplyToPanes(style);
+    EscapeText(text_, std::span<const uint8_t>(packet->Cursor(), textLength));
+    if (!(format & kDumpNoOffset)) WriteOffsetPrefix();
+    offset_ += static_cast<int>(fieldLength);
+    WriteFieldBytes(packet, fieldLength);
+    if (!(format & kDumpNoLineEnd)) LineEnd();
+    return 1;
+}
+
+int CDumpWriter::PrintText16(CPacket* packet, size_t textLength, size_t fieldLength,
+                             uint32_t format, DumpStyle style) {
+    if (!Shows(format)) {
+        Skip(packet, fieldLength);
+        return 1;
+    }
+    if (!(format & kDumpNoIndent)) Indent();
+    ApplyToPanes(style);
+    const bool little = format & kDumpLittleEndian;
+    const uint8_t* bytes = packet->Cursor();
+    units_.clear();
+    for (size_t i = 0; i + 2 <= textLength; i += 2) {
+        const auto unit = static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8)
+                                                       : (bytes[i] << 8) | bytes[i + 1]);
+        units_.push_back(ShownUnit(unit));
+    }
+    text_.WriteWide(units_);
+    if (!(format & kDumpNoOffset)) WriteOffsetPrefix();
+    offset_ += static_cast<int>(fieldLength);
+    WriteFieldBytes(packet, fieldLength);
+    if (!(format & kDumpNoLineEnd)) LineEnd();
+    return 1;
+}
+
+int CDumpWriter::PrintString(CPacket* packet, size_t length, uint32_t format, DumpStyle style) {
+    if (length > packet->BytesLeft()) return 0;
+    return PrintText8(packet, length, length, format, style);
+}
+
+int CDumpWriter::PrintUnicodeString(CPacket* packet, size_t length, uint32_t format,
+                                    DumpStyle style) {
+    if (length > packet->BytesLeft()) return 0;
+    // An odd last byte belongs to the field but is no character.
+    return PrintText16(packet, length & ~size_t{1}, length, format, style);
+}
+
+int CDumpWriter::StringNotTerminated(uint32_t format) {
+    if (!Shows(format)) return 0;
+    if (!(format & kDumpNoIndent)) Indent();
+    text_.PushColor();
+    text_.SetColor(kDumpRed);
+    text_ << "End of string not found";
+    text_.PopColor();
+    if (!(format & kDumpNoLineEnd)) LineEnd();
+    return 0;
+}
+
+int CDumpWriter::PrintZString(CPacket* packet, size_t maxLength, uint32_t format) {
+    const size_t searched = std::min(maxLength, packet->BytesLeft());
+    const void* zero = searched ? std::memchr(packet->Cursor(), 0, searched) : nullptr;
+    if (!zero) return StringNotTerminated(format);
+    const auto textLength =
+        static_cast<size_t>(static_cast<const uint8_t*>(zero) - packet->Cursor());
+    return PrintText8(packet, textLength, textLength + 1, format, nullptr);
+}
+
+int CDumpWriter::PrintUnicodeZString(CPacket* packet, size_t maxLength, uint32_t format) {
+    const size_t searched = std::min(maxLength, packet->BytesLeft()) & ~size_t{1};
+    const uint8_t* bytes = packet->Cursor();
+    for (size_t i = 0; i < searched; i += 2) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0) {
+            return PrintText16(packet, i, i + 2, format, nullptr);
+        }
+    }
+    return StringNotTerminated(format);
+}
+
+// --- Durations ---
+
+int CDumpWriter::PrintDurationField(CPacket* packet, const char* label, uint32_t format,
+                                    uint32_t duration, uint64_t* out) {
+    const unsigned width = (duration & kDurationWidthMask) + 1;
+    const auto unit =
+        static_cast<DurationUnit>((duration & kDurationUnitMask) >> kDurationUnitShift);
+    const unsigned form = (duration & kDurationFormMask) >> kDurationFormShift;
+    const OpenField field = OpenNumberField(packet, width, 8, label, format, nullptr);
+    if (field.state == FieldState::DoesNotFit) return 0;
+    if (out) *out = field.value;
+    if (field.state == FieldState::Hidden) return 1;
+    if (!(format & kDumpNoValue)) {
+        const bool showDuration =
+            unit != kUnitUnknown && (field.value != 0 || (duration & kDurationShowZero));
+        const uint32_t flags = (format & kDumpSigned) ? kDurationSigned : 0;
+        if (showDuration && !(duration & kDurationShowRaw)) {
+            text_.WriteUtf8(FormatDuration(field.value, unit, form, flags).View());
+        } else {
+            // The number and its unit: asked for, or a zero duration (which
+            // would otherwise print as the unit alone).
+            WriteNumber(field.value, width, format & ~(kDumpHex | kDumpTrueFalse));
+            text_ << ' ';
+            text_.WriteUtf8(DurationUnitSymbol(unit));
+            if (showDuration) {
+                text_ << "  (";
+                text_.WriteUtf8(FormatDuration(field.value, unit, form, flags).View());
+                text_ << ')';
+            }
+        }
+    }
+    CloseNumberField(packet, field, label, format);
+    if (!(format & kDumpNoLineEnd)) LineEnd();
+    return 1;
+}
+
+// --- Byte dumps ---
+
+int CDumpWriter::DumpBytes(uint32_t format, CPacket* packet, size_t length, unsigned bytesPerLine,
+                           unsigned groupsPerLine) {
+    if (length == 0) {
+        length = packet->LogicalBytesLeft();
+    } else if (length > packet->BytesLeft()) {
+        return 0;
+    }
+    if (length == 0) return 1;
+    if (!Shows(format)) {
+        Skip(packet, length);
+        return 1;
+    }
+    if (bytesPerLine == 0) bytesPerLine = 16;
+    if (groupsPerLine == 0 || groupsPerLine > bytesPerLine) groupsPerLine = 1;
+    const unsigned perGroup = (bytesPerLine + groupsPerLine - 1) / groupsPerLine;
+    const bool deeper = format & kDumpIndentBlock;
+    if (deeper) ++indent_;
+    text_.SetFontName(hexFont_);
+    while (length > 0) {
+        const size_t lineBytes = std::min<size_t>(length, bytesPerLine);
+        StartFieldLine(lineBytes, format);
+        const uint8_t* bytes = packet->Cursor();
+        for (size_t done = 0; done < lineBytes; done += perGroup) {
+            const size_t n = std::min<size_t>(perGroup, lineBytes - done);
+            if (done != 0) {
+                hex_ << "  ";  // with the blank before the next pair: three blanks
+                text_ << "  ";
+            }
+            WriteHexPairs(bytes + done, n);
+            EscapeText(text_, std::span<const uint8_t>(bytes + done, n));
+        }
+        packet->Advance(lineBytes);
+        LineEnd();
+        length -= lineBytes;
+    }
+    text_.SetFontName(textFont_);
+    if (deeper) --indent_;
+    return 1;
+}
+
+int CDumpWriter::DumpBytesLine(uint32_t format, CPacket* packet, size_t length) {
+    if (length == 0) length = packet->LogicalBytesLeft();
+    if (length == 0 || length > packet->BytesLeft()) return length == 0 ? 1 : 0;
+    const auto perLine = static_cast<unsigned>(std::min<size_t>(length, 0xFFFFFFFFu));
+    return DumpBytes(format, packet, length, perLine, 1);
+}
