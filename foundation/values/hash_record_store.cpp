@@ -15,19 +15,16 @@ uint32_t CeilLog2(uint32_t n) { return n <= 1 ? 0 : std::bit_width(n - 1); }
 
 constexpr size_t kCacheLine = 64;
 constexpr size_t kLargeBlock = size_t(256) << 10;
-constexpr size_t kHugePage = size_t(2) << 20;
 
 // Zeroed, cache-line aligned memory for segments and bucket arrays. Large
 // blocks come straight from the kernel: their pages stay untouched (and cost
 // nothing) until records land in them, so growing never zeroes a whole segment
-// under the owner's lock, and big ones may be backed by huge pages, which keeps
-// random lookups from missing the TLB as well as the cache.
+// under the owner's lock. (No huge pages are asked for: faulting one in may
+// compact memory, a stall the capture threads must not take under the hub lock.)
 void* AllocateBlock(size_t bytes) {
     if (bytes >= kLargeBlock) {
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return nullptr;
-        if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
-        return p;
+        return p == MAP_FAILED ? nullptr : p;
     }
     const size_t rounded = (bytes + kCacheLine - 1) & ~(kCacheLine - 1);
     void* p = std::aligned_alloc(kCacheLine, rounded);
