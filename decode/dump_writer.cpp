@@ -165,10 +165,7 @@ CDumpWriter::CDumpWriter(rtfctrlstream& textPane, rtfctrlstream& hexPane,
     Reset();
 }
 
-void CDumpWriter::SetSettings(const DumpWriterSettings& settings) {
-    settings_ = settings;
-    SetDetailLevel(settings.detailLevel);
-}
+void CDumpWriter::SetSettings(const DumpWriterSettings& settings) { settings_ = settings; }
 
 void CDumpWriter::Reset() {
     textFont_ = settings_.textFont;

@@ -65,7 +65,8 @@ struct MaskedField {
 // EscapeText. The separator is written as it is (it may hold control words).
 //
 // A writer is used by one thread at a time and reuses its panes' buffers, so
-// a dump allocates nothing once the panes have seen their largest packet.
+// a dump allocates nothing once the panes have seen their largest packet
+// (IPv6 address texts aside, which the address formatter returns as strings).
 class CDumpWriter {
   public:
     CDumpWriter(rtfctrlstream& textPane, rtfctrlstream& hexPane,
@@ -76,7 +77,8 @@ class CDumpWriter {
     // --- Settings and state ---
 
     // Fonts, size, offsets shown, start offset and black-and-white output
-    // take effect at the next Reset; the detail level at once.
+    // take effect at the next Reset. The detail level is the writer's own
+    // after construction (SetDetailLevel).
     void SetSettings(const DumpWriterSettings& settings);
     void SetAddressLookup(const AddressLookup* addresses) { addresses_ = addresses; }
     // Starts a new dump: clears both panes and selects fonts, size and line

@@ -555,7 +555,7 @@ TEST_F(DumpWriterTest, ResetStartsEveryDumpTheSameWay) {
     settings.offsetsShown = false;
     w.SetSettings(settings);
     w.Reset();
-    EXPECT_EQ(w.GetDetailLevel(), 5);
+    EXPECT_EQ(w.GetDetailLevel(), 0);  // the writer's own since the menu chose it
     CPacket& q = Load({3});
     w.PrintField8(&q, "C", 0);
     EXPECT_EQ(Lines(Hex())[0], "03");
