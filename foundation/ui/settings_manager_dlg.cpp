@@ -202,6 +202,8 @@ void omSettingsDlg::CloseRun(bool ok) {
     const omRect before = manager_.GetSavedRect();
     manager_.SetSavedRect(
         {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1});
+    // The group the user left open is the one opened next time.
+    if (const int open = bar_->GetOpenGroup(); open >= 0) manager_.SetOpenGroup(open);
     if (!manager_.ClosePages(ok, false)) {
         manager_.SetSavedRect(before);
         return;
