@@ -1,13 +1,13 @@
 #include "decode/dump_writer.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "capture/packet.h"
 #include "decode/decode_data_elem.h"
 #include "decode/field_readers.h"
 #include "decode/fixed_text.h"
+#include "decode/rtf_line_ends.h"
 #include "decode/telnet_unescape.h"
 #include "resources/string_table.h"
 
@@ -59,66 +59,6 @@ constexpr auto kHexPairs = [] {
     }
     return pairs;
 }();
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool WordAt(const char* p, const char* end, std::string_view word) {
-    const auto left = static_cast<size_t>(end - p);
-    if (left < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
-    return left == word.size() || !IsLetter(p[word.size()]);
-}
-
-// Line ends of a pane's body, counted as the rich-text reader counts them:
-// "\par" and "\line" control words and an escaped line break. The body is
-// what rtfstream writes (no groups, no destinations), so a scan from
-// backslash to backslash is enough; an escaped character is stepped over, so
-// that an escaped backslash followed by "par" is text.
-int CountLineEnds(std::string_view body) {
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    constexpr uint64_t kBackslashes = kOnes * '\\';
-    int lineEnds = 0;
-    const char* p = body.data();
-    const char* const end = p + body.size();
-    while (p != end) {
-        // Eight bytes at a time up to the next backslash.
-        if (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            const uint64_t x = word ^ kBackslashes;
-            const uint64_t found = (x - kOnes) & ~x & kHighs;
-            if (found == 0) {
-                p += 8;
-                continue;
-            }
-            p += std::countr_zero(found) / 8;
-        } else if (*p != '\\') {
-            ++p;
-            continue;
-        }
-        if (++p == end) break;
-        switch (*p) {
-            case 'p':
-                lineEnds += WordAt(p, end, "par");
-                break;
-            case 'l':
-                lineEnds += WordAt(p, end, "line");
-                break;
-            case '\n':
-            case '\r':
-                ++lineEnds;
-                ++p;
-                break;
-            default:
-                // The letters of another word hold no backslash; anything
-                // else is an escaped character.
-                if (!IsLetter(*p)) ++p;
-                break;
-        }
-    }
-    return lineEnds;
-}
 
 }  // namespace
 
@@ -496,8 +436,8 @@ int CDumpWriter::HandOver(CPacket* packet, const omDecodeDataElem* next) {
 
 void CDumpWriter::AlignPanes() {
     // Neither pane wraps its lines, so the streams' own line ends decide.
-    const int textLines = CountLineEnds(text_.Text());
-    const int hexLines = CountLineEnds(hex_.Text());
+    const int textLines = CountRtfLineEnds(text_.Text());
+    const int hexLines = CountRtfLineEnds(hex_.Text());
     rtfstream& shorter = textLines < hexLines ? static_cast<rtfstream&>(text_) : hex_;
     for (int i = textLines < hexLines ? hexLines - textLines : textLines - hexLines; i > 0; --i) {
         shorter << kLineEnd;
