@@ -80,16 +80,18 @@ int omDirBaseContainer::SetSubDir(const omValBaseData& key, omDirBaseContainer* 
     return 1;
 }
 
-omValBaseData* omDirBaseContainer::GetOrCreateTypedValue(const omValBaseData& key, omTypeKey type,
-                                                         bool cloneKey) {
+omValBaseData* omDirBaseContainer::GetOrCreateTypedValue(
+    const omValBaseData& key, omTypeKey type, bool cloneKey,
+    const std::function<bool(omValBaseData&)>& fill) {
     omDirNamedData* entry = FindEntry(key);
     if (entry && entry->Value()) {
         omValBaseData* value = entry->Value();
-        return value->IsOfType(type) ? value : nullptr;
+        if (!value->IsOfType(type)) return nullptr;
+        return !fill || fill(*value) ? value : nullptr;
     }
     if (!type) return nullptr;
     omValRef made(type());
-    if (!made) return nullptr;
+    if (!made || (fill && !fill(*made))) return nullptr;
     if (!entry) entry = NewEntry(key, cloneKey);
     if (!entry) return nullptr;
     omValBaseData* value = made.Detach();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/values/dir_merge_params.h"
@@ -66,9 +67,13 @@ public:
     // Stores the directory only when the entry has no sub-directory: 1, else 0.
     int SetSubDir(const omValBaseData& key, omDirBaseContainer* dir, bool cloneKey = false);
     // The entry's value when of the given type (lent); made with the type key
-    // and stored when the entry has none; null otherwise.
+    // and stored when the entry has none; null otherwise. `fill`, when given,
+    // sets the content: in place on an existing value, and on a new value
+    // before it is published, so lock-free readers never see it unfilled. A
+    // fill that fails leaves a new value unstored and yields null.
     omValBaseData* GetOrCreateTypedValue(const omValBaseData& key, omTypeKey type,
-                                         bool cloneKey = false);
+                                         bool cloneKey = false,
+                                         const std::function<bool(omValBaseData&)>& fill = {});
     // The entry's sub-directory, or a new one from the factory (a list when none)
     // stored under the key; lent, null when memory fails.
     omDirBaseContainer* GetOrCreateSubDirIn(const omValBaseData& key, omTypeKey factory,

@@ -111,41 +111,49 @@ const char* omDir::GetIndexedString(int32_t index, const char* fallback) const {
     return value ? value->GetText() : fallback;
 }
 
-omValBaseData* omDir::SetTyped(const omValBaseData& key, omTypeKey type) {
+omValBaseData* omDir::SetTyped(const omValBaseData& key, omTypeKey type,
+                               const std::function<bool(omValBaseData&)>& fill) {
     if (!EnsureDir()) return nullptr;
-    return dir_->GetOrCreateTypedValue(key, type, true);
+    return dir_->GetOrCreateTypedValue(key, type, true, fill);
 }
 
+namespace {
+
+template <typename T, typename V>
+std::function<bool(omValBaseData&)> Assigning(V value) {
+    return [value](omValBaseData& v) {
+        static_cast<T&>(v).SetValue(value);
+        return true;
+    };
+}
+
+std::function<bool(omValBaseData&)> AssigningText(std::string_view text) {
+    return [text](omValBaseData& v) {
+        return static_cast<omValStringData&>(v).SetBytes(omValStringData::AsBytes(text));
+    };
+}
+
+}  // namespace
+
 omValBaseData* omDir::SetInt(std::string_view name, int32_t value) {
-    auto* v = static_cast<omValIntData*>(SetTyped(NameKey(name), &omValIntData::NewIntValue));
-    if (v) v->SetValue(value);
-    return v;
+    return SetTyped(NameKey(name), &omValIntData::NewIntValue, Assigning<omValIntData>(value));
 }
 
 omValBaseData* omDir::SetIndexedInt(int32_t index, int32_t value) {
-    auto* v = static_cast<omValIntData*>(SetTyped(IndexKey(index), &omValIntData::NewIntValue));
-    if (v) v->SetValue(value);
-    return v;
+    return SetTyped(IndexKey(index), &omValIntData::NewIntValue, Assigning<omValIntData>(value));
 }
 
 omValBaseData* omDir::SetBool(std::string_view name, bool value) {
-    auto* v = static_cast<omValBoolData*>(SetTyped(NameKey(name), &omValBoolData::CreateInstance));
-    if (v) v->SetValue(value);
-    return v;
+    return SetTyped(NameKey(name), &omValBoolData::CreateInstance,
+                    Assigning<omValBoolData>(value));
 }
 
 omValBaseData* omDir::SetString(std::string_view name, std::string_view text) {
-    auto* v =
-        static_cast<omValStringData*>(SetTyped(NameKey(name), &omValStringData::CreateInstance));
-    if (v && !v->SetBytes(omValStringData::AsBytes(text))) return nullptr;
-    return v;
+    return SetTyped(NameKey(name), &omValStringData::CreateInstance, AssigningText(text));
 }
 
 omValBaseData* omDir::SetIndexedString(int32_t index, std::string_view text) {
-    auto* v =
-        static_cast<omValStringData*>(SetTyped(IndexKey(index), &omValStringData::CreateInstance));
-    if (v && !v->SetBytes(omValStringData::AsBytes(text))) return nullptr;
-    return v;
+    return SetTyped(IndexKey(index), &omValStringData::CreateInstance, AssigningText(text));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -94,7 +95,8 @@ public:
 private:
     // Gives a null handle an empty list directory.
     bool EnsureDir();
-    omValBaseData* SetTyped(const omValBaseData& key, omTypeKey type);
+    omValBaseData* SetTyped(const omValBaseData& key, omTypeKey type,
+                            const std::function<bool(omValBaseData&)>& fill);
     bool Copy(const omDir& other, bool deep);
 
     omDirBaseContainer* dir_ = nullptr;

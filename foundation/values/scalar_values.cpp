@@ -14,27 +14,27 @@ const omObjectIdentifier* omValBoolData::GetTypeId() const { return omBoolTypeRe
 
 bool omValBoolData::Equals(const omValBaseData& other) const {
     return other.IsOfType(&CreateInstance) &&
-           static_cast<const omValBoolData&>(other).value_ == value_;
+           static_cast<const omValBoolData&>(other).GetValue() == GetValue();
 }
 
 bool omValBoolData::Assign(const omValBaseData& other) {
     if (!other.IsOfType(&CreateInstance)) return false;
-    value_ = static_cast<const omValBoolData&>(other).value_;
+    SetValue(static_cast<const omValBoolData&>(other).GetValue());
     return true;
 }
 
 omValBaseData* omValIntData::NewIntValue() { return new omValIntData; }
 
-omValBaseData* omValIntData::Clone() const { return new omValIntData(value_); }
+omValBaseData* omValIntData::Clone() const { return new omValIntData(GetValue()); }
 
 const omObjectIdentifier* omValIntData::GetTypeId() const { return omIntTypeRecord.Id(); }
 
 bool omValIntData::Equals(const omValBaseData& other) const {
-    return other.IsOfType(&NewIntValue) && static_cast<const omValIntData&>(other).value_ == value_;
+    return other.IsOfType(&NewIntValue) && static_cast<const omValIntData&>(other).GetValue() == GetValue();
 }
 
 bool omValIntData::Assign(const omValBaseData& other) {
     if (!other.IsOfType(&NewIntValue)) return false;
-    value_ = static_cast<const omValIntData&>(other).value_;
+    SetValue(static_cast<const omValIntData&>(other).GetValue());
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/values/val_base_data.h"
@@ -28,24 +29,27 @@ public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omValBoolData(bool value = false) : value_(value ? 1 : 0) {}
+    omValBoolData(const omValBoolData&) = delete;
+    omValBoolData& operator=(const omValBoolData&) = delete;
     static omValBaseData* CreateInstance();
 
-    bool GetValue() const { return value_ != 0; }
-    void SetValue(bool value) { value_ = value ? 1 : 0; }
+    bool GetValue() const { return value_.load(std::memory_order_relaxed) != 0; }
+    void SetValue(bool value) { value_.store(value ? 1 : 0, std::memory_order_relaxed); }
 
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
     const char* GetTypeName() const override { return "BOOL"; }
     const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
-    uint32_t Hash() const override { return value_; }
+    uint32_t Hash() const override { return value_.load(std::memory_order_relaxed); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
 private:
-    uint32_t value_;
+    // Settings are read by other threads while the UI thread changes them.
+    std::atomic<uint32_t> value_;
 };
 
 // "INT": a signed 32-bit integer.
@@ -57,22 +61,22 @@ public:
     // The type key: an "INT" of 0.
     static omValBaseData* NewIntValue();
 
-    int32_t GetValue() const { return value_; }
-    void SetValue(int32_t value) { value_ = value; }
+    int32_t GetValue() const { return value_.load(std::memory_order_relaxed); }
+    void SetValue(int32_t value) { value_.store(value, std::memory_order_relaxed); }
 
     omTypeKey GetTypeKey() const override { return &NewIntValue; }
     omValBaseData* Clone() const override;
     const char* GetTypeName() const override { return "INT"; }
     const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
-    uint32_t Hash() const override { return static_cast<uint32_t>(value_); }
+    uint32_t Hash() const override { return static_cast<uint32_t>(GetValue()); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
 private:
-    int32_t value_;
+    std::atomic<int32_t> value_;
 };
 
 static_assert(omPoolHolds<omValNullData>(8));

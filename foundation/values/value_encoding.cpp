@@ -91,7 +91,7 @@ int omValNullData::DecodePrimitive(omBerArchive& archive) {
 // --------------------------------------------------------------- "BOOL"
 
 size_t omValBoolData::Encode(omBerArchive& archive) const {
-    const uint8_t octet = value_ ? 0xFF : 0x00;
+    const uint8_t octet = GetValue() ? 0xFF : 0x00;
     return archive.WriteBytes({&octet, 1}) + archive.WriteLength(1) + archive.WriteTag(kTagBoolean);
 }
 
@@ -109,7 +109,7 @@ int omValBoolData::DecodePrimitive(omBerArchive& archive) {
 
 // --------------------------------------------------------------- "INT"
 
-size_t omValIntData::Encode(omBerArchive& archive) const { return archive.WriteInteger(value_); }
+size_t omValIntData::Encode(omBerArchive& archive) const { return archive.WriteInteger(GetValue()); }
 
 int omValIntData::Decode(omBerArchive& archive) {
     return DecodeTagged(*this, archive, kTagInteger);
@@ -127,7 +127,7 @@ int omValIntData::DecodePrimitive(omBerArchive& archive) {
     uint32_t value = 0;
     for (int64_t i = 0; i < length; ++i) value = (value << 8) | octets[i];
     const int unused = static_cast<int>(32 - 8 * length);
-    value_ = static_cast<int32_t>(value << unused) >> unused;
+    SetValue(static_cast<int32_t>(value << unused) >> unused);
     return kBerOk;
 }
 

@@ -252,7 +252,7 @@ TEST(MapDir, LookupsRunWhileOneThreadAdds) {
     int64_t seen = 0;
     while (!done) {
         for (int32_t k = 0; k < kKeys; k += 97) {
-            // An entry whose value is not yet set reads as absent.
+            // A value is published only once it holds its content.
             if (auto* v = static_cast<omValIntData*>(map.LookupIndexedValue(k))) {
                 EXPECT_EQ(v->GetValue(), k * 2);
                 ++seen;
