@@ -27,8 +27,8 @@ namespace {
 // A page with one text field, kept under "text" in its settings.
 class TextPage : public omSettingsWxPage {
   public:
-    TextPage(std::string key, std::string group, uint32_t idArc)
-        : key_(std::move(key)), group_(std::move(group)) {
+    TextPage(std::string key, std::string group, uint32_t idArc, int templateId = 0)
+        : omSettingsWxPage(templateId), key_(std::move(key)), group_(std::move(group)) {
         const uint32_t arcs[] = {1, 3, 6, 1, 4, 1, 32473, 9, idArc};
         Identifier().SetArcs(arcs);
     }
@@ -102,7 +102,7 @@ class SettingsDialog : public testing::Test {
     std::optional<fs::path> chosen_;
     std::vector<uint32_t> messages_;
     TextPage one_{"one", "Common", 1};
-    TextPage two_{"two", "Filters", 2};
+    TextPage two_{"two", "Filters", 2, 23620};
     omSettingsManager manager_;
 };
 
@@ -133,6 +133,11 @@ TEST_F(SettingsDialog, SwitchPagesSaveAndLoadAPage) {
     EXPECT_EQ(dialog->GetCaption()->GetLabel(), "Page two");
     EXPECT_TRUE(two_.GetWindow()->IsShown());
     EXPECT_FALSE(one_.GetWindow()->IsShown());
+
+    // Help opens the page's topic by its template id.
+    TestApp().help.contexts.clear();
+    Click(dialog, wxID_HELP);
+    EXPECT_EQ(TestApp().help.contexts, std::vector<uint32_t>{0x20000 + 23620});
 
     // Save Page writes the page's file; Load Page brings it back.
     two_.Field()->SetValue("kept");
