@@ -14,7 +14,7 @@ using omUINT = uint32_t;
 // keep their addresses for the life of the map: the protocol directory points
 // at them.
 class omDecodeDataElemMap {
-public:
+  public:
     explicit omDecodeDataElemMap(uint32_t bucketCount = 31);
     omDecodeDataElemMap(const omDecodeDataElemMap&) = delete;
     omDecodeDataElemMap& operator=(const omDecodeDataElemMap&) = delete;
@@ -28,6 +28,16 @@ public:
     omDecodeDataElem* Add(omUINT key, const char* name, const char* description = nullptr);
     // Same, keeping its own copies of the texts (rows read from files).
     omDecodeDataElem* AddCopy(omUINT key, std::string name, std::string description);
+    // Like AddCopy, but an existing entry is initialised anew with the texts,
+    // so the last row read for a number wins. An empty description means the
+    // name. The texts it replaces stay alive with the map.
+    omDecodeDataElem* SetCopy(omUINT key, std::string name, std::string description);
+
+    // Fills the map from a number-to-name text file ("tcp.ports" and the
+    // like): per line a number (decimal, or hex after "0x"), a name and an
+    // optional description. True when the file could be opened, whatever its
+    // lines held.
+    static bool LoadTextTable(const std::string& path, omDecodeDataElemMap& map);
 
     const omDecodeDataElem* Find(omUINT key) const;
     omDecodeDataElem* Find(omUINT key);
@@ -39,7 +49,7 @@ public:
         for (Entry& e : entries_) f(e.key, e.elem);
     }
 
-private:
+  private:
     struct Entry {
         omUINT key;
         omDecodeDataElem elem;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+#include "decode/decode_data_elem.h"
+#include "foundation/values/type_record.h"
+#include "foundation/values/val_base_data.h"
+
+class omTypeRegistry;
+
+// "PROT_TYPE_DATA": what the protocol directory keeps under a protocol name,
+// the list of every registered descriptor of that name, most recently
+// registered first. It lives in memory only: it encodes nothing, every decode
+// fails, it equals any other value of its type, its clone is an empty list
+// and assigning does nothing. It never owns the descriptors.
+//
+// Threads: changed only while libraries load and by the UI thread; the
+// descriptor words it sets are atomic, so capture threads may read them.
+class omDirProtocolTypeData : public omValBaseData {
+    // A list node, from a pool of its own.
+    struct Node {
+        omDecodeDataElem* descriptor;
+        Node* next;
+    };
+
+  public:
+    OM_ALLOCATE_FROM(omPool12)
+    static omTypeRecord typeRecord;
+
+    omDirProtocolTypeData() = default;
+    ~omDirProtocolTypeData() override;
+    static omValBaseData* CreateInstance();
+
+    omTypeKey GetTypeKey() const override { return &CreateInstance; }
+    omValBaseData* Clone() const override { return CreateInstance(); }
+    const char* GetTypeName() const override { return typeRecord.name; }
+    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
+    bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
+    // Never read from a stored stream: error 9.
+    int Decode(omBerArchive& archive) override;
+    int DecodePrimitive(omBerArchive& archive) override { return Decode(archive); }
+    int DecodeConstructed(omBerArchive& archive) override { return Decode(archive); }
+
+    // Pushes the descriptor at the front; false when no list node could be had.
+    bool AddDescriptor(omDecodeDataElem* descriptor);
+    // The most recently added descriptor, or null.
+    omDecodeDataElem* Front() const { return head_ ? head_->descriptor : nullptr; }
+
+    void SetFilterBits(uint32_t bits);
+    void ClearFilterBits(uint32_t bits);
+    void SetTextColor(omColor color);
+    void SetBackColor(omColor color);
+    // The front descriptor becomes the representative of every descriptor.
+    void LinkToRepresentative();
+
+    template <typename F>
+    void ForEachDescriptor(F&& f) const {
+        for (const Node* n = head_; n; n = n->next) f(*n->descriptor);
+    }
+
+  private:
+    Node* head_ = nullptr;
+};
+
+static_assert(omPoolHolds<omDirProtocolTypeData>(12));
+
+// Hands "PROT_TYPE_DATA" and "PROT_TYPE_COLOR" to the type registry, before
+// it is built.
+void omRegisterProtocolTypes(omTypeRegistry& registry);
