@@ -4,6 +4,11 @@
 #include "capture/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
+#include "decode/decode_module_manager.h"
+
+const omDecodeDataElem* CModuleManagerLinkFinder::FindLinkProtocol(const char* mediumName) {
+    return manager_.FindProtocol(mediumName, true);
+}
 
 CPacketSourceBase::CPacketSourceBase(CDeviceInfo* deviceInfo, bool open)
     : deviceInfo_(deviceInfo), open_(open ? 1 : 0) {}

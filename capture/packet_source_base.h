@@ -6,6 +6,7 @@
 
 #include "capture/notification_source_base.h"
 
+class CDecodeModuleManager;
 class CDeviceInfo;
 class CDumpWriter;
 class CPacket;
@@ -38,6 +39,16 @@ class IF_LinkProtocolFinder {
 
   protected:
     ~IF_LinkProtocolFinder() = default;
+};
+
+// The link protocols of the decode libraries a module manager has loaded.
+class CModuleManagerLinkFinder final : public IF_LinkProtocolFinder {
+  public:
+    explicit CModuleManagerLinkFinder(CDecodeModuleManager& manager) : manager_(manager) {}
+    const omDecodeDataElem* FindLinkProtocol(const char* mediumName) override;
+
+  private:
+    CDecodeModuleManager& manager_;
 };
 
 // One adapter as the capture engine sees it: its description, its link

@@ -1,19 +1,16 @@
 #include "tools/vexa_dump/decode_setup.h"
 
 #include "capture/packet_notification_sink.h"
+#include "decode/builtin_libraries.h"
 
-// Until the decode module manager is linked in, no medium has a decode
-// module: every adapter is bound to no link protocol.
-class DecodeSetup::LinkFinder : public IF_LinkProtocolFinder {
-  public:
-    const omDecodeDataElem* FindLinkProtocol(const char*) override { return nullptr; }
-};
+DecodeSetup::DecodeSetup() {
+    manager_.AddProgramSearchDirs();
+    manager_.LoadDecoders(BuiltinDecodeLibraries());
+    manager_.CompleteLoading();
+    time_.Calibrate();
+}
 
-DecodeSetup::DecodeSetup() : finder_(std::make_unique<LinkFinder>()) { time_.Calibrate(); }
-
-DecodeSetup::~DecodeSetup() = default;
-
-IF_LinkProtocolFinder& DecodeSetup::LinkProtocols() { return *finder_; }
+DecodeSetup::~DecodeSetup() { manager_.Clear(); }
 
 bool DecodeSetup::Collect(CPacketNotificationSink& sink) {
     const uint32_t bit = registry_.AllocateSinkBit();

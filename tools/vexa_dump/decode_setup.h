@@ -1,17 +1,17 @@
 #pragma once
 
-#include <memory>
-
 #include "addressdb/filter_bit_registry.h"
 #include "capture/packet_source_base.h"
+#include "decode/decode_module_manager.h"
 #include "foundation/values/time_reference.h"
 
 class CPacketNotificationSink;
 
-// What the capture road of the tool decodes with: the program's default
-// settings (address learning on, no filters), a filter registry in which the
-// tool's sinks collect, a calibrated time reference and the link protocols of
-// the decode libraries, found by medium name.
+// What the capture road of the tool decodes with, loaded as the program loads
+// it: the decode module manager with the built-in decode libraries and the
+// decoder libraries and data files of the program's folder, the program's
+// default settings (address learning on, no filters), a filter registry in
+// which the tool's sinks collect and a calibrated time reference.
 class DecodeSetup {
   public:
     DecodeSetup();
@@ -24,13 +24,14 @@ class DecodeSetup {
     bool Collect(CPacketNotificationSink& sink);
 
     CFilterBitRegistry& Registry() { return registry_; }
-    IF_LinkProtocolFinder& LinkProtocols();
+    CDecodeModuleManager& Manager() { return manager_; }
+    // The link protocols of the loaded libraries, by medium name.
+    IF_LinkProtocolFinder& LinkProtocols() { return linkFinder_; }
     double Scale() const { return time_.Scale(); }
 
   private:
-    class LinkFinder;
-
     CFilterBitRegistry registry_;
+    CDecodeModuleManager manager_{registry_};
+    CModuleManagerLinkFinder linkFinder_{manager_};
     CTimeReference time_;
-    std::unique_ptr<LinkFinder> finder_;
 };
