@@ -65,14 +65,9 @@ CaptureResult ChainedReplayHandle::Control(uint32_t code, std::span<uint8_t> buf
 
 CaptureResult ChainedReplayHandle::Read(std::span<uint8_t> buffer, int timeoutMs) {
     for (;;) {
-        CaptureDeviceHandle* adapter;
-        {
-            std::lock_guard guard(mutex_);
-            adapter = current_.get();
-        }
-        // Only this reading thread replaces the adapter, so it stays valid
-        // outside the lock.
-        const CaptureResult result = adapter->Read(buffer, timeoutMs);
+        // Only this reading thread replaces the adapter (under the lock, for
+        // the requests of other threads), so it reads the pointer without it.
+        const CaptureResult result = current_->Read(buffer, timeoutMs);
         if (result.status != CaptureStatus::kEndOfData) {
             if (result.Ok()) records_.fetch_add(1, std::memory_order_relaxed);
             return result;
