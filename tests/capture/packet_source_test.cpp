@@ -355,4 +355,26 @@ TEST(PacketSourceReplay, EveryFrameOfAFileReachesTheSinkInOrder) {
     EXPECT_EQ(CountingLink::calls, static_cast<int>(file->FrameCount()));
 }
 
+// Without a sink the replayed adapter delivers nothing and the capture thread
+// waits in its read; closing wakes it and the driver reports itself idle for
+// good, so Close does not wait out the drain period.
+TEST(PacketSourceReplay, CloseEndsAThreadThatWaitsForReception) {
+    platform::CaptureOptions options;
+    options.replayFiles = {std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap"};
+    CDriverNT driver(options);
+    ASSERT_TRUE(driver.Open()) << driver.StatusText();
+    std::string error;
+    CDevice device(driver.OpenDevice(0, &error));
+    ASSERT_TRUE(device.QueryAdapter(nullptr)) << error;
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    CPacketSource source(device, registry, 1.0);
+    ASSERT_TRUE(source.StartCaptureThread(finder));
+
+    EXPECT_TRUE(source.Close());
+    EXPECT_TRUE(source.WaitForCaptureEnd(0ms));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_TRUE(source.Close());
+}
+
 }  // namespace
