@@ -98,10 +98,11 @@ void CDecodeModuleManager::LoadLibrariesInDir(const std::string& folder) {
     if (!IsTrustedDecoderFolder(folder)) return;
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
         if (name.size() > kLibrarySuffix.size() && name.ends_with(kLibrarySuffix)) {
-            names.push_back(name);
+            names.push_back(std::move(name));
         }
     }
     std::sort(names.begin(), names.end());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
@@ -397,6 +398,28 @@ TEST_F(DecodeModuleManagerTest, FindOperationsLearnAddressesOnlyWhenAsked) {
     // A system id longer than 8 bytes has no entry.
     const std::array<uint8_t, 9> longId = {};
     EXPECT_EQ(api.FindOsiSysIdInfo(longId), &manager_.OsiSysIdPlaceholder());
+}
+
+TEST_F(DecodeModuleManagerTest, CaptureThreadsMeetingNewAddressesShareOneEntryEach) {
+    Load({});
+    constexpr int kThreads = 4;
+    constexpr uint32_t kAddresses = 300;
+    std::vector<std::vector<CAddrInfo*>> seen(kThreads, std::vector<CAddrInfo*>(kAddresses));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            IF_DecodeModuleManager& api = manager_.Interface();
+            for (uint32_t i = 0; i < kAddresses; ++i) {
+                const uint32_t a = (t % 2) ? kAddresses - 1 - i : i;  // meet from both ends
+                seen[t][a] = api.FindIp4AddrInfo(0x0A000000u + a);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (uint32_t a = 0; a < kAddresses; ++a) {
+        ASSERT_FALSE(seen[0][a]->IsPlaceholder());
+        for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][a], seen[0][a]) << a;
+    }
 }
 
 TEST_F(DecodeModuleManagerTest, VendorCodesOfTheSearchFoldersNameNewMacAddresses) {
