@@ -69,10 +69,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// One pass over one document. Without a document it only counts line ends.
+// One pass over one document. Into a document it builds runs, into a text
+// only the characters; without either it only counts line ends.
 class RtfParser {
   public:
     RtfParser(RtfDocument* document, std::string_view rtf) : document_(document), in_(rtf) {}
+    RtfParser(std::string* text, std::string_view rtf) : text_(text), in_(rtf) {}
+    explicit RtfParser(std::string_view rtf) : in_(rtf) {}
 
     // Returns the number of line ends of the body.
     int Run();
@@ -97,7 +100,8 @@ class RtfParser {
     int FontIndex(int number) const;
     Style CurrentStyle() const;
 
-    RtfDocument* document_;
+    RtfDocument* document_ = nullptr;
+    std::string* text_ = nullptr;
     std::string_view in_;
     size_t pos_ = 0;
     std::array<GroupState, kMaxDepth + 1> states_{};
@@ -360,22 +364,29 @@ void RtfParser::Emit(char32_t cp) {
 
 // Whether the byte just read starts text that can be taken in one piece.
 bool RtfParser::PlainTextFollows() const {
-    return document_ && skipPending_ == 0 && !highSurrogate_ &&
+    return (document_ || text_) && skipPending_ == 0 && !highSurrogate_ &&
            states_[depth_].destination == Destination::Body;
 }
 
 void RtfParser::TakePlainText() {
     const size_t start = pos_ - 1;
-    while (pos_ < in_.size() && IsPlain(in_[pos_])) ++pos_;
-    RunText().append(in_.substr(start, pos_ - start));
+    // A local end keeps the scan in registers; it is the hot loop of a dump.
+    const char* const data = in_.data();
+    const size_t size = in_.size();
+    size_t end = pos_;
+    while (end < size && IsPlain(data[end])) ++end;
+    pos_ = end;
+    RunText().append(in_.substr(start, end - start));
 }
 
 void RtfParser::EmitText(char32_t cp) {
-    if (document_) AppendUtf8(RunText(), cp);
+    if (document_ || text_) AppendUtf8(RunText(), cp);
 }
 
-// The text of the last run, after starting a new one when the style changed.
+// The text being written: the plain text, or the text of the last run after
+// starting a new one when the style changed.
 std::string& RtfParser::RunText() {
+    if (text_) return *text_;
     const Style style = CurrentStyle();
     std::vector<RtfRun>& runs = document_->runs;
     if (runs.empty() ||
@@ -446,4 +457,6 @@ RtfDocument ParseRtf(std::string_view rtf) {
     return document;
 }
 
-int CountRtfLines(std::string_view rtf) { return RtfParser(nullptr, rtf).Run() + 1; }
+int AppendRtfText(std::string& text, std::string_view rtf) { return RtfParser(&text, rtf).Run(); }
+
+int CountRtfLines(std::string_view rtf) { return RtfParser(rtf).Run() + 1; }

@@ -36,5 +36,9 @@ struct RtfDocument {
 // control inserts a document at the end of its text.
 void AppendRtf(RtfDocument& document, std::string_view rtf);
 RtfDocument ParseRtf(std::string_view rtf);
+// Appends the plain text of one document to `text` (as RtfDocument::PlainText
+// gives it) without building runs, so a reused text allocates nothing once it
+// has held its largest document. Returns the document's line ends.
+int AppendRtfText(std::string& text, std::string_view rtf);
 // The line count of a document (or of a body alone) without building runs.
 int CountRtfLines(std::string_view rtf);

@@ -117,6 +117,9 @@ TEST(RtfReader, PlainTextOfHandMadeInput) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(ParseRtf(c.rtf).PlainText(), c.text) << c.rtf;
+        std::string text = "kept ";
+        AppendRtfText(text, c.rtf);
+        EXPECT_EQ(text, "kept " + std::string(c.text)) << c.rtf;
     }
 }
 
@@ -173,6 +176,9 @@ TEST(RtfReader, DamagedInputIsReadSafely) {
         input.insert(random() % input.size(), noise);
         const RtfDocument parsed = ParseRtf(input);
         EXPECT_LE(parsed.PlainText().size(), 4 * input.size());
+        std::string text;
+        EXPECT_EQ(AppendRtfText(text, input) + 1, parsed.lineCount);
+        EXPECT_EQ(text, parsed.PlainText());
     }
 }
 

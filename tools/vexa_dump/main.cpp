@@ -5,6 +5,7 @@
 
 #include "tools/vexa_dump/bench_mode.h"
 #include "tools/vexa_dump/classify_mode.h"
+#include "tools/vexa_dump/dump_mode.h"
 #include "tools/vexa_dump/options.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
             return RunClassify(options);
         case DumpMode::kBench:
             return RunBench(options);
+        case DumpMode::kDump:
+            return RunDump(options);
     }
     return kExitUsage;
 }

@@ -1,19 +1,23 @@
 #include "tools/vexa_dump/options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace {
 
 constexpr int kMaxRepeat = 1000000;
+constexpr int kMaxDetailLevel = 10;
 
-bool ParseRepeat(std::string_view text, int* repeat) {
-    int value = 0;
+// A whole decimal number from min to max.
+template <typename Number>
+bool ParseNumber(std::string_view text, Number min, Number max, Number* number) {
+    Number value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxRepeat) {
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
         return false;
     }
-    *repeat = value;
+    *number = value;
     return true;
 }
 
@@ -22,6 +26,8 @@ bool ParseRepeat(std::string_view text, int* repeat) {
 const char* UsageText() {
     return "usage: vexa-dump --classify FILE...\n"
            "       vexa-dump --bench [--repeat N] FILE...\n"
+           "       vexa-dump --dump[=LEVEL] [--rtf] [--frame N] FILE...\n"
+           "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
            "\n"
            "Replays capture files (pcap, pcapng) through the capture road: replay\n"
            "adapter, packet source, dispatch with classification, one sink.\n"
@@ -33,12 +39,23 @@ const char* UsageText() {
            "            destination and source addresses; absent items are empty,\n"
            "            control characters in texts are shown as '.'.\n"
            "--bench     replays the files N times (--repeat, default 1) into one\n"
-           "            counting sink and prints last: packets P seconds S pps R.\n";
+           "            counting sink and prints last: packets P seconds S pps R.\n"
+           "--dump      the detail decode of every frame at detail LEVEL (0 to 10,\n"
+           "            default 10): a line \"--- frame N ---\", then the decoded\n"
+           "            pane and the hex pane as plain text, the same number of lines\n"
+           "            each; a frame too short to be captured has the line only.\n"
+           "            --rtf writes the rich-text documents of the two panes instead,\n"
+           "            each followed by a line end; --frame N dumps frame N only.\n"
+           "            With --bench the frames are dumped but not written, and the\n"
+           "            rate is printed as above.\n";
 }
 
 bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* error) {
-    bool haveMode = false;
+    bool haveClassify = false;
+    bool haveBench = false;
+    bool haveDump = false;
     bool haveRepeat = false;
+    bool haveFrame = false;
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -46,31 +63,64 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             options.files.emplace_back(arg);
         } else if (arg == "--") {
             filesOnly = true;
-        } else if (arg == "--classify" || arg == "--bench") {
-            if (haveMode) {
+        } else if (arg == "--classify" || arg == "--bench" || arg == "--dump" ||
+                   arg.starts_with("--dump=")) {
+            bool& seen = arg == "--classify" ? haveClassify
+                         : arg == "--bench"  ? haveBench
+                                             : haveDump;
+            if (seen) {
                 *error = "choose one mode";
                 return false;
             }
-            haveMode = true;
-            options.mode = arg == "--classify" ? DumpMode::kClassify : DumpMode::kBench;
+            seen = true;
+            if (arg.starts_with("--dump=") &&
+                !ParseNumber(arg.substr(7), 0, kMaxDetailLevel, &options.detailLevel)) {
+                *error = "--dump takes a detail level from 0 to 10";
+                return false;
+            }
         } else if (arg == "--repeat") {
-            if (i + 1 >= argc || !ParseRepeat(argv[i + 1], &options.repeat)) {
+            if (i + 1 >= argc || !ParseNumber(argv[i + 1], 1, kMaxRepeat, &options.repeat)) {
                 *error = "--repeat needs a count from 1 to 1000000";
                 return false;
             }
             haveRepeat = true;
             ++i;
+        } else if (arg == "--frame") {
+            if (i + 1 >= argc ||
+                !ParseNumber<uint64_t>(argv[i + 1], 1, UINT64_MAX, &options.frame)) {
+                *error = "--frame needs a frame number from 1";
+                return false;
+            }
+            haveFrame = true;
+            ++i;
+        } else if (arg == "--rtf") {
+            options.rtf = true;
         } else {
             *error = "unknown option " + std::string(arg);
             return false;
         }
     }
-    if (!haveMode) {
+    // --bench times the dump when it is given with --dump.
+    if (!haveClassify && !haveBench && !haveDump) {
         *error = "no mode given";
         return false;
     }
-    if (haveRepeat && options.mode != DumpMode::kBench) {
+    if (haveClassify && (haveBench || haveDump)) {
+        *error = "choose one mode";
+        return false;
+    }
+    options.mode = haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
+    options.timed = haveDump && haveBench;
+    if (haveRepeat && !haveBench) {
         *error = "--repeat belongs to --bench";
+        return false;
+    }
+    if ((options.rtf || haveFrame) && !haveDump) {
+        *error = "--rtf and --frame belong to --dump";
+        return false;
+    }
+    if (haveFrame && haveBench) {
+        *error = "--frame does not go with --bench";
         return false;
     }
     if (options.files.empty()) {

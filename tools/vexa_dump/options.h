@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // What vexa-dump was asked to do. Each mode lives in a file of its own
 // (<mode>_mode.cpp) and gets the parsed options.
-enum class DumpMode { kClassify, kBench };
+enum class DumpMode { kClassify, kBench, kDump };
 
 struct DumpOptions {
     DumpMode mode = DumpMode::kClassify;
-    int repeat = 1;  // --bench: passes over the files
+    int repeat = 1;        // --bench: passes over the files
+    int detailLevel = 10;  // --dump=LEVEL
+    bool rtf = false;      // --dump: the rich-text documents instead of plain text
+    bool timed = false;    // --dump with --bench: time the dump, write nothing
+    uint64_t frame = 0;    // --frame: the one frame to dump (from 1); 0 every frame
     std::vector<std::string> files;
 };
 

@@ -118,6 +118,56 @@ std::string WritePcap(const std::string& name, const std::vector<uint32_t>& leng
     return path;
 }
 
+// A pcap file of these frames on a link of this type.
+std::string WriteCapture(const std::string& name, uint32_t linkType,
+                         const std::vector<std::string>& frames) {
+    std::string bytes;
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, linkType}) Append32(bytes, v);
+    uint32_t second = 1700000000;
+    for (const std::string& frame : frames) {
+        const auto length = static_cast<uint32_t>(frame.size());
+        for (uint32_t v : {second++, 0u, length, length}) Append32(bytes, v);
+        bytes += frame;
+    }
+    const std::string path = (fs::path(testing::TempDir()) / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Raw IP framing: a medium no decode library decodes, so every frame shows
+// its bytes undecoded whatever libraries are built in. Frames 2 and 4 are too
+// short to be captured; frame 3 is as short as a captured frame can be.
+constexpr uint32_t kLinkTypeRaw = 101;
+const std::vector<std::string> kRawFrames = {
+    std::string("Hi{\\}\x00\x7F\x80\xE4\xFF", 10) + "0123456789ABCDE",
+    std::string(10, 'x'),
+    std::string(14, '\x01'),
+    "short",
+};
+
+struct DumpedFrame {
+    uint64_t number = 0;
+    std::vector<std::string> lines;  // the panes' lines, decoded pane first
+};
+
+// The frames of a plain-text dump; fails where the output is not a sequence
+// of frame lines each followed by the lines of the two panes.
+std::vector<DumpedFrame> DumpedFrames(const std::string& out) {
+    std::vector<DumpedFrame> frames;
+    for (const std::string& line : Split(out, '\n')) {
+        unsigned long long number = 0;
+        char end = 0;
+        if (std::sscanf(line.c_str(), "--- frame %llu ---%c", &number, &end) == 1) {
+            frames.push_back({number, {}});
+        } else if (frames.empty()) {
+            ADD_FAILURE() << "text before the first frame line: " << line;
+        } else {
+            frames.back().lines.push_back(line);
+        }
+    }
+    return frames;
+}
+
 TEST(VexaDumpClassify, EverySharedCaptureGivesOneLinePerFrame) {
     const std::vector<std::string> files = SharedCaptures();
     ASSERT_FALSE(files.empty()) << VEXA_CAPTURES_DIR;
@@ -180,6 +230,152 @@ TEST(VexaDumpBench, CountsEveryReplayedFrameAndEndsWithTheRate) {
     EXPECT_GT(seconds, 0);
 }
 
+TEST(VexaDumpDetail, FramesWithoutALinkDecoderShowTheirBytesAsRemainingData) {
+    const std::string path = WriteCapture("raw_frames.pcap", kLinkTypeRaw, kRawFrames);
+    const std::string frame1 =
+        "--- frame 1 ---\n"
+        "\n"
+        "Remaining Data\n"
+        "Hi{\\}.....  0123456789\n"
+        "ABCDE\n"
+        "\n"
+        "\n"
+        "\n"
+        "\n"
+        "0000: 48 69 7B 5C 7D 00 7F 80 E4 FF   30 31 32 33 34 35 36 37 38 39\n"
+        "0020: 41 42 43 44 45\n"
+        "\n"
+        "\n";
+    const std::string frame3 =
+        "--- frame 3 ---\n"
+        "\n"
+        "Remaining Data\n"
+        "..........  ....\n"
+        "\n"
+        "\n"
+        "\n"
+        "\n"
+        "0000: 01 01 01 01 01 01 01 01 01 01   01 01 01 01\n"
+        "\n"
+        "\n";
+    const std::string expected = frame1 + "--- frame 2 ---\n" + frame3 + "--- frame 4 ---\n";
+
+    // What no dump consumes is shown at every detail level.
+    for (const char* mode : {"--dump", "--dump=10", "--dump=0"}) {
+        const ToolRun run = RunTool({mode, path});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, expected) << mode;
+    }
+}
+
+TEST(VexaDumpDetail, RtfGivesEachPanesDocument) {
+    const std::string path = WriteCapture("raw_rtf.pcap", kLinkTypeRaw, kRawFrames);
+    const ToolRun run = RunTool({"--dump", "--rtf", "--frame", "1", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string& out = run.out;
+    const std::string frameLine = "--- frame 1 ---\n";
+    ASSERT_EQ(out.rfind(frameLine + "{\\rtf1", 0), 0u) << out;
+    // Two documents, each ended by its closing brace and a line end.
+    const size_t hexStart = out.find("{\\rtf1", frameLine.size() + 1);
+    ASSERT_NE(hexStart, std::string::npos);
+    const std::string text = out.substr(frameLine.size(), hexStart - frameLine.size());
+    const std::string hex = out.substr(hexStart);
+    EXPECT_EQ(out.find("{\\rtf1", hexStart + 1), std::string::npos);
+    for (const std::string* doc : {&text, &hex}) {
+        ASSERT_GE(doc->size(), 2u);
+        EXPECT_EQ(doc->substr(doc->size() - 2), "}\n");
+        size_t lineEnds = 0;
+        for (size_t at = doc->find("\\par "); at != std::string::npos;
+             at = doc->find("\\par ", at + 1)) {
+            ++lineEnds;
+        }
+        EXPECT_EQ(lineEnds, 6u) << *doc;  // the plain panes' six line ends
+    }
+    EXPECT_NE(text.find("Hi\\{\\\\\\}.....  0123456789\\par "), std::string::npos) << text;
+    EXPECT_NE(hex.find("0020: 41 42 43 44 45\\par "), std::string::npos) << hex;
+}
+
+TEST(VexaDumpDetail, FrameSelectsOneFrameByItsNumberAcrossFiles) {
+    const std::string raw = WriteCapture("raw_select.pcap", kLinkTypeRaw, kRawFrames);
+    const std::string capture = std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap";
+    const size_t rawFrames = kRawFrames.size();
+    const std::vector<DumpedFrame> all = DumpedFrames(RunTool({"--dump", raw, capture}).out);
+    ASSERT_EQ(all.size(), rawFrames + FrameCount(capture));
+
+    for (uint64_t n : {uint64_t{2}, uint64_t{3}, uint64_t{rawFrames + 1}}) {
+        const ToolRun run = RunTool({"--dump", "--frame", std::to_string(n), raw, capture});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<DumpedFrame> one = DumpedFrames(run.out);
+        ASSERT_EQ(one.size(), 1u) << n;
+        EXPECT_EQ(one[0].number, n);
+        EXPECT_EQ(one[0].lines, all[n - 1].lines) << n;
+    }
+
+    const std::string beyond = std::to_string(all.size() + 1);
+    const ToolRun run = RunTool({"--dump", "--frame", beyond, raw, capture});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("there is no frame " + beyond), std::string::npos) << run.err;
+}
+
+// Every frame of every shared capture, numbered in order, with two panes of
+// equal length, the second holding only offsets and hex bytes. The sanitizers
+// watch the decoders over the malformed ones.
+TEST(VexaDumpDetail, EverySharedCaptureDumpsEveryFrame) {
+    const std::vector<std::string> files = SharedCaptures();
+    ASSERT_FALSE(files.empty()) << VEXA_CAPTURES_DIR;
+    size_t frames = 0;
+    for (const std::string& file : files) frames += FrameCount(file);
+
+    std::vector<std::string> args = {"--dump"};
+    args.insert(args.end(), files.begin(), files.end());
+    const ToolRun run = RunTool(args);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<DumpedFrame> dumped = DumpedFrames(run.out);
+    ASSERT_EQ(dumped.size(), frames);
+    for (size_t i = 0; i < dumped.size(); ++i) {
+        const DumpedFrame& frame = dumped[i];
+        ASSERT_EQ(frame.number, i + 1);
+        ASSERT_EQ(frame.lines.size() % 2, 0u) << "frame " << frame.number;
+        const size_t half = frame.lines.size() / 2;
+        for (size_t line = half; line < frame.lines.size(); ++line) {
+            ASSERT_EQ(frame.lines[line].find_first_not_of("0123456789ABCDEF: "), std::string::npos)
+                << "frame " << frame.number << ": " << frame.lines[line];
+        }
+    }
+}
+
+TEST(VexaDumpDetail, UnreadableFilesAreReportedAndTheOthersStillDump) {
+    const std::string raw = WriteCapture("raw_unreadable.pcap", kLinkTypeRaw, kRawFrames);
+    const std::string readme = std::string(VEXA_CAPTURES_DIR) + "/README.md";
+    const std::string missing = (fs::path(testing::TempDir()) / "no_such.pcap").string();
+    const ToolRun run = RunTool({"--dump", readme, raw, missing});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot read " + readme), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot read " + missing), std::string::npos) << run.err;
+    EXPECT_EQ(DumpedFrames(run.out).size(), kRawFrames.size());
+}
+
+TEST(VexaDumpDetail, BenchTimesTheDumpWithoutWritingIt) {
+    const std::string path = WriteCapture("raw_bench.pcap", kLinkTypeRaw, kRawFrames);
+    const ToolRun run = RunTool({"--bench", "--dump", "--repeat", "3", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].rfind("dumped 6 bytes ", 0), 0u) << lines[0];
+    unsigned long long packets = 0, pps = 0;
+    double seconds = -1;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "packets %llu seconds %lf pps %llu", &packets, &seconds,
+                          &pps),
+              3)
+        << lines[1];
+    EXPECT_EQ(packets, 6u);  // two captured frames a pass
+}
+
 TEST(VexaDump, CommandLinesThatAskForNothingSensibleAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -190,6 +386,18 @@ TEST(VexaDump, CommandLinesThatAskForNothingSensibleAreRefused) {
         {"--bench", "--repeat", "2x", "x.pcap"},
         {"--bench", "--repeat"},
         {"--frobnicate", "x.pcap"},
+        {"--classify", "--dump", "x.pcap"},
+        {"--dump", "--dump=5", "x.pcap"},
+        {"--dump=11", "x.pcap"},
+        {"--dump=-1", "x.pcap"},
+        {"--dump=", "x.pcap"},
+        {"--dump", "--frame", "0", "x.pcap"},
+        {"--dump", "--frame"},
+        {"--classify", "--rtf", "x.pcap"},
+        {"--bench", "--frame", "1", "x.pcap"},
+        {"--bench", "--dump", "--frame", "1", "x.pcap"},
+        {"--dump", "--repeat", "2", "x.pcap"},
+        {"--dump"},
     };
     for (const auto& args : cases) {
         const ToolRun run = RunTool(args);

@@ -1,0 +1,273 @@
+#include "tools/vexa_dump/dump_mode.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/packet.h"
+#include "capture/packet_decode_info.h"
+#include "capture/packet_notification_sink.h"
+#include "capture/packet_record_header.h"
+#include "capture/packet_source_base.h"
+#include "decode/address_lookup.h"
+#include "decode/decode_data_elem.h"
+#include "decode/detail_decode.h"
+#include "decode/dump_writer.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/chained_replay_handle.h"
+#include "tools/vexa_dump/decode_setup.h"
+#include "tools/vexa_dump/pane_capture.h"
+#include "tools/vexa_dump/replay_road.h"
+
+namespace {
+
+constexpr size_t kOutputBuffer = size_t{1} << 20;
+
+// Decodes the frames in the order the device reads them, as the worker thread
+// decodes a selected packet: a copy of the record with the packet's decode
+// record, the link protocol's dump into the two panes, what no dump consumed,
+// the closing lines, the aligned panes. A record is dumped once its dispatch
+// is over, at the next read or at the end of the file, so that a delivered
+// frame is dumped with what the classification found; a frame the dispatch
+// did not deliver (its medium has no link protocol) has no link dump.
+//
+// Writer, panes and record copy are reused for every frame.
+//
+// Threads: BeginRecord, Deliver and FinishRecord run on the capture thread,
+// FinishFile on the main thread after the capture thread has ended.
+class FrameDumper {
+  public:
+    // Writes to `out`; with null, the frames are decoded and converted but
+    // only counted. Printed addresses get their names from `addresses`.
+    FrameDumper(const DumpOptions& options, std::FILE* out, const AddressLookup* addresses)
+        : selected_(options.frame),
+          out_(out),
+          textControl_(options.rtf),
+          hexControl_(options.rtf),
+          textPane_(&textControl_),
+          hexPane_(&hexControl_),
+          writer_(textPane_, hexPane_, DumpWriterSettings{}, addresses) {
+        writer_.SetDetailLevel(options.detailLevel);
+    }
+    ~FrameDumper() { ReleaseInfo(); }
+    FrameDumper(const FrameDumper&) = delete;
+    FrameDumper& operator=(const FrameDumper&) = delete;
+
+    // The device read this record; the frames lost before it get their
+    // numbers first.
+    void BeginRecord(std::span<const uint8_t> record) {
+        FinishRecord();
+        const uint32_t lost = ReadRecordHeader(record.data()).lostCount;
+        for (uint32_t i = 0; i < lost; ++i) WriteFrameLine(++frame_);
+        ++frame_;
+        if (!Selected(frame_)) return;
+        record_.assign(record.begin(), record.end());
+        pending_ = true;
+    }
+
+    // The dispatch delivered the record being dispatched.
+    void Deliver(CPacket& packet) {
+        if (!pending_ || !packet.decodeInfo) return;
+        ReleaseInfo();
+        info_ = packet.decodeInfo;
+        info_->AddRef();
+    }
+
+    // The record read last has been dispatched: dump it.
+    void FinishRecord() {
+        if (!pending_) return;
+        pending_ = false;
+        const CPacketSourceBase* source = info_ ? info_->source : nullptr;
+        const omDecodeDataElem* link = source ? source->LinkProtocol() : nullptr;
+        std::unique_ptr<CPacket> packet(
+            CLanPacket::Create(record_.data(), static_cast<uint32_t>(record_.size()), info_));
+        ReleaseInfo();
+        if (!packet) {
+            std::fprintf(stderr, "vexa-dump: frame %llu: no packet could be made\n",
+                         ToPrint(frame_));
+            WriteFrameLine(frame_);
+            return;
+        }
+        RunDetailDecode(*packet, writer_, link ? link->dump : nullptr);
+        WriteFrameLine(frame_);
+        Write(textControl_.Output());
+        Write(hexControl_.Output());
+        ++dumped_;
+    }
+
+    // The file of `frames` frames has been replayed.
+    void FinishFile(uint64_t frames) {
+        FinishRecord();
+        const uint64_t end = fileStart_ + frames;
+        while (frame_ < end) WriteFrameLine(++frame_);
+        fileStart_ = frame_;
+    }
+
+    uint64_t Frames() const { return frame_; }
+    uint64_t Dumped() const { return dumped_; }
+    uint64_t Bytes() const { return bytes_; }
+
+  private:
+    bool Selected(uint64_t frame) const { return selected_ == 0 || frame == selected_; }
+
+    void WriteFrameLine(uint64_t frame) {
+        if (!Selected(frame)) return;
+        char line[48];
+        const int n = std::snprintf(line, sizeof line, "--- frame %llu ---\n", ToPrint(frame));
+        Write(std::string_view(line, static_cast<size_t>(n)));
+    }
+
+    void Write(std::string_view text) {
+        bytes_ += text.size();
+        if (out_) std::fwrite(text.data(), 1, text.size(), out_);
+    }
+
+    void ReleaseInfo() {
+        if (info_) info_->Release();
+        info_ = nullptr;
+    }
+
+    static unsigned long long ToPrint(uint64_t n) { return static_cast<unsigned long long>(n); }
+
+    const uint64_t selected_;
+    std::FILE* const out_;
+    // The controls outlive the streams that stream into them.
+    PaneCapture textControl_;
+    PaneCapture hexControl_;
+    rtfctrlstream textPane_;
+    rtfctrlstream hexPane_;
+    CDumpWriter writer_;
+    std::vector<uint8_t> record_;        // copy of the record being dispatched
+    bool pending_ = false;               // record_ is still to be dumped
+    CPacketDecodeInfo* info_ = nullptr;  // its decode record, when it was delivered
+    uint64_t fileStart_ = 0;             // frames of the files before the current one
+    uint64_t frame_ = 0;                 // number of the record read last
+    uint64_t dumped_ = 0;
+    uint64_t bytes_ = 0;
+};
+
+// Shows the dumper every record the device reads, and when the capture thread
+// comes back for the next one, the end of the previous record's dispatch.
+class DumpingHandle : public platform::CaptureDeviceHandle {
+  public:
+    DumpingHandle(std::unique_ptr<platform::CaptureDeviceHandle> inner, FrameDumper& dumper)
+        : inner_(std::move(inner)), dumper_(dumper) {}
+
+    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
+        return inner_->Control(code, buffer);
+    }
+    platform::CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override {
+        dumper_.FinishRecord();
+        const platform::CaptureResult result = inner_->Read(buffer, timeoutMs);
+        if (result.Ok() && result.bytes >= kPacketRecordHeaderBytes &&
+            result.bytes <= buffer.size()) {
+            dumper_.BeginRecord(buffer.first(result.bytes));
+        }
+        return result;
+    }
+    std::string ErrorText() const override { return inner_->ErrorText(); }
+
+  private:
+    std::unique_ptr<platform::CaptureDeviceHandle> inner_;
+    FrameDumper& dumper_;
+};
+
+class DumpSink : public CPacketNotificationSink {
+  public:
+    explicit DumpSink(FrameDumper& dumper) : dumper_(dumper) {}
+    void OnPacket(CPacket* packet) override { dumper_.Deliver(*packet); }
+
+  private:
+    FrameDumper& dumper_;
+};
+
+int DumpFiles(const DumpOptions& options) {
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
+    DecodeSetup setup;
+    FrameDumper dumper(options, stdout, &setup.Manager());
+    DumpSink sink(dumper);
+    if (!setup.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road(setup);
+    int status = kExitOk;
+    for (const std::string& path : options.files) {
+        std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path);
+        if (!file) {
+            status = kExitFileProblem;
+            continue;
+        }
+        std::string error;
+        std::unique_ptr<platform::CaptureDeviceHandle> adapter =
+            platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+        double seconds = 0;
+        if (!adapter || !road.Run(std::make_unique<DumpingHandle>(std::move(adapter), dumper), sink,
+                                  &seconds, &error)) {
+            std::fprintf(stderr, "vexa-dump: cannot replay %s: %s\n", path.c_str(), error.c_str());
+            status = kExitFileProblem;
+        }
+        dumper.FinishFile(file->FrameCount());
+    }
+    if (options.frame > dumper.Frames()) {
+        std::fprintf(stderr, "vexa-dump: there is no frame %llu: the files hold %llu\n",
+                     static_cast<unsigned long long>(options.frame),
+                     static_cast<unsigned long long>(dumper.Frames()));
+        status = kExitFileProblem;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vexa-dump: cannot write the dump\n");
+        return kExitFileProblem;
+    }
+    return status;
+}
+
+// Files of one medium play as one long capture, as --bench plays them; the
+// frames are dumped and converted, not written.
+int TimeDump(const DumpOptions& options) {
+    std::map<uint32_t, std::vector<std::shared_ptr<const platform::ReplayFile>>> byMedium;
+    int status = kExitOk;
+    for (const std::string& path : options.files) {
+        if (std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path)) {
+            byMedium[file->Medium()].push_back(std::move(file));
+        } else {
+            status = kExitFileProblem;
+        }
+    }
+
+    DecodeSetup setup;
+    FrameDumper dumper(options, nullptr, &setup.Manager());
+    DumpSink sink(dumper);
+    if (!setup.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road(setup);
+    std::atomic<uint64_t> packets{0};
+    double seconds = 0;
+    for (auto& [medium, files] : byMedium) {
+        std::string error;
+        std::unique_ptr<ChainedReplayHandle> chain =
+            ChainedReplayHandle::Open(std::move(files), options.repeat, packets, &error);
+        double passSeconds = 0;
+        if (!chain || !road.Run(std::make_unique<DumpingHandle>(std::move(chain), dumper), sink,
+                                &passSeconds, &error)) {
+            std::fprintf(stderr, "vexa-dump: cannot replay: %s\n", error.c_str());
+            status = kExitFileProblem;
+            continue;
+        }
+        dumper.FinishRecord();
+        seconds += passSeconds;
+    }
+    std::printf("dumped %llu bytes %llu\n", static_cast<unsigned long long>(dumper.Dumped()),
+                static_cast<unsigned long long>(dumper.Bytes()));
+    std::printf("packets %llu seconds %.6f pps %.0f\n",
+                static_cast<unsigned long long>(packets.load()), seconds,
+                seconds > 0 ? static_cast<double>(packets.load()) / seconds : 0.0);
+    return status;
+}
+
+}  // namespace
+
+int RunDump(const DumpOptions& options) {
+    return options.timed ? TimeDump(options) : DumpFiles(options);
+}
