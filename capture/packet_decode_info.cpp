@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "capture/packet_source_base.h"
 #include "foundation/values/fixed_pool.h"
 
 namespace {
@@ -94,9 +93,4 @@ omColor CPacketDecodeInfo::GetBackColor() {
     }
     backColor_.store(color, std::memory_order_relaxed);
     return color;
-}
-
-CDeviceInfo* CPacketDecodeInfo::GetDeviceInfo() const {
-    // The source's accessor is inline, so the decode kit needs no capture library.
-    return source ? source->GetDeviceInfo() : nullptr;
 }
