@@ -69,17 +69,12 @@ omFixedPool& PacketPool() {
 
 }  // namespace
 
-void* CLanPacket::operator new(size_t) noexcept {
-    omFixedPool& pool = PacketPool();
-    omCritSecLock guard(pool.Lock());
-    return pool.Alloc();
-}
+// Packets are made and deleted for every frame: the pool's free list is safe
+// for concurrent use on its own, so the pool's re-entrant lock is not taken.
+void* CLanPacket::operator new(size_t) noexcept { return PacketPool().Alloc(); }
 
 void CLanPacket::operator delete(void* memory) noexcept {
-    if (!memory) return;
-    omFixedPool& pool = PacketPool();
-    omCritSecLock guard(pool.Lock());
-    pool.Free(memory);
+    if (memory) PacketPool().Free(memory);
 }
 
 CLanPacket* CLanPacket::Create(uint8_t* record, uint32_t length, CPacketDecodeInfo* info) {

@@ -21,22 +21,17 @@ CPacketDecodeInfo::CPacketDecodeInfo()
       higher(NoneDescriptor()),
       highest(NoneDescriptor()) {}
 
+// One record per frame: the pool's free list is safe for concurrent use on its
+// own, so the pool's re-entrant lock is not taken on this path.
 CPacketDecodeInfo* CPacketDecodeInfo::Create() {
-    omFixedPool& pool = DecodeInfoPool();
-    void* memory;
-    {
-        omCritSecLock guard(pool.Lock());
-        memory = pool.Alloc();
-    }
+    void* memory = DecodeInfoPool().Alloc();
     return memory ? new (memory) CPacketDecodeInfo : nullptr;
 }
 
 void CPacketDecodeInfo::Release() {
     if (refCount_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     this->~CPacketDecodeInfo();
-    omFixedPool& pool = DecodeInfoPool();
-    omCritSecLock guard(pool.Lock());
-    pool.Free(this);
+    DecodeInfoPool().Free(this);
 }
 
 const omDecodeDataElem*& CPacketDecodeInfo::Layer(int level) {
