@@ -32,8 +32,15 @@ struct Style {
     bool operator==(const Style&) const = default;
 };
 
-// Bytes that stand for themselves in the body.
-bool IsPlain(char c) { return c >= 0x20 && c <= 0x7E && c != '\\' && c != '{' && c != '}'; }
+// Bytes that stand for themselves in the body, as a table: scanning plain
+// text is the reader's hot loop.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) plain[c] = c != '\\' && c != '{' && c != '}';
+    return plain;
+}();
+
+bool IsPlain(char c) { return kPlainBytes[static_cast<uint8_t>(c)]; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,6 +1,7 @@
 #include "tools/vexa_dump/dump_mode.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/chained_replay_handle.h"
 #include "tools/vexa_dump/decode_setup.h"
+#include "tools/vexa_dump/dump_output.h"
 #include "tools/vexa_dump/pane_capture.h"
 #include "tools/vexa_dump/replay_road.h"
 
@@ -36,17 +38,18 @@ constexpr size_t kOutputBuffer = size_t{1} << 20;
 // frame is dumped with what the classification found; a frame the dispatch
 // did not deliver (its medium has no link protocol) has no link dump.
 //
-// Writer, panes and record copy are reused for every frame.
+// Writer, panes and record copy are reused for every frame; the output is
+// converted and written on a thread of its own.
 //
 // Threads: BeginRecord, Deliver and FinishRecord run on the capture thread,
 // FinishFile on the main thread after the capture thread has ended.
 class FrameDumper {
   public:
-    // Writes to `out`; with null, the frames are decoded and converted but
-    // only counted. Printed addresses get their names from `addresses`.
-    FrameDumper(const DumpOptions& options, std::FILE* out, const AddressLookup* addresses)
+    // Printed addresses get their names from `addresses`.
+    FrameDumper(const DumpOptions& options, DumpOutput& output, const AddressLookup* addresses)
         : selected_(options.frame),
-          out_(out),
+          rtf_(options.rtf),
+          output_(output),
           textControl_(options.rtf),
           hexControl_(options.rtf),
           textPane_(&textControl_),
@@ -95,8 +98,13 @@ class FrameDumper {
         }
         RunDetailDecode(*packet, writer_, link ? link->dump : nullptr);
         WriteFrameLine(frame_);
-        Write(textControl_.Output());
-        Write(hexControl_.Output());
+        for (const PaneCapture* pane : {&textControl_, &hexControl_}) {
+            if (rtf_) {
+                output_.Text(pane->Kept());
+            } else {
+                output_.PaneBody(pane->Kept());
+            }
+        }
         ++dumped_;
     }
 
@@ -110,7 +118,6 @@ class FrameDumper {
 
     uint64_t Frames() const { return frame_; }
     uint64_t Dumped() const { return dumped_; }
-    uint64_t Bytes() const { return bytes_; }
 
   private:
     bool Selected(uint64_t frame) const { return selected_ == 0 || frame == selected_; }
@@ -119,12 +126,7 @@ class FrameDumper {
         if (!Selected(frame)) return;
         char line[48];
         const int n = std::snprintf(line, sizeof line, "--- frame %llu ---\n", ToPrint(frame));
-        Write(std::string_view(line, static_cast<size_t>(n)));
-    }
-
-    void Write(std::string_view text) {
-        bytes_ += text.size();
-        if (out_) std::fwrite(text.data(), 1, text.size(), out_);
+        output_.Text(std::string_view(line, static_cast<size_t>(n)));
     }
 
     void ReleaseInfo() {
@@ -135,7 +137,8 @@ class FrameDumper {
     static unsigned long long ToPrint(uint64_t n) { return static_cast<unsigned long long>(n); }
 
     const uint64_t selected_;
-    std::FILE* const out_;
+    const bool rtf_;
+    DumpOutput& output_;
     // The controls outlive the streams that stream into them.
     PaneCapture textControl_;
     PaneCapture hexControl_;
@@ -148,7 +151,6 @@ class FrameDumper {
     uint64_t fileStart_ = 0;             // frames of the files before the current one
     uint64_t frame_ = 0;                 // number of the record read last
     uint64_t dumped_ = 0;
-    uint64_t bytes_ = 0;
 };
 
 // Shows the dumper every record the device reads, and when the capture thread
@@ -189,7 +191,8 @@ class DumpSink : public CPacketNotificationSink {
 int DumpFiles(const DumpOptions& options) {
     std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
     DecodeSetup setup;
-    FrameDumper dumper(options, stdout, &setup.Manager());
+    DumpOutput output(stdout);
+    FrameDumper dumper(options, output, &setup.Manager());
     DumpSink sink(dumper);
     if (!setup.Collect(sink)) return kExitFileProblem;
     ReplayRoad road(setup);
@@ -211,6 +214,7 @@ int DumpFiles(const DumpOptions& options) {
         }
         dumper.FinishFile(file->FrameCount());
     }
+    output.Finish();
     if (options.frame > dumper.Frames()) {
         std::fprintf(stderr, "vexa-dump: there is no frame %llu: the files hold %llu\n",
                      static_cast<unsigned long long>(options.frame),
@@ -238,7 +242,8 @@ int TimeDump(const DumpOptions& options) {
     }
 
     DecodeSetup setup;
-    FrameDumper dumper(options, nullptr, &setup.Manager());
+    DumpOutput output(nullptr);
+    FrameDumper dumper(options, output, &setup.Manager());
     DumpSink sink(dumper);
     if (!setup.Collect(sink)) return kExitFileProblem;
     ReplayRoad road(setup);
@@ -255,11 +260,17 @@ int TimeDump(const DumpOptions& options) {
             status = kExitFileProblem;
             continue;
         }
+        // The capture thread has dumped every frame; the rate also waits for
+        // their conversion.
+        const auto finishStart = std::chrono::steady_clock::now();
         dumper.FinishRecord();
-        seconds += passSeconds;
+        output.Finish();
+        seconds +=
+            passSeconds +
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - finishStart).count();
     }
     std::printf("dumped %llu bytes %llu\n", static_cast<unsigned long long>(dumper.Dumped()),
-                static_cast<unsigned long long>(dumper.Bytes()));
+                static_cast<unsigned long long>(output.Bytes()));
     std::printf("packets %llu seconds %.6f pps %.0f\n",
                 static_cast<unsigned long long>(packets.load()), seconds,
                 seconds > 0 ? static_cast<double>(packets.load()) / seconds : 0.0);

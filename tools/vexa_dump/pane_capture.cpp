@@ -6,25 +6,27 @@
 
 void PaneCapture::StreamIn(rtfctrlstream& source, bool atEnd) {
     if (!atEnd) {
-        output_.clear();
-        lineEnds_ = 0;
+        kept_.clear();
+        documentLineEnds_ = 0;
     }
-    if (!keepRtf_) {
-        // The header holds only the font and colour tables, which the plain
-        // text does not show: the body alone gives the same text, without
-        // reading the tables again for every frame.
-        lineEnds_ += AppendRtfText(output_, source.Text());
+    if (!wholeDocuments_) {
+        kept_ += source.Text();
         return;
     }
-    const size_t start = output_.size();
+    const size_t start = kept_.size();
     constexpr size_t kChunk = 4096;
     for (;;) {
-        const size_t used = output_.size();
-        output_.resize(used + kChunk);
-        const size_t n = source.ReadForControl(std::span<char>(output_.data() + used, kChunk));
-        output_.resize(used + n);
+        const size_t used = kept_.size();
+        kept_.resize(used + kChunk);
+        const size_t n = source.ReadForControl(std::span<char>(kept_.data() + used, kChunk));
+        kept_.resize(used + n);
         if (n == 0) break;
     }
-    lineEnds_ += CountRtfLines(std::string_view(output_).substr(start)) - 1;
-    output_ += '\n';
+    documentLineEnds_ += CountRtfLines(std::string_view(kept_).substr(start)) - 1;
+    kept_ += '\n';
+}
+
+// Bodies are counted only when asked: the dump itself never asks.
+int PaneCapture::LineCount() const {
+    return wholeDocuments_ ? documentLineEnds_ + 1 : CountRtfLines(kept_);
 }

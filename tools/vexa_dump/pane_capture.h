@@ -5,24 +5,24 @@
 
 #include "packetlist/rtf_ctrl_stream.h"
 
-// A pane without a window for the dump mode: it keeps what is streamed into it
-// as plain text, or as the rich-text documents themselves, in buffers that are
-// reused from frame to frame, so that it stops allocating once it has held
-// its largest dump.
+// A pane without a window for the dump mode: it keeps the rich-text documents
+// streamed into it, or only their bodies when the plain text is wanted later
+// (the header holds just the font and colour tables, which plain text does
+// not show), in a buffer reused from frame to frame.
 class PaneCapture : public RtfControl {
   public:
-    explicit PaneCapture(bool keepRtf) : keepRtf_(keepRtf) {}
+    explicit PaneCapture(bool wholeDocuments) : wholeDocuments_(wholeDocuments) {}
 
     void StreamIn(rtfctrlstream& source, bool atEnd) override;
     void SetModified(bool) override {}
-    int LineCount() const override { return lineEnds_ + 1; }
+    int LineCount() const override;
 
-    // The plain text of the pane, or each document streamed in followed by a
-    // line end.
-    std::string_view Output() const { return output_; }
+    // Each document streamed in followed by a line end, or the bodies one
+    // after the other.
+    std::string_view Kept() const { return kept_; }
 
   private:
-    const bool keepRtf_;
-    std::string output_;
-    int lineEnds_ = 0;
+    const bool wholeDocuments_;
+    std::string kept_;
+    int documentLineEnds_ = 0;
 };
