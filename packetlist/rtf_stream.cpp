@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "foundation/values/utf8.h"
 #include "foundation/values/windows1252.h"
 
 namespace {
@@ -60,36 +61,6 @@ uint8_t ToAnsi(char16_t unit) {
 }
 
 bool IsRtfSpecial(uint8_t byte) { return byte == '\\' || byte == '{' || byte == '}'; }
-
-// Decodes the UTF-8 sequence at the front of `in` (not empty); a malformed
-// one (overlong, surrogate, beyond U+10FFFF, cut short) is U+FFFD, length 1.
-char32_t DecodeUtf8(std::string_view in, size_t& length) {
-    constexpr char32_t kReplacement = 0xFFFD;
-    length = 1;
-    const auto lead = static_cast<uint8_t>(in[0]);
-    if (lead < 0x80) return lead;
-    size_t extra;
-    char32_t cp;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return kReplacement;
-    }
-    if (in.size() <= extra) return kReplacement;
-    for (size_t i = 1; i <= extra; ++i) {
-        const auto b = static_cast<uint8_t>(in[i]);
-        if ((b & 0xC0) != 0x80) return kReplacement;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
-    length = extra + 1;
-    return cp;
-}
 
 void AppendDecimal(std::string& out, long long value) {
     char digits[24];
@@ -188,7 +159,8 @@ void rtfstream::WriteUtf8(std::string_view text) {
         text.remove_prefix(plain);
         if (text.empty()) break;
         size_t length;
-        const char32_t cp = DecodeUtf8(text, length);
+        // A malformed sequence is written as U+FFFD.
+        const char32_t cp = DecodeUtf8(text, length).value_or(0xFFFD);
         text.remove_prefix(length);
         if (cp >= 0x10000) {
             WriteUnit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "foundation/values/utf8.h"
+
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F; the rest of the page equals Latin-1.
@@ -11,50 +13,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // Every code point of the page lies below 0x10000.
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at the front of `in`, which must not be empty.
-// Returns the code point and sets `length`; a malformed sequence (overlong,
-// surrogate, above U+10FFFF, truncated) yields none with length 1.
-std::optional<char32_t> DecodeUtf8(std::string_view in, size_t& length) {
-    length = 1;
-    const auto lead = static_cast<uint8_t>(in[0]);
-    if (lead < 0x80) return lead;
-    size_t extra;
-    char32_t cp;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (in.size() <= extra) return std::nullopt;
-    for (size_t i = 1; i <= extra; ++i) {
-        const auto b = static_cast<uint8_t>(in[i]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    length = extra + 1;
-    return cp;
-}
 
 }  // namespace
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-8, the program's own text encoding.
+
+// Appends the code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Decodes the UTF-8 sequence at the front of `in`, which must not be empty, and
+// sets `length` to its bytes. A malformed sequence (overlong, surrogate, above
+// U+10FFFF, cut short) yields nothing with length 1.
+std::optional<char32_t> DecodeUtf8(std::string_view in, size_t& length);
