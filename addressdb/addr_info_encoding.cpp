@@ -10,17 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kAddrInfoTag = (uint32_t{kTagAddrInfo} & 0xE0u) << 24 | (kTagAddrInfo & 0x1Fu);
-
-int Fail(omBerArchive& archive, int code) {
-    archive.SetError(code);
-    return code;
-}
-
-// The archive's own code when it set one, else `code`.
-int FailedWith(omBerArchive& archive, int code) {
-    return archive.ErrorCode() != kBerOk ? archive.ErrorCode() : Fail(archive, code);
-}
+constexpr uint32_t kAddrInfoTag = omBerExpandTag(kTagAddrInfo);
 
 size_t WriteUInt32BE(omBerArchive& archive, uint32_t value) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
@@ -44,15 +34,15 @@ size_t WriteName(omBerArchive& archive, std::string_view name) {
 
 // A name's length must be definite and stay inside the value's contents.
 int ReadName(omBerArchive& archive, std::vector<uint8_t>& name) {
-    if (archive.AtContentsEnd()) return Fail(archive, kBerEntryFailed);
-    if (!archive.ReadLength()) return FailedWith(archive, kBerEntryFailed);
+    if (archive.AtContentsEnd()) return archive.Fail(kBerEntryFailed);
+    if (!archive.ReadLength()) return archive.FailWith(kBerEntryFailed);
     const int64_t length = archive.CurrentLength();
     const int64_t available = archive.Available();
     if (length < 0 || (available >= 0 && length > available)) {
-        return Fail(archive, kBerBadLength);
+        return archive.Fail(kBerBadLength);
     }
     if (!archive.ReadContents(name, static_cast<size_t>(length))) {
-        return FailedWith(archive, kBerEntryFailed);
+        return archive.FailWith(kBerEntryFailed);
     }
     return kBerOk;
 }
@@ -70,20 +60,20 @@ int ReadInfo(omBerArchive& archive, CAddrInfo& info) {
     uint32_t color;
     uint32_t hasGroup;
     if (!ReadUInt32BE(archive, color) || !ReadUInt32BE(archive, hasGroup)) {
-        return FailedWith(archive, kBerEntryFailed);
+        return archive.FailWith(kBerEntryFailed);
     }
     info.SetColor(color);
     if (hasGroup & 1) {
         omValBaseData* read = nullptr;
-        if (!archive.ReadObjectRef(read)) return FailedWith(archive, kBerBadStructure);
+        if (!archive.ReadObjectRef(read)) return archive.FailWith(kBerBadStructure);
         const omValRef group(read);
         if (group) {
             // A group is named by a string; anything else is a damaged file.
             if (!group->IsOfType(&omValStringData::CreateInstance)) {
-                return Fail(archive, kBerBadStructure);
+                return archive.Fail(kBerBadStructure);
             }
             if (!info.AttachOwnedGroup(*static_cast<omValStringData*>(group.Get()))) {
-                return Fail(archive, kBerEntryFailed);
+                return archive.Fail(kBerEntryFailed);
             }
         }
     }
@@ -92,12 +82,12 @@ int ReadInfo(omBerArchive& archive, CAddrInfo& info) {
     int rc = ReadName(archive, systemName);
     if (rc == kBerOk) rc = ReadName(archive, userName);
     if (rc != kBerOk) return rc;
-    if (!archive.AtContentsEnd()) return Fail(archive, kBerBadStructure);
+    if (!archive.AtContentsEnd()) return archive.Fail(kBerBadStructure);
 
     CAddrInfo::NameEditor edit(info);
     const bool named = edit.SetSystemName(AsText(systemName)) &&
                        edit.SetUserName(AsText(userName.empty() ? systemName : userName));
-    return named ? kBerOk : Fail(archive, kBerEntryFailed);
+    return named ? kBerOk : archive.Fail(kBerEntryFailed);
 }
 
 }  // namespace
@@ -125,22 +115,22 @@ size_t omDirAddrInfoData::Encode(omBerArchive& archive) const {
 
 int omDirAddrInfoData::Decode(omBerArchive& archive) {
     uint32_t tag;
-    if (!archive.ReadTag(tag)) return FailedWith(archive, kBerUnexpectedTag);
-    if (tag != kAddrInfoTag) return Fail(archive, kBerUnexpectedTag);
-    if (!archive.ReadLength()) return FailedWith(archive, kBerEntryFailed);
+    if (!archive.ReadTag(tag)) return archive.FailWith(kBerUnexpectedTag);
+    if (tag != kAddrInfoTag) return archive.Fail(kBerUnexpectedTag);
+    if (!archive.ReadLength()) return archive.FailWith(kBerEntryFailed);
     return DecodePrimitive(archive);
 }
 
 int omDirAddrInfoData::DecodePrimitive(omBerArchive& archive) {
     const int64_t length = archive.CurrentLength();
-    if (length == 0) return Fail(archive, kBerBadStructure);
+    if (length == 0) return archive.Fail(kBerBadStructure);
     const int64_t available = archive.Available();
     if (length > 0 && available >= 0 && length > available) {
-        return Fail(archive, kBerEntryFailed);
+        return archive.Fail(kBerEntryFailed);
     }
-    if (!archive.EnterContents()) return FailedWith(archive, kBerBadLength);
+    if (!archive.EnterContents()) return archive.FailWith(kBerBadLength);
     std::unique_ptr<CAddrInfo, InfoDeleter> info(new CAddrInfo());
-    const int rc = info ? ReadInfo(archive, *info) : Fail(archive, kBerEntryFailed);
+    const int rc = info ? ReadInfo(archive, *info) : archive.Fail(kBerEntryFailed);
     archive.LeaveContents();
     if (rc == kBerOk) AdoptInfo(info.release());
     return rc;

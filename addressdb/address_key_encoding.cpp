@@ -4,24 +4,6 @@
 #include "addressdb/address_keys.h"
 #include "foundation/values/ber_archive.h"
 
-namespace {
-
-constexpr uint32_t ExpandTag(uint8_t octet) {
-    return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu);
-}
-
-int Fail(omBerArchive& archive, int code) {
-    archive.SetError(code);
-    return code;
-}
-
-// The archive's own code when it set one, else `code`.
-int FailedWith(omBerArchive& archive, int code) {
-    return archive.ErrorCode() != kBerOk ? archive.ErrorCode() : Fail(archive, code);
-}
-
-}  // namespace
-
 size_t omDirBaseAddrName::EncodeContent(omBerArchive& archive, uint8_t tag,
                                         std::span<const uint8_t> content) {
     return archive.WriteBytes(content) + archive.WriteLength(content.size()) +
@@ -30,9 +12,9 @@ size_t omDirBaseAddrName::EncodeContent(omBerArchive& archive, uint8_t tag,
 
 int omDirBaseAddrName::DecodeHeader(omBerArchive& archive, uint8_t tag) {
     uint32_t read;
-    if (!archive.ReadTag(read)) return FailedWith(archive, kBerEntryFailed);
-    if (read != ExpandTag(tag)) return Fail(archive, kBerUnexpectedTag);
-    if (!archive.ReadLength()) return FailedWith(archive, kBerEntryFailed);
+    if (!archive.ReadTag(read)) return archive.FailWith(kBerEntryFailed);
+    if (read != omBerExpandTag(tag)) return archive.Fail(kBerUnexpectedTag);
+    if (!archive.ReadLength()) return archive.FailWith(kBerEntryFailed);
     return kBerOk;
 }
 
@@ -40,10 +22,10 @@ int omDirBaseAddrName::DecodeContent(omBerArchive& archive, std::span<uint8_t> o
                                      size_t minLength, size_t& length) {
     const int64_t stored = archive.CurrentLength();
     if (stored < static_cast<int64_t>(minLength) || stored > static_cast<int64_t>(out.size())) {
-        return Fail(archive, kBerBadStructure);
+        return archive.Fail(kBerBadStructure);
     }
     length = static_cast<size_t>(stored);
-    if (!archive.ReadContents(out.data(), length)) return FailedWith(archive, kBerEntryFailed);
+    if (!archive.ReadContents(out.data(), length)) return archive.FailWith(kBerEntryFailed);
     return kBerOk;
 }
 
@@ -99,11 +81,11 @@ int omDirAddrGroupName::Decode(omBerArchive& archive) {
 
 int omDirAddrGroupName::DecodePrimitive(omBerArchive& archive) {
     const int64_t length = archive.CurrentLength();
-    if (length < 0) return Fail(archive, kBerBadStructure);
+    if (length < 0) return archive.Fail(kBerBadStructure);
     std::vector<uint8_t> bytes;
     if (!archive.ReadContents(bytes, static_cast<size_t>(length))) {
-        return FailedWith(archive, kBerEntryFailed);
+        return archive.FailWith(kBerEntryFailed);
     }
-    if (!name_.SetBytes(bytes)) return Fail(archive, kBerEntryFailed);
+    if (!name_.SetBytes(bytes)) return archive.Fail(kBerEntryFailed);
     return kBerOk;
 }

@@ -7,21 +7,6 @@ namespace {
 constexpr uint32_t kProtTypeColorArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 22};
 constexpr int64_t kContentBytes = 8;
 
-// The tag word ReadTag yields for an identifier octet.
-constexpr uint32_t ExpandTag(uint8_t octet) {
-    return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu);
-}
-
-int Fail(omBerArchive& archive, int code) {
-    archive.SetError(code);
-    return code;
-}
-
-// The archive's own code when it set one, else `code`.
-int FailedWith(omBerArchive& archive, int code) {
-    return archive.ErrorCode() != kBerOk ? archive.ErrorCode() : Fail(archive, code);
-}
-
 void PutBE32(uint8_t* out, omColor value) {
     const auto v = static_cast<uint32_t>(value);
     out[0] = static_cast<uint8_t>(v >> 24);
@@ -59,20 +44,20 @@ size_t omDirProtocolTypeColor::Encode(omBerArchive& archive) const {
 
 int omDirProtocolTypeColor::Decode(omBerArchive& archive) {
     uint32_t tag;
-    if (!archive.ReadTag(tag)) return FailedWith(archive, kBerUnexpectedTag);
-    if (tag != ExpandTag(kTagProtocolTypeColor)) return Fail(archive, kBerUnexpectedTag);
-    if (!archive.ReadLength()) return FailedWith(archive, kBerBadLength);
+    if (!archive.ReadTag(tag)) return archive.FailWith(kBerUnexpectedTag);
+    if (tag != omBerExpandTag(kTagProtocolTypeColor)) return archive.Fail(kBerUnexpectedTag);
+    if (!archive.ReadLength()) return archive.FailWith(kBerBadLength);
     return DecodePrimitive(archive);
 }
 
 int omDirProtocolTypeColor::DecodePrimitive(omBerArchive& archive) {
-    if (archive.CurrentLength() != kContentBytes) return Fail(archive, kBerBadLength);
+    if (archive.CurrentLength() != kContentBytes) return archive.Fail(kBerBadLength);
     uint8_t content[kContentBytes];
-    if (!archive.ReadContents(content, sizeof content)) return Fail(archive, kBerShortContents);
+    if (!archive.ReadContents(content, sizeof content)) return archive.Fail(kBerShortContents);
     SetColors(GetBE32(content), GetBE32(content + 4));
     return kBerOk;
 }
 
 int omDirProtocolTypeColor::DecodeConstructed(omBerArchive& archive) {
-    return Fail(archive, kBerUnexpectedTag);
+    return archive.Fail(kBerUnexpectedTag);
 }

@@ -18,11 +18,6 @@ constexpr size_t kObjectMapBuckets = 157;
 constexpr size_t kReserveLimit = 4096;
 constexpr size_t kReadChunk = 64 * 1024;
 
-// The 32-bit form of a one-octet tag: class and constructed bits on top.
-constexpr uint32_t ExpandTag(uint8_t octet) {
-    return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu);
-}
-
 }  // namespace
 
 omBerArchive::omBerArchive(omBlockStream& stream, const omObjectIdentifier* format,
@@ -173,7 +168,7 @@ bool omBerArchive::ReadTag(uint32_t& tag) {
         SetError(kBerUnexpectedTag);
         return false;
     }
-    tag = ExpandTag(octet);
+    tag = omBerExpandTag(octet);
     if ((octet & 0x1F) != 0x1F) return true;
     uint32_t number = 0;
     for (int i = 0;; ++i) {
@@ -285,19 +280,19 @@ omValBaseData* omBerArchive::ReadAnyPrimitive() {
     if (!ReadTag(tag)) return nullptr;
     omTypeKey factory = nullptr;
     switch (tag) {
-        case ExpandTag(kTagBoolean):
+        case omBerExpandTag(kTagBoolean):
             factory = &omValBoolData::CreateInstance;
             break;
-        case ExpandTag(kTagInteger):
+        case omBerExpandTag(kTagInteger):
             factory = &omValIntData::NewIntValue;
             break;
-        case ExpandTag(kTagOctetString):
+        case omBerExpandTag(kTagOctetString):
             factory = &omValStringData::CreateInstance;
             break;
-        case ExpandTag(kTagNull):
+        case omBerExpandTag(kTagNull):
             factory = &omValNullData::CreateInstance;
             break;
-        case ExpandTag(kTagObjectId):
+        case omBerExpandTag(kTagObjectId):
             factory = &omObjectIdentifier::CreateInstance;
             break;
         default:

@@ -14,6 +14,12 @@
 class omTypeRegistry;
 struct omTypeRecord;
 
+// The 32-bit form of a one-octet tag as ReadTag yields it: class and
+// constructed bits on top.
+constexpr uint32_t omBerExpandTag(uint8_t octet) {
+    return (uint32_t{octet} & 0xE0u) << 24 | (octet & 0x1Fu);
+}
+
 // Error codes of a stored-form run.
 enum omBerError : int {
     kBerOk = 0,
@@ -71,6 +77,14 @@ public:
     // Keeps the first error; marks the stream failed.
     void SetError(int code);
     int ErrorCode() const { return error_; }
+    // Records `code` (the first error still wins) and returns it, for decoders
+    // that end with the error.
+    int Fail(int code) {
+        SetError(code);
+        return code;
+    }
+    // The archive's own error when one is set already, else records `code`.
+    int FailWith(int code) { return error_ != kBerOk ? error_ : Fail(code); }
     const std::string& ErrorText() const { return errorText_; }
     bool Failed() const { return error_ != kBerOk || stream_.HasError(); }
 

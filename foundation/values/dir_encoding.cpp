@@ -7,16 +7,11 @@
 
 namespace {
 
-int Fail(omBerArchive& archive, int code) {
-    archive.SetError(code);
-    return code;
-}
-
 int DecodeTagged(omValBaseData& dir, omBerArchive& archive, uint8_t expected) {
     uint32_t tag;
     if (!archive.ReadTag(tag)) return kBerUnexpectedTag;
-    if (tag != ((uint32_t{expected} & 0xE0u) << 24 | (expected & 0x1Fu))) {
-        return Fail(archive, kBerUnexpectedTag);
+    if (tag != omBerExpandTag(expected)) {
+        return archive.Fail(kBerUnexpectedTag);
     }
     if (!archive.ReadLength()) return kBerBadLength;
     return dir.DecodeConstructed(archive);
@@ -39,21 +34,21 @@ bool omDirBaseContainer::DecodeEntry(omBerArchive& archive) {
     if (!archive.ReadObjectRef(part)) return false;
     omValRef sub(part);
     if (!key || (sub && !sub->IsDirectory())) {
-        Fail(archive, kBerEntryFailed);
+        archive.Fail(kBerEntryFailed);
         return false;
     }
     // An entry with neither part does not stay in a directory.
     if (!value && !sub) return true;
     omDirNamedData* entry = omDirNamedData::New(key.Detach());
     if (!entry) {
-        Fail(archive, kBerEntryFailed);
+        archive.Fail(kBerEntryFailed);
         return false;
     }
     entry->SetValue(value.Detach());
     entry->SetSubDir(static_cast<omDirBaseContainer*>(sub.Detach()));
     if (!AddEntry(entry)) {
         entry->Destroy();
-        Fail(archive, kBerEntryFailed);
+        archive.Fail(kBerEntryFailed);
         return false;
     }
     return true;
@@ -116,9 +111,9 @@ int omMapDir::DecodeConstructed(omBerArchive& archive) {
     if (!archive.ReadIntegerTLV(buckets) || buckets < 1 ||
         buckets > omBerArchive::kMaxStoredBuckets ||
         (bucketCount_ == 0 ? !InitBuckets(buckets) : bucketCount_ != uint32_t(buckets))) {
-        rc = Fail(archive, kBerBadStructure);
+        rc = archive.Fail(kBerBadStructure);
     } else if (!archive.ReadLength() || !archive.EnterContents()) {
-        rc = Fail(archive, kBerBadLength);
+        rc = archive.Fail(kBerBadLength);
     } else {
         rehashPending_ = true;
         const bool ok = DecodeEntries(archive);
@@ -127,7 +122,7 @@ int omMapDir::DecodeConstructed(omBerArchive& archive) {
         if (!ok) {
             rc = archive.ErrorCode();
         } else if (!archive.AtContentsEnd()) {
-            rc = Fail(archive, kBerBadLength);
+            rc = archive.Fail(kBerBadLength);
         }
     }
     archive.LeaveContents();

@@ -8,11 +8,6 @@
 
 namespace {
 
-int Fail(omBerArchive& archive, int code) {
-    archive.SetError(code);
-    return code;
-}
-
 // Reads the tag (which must be `expected`, or `alternative` when given) and the
 // length, then the contents of the form the tag names.
 int DecodeTagged(omValBaseData& value, omBerArchive& archive, uint8_t expected,
@@ -28,7 +23,7 @@ int DecodeTagged(omValBaseData& value, omBerArchive& archive, uint8_t expected,
     } else if (alternative && tag == expand(alternative)) {
         octet = alternative;
     } else {
-        return Fail(archive, kBerUnexpectedTag);
+        return archive.Fail(kBerUnexpectedTag);
     }
     if (!archive.ReadLength()) return kBerBadLength;
     return (octet & 0x20) ? value.DecodeConstructed(archive) : value.DecodePrimitive(archive);
@@ -45,7 +40,7 @@ int ReadStringSegments(omBerArchive& archive, std::vector<uint8_t>& out) {
     int rc = kBerOk;
     for (;;) {
         if (indefinite ? archive.Available() == 0 : archive.AtContentsEnd()) {
-            if (indefinite) rc = Fail(archive, kBerNoEndOfContents);
+            if (indefinite) rc = archive.Fail(kBerNoEndOfContents);
             break;
         }
         uint32_t tag;
@@ -55,17 +50,17 @@ int ReadStringSegments(omBerArchive& archive, std::vector<uint8_t>& out) {
         }
         const int64_t length = archive.CurrentLength();
         if (indefinite && tag == 0) {
-            if (length != 0) rc = Fail(archive, kBerBadLength);
+            if (length != 0) rc = archive.Fail(kBerBadLength);
             break;
         }
         if (tag == 0x20000004u) {
             rc = ReadStringSegments(archive, out);
         } else if (tag != 4u) {
-            rc = Fail(archive, kBerUnexpectedTag);
+            rc = archive.Fail(kBerUnexpectedTag);
         } else if (length < 0) {
-            rc = Fail(archive, kBerBadLength);
+            rc = archive.Fail(kBerBadLength);
         } else if (!archive.ReadContents(out, static_cast<size_t>(length))) {
-            rc = Fail(archive, kBerShortContents);
+            rc = archive.Fail(kBerShortContents);
         }
         if (rc != kBerOk) break;
     }
@@ -85,7 +80,7 @@ size_t omValNullData::Encode(omBerArchive& archive) const {
 int omValNullData::Decode(omBerArchive& archive) { return DecodeTagged(*this, archive, kTagNull); }
 
 int omValNullData::DecodePrimitive(omBerArchive& archive) {
-    return archive.CurrentLength() == 0 ? kBerOk : Fail(archive, kBerBadLength);
+    return archive.CurrentLength() == 0 ? kBerOk : archive.Fail(kBerBadLength);
 }
 
 // --------------------------------------------------------------- "BOOL"
@@ -100,9 +95,9 @@ int omValBoolData::Decode(omBerArchive& archive) {
 }
 
 int omValBoolData::DecodePrimitive(omBerArchive& archive) {
-    if (archive.CurrentLength() != 1) return Fail(archive, kBerBadLength);
+    if (archive.CurrentLength() != 1) return archive.Fail(kBerBadLength);
     uint8_t octet;
-    if (!archive.ReadContents(&octet, 1)) return Fail(archive, kBerShortContents);
+    if (!archive.ReadContents(&octet, 1)) return archive.Fail(kBerShortContents);
     SetValue(octet != 0);
     return kBerOk;
 }
@@ -118,11 +113,11 @@ int omValIntData::Decode(omBerArchive& archive) {
 int omValIntData::DecodePrimitive(omBerArchive& archive) {
     const int64_t length = archive.CurrentLength();
     // An empty INTEGER has no code of its own: the caller reports the structure.
-    if (length <= 0) return Fail(archive, kBerBadStructure);
-    if (length > 4) return Fail(archive, kBerIntegerTooLong);
+    if (length <= 0) return archive.Fail(kBerBadStructure);
+    if (length > 4) return archive.Fail(kBerIntegerTooLong);
     uint8_t octets[4];
     if (!archive.ReadContents(octets, static_cast<size_t>(length))) {
-        return Fail(archive, kBerShortContents);
+        return archive.Fail(kBerShortContents);
     }
     uint32_t value = 0;
     for (int64_t i = 0; i < length; ++i) value = (value << 8) | octets[i];
@@ -148,9 +143,9 @@ int omValStringData::Decode(omBerArchive& archive) {
 
 int omValStringData::DecodePrimitive(omBerArchive& archive) {
     const int64_t length = archive.CurrentLength();
-    if (length < 0) return Fail(archive, kBerBadLength);
+    if (length < 0) return archive.Fail(kBerBadLength);
     const int64_t available = archive.Available();
-    if (available >= 0 && length > available) return Fail(archive, kBerShortContents);
+    if (available >= 0 && length > available) return archive.Fail(kBerShortContents);
     if (length == 0) {
         buffer_.Assign(std::span<const uint8_t>());
         return kBerOk;
@@ -159,15 +154,15 @@ int omValStringData::DecodePrimitive(omBerArchive& archive) {
         // The end of the data is not known: read before allocating.
         std::vector<uint8_t> bytes;
         if (!archive.ReadContents(bytes, static_cast<size_t>(length))) {
-            return Fail(archive, kBerShortContents);
+            return archive.Fail(kBerShortContents);
         }
-        return buffer_.Assign(bytes) ? kBerOk : Fail(archive, kBerEntryFailed);
+        return buffer_.Assign(bytes) ? kBerOk : archive.Fail(kBerEntryFailed);
     }
     uint8_t* area = buffer_.Allocate(static_cast<size_t>(length));
-    if (!area) return Fail(archive, kBerEntryFailed);
+    if (!area) return archive.Fail(kBerEntryFailed);
     if (!archive.ReadContents(area, static_cast<size_t>(length))) {
         buffer_.Assign(std::span<const uint8_t>());
-        return Fail(archive, kBerShortContents);
+        return archive.Fail(kBerShortContents);
     }
     buffer_.SetLength(length);
     return kBerOk;
@@ -176,7 +171,7 @@ int omValStringData::DecodePrimitive(omBerArchive& archive) {
 int omValStringData::DecodeConstructed(omBerArchive& archive) {
     std::vector<uint8_t> bytes;
     if (const int rc = ReadStringSegments(archive, bytes); rc != kBerOk) return rc;
-    return buffer_.Assign(bytes) ? kBerOk : Fail(archive, kBerEntryFailed);
+    return buffer_.Assign(bytes) ? kBerOk : archive.Fail(kBerEntryFailed);
 }
 
 // --------------------------------------------------------------- "OID"
@@ -190,5 +185,5 @@ int omObjectIdentifier::Decode(omBerArchive& archive) {
 }
 
 int omObjectIdentifier::DecodeConstructed(omBerArchive& archive) {
-    return Fail(archive, kBerUnexpectedTag);
+    return archive.Fail(kBerUnexpectedTag);
 }
