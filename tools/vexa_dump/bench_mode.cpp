@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,17 +25,9 @@ class CountingSink : public CPacketNotificationSink {
 }  // namespace
 
 int RunBench(const DumpOptions& options) {
-    // Files of one medium play as one long capture on one adapter, so that
-    // the rate is that of the frames, not of setting adapters up.
-    std::map<uint32_t, std::vector<std::shared_ptr<const platform::ReplayFile>>> byMedium;
-    int status = kExitOk;
-    for (const std::string& path : options.files) {
-        if (std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path)) {
-            byMedium[file->Medium()].push_back(std::move(file));
-        } else {
-            status = kExitFileProblem;
-        }
-    }
+    bool allRead = false;
+    CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(options.files, &allRead);
+    int status = allRead ? kExitOk : kExitFileProblem;
 
     DecodeSetup setup;
     CountingSink sink;
@@ -57,8 +48,6 @@ int RunBench(const DumpOptions& options) {
         seconds += passSeconds;
     }
     std::printf("delivered %llu\n", static_cast<unsigned long long>(sink.Count()));
-    std::printf("packets %llu seconds %.6f pps %.0f\n",
-                static_cast<unsigned long long>(packets.load()), seconds,
-                seconds > 0 ? static_cast<double>(packets.load()) / seconds : 0.0);
+    PrintRate(packets.load(), seconds);
     return status;
 }

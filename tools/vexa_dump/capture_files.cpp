@@ -12,3 +12,22 @@ std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& p
     if (!file->Damage().empty()) std::fprintf(stderr, "vexa-dump: %s\n", file->Damage().c_str());
     return file;
 }
+
+CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths,
+                                              bool* allRead) {
+    CaptureFilesByMedium byMedium;
+    *allRead = true;
+    for (const std::string& path : paths) {
+        if (std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path)) {
+            byMedium[file->Medium()].push_back(std::move(file));
+        } else {
+            *allRead = false;
+        }
+    }
+    return byMedium;
+}
+
+void PrintRate(uint64_t packets, double seconds) {
+    std::printf("packets %llu seconds %.6f pps %.0f\n", static_cast<unsigned long long>(packets),
+                seconds, seconds > 0 ? static_cast<double>(packets) / seconds : 0.0);
+}

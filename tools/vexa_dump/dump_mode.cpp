@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -231,15 +230,9 @@ int DumpFiles(const DumpOptions& options) {
 // Files of one medium play as one long capture, as --bench plays them; the
 // frames are dumped and converted, not written.
 int TimeDump(const DumpOptions& options) {
-    std::map<uint32_t, std::vector<std::shared_ptr<const platform::ReplayFile>>> byMedium;
-    int status = kExitOk;
-    for (const std::string& path : options.files) {
-        if (std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path)) {
-            byMedium[file->Medium()].push_back(std::move(file));
-        } else {
-            status = kExitFileProblem;
-        }
-    }
+    bool allRead = false;
+    CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(options.files, &allRead);
+    int status = allRead ? kExitOk : kExitFileProblem;
 
     DecodeSetup setup;
     DumpOutput output(nullptr);
@@ -271,9 +264,7 @@ int TimeDump(const DumpOptions& options) {
     }
     std::printf("dumped %llu bytes %llu\n", static_cast<unsigned long long>(dumper.Dumped()),
                 static_cast<unsigned long long>(output.Bytes()));
-    std::printf("packets %llu seconds %.6f pps %.0f\n",
-                static_cast<unsigned long long>(packets.load()), seconds,
-                seconds > 0 ? static_cast<double>(packets.load()) / seconds : 0.0);
+    PrintRate(packets.load(), seconds);
     return status;
 }
 
