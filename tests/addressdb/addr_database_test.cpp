@@ -284,7 +284,9 @@ TEST_P(MergeFlags, FileEntryAgainstExistingEntry) {
     const CAddrInfo::Names names = info->GetNames();
     EXPECT_EQ(info->GetColor(), c.color);
     EXPECT_EQ(GroupName(info), c.group);
-    if (*c.group) EXPECT_EQ(info->Group(), db_.FindOrAddAddrGroup(c.group));
+    if (*c.group) {
+        EXPECT_EQ(info->Group(), db_.FindOrAddAddrGroup(c.group));
+    }
     EXPECT_EQ(names.system, c.system);
     EXPECT_EQ(names.user, c.user);
     EXPECT_EQ(bool(names.flags & kAddrUserNameEdited), c.edited);
