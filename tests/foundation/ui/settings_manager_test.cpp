@@ -270,7 +270,9 @@ TEST_F(SettingsManager, CloseRules) {
             EXPECT_TRUE(manager_.GetBar().empty());
             // Pages without a window are neither asked nor applied.
             for (const auto& line : log_) {
-                if (line.rfind("c: ", 0) == 0) EXPECT_EQ(line, "c: close");
+                if (line.rfind("c: ", 0) == 0) {
+                    EXPECT_EQ(line, "c: close");
+                }
             }
         }
         b_.accept = true;
