@@ -32,13 +32,14 @@ class CStatArray : public omValArrayBase {
         return store_.Init(p.buckets, sizeof(Entry), p.initialCapacity, p.growthStep);
     }
 
-    // The entry that `match` accepts among those of the hash, else a new entry
+    // The entry that `match` accepts among those of the probe's hash, else a new entry
     // that `init` fills with its key parts before anyone can see it. Null when
     // the array cannot grow.
     template <class Match, class Init>
-    Entry* FindOrAdd(uint32_t hash, Match&& match, Init&& init, bool& created) {
+    Entry* FindOrAdd(const omHashRecordStore::Probe& probe, Match&& match, Init&& init,
+                     bool& created) {
         return static_cast<Entry*>(store_.FindOrAdd(
-            hash, [&](void* p) { return match(*static_cast<const Entry*>(p)); },
+            probe, [&](void* p) { return match(*static_cast<const Entry*>(p)); },
             [&](void* p) {
                 init(*std::construct_at(static_cast<Entry*>(p)));
                 return true;

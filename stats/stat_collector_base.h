@@ -38,7 +38,11 @@ class CStatCollectorBase {
     CStatCollectorBase& operator=(const CStatCollectorBase&) = delete;
 
     virtual StatCollectFunction GetCollectFunction() const = 0;
-    // Closes the interval of every entry and advances the ring slot.
+    // Counts the packets the collect function has taken but not counted yet
+    // (it counts in small batches). Under the hub lock, like collecting.
+    virtual void CountWaitingFrames() = 0;
+    // Counts the waiting packets, closes the interval of every entry and
+    // advances the ring slot.
     virtual void Tick() = 0;
     // Recomputes the total record from every entry.
     virtual void UpdateTotals() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -13,23 +14,61 @@
 #include "stats/stat_arrays.h"
 #include "stats/stat_collector_base.h"
 
-// What duplex and non-duplex collectors share: closing intervals, totals and
-// the lookup of entries. A family's CountPacket<Spec> is the body of the
+// A packet as a collector counts it: its key parts (their meaning is the
+// family's), its frame length and the lookups of the one or two entries it
+// updates, with the cache lines of an entry the lookups read.
+struct StatFrame {
+    const void* key1;
+    const void* key2;
+    const void* key3;
+    uint32_t bytes;
+    uint16_t lookups;  // 1 or 2: how many of the probes are used
+    uint16_t lines;
+    omHashRecordStore::Probe probes[2];
+};
+
+// What duplex and non-duplex collectors share: closing intervals, totals,
+// batching and the lookup of entries.
+//
+// Packets are counted in batches: a family's CountPacket<Spec> (the body of the
 // collect function of every type of the family; Spec supplies the layer, the
-// group substitution and the protocol selector of the type.
-template <class Entry, class Array,
-          class Total = std::conditional_t<std::is_same_v<Entry, StatDuplexEntry>,
-                                           omDirDuplexStatData, omDirNonDuplexStatData>>
+// group substitution and the protocol selector of the type) turns the packet
+// into a StatFrame and hands it to Take. Once a batch is full, the first
+// records of every frame's hash chains are fetched from memory together, then
+// the family's CountFrame counts each frame in the order the packets came. With
+// many entries nearly every lookup misses the cache; a batch waits for memory
+// once instead of once per packet. Frames still waiting are counted before an
+// interval closes, so every interval, row and order is as if each packet had
+// been counted on arrival; a new entry's row notice comes with its batch.
+template <class Entry, class Array, class Family>
 class CStatCollectorOf : public CStatCollectorBase {
   public:
+    using Total = std::conditional_t<std::is_same_v<Entry, StatDuplexEntry>, omDirDuplexStatData,
+                                     omDirNonDuplexStatData>;
     static constexpr StatColumnTable kColumnTable = std::is_same_v<Entry, StatDuplexEntry>
                                                         ? StatColumnTable::kDuplex
                                                         : StatColumnTable::kNonDuplex;
+    static constexpr uint32_t kBatchFrames = 32;
 
     const omValArrayBase& EntryArray() const override { return entries_; }
     const omValBaseData& TotalRecord() const override { return total_; }
 
+    void CountWaitingFrames() override {
+        const omHashRecordStore& store = entries_.Store();
+        for (uint32_t i = 0; i < waiting_; ++i) {
+            const StatFrame& f = frames_[i];
+            for (uint32_t h = 0; h < f.lookups; ++h) store.PrefetchFirst(f.probes[h], f.lines);
+        }
+        for (uint32_t i = 0; i < waiting_; ++i) {
+            const StatFrame& f = frames_[i];
+            for (uint32_t h = 0; h < f.lookups; ++h) store.PrefetchSecond(f.probes[h], f.lines);
+        }
+        for (uint32_t i = 0; i < waiting_; ++i) static_cast<Family*>(this)->CountFrame(frames_[i]);
+        waiting_ = 0;
+    }
+
     void Tick() override {
+        CountWaitingFrames();
         const int slot = slot_;
         entries_.ForEachEntry([slot](Entry& e) { e.RotateInterval(slot); });
         slot_ = (slot + 1) % Entry::kRingSlots;
@@ -47,23 +86,42 @@ class CStatCollectorOf : public CStatCollectorBase {
   protected:
     explicit CStatCollectorOf(const StatArrayParams& params) { entries_.Init(params); }
 
-    // The entry that `match` accepts among those of the hash, made by `init`
-    // (and announced to the owner) when new; null when the array cannot grow.
+    // Queues a frame of one entry (hash2 unused) or two: the buckets start
+    // loading now, the records when the batch is counted. The frame is written
+    // in place, field by field.
+    void Take(const void* k1, const void* k2, const void* k3, uint32_t bytes, uint16_t lines,
+              uint32_t hash1) {
+        StatFrame& f = Queue(k1, k2, k3, bytes, 1, lines);
+        f.probes[0] = entries_.Store().StartProbe(hash1);
+        Queued();
+    }
+    void Take(const void* k1, const void* k2, const void* k3, uint32_t bytes, uint16_t lines,
+              uint32_t hash1, uint32_t hash2) {
+        StatFrame& f = Queue(k1, k2, k3, bytes, 2, lines);
+        f.probes[0] = entries_.Store().StartProbe(hash1);
+        f.probes[1] = entries_.Store().StartProbe(hash2);
+        Queued();
+    }
+
+    // The entry that `match` accepts among those of the probe's hash, made by
+    // `init` (and announced to the owner) when new; null when the array cannot
+    // grow.
     template <class Match, class Init>
-    Entry* Lookup(uint32_t hash, Match&& match, Init&& init) {
+    Entry* Lookup(const omHashRecordStore::Probe& probe, Match&& match, Init&& init) {
         bool created = false;
-        Entry* e = entries_.FindOrAdd(hash, match, init, created);
+        Entry* e = entries_.FindOrAdd(probe, match, init, created);
         if (created) NotifyNewRow(entries_.OffsetOf(e));
         return e;
     }
 
-    // The entry whose key parts are these, in this order.
-    Entry* Lookup(const void* k1, const void* k2 = nullptr, const void* k3 = nullptr) {
-        return LookupKey(omPointerHash(k1, k2, k3), k1, k2, k3);
-    }
-    Entry* LookupKey(uint32_t hash, const void* k1, const void* k2, const void* k3) {
+    // The entry whose key parts are these, in this order. Whether a collector's
+    // entries have a key 3 is fixed by its type, so without one (null) it is
+    // not compared: for duplex entries it lies beyond the first cache line.
+    Entry* LookupKey(const omHashRecordStore::Probe& probe, const void* k1, const void* k2,
+                     const void* k3) {
         return Lookup(
-            hash, [=](const Entry& e) { return e.key1 == k1 && e.key2 == k2 && e.key3 == k3; },
+            probe,
+            [=](const Entry& e) { return e.key1 == k1 && e.key2 == k2 && (!k3 || e.key3 == k3); },
             [=](Entry& e) {
                 e.key1 = k1;
                 e.key2 = k2;
@@ -71,20 +129,35 @@ class CStatCollectorOf : public CStatCollectorBase {
             });
     }
 
-    // Counts a packet for its source (sent) and its destination (received),
-    // each keyed with the protocol when there is one. The destination's entry
-    // is fetched from memory while the source's is looked up. When the source's
-    // entry cannot be made the packet ends there.
-    void CountEnds(IF_AddressInfo* src, IF_AddressInfo* dst, const void* protocol, uint32_t bytes) {
-        const uint32_t dstHash = omPointerHash(dst, protocol);
-        if (src && dst && src != dst) entries_.Store().Prefetch(dstHash);
-        if (src) {
-            Entry* e = LookupKey(omPointerHash(src, protocol), src, protocol, nullptr);
+    // Cache lines of an entry a lookup reads: the first, and with a key 3 the
+    // line that holds it.
+    static constexpr uint16_t LinesRead(const void* k3) {
+        return k3 ? (omHashRecordStore::kHeaderBytes + offsetof(Entry, key3)) / 64 + 1 : 1;
+    }
+    // Takes a frame of one entry whose key parts are these, in this order.
+    void TakeOneEntry(const void* k1, const void* k2, const void* k3, uint32_t bytes) {
+        Take(k1, k2, k3, bytes, LinesRead(k3), omPointerHash(k1, k2, k3));
+    }
+    // Takes a frame of the entries of a source (key 1) and a destination (key
+    // 2), each keyed with the protocol (key 3) when there is one; the protocol
+    // becomes the entries' key 2.
+    void TakeTwoEnds(const void* src, const void* dst, const void* protocol, uint32_t bytes) {
+        Take(src, dst, protocol, bytes, 1, omPointerHash(src, protocol),
+             omPointerHash(dst, protocol));
+    }
+
+    // Counts a two-ended frame for its source (sent) and its destination
+    // (received). A missing end is skipped; when the source's entry cannot be
+    // made the packet ends there.
+    void CountEnds(const StatFrame& f) {
+        if (f.key1) {
+            Entry* e = LookupKey(f.probes[0], f.key1, f.key3, nullptr);
             if (!e) return;
-            e->CountSent(bytes);
+            e->CountSent(f.bytes);
         }
-        if (dst) {
-            if (Entry* e = LookupKey(dstHash, dst, protocol, nullptr)) e->CountReceived(bytes);
+        if (f.key2) {
+            if (Entry* e = LookupKey(f.probes[1], f.key2, f.key3, nullptr))
+                e->CountReceived(f.bytes);
         }
     }
 
@@ -100,14 +173,34 @@ class CStatCollectorOf : public CStatCollectorBase {
     static constexpr bool kCountsProtocol = Spec::kSelector != StatSelector::kNone;
 
   private:
+    StatFrame& Queue(const void* k1, const void* k2, const void* k3, uint32_t bytes,
+                     uint16_t lookups, uint16_t lines) {
+        StatFrame& f = frames_[waiting_];
+        f.key1 = k1;
+        f.key2 = k2;
+        f.key3 = k3;
+        f.bytes = bytes;
+        f.lookups = lookups;
+        f.lines = lines;
+        return f;
+    }
+    void Queued() {
+        if (++waiting_ == kBatchFrames) CountWaitingFrames();
+    }
+
     Array entries_;
     Total total_;
     int slot_ = 0;
+    uint32_t waiting_ = 0;
+    StatFrame frames_[kBatchFrames];
 };
 
 // Per address (or group): the source side counts as sent, the destination side
 // as received. A host sending to itself counts both ways in one entry.
-class CAddrStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrStatArray> {
+class CAddrStatCollector
+    : public CStatCollectorOf<StatDuplexEntry, CAddrStatArray, CAddrStatCollector> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CAddrStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -115,14 +208,20 @@ class CAddrStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrStatArr
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        CountEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
-                  StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), nullptr,
-                  packet.FrameLength());
+        TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
+                    StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), nullptr,
+                    packet.FrameLength());
     }
+
+  private:
+    void CountFrame(const StatFrame& f) { CountEnds(f); }
 };
 
 // Per address (or group) and protocol: as per address, keyed with the protocol.
-class CAddrProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrProtStatArray> {
+class CAddrProtStatCollector
+    : public CStatCollectorOf<StatDuplexEntry, CAddrProtStatArray, CAddrProtStatCollector> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CAddrProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -132,14 +231,20 @@ class CAddrProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CAddrPro
         if (!info) return;
         const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
         if (!protocol) return;
-        CountEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
-                  StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
-                  packet.FrameLength());
+        TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
+                    StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
+                    packet.FrameLength());
     }
+
+  private:
+    void CountFrame(const StatFrame& f) { CountEnds(f); }
 };
 
 // Per directed pair (source, destination), optionally with the protocol.
-class CAddrPairStatCollector : public CStatCollectorOf<StatNonDuplexEntry, CAddrPairStatArray> {
+class CAddrPairStatCollector
+    : public CStatCollectorOf<StatNonDuplexEntry, CAddrPairStatArray, CAddrPairStatCollector> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CAddrPairStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -152,7 +257,14 @@ class CAddrPairStatCollector : public CStatCollectorOf<StatNonDuplexEntry, CAddr
         IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
         IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
         if (!src || !dst) return;
-        if (StatNonDuplexEntry* e = Lookup(src, dst, protocol)) e->Count(packet.FrameLength());
+        TakeOneEntry(src, dst, protocol, packet.FrameLength());
+    }
+
+  private:
+    void CountFrame(const StatFrame& f) {
+        if (StatNonDuplexEntry* e = LookupKey(f.probes[0], f.key1, f.key2, f.key3)) {
+            e->Count(f.bytes);
+        }
     }
 };
 
@@ -170,7 +282,10 @@ class CAddrGroupPairProtStatCollector : public CAddrPairStatCollector {
 // packet goes. Address A is the end this collector met first (the source when
 // both are new), B the other; a packet from A to B (or to itself) counts as
 // sent, one from B to A as received.
-class CConnStatCollector : public CStatCollectorOf<StatDuplexEntry, CConnStatArray> {
+class CConnStatCollector
+    : public CStatCollectorOf<StatDuplexEntry, CConnStatArray, CConnStatCollector> {
+    friend CStatCollectorOf;
+
   public:
     bool IsDirected() const override { return false; }
 
@@ -186,34 +301,36 @@ class CConnStatCollector : public CStatCollectorOf<StatDuplexEntry, CConnStatArr
         IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
         IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
         if (!src || !dst) return;
-        StatDuplexEntry* e = LookupConnection(src, dst, protocol);
-        if (!e) return;
-        if (e->key1 == src) {
-            e->CountSent(packet.FrameLength());
-        } else {
-            e->CountReceived(packet.FrameLength());
-        }
-    }
-
-  private:
-    StatDuplexEntry* LookupConnection(const void* src, const void* dst, const void* protocol) {
         // The hash must not depend on the direction; the entry's own order is
         // decided when it is made.
         const bool srcLow = reinterpret_cast<uintptr_t>(src) < reinterpret_cast<uintptr_t>(dst);
-        const uint32_t hash = omPointerHash(srcLow ? src : dst, srcLow ? dst : src, protocol);
-        return Lookup(
-            hash,
-            [=](const StatDuplexEntry& e) {
-                return e.key3 == protocol &&
-                       ((e.key1 == src && e.key2 == dst) || (e.key1 == dst && e.key2 == src));
+        Take(src, dst, protocol, packet.FrameLength(), LinesRead(protocol),
+             omPointerHash(srcLow ? src : dst, srcLow ? dst : src, protocol));
+    }
+
+  private:
+    void CountFrame(const StatFrame& f) {
+        const void* src = f.key1;
+        const void* dst = f.key2;
+        const void* protocol = f.key3;
+        StatDuplexEntry* e = Lookup(
+            f.probes[0],
+            [=](const StatDuplexEntry& r) {
+                return ((r.key1 == src && r.key2 == dst) || (r.key1 == dst && r.key2 == src)) &&
+                       (!protocol || r.key3 == protocol);
             },
-            [=, this](StatDuplexEntry& e) {
-                const uint64_t srcNumber = order_.NumberOf(src);
-                const bool srcFirst = srcNumber <= order_.NumberOf(dst);
-                e.key1 = srcFirst ? src : dst;
-                e.key2 = srcFirst ? dst : src;
-                e.key3 = protocol;
+            [=, this](StatDuplexEntry& r) {
+                const bool srcFirst = order_.NumberOf(src) <= order_.NumberOf(dst);
+                r.key1 = srcFirst ? src : dst;
+                r.key2 = srcFirst ? dst : src;
+                r.key3 = protocol;
             });
+        if (!e) return;
+        if (e->key1 == src) {
+            e->CountSent(f.bytes);
+        } else {
+            e->CountReceived(f.bytes);
+        }
     }
 
     StatAddressOrder order_;
@@ -230,7 +347,10 @@ class CGroupConnProtStatCollector : public CConnStatCollector {
 };
 
 // Per protocol: every packet counts as sent under its selected protocol.
-class CProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CProtStatArray> {
+class CProtStatCollector
+    : public CStatCollectorOf<StatDuplexEntry, CProtStatArray, CProtStatCollector> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -239,14 +359,24 @@ class CProtStatCollector : public CStatCollectorOf<StatDuplexEntry, CProtStatArr
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
         if (const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info)) {
-            if (StatDuplexEntry* e = Lookup(protocol)) e->CountSent(packet.FrameLength());
+            TakeOneEntry(protocol, nullptr, nullptr, packet.FrameLength());
+        }
+    }
+
+  private:
+    void CountFrame(const StatFrame& f) {
+        if (StatDuplexEntry* e = LookupKey(f.probes[0], f.key1, nullptr, nullptr)) {
+            e->CountSent(f.bytes);
         }
     }
 };
 
 // Per packet source (network interface); the entry also names the adapter's
 // own address, which may be null.
-class CPSourceStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CPSourceStatArray> {
+class CPSourceStatCollectorBase
+    : public CStatCollectorOf<StatNonDuplexEntry, CPSourceStatArray, CPSourceStatCollectorBase> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CPSourceStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -255,16 +385,21 @@ class CPSourceStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CP
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info || !info->source) return;
         const CPacketSourceBase* source = info->source;
-        StatNonDuplexEntry* e = Lookup(
-            omPointerHash(source), [=](const StatNonDuplexEntry& r) { return r.key1 == source; },
-            [=](StatNonDuplexEntry& r) {
-                r.key1 = source;
-                r.key2 = AdapterAddressOf(*source);
-            });
-        if (e) e->Count(packet.FrameLength());
+        Take(source, nullptr, nullptr, packet.FrameLength(), 1, omPointerHash(source));
     }
 
   private:
+    // Entries are found by the source alone.
+    void CountFrame(const StatFrame& f) {
+        StatNonDuplexEntry* e = Lookup(
+            f.probes[0], [=](const StatNonDuplexEntry& r) { return r.key1 == f.key1; },
+            [=](StatNonDuplexEntry& r) {
+                r.key1 = f.key1;
+                r.key2 = AdapterAddressOf(*static_cast<const CPacketSourceBase*>(f.key1));
+            });
+        if (e) e->Count(f.bytes);
+    }
+
     // The adapter's own address info (its MAC address); null when the adapter
     // has none.
     static IF_AddressInfo* AdapterAddressOf(const CPacketSourceBase& source) {
@@ -274,7 +409,10 @@ class CPSourceStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CP
 };
 
 // Per VLAN (or VLAN group), optionally with the protocol.
-class CVLanStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CVLanStatArray> {
+class CVLanStatCollectorBase
+    : public CStatCollectorOf<StatNonDuplexEntry, CVLanStatArray, CVLanStatCollectorBase> {
+    friend CStatCollectorOf;
+
   protected:
     explicit CVLanStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
@@ -285,7 +423,14 @@ class CVLanStatCollectorBase : public CStatCollectorOf<StatNonDuplexEntry, CVLan
         const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
         if (kCountsProtocol<Spec> && !protocol) return;
         if (IF_AddressInfo* vlan = StatAddressOf<Spec::kGroups>(info->vlan)) {
-            if (StatNonDuplexEntry* e = Lookup(vlan, protocol)) e->Count(packet.FrameLength());
+            TakeOneEntry(vlan, protocol, nullptr, packet.FrameLength());
+        }
+    }
+
+  private:
+    void CountFrame(const StatFrame& f) {
+        if (StatNonDuplexEntry* e = LookupKey(f.probes[0], f.key1, f.key2, f.key3)) {
+            e->Count(f.bytes);
         }
     }
 };

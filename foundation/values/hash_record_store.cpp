@@ -156,6 +156,7 @@ void omHashRecordStore::SplitOneBucket() {
     *moveTail = nullptr;
     *from = keep;
     *to = move;
+    ++layout_;
     if (++split_ == levelSize_) {
         levelSize_ <<= 1;
         split_ = 0;
@@ -180,7 +181,9 @@ void omHashRecordStore::ReturnRecord(Link* link) {
 
 void omHashRecordStore::Publish() {
     count_.store(used_, std::memory_order_release);
-    if (used_ > BucketCount()) SplitOneBucket();
+    // Two buckets per record: chains stay short enough that a lookup rarely
+    // reads more than one record.
+    for (int i = 0; i < 2 && used_ * uint64_t(2) > BucketCount(); ++i) SplitOneBucket();
 }
 
 uint32_t omHashRecordStore::OffsetOf(const void* payload) const {
@@ -248,6 +251,7 @@ void omHashRecordStore::RemoveAll() {
     }
     levelSize_ = 1u << baseBucketBits_;
     split_ = 0;
+    ++layout_;
     count_.store(0, std::memory_order_release);
     uint32_t left = used_;
     for (uint32_t seg = 0; left > 0; ++seg) {

@@ -8,6 +8,17 @@
 #include <optional>
 #include <span>
 
+// Starts loading the cache line at p. (GCC 12 silently drops __builtin_prefetch
+// when the address comes out of a branch, as bucket slots do; an asm statement
+// is always kept.)
+inline void omPrefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // Fixed-size records with hash chains by key, kept in creation order.
 //
 // Records never move. Storage grows by whole segments that are added, never
@@ -58,7 +69,6 @@ class omHashRecordStore {
     void* Find(uint32_t hash, Match&& match) const {
         if (!stride_) return nullptr;
         for (Link* l = *BucketSlot(BucketIndex(hash)); l; l = l->next) {
-            PrefetchTail(l);
             if (l->hash == hash && match(PayloadOf(l))) return PayloadOf(l);
         }
         return nullptr;
@@ -72,33 +82,44 @@ class omHashRecordStore {
     void* FindOrAdd(uint32_t hash, Match&& match, Init&& init, bool& created) {
         created = false;
         if (!stride_) return nullptr;
-        Link** slot = BucketSlot(BucketIndex(hash));
-        for (; *slot; slot = &(*slot)->next) {
-            Link* l = *slot;
-            PrefetchTail(l);
-            if (l->hash == hash && match(PayloadOf(l))) return PayloadOf(l);
-        }
-        Link* link = TakeRecord(hash);
-        if (!link) return nullptr;
-        void* payload = PayloadOf(link);
-        if (!init(payload)) {
-            ReturnRecord(link);
-            return nullptr;
-        }
-        *slot = link;
-        Publish();
-        created = true;
-        return payload;
+        return FindOrAddIn(BucketSlot(BucketIndex(hash)), hash, match, init, created);
     }
 
-    // Starts loading the first record of the hash's chain, so that a lookup made
-    // next overlaps its memory latency with other work (another lookup).
-    void Prefetch(uint32_t hash) const {
-        if (!stride_) return;
-        if (Link* l = *BucketSlot(BucketIndex(hash))) {
-            __builtin_prefetch(l, 1);
-            PrefetchTail(l);
+    // Batched lookups: a caller that looks up many keys at once starts each
+    // lookup ahead (StartProbe finds the bucket and starts loading it), then
+    // starts loading the chain's first record, then its second when the first
+    // has another hash, and does the lookups last: it waits for memory once per
+    // step instead of once per lookup. `lines` is how many cache lines of a
+    // record the match reads (a record's first line holds its header and the
+    // start of its payload). A probe's bucket stays valid until buckets split,
+    // that is until a record is added; the lookup finds it again after that.
+    struct Probe {
+        uint32_t hash = 0;
+        uint32_t layout = 0;  // the store's bucket layout when the bucket was found
+        Link** slot = nullptr;
+    };
+    [[gnu::always_inline]] Probe StartProbe(uint32_t hash) const {
+        Probe p{hash, layout_, nullptr};
+        if (stride_) {
+            p.slot = BucketSlot(BucketIndex(hash));
+            omPrefetch(p.slot);
         }
+        return p;
+    }
+    [[gnu::always_inline]] void PrefetchFirst(const Probe& p, uint32_t lines) const {
+        if (!p.slot) return;
+        if (Link* l = *p.slot) PrefetchLines(l, lines);
+    }
+    [[gnu::always_inline]] void PrefetchSecond(const Probe& p, uint32_t lines) const {
+        if (!p.slot) return;
+        Link* l = *p.slot;
+        if (l && l->hash != p.hash && l->next) PrefetchLines(l->next, lines);
+    }
+    template <class Match, class Init>
+    void* FindOrAdd(const Probe& p, Match&& match, Init&& init, bool& created) {
+        if (!p.slot || p.layout != layout_) return FindOrAdd(p.hash, match, init, created);
+        created = false;
+        return FindOrAddIn(p.slot, p.hash, match, init, created);
     }
 
     // Records visible to readers.
@@ -150,10 +171,27 @@ class omHashRecordStore {
     static constexpr uint32_t kMaxSegmentBits = 16;
     static constexpr uint32_t kMaxBucketBits = 16;
 
-    // A record longer than a cache line is fetched whole while its first line,
-    // which holds the header and key, is being compared.
-    void PrefetchTail(Link* l) const {
-        if (stride_ > 64) __builtin_prefetch(reinterpret_cast<unsigned char*>(l) + 64, 1);
+    template <class Match, class Init>
+    void* FindOrAddIn(Link** slot, uint32_t hash, Match& match, Init& init, bool& created) {
+        for (; *slot; slot = &(*slot)->next) {
+            Link* l = *slot;
+            if (l->hash == hash && match(PayloadOf(l))) return PayloadOf(l);
+        }
+        Link* link = TakeRecord(hash);
+        if (!link) return nullptr;
+        void* payload = PayloadOf(link);
+        if (!init(payload)) {
+            ReturnRecord(link);
+            return nullptr;
+        }
+        *slot = link;
+        Publish();
+        created = true;
+        return payload;
+    }
+
+    static void PrefetchLines(const Link* l, uint32_t lines) {
+        for (uint32_t i = 0; i < lines; ++i) omPrefetch(reinterpret_cast<const char*>(l) + 64 * i);
     }
     void* PayloadOf(Link* l) const {
         return reinterpret_cast<unsigned char*>(l) + kHeaderBytes + prefix_;
@@ -206,6 +244,7 @@ class omHashRecordStore {
     uint32_t baseBucketBits_ = 0;
     uint32_t levelSize_ = 0;
     uint32_t split_ = 0;
+    uint32_t layout_ = 0;  // changes whenever records may move between buckets
     uint32_t bucketSegmentCount_ = 0;
     std::array<Link**, kMaxBucketSegments> bucketSegments_{};
 };

@@ -15,7 +15,7 @@ TEST(StatCounters, OneBusyIntervalStaysInTheWindowForFourTicks) {
     CAddrInfo* a = addresses.New();
     CAddrInfo* b = addresses.New();
     CollectorPtr collector = Make("L2AddrStat");
-    auto& family = static_cast<CStatCollectorOf<StatDuplexEntry, CAddrStatArray>&>(*collector);
+    auto& family = static_cast<CAddrStatCollector&>(*collector);
     Frame frame(100);
     frame.L2(a, b);
     Feed(*collector, frame, 1000);
@@ -97,18 +97,25 @@ TEST(StatCounters, TotalsSumEveryEntryWithoutPeaks) {
     EXPECT_EQ(total.Total(kPackets), 6u);
 }
 
+// The collect function counts in batches; packets still waiting in one (here
+// 23: one full batch and a part) belong to the interval they came in.
 TEST(StatCounters, ClosingAtStopBringsTheLastIntervalIntoTheTotals) {
     Addresses addresses;
     CAddrInfo* a = addresses.New();
     CollectorPtr collector = Make("L2AddrStat");
+    RowRecorder owner;
+    collector->SetOwner(&owner);
     Frame frame(64);
     frame.L2(a, nullptr);
-    Feed(*collector, frame, 7);
+    for (int i = 0; i < 23; ++i) collector->GetCollectFunction()(collector.get(), frame.packet());
     collector->CloseFinalInterval();
     collector->UpdateTotals();
     const auto& total = static_cast<const omDirDuplexStatData&>(collector->TotalRecord());
-    EXPECT_EQ(total.Total(kPacketsSent), 7u);
-    EXPECT_EQ(total.Total(kBytesSent), 7u * 64);
+    EXPECT_EQ(total.Total(kPacketsSent), 23u);
+    EXPECT_EQ(total.Total(kBytesSent), 23u * 64);
+    EXPECT_EQ(Duplex(*collector)[0]->Window(kPacketsSent), 23u);
+    EXPECT_EQ(owner.offsets, (std::vector<uint32_t>{0}));
+    collector->SetOwner(nullptr);
 }
 
 TEST(StatEntries, AreValuesThatAreNeverStored) {

@@ -78,6 +78,7 @@ inline CollectorPtr Make(const char* key) { return CollectorPtr(CreateStatCollec
 inline void Feed(CStatCollectorBase& collector, Frame& frame, int times = 1) {
     const StatCollectFunction collect = collector.GetCollectFunction();
     for (int i = 0; i < times; ++i) collect(&collector, frame.packet());
+    collector.CountWaitingFrames();
 }
 
 // Entries of a collector in creation order.
