@@ -1,11 +1,15 @@
-// Cost per frame of one collector of each family, fed decode records whose keys
-// are drawn from a given number of distinct entries (all entries exist before
-// timing starts, as in a statistics that has been running for a while), and the
-// memory each entry takes; also the cost of closing an interval.
+// Cost per frame of one collector of each family, and the memory each entry
+// takes; also the cost of closing an interval.
 //
-// Keys are drawn two ways: uniformly, where nearly every frame misses the cache
-// (the cost is then set by memory latency), and with the skew of real traffic
-// (Zipf, exponent 1: a few hosts carry most frames), scattered over the table.
+// Collect: decode records whose keys are drawn from a given number of distinct
+// entries (all entries exist before timing starts, as in a statistics that has
+// been running for a while). Keys are drawn two ways: uniformly, where nearly
+// every frame misses the cache (the cost is then set by memory latency), and
+// with the skew of real traffic (Zipf, exponent 1: a few hosts carry most
+// frames), scattered over the table.
+//
+// Replay: the decode records the capture road made of the shared captures, in
+// capture order, into a fresh collector.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,13 +19,18 @@
 #include <vector>
 
 #include "addressdb/address_info.h"
+#include "bench/concatenated_capture.h"
 #include "capture/device_info.h"
 #include "capture/packet.h"
+#include "capture/packet_notification_sink.h"
 #include "capture/virtual_packet_source.h"
 #include "foundation/values/hash_array.h"
+#include "platform/capture/replay_capture_adapter.h"
 #include "stats/dir_stat_data.h"
 #include "stats/stat_collector_base.h"
 #include "stats/stat_type_entry.h"
+#include "tools/vexa_dump/decode_setup.h"
+#include "tools/vexa_dump/replay_road.h"
 
 namespace {
 
@@ -138,6 +147,7 @@ void Collect(benchmark::State& state, Setup setup) {
         collect(collector, feeder.packet());
         next = (next + 1) & (kDraws - 1);
     }
+    collector->CountWaitingFrames();
     state.SetItemsProcessed(state.iterations());
     const auto& array = collector->EntryArray();
     state.counters["entries"] = array.GetCount();
@@ -145,6 +155,82 @@ void Collect(benchmark::State& state, Setup setup) {
         collector->IsDuplex() ? sizeof(StatDuplexEntry) : sizeof(StatNonDuplexEntry);
     state.counters["bytes_per_entry"] =
         static_cast<double>(array.Store().AllocatedBytes()) / array.GetCount();
+    delete collector;
+}
+
+// Keeps a copy of every frame the capture road delivers, with its decode record.
+class RecordingSink : public CPacketNotificationSink {
+  public:
+    ~RecordingSink() override {
+        for (CPacketDecodeInfo* info : infos) info->Release();
+    }
+    // On the capture thread; read once the road has ended.
+    void OnPacket(CPacket* packet) override {
+        if (!packet->decodeInfo) return;
+        records.emplace_back(packet->Record(), packet->Record() + packet->RecordLength());
+        packet->decodeInfo->AddRef();
+        infos.push_back(packet->decodeInfo);
+    }
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<CPacketDecodeInfo*> infos;
+};
+
+// The decode records of the shared captures, made once by the capture road,
+// as packets to feed again and again. The address infos they name live in the
+// decode setup. The road's packet source is gone after the run, so the records
+// name a source of the benchmark's own.
+class ReplayedFrames : public IF_LinkProtocolFinder {
+  public:
+    ReplayedFrames() : source_(&adapter_, *this) {
+        const bench::RoadCapture capture = bench::WriteConcatenatedCapture(1);
+        std::string error;
+        auto device = capture.file
+                          ? platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, &error)
+                          : nullptr;
+        double seconds = 0;
+        if (!device || !setup_.Collect(sink_) ||
+            !ReplayRoad(setup_).Run(std::move(device), sink_, &seconds, &error)) {
+            problem = capture.file ? error : capture.problem;
+            return;
+        }
+        for (size_t i = 0; i < sink_.infos.size(); ++i) {
+            sink_.infos[i]->source = &source_;
+            std::vector<uint8_t>& record = sink_.records[i];
+            packets.push_back(CLanPacket::Create(
+                record.data(), static_cast<uint32_t>(record.size()), sink_.infos[i]));
+        }
+    }
+    ~ReplayedFrames() {
+        for (CLanPacket* p : packets) delete p;
+    }
+    const omDecodeDataElem* FindLinkProtocol(const char*) override { return nullptr; }
+
+    std::vector<CLanPacket*> packets;
+    std::string problem;
+
+  private:
+    DecodeSetup setup_;
+    RecordingSink sink_;
+    CLanDeviceInfo adapter_;
+    CVirtualLanPacketSource source_;
+};
+
+void Replay(benchmark::State& state, const char* type) {
+    static ReplayedFrames frames;
+    if (frames.packets.empty()) {
+        state.SkipWithError(frames.problem.empty() ? "no frame replayed" : frames.problem.c_str());
+        return;
+    }
+    CStatCollectorBase* collector = CreateStatCollector(type);
+    const StatCollectFunction collect = collector->GetCollectFunction();
+    size_t next = 0;
+    for (auto _ : state) {
+        collect(collector, frames.packets[next]);
+        if (++next == frames.packets.size()) next = 0;
+    }
+    collector->CountWaitingFrames();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["entries"] = collector->EntryArray().GetCount();
     delete collector;
 }
 
@@ -177,4 +263,11 @@ BENCHMARK_CAPTURE(Collect, Interface, Setup{"NICStat", Keys::kSource})
     ->ArgsProduct({{1000, 100000}, {0, 1}});
 BENCHMARK_CAPTURE(Collect, Vlan, Setup{"VLANStat", Keys::kVlan})
     ->ArgsProduct({{1000, 100000}, {0, 1}});
+BENCHMARK_CAPTURE(Replay, Address, "L2AddrStat");
+BENCHMARK_CAPTURE(Replay, AddressWithProtocol, "L2AL3DProtStat");
+BENCHMARK_CAPTURE(Replay, Pair, "L2toL2Stat");
+BENCHMARK_CAPTURE(Replay, Connection, "L2betwL2Stat");
+BENCHMARK_CAPTURE(Replay, Protocol, "HighDetlProtStat");
+BENCHMARK_CAPTURE(Replay, Interface, "NICStat");
+BENCHMARK_CAPTURE(Replay, Vlan, "VLANStat");
 BENCHMARK(Tick)->Arg(100000)->Unit(benchmark::kMicrosecond);
