@@ -6,7 +6,11 @@
 // been running for a while). Keys are drawn two ways: uniformly, where nearly
 // every frame misses the cache (the cost is then set by memory latency), and
 // with the skew of real traffic (Zipf, exponent 1: a few hosts carry most
-// frames), scattered over the table.
+// frames), scattered over the table. Each address of the address-with-protocol
+// case meets two protocols, so it has twice the entries. The protocol case needs
+// as many protocol descriptors as entries, far more than any real descriptor
+// table holds; choosing the protocol reads the descriptor before the batch, so
+// there each frame also pays that descriptor's cache miss.
 //
 // Replay: the decode records the capture road made of the shared captures, in
 // capture order, into a fresh collector.
