@@ -195,49 +195,41 @@ class CStatCollectorOf : public CStatCollectorBase {
     StatFrame frames_[kBatchFrames];
 };
 
-// Per address (or group): the source side counts as sent, the destination side
-// as received. A host sending to itself counts both ways in one entry.
-class CAddrStatCollector
-    : public CStatCollectorOf<StatDuplexEntry, CAddrStatArray, CAddrStatCollector> {
-    friend CStatCollectorOf;
+// Per address (or group), in the with-protocol family keyed with the protocol
+// too: the source side counts as sent, the destination side as received. A
+// host sending to itself counts both ways in one entry.
+template <class Array>
+class CAddrEndsStatCollector
+    : public CStatCollectorOf<StatDuplexEntry, Array, CAddrEndsStatCollector<Array>> {
+    using Base = CStatCollectorOf<StatDuplexEntry, Array, CAddrEndsStatCollector<Array>>;
+    friend Base;
 
   protected:
-    explicit CAddrStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+    explicit CAddrEndsStatCollector(const StatArrayParams& params) : Base(params) {}
 
     template <class Spec>
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
-                    StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), nullptr,
-                    packet.FrameLength());
+        const omDecodeDataElem* protocol = Base::template ProtocolOf<Spec>(*info);
+        if (Base::template kCountsProtocol<Spec> && !protocol) return;
+        this->TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
+                          StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
+                          packet.FrameLength());
     }
 
   private:
-    void CountFrame(const StatFrame& f) { CountEnds(f); }
+    void CountFrame(const StatFrame& f) { this->CountEnds(f); }
 };
 
-// Per address (or group) and protocol: as per address, keyed with the protocol.
-class CAddrProtStatCollector
-    : public CStatCollectorOf<StatDuplexEntry, CAddrProtStatArray, CAddrProtStatCollector> {
-    friend CStatCollectorOf;
-
+class CAddrStatCollector : public CAddrEndsStatCollector<CAddrStatArray> {
   protected:
-    explicit CAddrProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
+    using CAddrEndsStatCollector::CAddrEndsStatCollector;
+};
 
-    template <class Spec>
-    void CountPacket(CPacket& packet) {
-        CPacketDecodeInfo* info = packet.decodeInfo;
-        if (!info) return;
-        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
-        if (!protocol) return;
-        TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
-                    StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
-                    packet.FrameLength());
-    }
-
-  private:
-    void CountFrame(const StatFrame& f) { CountEnds(f); }
+class CAddrProtStatCollector : public CAddrEndsStatCollector<CAddrProtStatArray> {
+  protected:
+    using CAddrEndsStatCollector::CAddrEndsStatCollector;
 };
 
 // Per directed pair (source, destination), optionally with the protocol.
