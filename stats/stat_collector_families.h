@@ -172,6 +172,25 @@ class CStatCollectorOf : public CStatCollectorBase {
     template <class Spec>
     static constexpr bool kCountsProtocol = Spec::kSelector != StatSelector::kNone;
 
+    // The two ends (or their groups) and the protocol of a packet that counts
+    // for a pair or connection: both ends known and, for a type that counts
+    // protocols, a protocol.
+    struct StatEnds {
+        IF_AddressInfo* src;
+        IF_AddressInfo* dst;
+        const omDecodeDataElem* protocol;
+    };
+    template <class Spec>
+    static bool EndsOf(CPacket& packet, StatEnds& ends) {
+        CPacketDecodeInfo* info = packet.decodeInfo;
+        if (!info) return false;
+        ends.protocol = ProtocolOf<Spec>(*info);
+        if (kCountsProtocol<Spec> && !ends.protocol) return false;
+        ends.src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
+        ends.dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
+        return ends.src && ends.dst;
+    }
+
   private:
     StatFrame& Queue(const void* k1, const void* k2, const void* k3, uint32_t bytes,
                      uint16_t lookups, uint16_t lines) {
@@ -242,14 +261,10 @@ class CAddrPairStatCollector
 
     template <class Spec>
     void CountPacket(CPacket& packet) {
-        CPacketDecodeInfo* info = packet.decodeInfo;
-        if (!info) return;
-        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
-        if (kCountsProtocol<Spec> && !protocol) return;
-        IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
-        IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
-        if (!src || !dst) return;
-        TakeOneEntry(src, dst, protocol, packet.FrameLength());
+        StatEnds ends;
+        if (EndsOf<Spec>(packet, ends)) {
+            TakeOneEntry(ends.src, ends.dst, ends.protocol, packet.FrameLength());
+        }
     }
 
   private:
@@ -286,18 +301,13 @@ class CConnStatCollector
 
     template <class Spec>
     void CountPacket(CPacket& packet) {
-        CPacketDecodeInfo* info = packet.decodeInfo;
-        if (!info) return;
-        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
-        if (kCountsProtocol<Spec> && !protocol) return;
-        IF_AddressInfo* src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
-        IF_AddressInfo* dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
-        if (!src || !dst) return;
+        StatEnds e;
+        if (!EndsOf<Spec>(packet, e)) return;
         // The hash must not depend on the direction; the entry's own order is
         // decided when it is made.
-        const bool srcLow = reinterpret_cast<uintptr_t>(src) < reinterpret_cast<uintptr_t>(dst);
-        Take(src, dst, protocol, packet.FrameLength(), LinesRead(protocol),
-             omPointerHash(srcLow ? src : dst, srcLow ? dst : src, protocol));
+        const bool srcLow = reinterpret_cast<uintptr_t>(e.src) < reinterpret_cast<uintptr_t>(e.dst);
+        Take(e.src, e.dst, e.protocol, packet.FrameLength(), LinesRead(e.protocol),
+             omPointerHash(srcLow ? e.src : e.dst, srcLow ? e.dst : e.src, e.protocol));
     }
 
   private:
