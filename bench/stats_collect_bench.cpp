@@ -7,10 +7,10 @@
 // every frame misses the cache (the cost is then set by memory latency), and
 // with the skew of real traffic (Zipf, exponent 1: a few hosts carry most
 // frames), scattered over the table. Each address of the address-with-protocol
-// case meets two protocols, so it has twice the entries. The protocol case needs
-// as many protocol descriptors as entries, far more than any real descriptor
-// table holds; choosing the protocol reads the descriptor before the batch, so
-// there each frame also pays that descriptor's cache miss.
+// case meets two protocols, so it draws from half as many addresses. The
+// protocol case needs as many protocol descriptors as entries, far more than
+// any real descriptor table holds; choosing the protocol reads the descriptor
+// before the batch, so there each frame also pays that descriptor's cache miss.
 //
 // Replay: the decode records the capture road made of the shared captures, in
 // capture order, into a fresh collector.
@@ -86,16 +86,17 @@ class KeyPool : public IF_LinkProtocolFinder {
 
 class Feeder {
   public:
-    // Index i stands for the pair (i, i + 1), or for key i alone.
-    Feeder(const Setup& setup, size_t entries, bool skewed)
+    // Draws from `count` keys; index i stands for the pair (i, i + 1), or for
+    // key i alone.
+    Feeder(const Setup& setup, size_t count, bool skewed)
         : setup_(setup),
-          keys_(entries, setup.keys == Keys::kSource),
+          keys_(count, setup.keys == Keys::kSource),
           record_(16 + 64),
-          draws_(Draws(entries, skewed)) {
+          draws_(Draws(count, skewed)) {
         packet_ =
             CLanPacket::Create(record_.data(), static_cast<uint32_t>(record_.size()), nullptr);
-        firstUse_.resize(entries - 1);
-        for (uint32_t i = 0; i + 1 < entries; ++i) firstUse_[i] = i;
+        firstUse_.resize(count - 1);
+        for (uint32_t i = 0; i + 1 < count; ++i) firstUse_[i] = i;
     }
     ~Feeder() { delete packet_; }
 
@@ -138,7 +139,8 @@ class Feeder {
 
 void Collect(benchmark::State& state, Setup setup) {
     const size_t entries = static_cast<size_t>(state.range(0));
-    Feeder feeder(setup, entries, state.range(1) != 0);
+    const size_t count = setup.keys == Keys::kL3PairAndTransport ? entries / 2 : entries;
+    Feeder feeder(setup, count, state.range(1) != 0);
     CStatCollectorBase* collector = CreateStatCollector(setup.type);
     const StatCollectFunction collect = collector->GetCollectFunction();
     for (uint32_t i : feeder.firstUse()) {
