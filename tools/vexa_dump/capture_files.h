@@ -19,8 +19,7 @@ std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& p
 // be read.
 using CaptureFilesByMedium =
     std::map<uint32_t, std::vector<std::shared_ptr<const platform::ReplayFile>>>;
-CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths,
-                                              bool* allRead);
+CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths, bool* allRead);
 
 // The closing line of the timed modes: "packets P seconds S pps R".
 void PrintRate(uint64_t packets, double seconds);

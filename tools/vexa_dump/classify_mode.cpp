@@ -9,8 +9,6 @@
 #include "capture/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
-#include "platform/capture/replay_capture_adapter.h"
-#include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/decode_setup.h"
 #include "tools/vexa_dump/replay_road.h"
 
@@ -123,24 +121,12 @@ int RunClassify(const DumpOptions& options) {
     ClassifySink sink(writer);
     if (!setup.Collect(sink)) return kExitFileProblem;
     ReplayRoad road(setup);
-    int status = kExitOk;
-    for (const std::string& path : options.files) {
-        std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path);
-        if (!file) {
-            status = kExitFileProblem;
-            continue;
-        }
-        std::string error;
-        std::unique_ptr<platform::CaptureDeviceHandle> adapter =
-            platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
-        double seconds = 0;
-        if (!adapter ||
-            !road.Run(std::make_unique<FrameNumberingHandle>(std::move(adapter), writer), sink,
-                      &seconds, &error)) {
-            std::fprintf(stderr, "vexa-dump: cannot replay %s: %s\n", path.c_str(), error.c_str());
-            status = kExitFileProblem;
-        }
-        writer.FinishFile(file->FrameCount());
-    }
+    const bool replayed = road.RunFiles(
+        options.files, sink,
+        [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
+            return std::make_unique<FrameNumberingHandle>(std::move(adapter), writer);
+        },
+        [&](size_t frames) { writer.FinishFile(frames); });
+    const int status = replayed ? kExitOk : kExitFileProblem;
     return std::fflush(stdout) == 0 ? status : kExitFileProblem;
 }

@@ -17,7 +17,6 @@
 #include "decode/decode_data_elem.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
-#include "platform/capture/replay_capture_adapter.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/chained_replay_handle.h"
 #include "tools/vexa_dump/decode_setup.h"
@@ -195,24 +194,13 @@ int DumpFiles(const DumpOptions& options) {
     DumpSink sink(dumper);
     if (!setup.Collect(sink)) return kExitFileProblem;
     ReplayRoad road(setup);
-    int status = kExitOk;
-    for (const std::string& path : options.files) {
-        std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path);
-        if (!file) {
-            status = kExitFileProblem;
-            continue;
-        }
-        std::string error;
-        std::unique_ptr<platform::CaptureDeviceHandle> adapter =
-            platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
-        double seconds = 0;
-        if (!adapter || !road.Run(std::make_unique<DumpingHandle>(std::move(adapter), dumper), sink,
-                                  &seconds, &error)) {
-            std::fprintf(stderr, "vexa-dump: cannot replay %s: %s\n", path.c_str(), error.c_str());
-            status = kExitFileProblem;
-        }
-        dumper.FinishFile(file->FrameCount());
-    }
+    const bool replayed = road.RunFiles(
+        options.files, sink,
+        [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
+            return std::make_unique<DumpingHandle>(std::move(adapter), dumper);
+        },
+        [&](size_t frames) { dumper.FinishFile(frames); });
+    int status = replayed ? kExitOk : kExitFileProblem;
     output.Finish();
     if (options.frame > dumper.Frames()) {
         std::fprintf(stderr, "vexa-dump: there is no frame %llu: the files hold %llu\n",
