@@ -1,5 +1,7 @@
 #include "foundation/values/data_connection.h"
 
+#include "foundation/values/byte_stream.h"
+
 void omDataConnection::Connect(omDataSourceModule& source, omDataSinkModule& sink) {
     source_ = &source;
     sink_ = &sink;
@@ -39,4 +41,34 @@ int omDataConnection::Close() {
 void omDataConnection::SetError(int code) {
     error_ = code;
     state_ = kErrorSet;
+}
+
+size_t omDataSourceModule::PullFrom(ByteStream* from, omBlockStream& stream, bool* ended) {
+    if (*ended || !from) {
+        stream.SetPulled(0);
+        return 0;
+    }
+    const std::span<uint8_t> area = stream.PullArea();
+    size_t count = 0;
+    if (!from->Read(area, count)) count = 0;
+    if (count < area.size()) *ended = true;
+    stream.SetPulled(count);
+    return count;
+}
+
+bool omDataSinkModule::WriteChunks(ByteStream& to, omBlockStream& stream) {
+    return stream.ForEachChunk([&to](std::span<const uint8_t> chunk) { return to.Write(chunk); });
+}
+
+int omDataSinkModule::ReportConsumed(omBlockStream& stream, bool written) {
+    omDataConnection* connection = Connection();
+    if (!written) {
+        if (connection) {
+            connection->SetError(kDataBadData);
+            connection->OnSinkFailed(stream);
+        }
+        return kDataBadData;
+    }
+    if (connection) connection->OnSinkDone(stream);
+    return kDataOk;
 }

@@ -2,6 +2,8 @@
 
 #include "foundation/values/block_stream.h"
 
+class ByteStream;
+
 class omDataConnection;
 
 // Results of a data connection and of the functions built on it.
@@ -54,6 +56,11 @@ class omDataSourceModule : public omDataConnectionModule {
     // 4: 1 when the stream is complete (or will be pulled by the reader), 0
     // when more is to come, above 1 a failure that ends the run.
     virtual int Produce(omBlockStream& stream) = 0;
+
+  protected:
+    // Fills the stream's pull area from a byte stream (none: nothing); *ended
+    // becomes true once the bytes run out. The bytes read.
+    static size_t PullFrom(ByteStream* from, omBlockStream& stream, bool* ended);
 };
 
 // Consumes the stream: writes it somewhere, or decodes it into a tree or value.
@@ -62,6 +69,12 @@ class omDataSinkModule : public omDataConnectionModule {
     using omDataConnectionModule::omDataConnectionModule;
     // 3: 0 when the stream was taken, else the failure that ends the run.
     virtual int Consume(omBlockStream& stream) = 0;
+
+  protected:
+    // Writes the stream's chunks to a byte stream; false when one fails.
+    static bool WriteChunks(ByteStream& to, omBlockStream& stream);
+    // Tells the connection whether the stream was written; Consume's result.
+    int ReportConsumed(omBlockStream& stream, bool written);
 };
 
 // Moves one stored-form stream from a source module to a sink module.

@@ -36,16 +36,8 @@ int omFileDataSourceModule::Produce(omBlockStream&) {
 }
 
 bool omFileDataSourceModule::Pull(omBlockStream& stream) {
-    if (ended_ || !file_) {
-        stream.SetPulled(0);
-        return false;
-    }
-    const std::span<uint8_t> area = stream.PullArea();
-    size_t count = 0;
-    if (!file_->Read(area, count)) count = 0;
-    if (count < area.size()) ended_ = true;
+    const size_t count = PullFrom(file_, stream, &ended_);
     pulled_ += count;
-    stream.SetPulled(count);
     return count > 0;
 }
 
@@ -60,22 +52,8 @@ int omFileDataSourceModule::Close() {
 }
 
 int omFileDataSinkModule::Consume(omBlockStream& stream) {
-    bool written = file_ && file_->IsOpen();
-    if (written) {
-        written = stream.ForEachChunk([this](std::span<const uint8_t> chunk) {
-            return file_->Write(chunk);
-        }) && file_->Flush();
-    }
-    omDataConnection* connection = Connection();
-    if (!written) {
-        if (connection) {
-            connection->SetError(kDataBadData);
-            connection->OnSinkFailed(stream);
-        }
-        return kDataBadData;
-    }
-    if (connection) connection->OnSinkDone(stream);
-    return kDataOk;
+    const bool written = file_ && file_->IsOpen() && WriteChunks(*file_, stream) && file_->Flush();
+    return ReportConsumed(stream, written);
 }
 
 int omFileDataSinkModule::Close() { return CloseFile(file_, Flags()); }

@@ -23,16 +23,8 @@ int omIStreamDataSourceModule::Produce(omBlockStream&) {
 }
 
 bool omIStreamDataSourceModule::Pull(omBlockStream& stream) {
-    if (ended_ || !stream_) {
-        stream.SetPulled(0);
-        return false;
-    }
-    const std::span<uint8_t> area = stream.PullArea();
-    size_t count = 0;
-    if (!stream_->Read(area, count)) count = 0;
-    if (count < area.size()) ended_ = true;
+    const size_t count = PullFrom(stream_, stream, &ended_);
     left_ -= std::min<uint64_t>(left_, count);
-    stream.SetPulled(count);
     return count > 0;
 }
 
@@ -60,19 +52,7 @@ void omIStreamDataSinkModule::CreateHGlobalStream() {
 }
 
 int omIStreamDataSinkModule::Consume(omBlockStream& stream) {
-    const bool written = stream_ && stream.ForEachChunk([this](std::span<const uint8_t> chunk) {
-        return stream_->Write(chunk);
-    });
-    omDataConnection* connection = Connection();
-    if (!written) {
-        if (connection) {
-            connection->SetError(kDataBadData);
-            connection->OnSinkFailed(stream);
-        }
-        return kDataBadData;
-    }
-    if (connection) connection->OnSinkDone(stream);
-    return kDataOk;
+    return ReportConsumed(stream, stream_ && WriteChunks(*stream_, stream));
 }
 
 int omIStreamDataSinkModule::Close() {
