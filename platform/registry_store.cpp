@@ -413,25 +413,14 @@ RegResult RegistryStore::OpenKey(const RegKey& parent, std::string_view subkey, 
 }
 
 RegResult RegistryStore::DeleteKey(const RegKey& parent, std::string_view subkey) {
-    std::lock_guard guard(mutex_);
-    if (RegResult r = Usable(parent, kRegWrite); r != RegResult::Ok) return r;
-    const auto parts = SplitKeyPath(subkey);
-    if (!parts || parts->empty()) return RegResult::BadName;
-    NodePtr holder = parent.node_;
-    for (size_t i = 0; i + 1 < parts->size(); ++i) {
-        auto it = holder->subkeys.find((*parts)[i]);
-        if (it == holder->subkeys.end()) return RegResult::NotFound;
-        holder = it->second;
-    }
-    auto it = holder->subkeys.find(parts->back());
-    if (it == holder->subkeys.end()) return RegResult::NotFound;
-    if (!it->second->subkeys.empty()) return RegResult::HasSubkeys;
-    MarkDeleted(*it->second);
-    holder->subkeys.erase(it);
-    return Save();
+    return Delete(parent, subkey, false);
 }
 
 RegResult RegistryStore::DeleteTree(const RegKey& parent, std::string_view subkey) {
+    return Delete(parent, subkey, true);
+}
+
+RegResult RegistryStore::Delete(const RegKey& parent, std::string_view subkey, bool withSubkeys) {
     std::lock_guard guard(mutex_);
     if (RegResult r = Usable(parent, kRegWrite); r != RegResult::Ok) return r;
     const auto parts = SplitKeyPath(subkey);
@@ -444,6 +433,7 @@ RegResult RegistryStore::DeleteTree(const RegKey& parent, std::string_view subke
     }
     auto it = holder->subkeys.find(parts->back());
     if (it == holder->subkeys.end()) return RegResult::NotFound;
+    if (!withSubkeys && !it->second->subkeys.empty()) return RegResult::HasSubkeys;
     MarkDeleted(*it->second);
     holder->subkeys.erase(it);
     return Save();

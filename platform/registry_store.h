@@ -44,13 +44,13 @@ struct RegistryNode;
 
 // An open key of a store (null when not open). Copies share the key.
 class RegKey {
-public:
+  public:
     RegKey() = default;
     explicit operator bool() const { return node_ != nullptr; }
     RegistryStore* Store() const { return store_; }
     uint32_t Access() const { return access_; }
 
-private:
+  private:
     friend class RegistryStore;
     RegistryStore* store_ = nullptr;
     std::shared_ptr<detail::RegistryNode> node_;
@@ -64,7 +64,7 @@ struct RegValue {
 };
 
 class RegistryStore {
-public:
+  public:
     // Loads `file` when it exists. Lines that cannot be read are skipped and
     // reported by LoadError; the damaged file is kept as "<file>.damaged" before
     // it is first overwritten.
@@ -101,7 +101,7 @@ public:
                         RegValueType type = RegValueType::String);
     RegResult DeleteValue(const RegKey& key, std::string_view name);
 
-private:
+  private:
     using NodePtr = std::shared_ptr<detail::RegistryNode>;
 
     RegResult Usable(const RegKey& key, uint32_t access) const;
@@ -109,6 +109,8 @@ private:
     RegResult Walk(const RegKey& parent, std::string_view subkey, bool create, NodePtr& node,
                    bool& created);
     RegResult Save();
+    // DeleteKey (a key without subkeys only) and DeleteTree.
+    RegResult Delete(const RegKey& parent, std::string_view subkey, bool withSubkeys);
     void Load();
 
     std::filesystem::path file_;
