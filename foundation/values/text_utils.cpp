@@ -133,34 +133,33 @@ std::string FormatIp4Address(uint32_t address) {
     return text;
 }
 
-std::string RtfEscapeText(std::string_view text) {
+namespace {
+
+// The text with the rich-text specials escaped and every character `shown`
+// refuses written as ".".
+template <class Shown>
+std::string RtfEscape(std::string_view text, Shown shown) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
         if (IsRtfSpecial(c)) {
             out += '\\';
             out += c;
         } else {
-            out += u >= 0x20 && u < 0x7F ? c : '.';
+            out += shown(static_cast<unsigned char>(c)) ? c : '.';
         }
     }
     return out;
 }
 
+}  // namespace
+
+std::string RtfEscapeText(std::string_view text) {
+    return RtfEscape(text, [](unsigned char u) { return u >= 0x20 && u < 0x7F; });
+}
+
 std::string RtfEscapeControlChars(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (IsRtfSpecial(c)) {
-            out += '\\';
-            out += c;
-        } else {
-            out += u < 0x20 || u == 0x7F ? '.' : c;
-        }
-    }
-    return out;
+    return RtfEscape(text, [](unsigned char u) { return u >= 0x20 && u != 0x7F; });
 }
 
 std::string UrlEscape(std::string_view text) {
