@@ -251,3 +251,12 @@ void omDirBaseContainer::MergeInto(const omDirBaseContainer& source, omDirMergeP
         if (to->IsEmpty()) Remove(*to->Key(), omDirPart::kValue);
     }
 }
+
+bool omDirBaseContainer::DropPart(omDirNamedData& entry, omDirPart part) {
+    if (part == omDirPart::kSubDir) {
+        entry.SetSubDir(nullptr);
+    } else {
+        entry.SetValue(nullptr);
+    }
+    return entry.IsEmpty();
+}

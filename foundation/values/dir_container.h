@@ -103,6 +103,9 @@ protected:
     bool DecodeEntry(omBerArchive& archive);
     // Reads entries up to the end of the current contents.
     bool DecodeEntries(omBerArchive& archive);
+    // Drops one part of an entry (what Remove does); true when nothing is left
+    // of the entry, which then leaves the directory.
+    static bool DropPart(omDirNamedData& entry, omDirPart part);
 
 private:
     omDirNamedData* FindOrNewEntry(const omValBaseData& key, bool cloneKey);

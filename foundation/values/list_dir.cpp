@@ -58,12 +58,7 @@ bool omListDir::Remove(const omValBaseData& key, omDirPart part) {
     }
     if (!node) return false;
     omDirNamedData* entry = node->entry;
-    if (part == omDirPart::kSubDir) {
-        entry->SetSubDir(nullptr);
-    } else {
-        entry->SetValue(nullptr);
-    }
-    if (!entry->IsEmpty()) return true;
+    if (!DropPart(*entry, part)) return true;
     omDirNode* next = node->Next();
     if (prev) {
         prev->next.store(next, std::memory_order_release);

@@ -86,12 +86,7 @@ bool omMapDir::Remove(const omValBaseData& key, omDirPart part) {
     }
     if (!node) return false;
     omDirNamedData* entry = node->entry;
-    if (part == omDirPart::kSubDir) {
-        entry->SetSubDir(nullptr);
-    } else {
-        entry->SetValue(nullptr);
-    }
-    if (!entry->IsEmpty()) return true;
+    if (!DropPart(*entry, part)) return true;
     link->store(node->Next(), std::memory_order_release);
     entry->Destroy();
     delete node;
