@@ -19,8 +19,8 @@
 #include <string>
 
 #include "bench/concatenated_capture.h"
-#include "capture/packet_notification_sink.h"
 #include "platform/capture/replay_capture_adapter.h"
+#include "tools/vexa_dump/counting_sink.h"
 #include "tools/vexa_dump/decode_setup.h"
 #include "tools/vexa_dump/replay_road.h"
 
@@ -29,15 +29,6 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 
 constexpr size_t kMinFramesPerPass = 200000;
-
-class CountingSink : public CPacketNotificationSink {
-  public:
-    void OnPacket(CPacket*) override { count_.fetch_add(1, std::memory_order_relaxed); }
-    uint64_t Count() const { return count_.load(std::memory_order_relaxed); }
-
-  private:
-    std::atomic<uint64_t> count_{0};
-};
 
 void BM_CaptureRoad(benchmark::State& state) {
     static const bench::RoadCapture capture = bench::WriteConcatenatedCapture(kMinFramesPerPass);

@@ -5,24 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "capture/packet_notification_sink.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/chained_replay_handle.h"
+#include "tools/vexa_dump/counting_sink.h"
 #include "tools/vexa_dump/decode_setup.h"
 #include "tools/vexa_dump/replay_road.h"
-
-namespace {
-
-class CountingSink : public CPacketNotificationSink {
-  public:
-    void OnPacket(CPacket*) override { count_.fetch_add(1, std::memory_order_relaxed); }
-    uint64_t Count() const { return count_.load(std::memory_order_relaxed); }
-
-  private:
-    std::atomic<uint64_t> count_{0};
-};
-
-}  // namespace
 
 int RunBench(const DumpOptions& options) {
     bool allRead = false;
