@@ -67,6 +67,43 @@ TEST(HashRecordStore, StrideKeepsRecordsWithinCacheLines) {
     }
 }
 
+// Batched lookups prepare their probes first; adding records splits buckets
+// under the waiting probes, and every lookup must still find its own record and
+// add each new key once.
+TEST(HashRecordStore, ProbesStayCorrectWhileRecordsAreAdded) {
+    omHashRecordStore store;
+    ASSERT_TRUE(store.Init(4, sizeof(uint32_t), 4, 4));
+    auto lookupAll = [&](uint32_t first, uint32_t count) {
+        std::vector<omHashRecordStore::Probe> probes;
+        for (uint32_t k = first; k < first + count; ++k) {
+            probes.push_back(store.StartProbe(omPointerHash(reinterpret_cast<void*>(k))));
+        }
+        for (const auto& p : probes) store.PrefetchFirst(p, 1);
+        for (const auto& p : probes) store.PrefetchSecond(p, 1);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t k = first + i;
+            bool created = false;
+            void* payload = store.FindOrAdd(
+                probes[i], [k](void* q) { return *static_cast<uint32_t*>(q) == k; },
+                [k](void* q) {
+                    *static_cast<uint32_t*>(q) = k;
+                    return true;
+                },
+                created);
+            ASSERT_NE(payload, nullptr);
+            EXPECT_EQ(*static_cast<uint32_t*>(payload), k);
+        }
+    };
+    lookupAll(1, 3000);     // every lookup adds, splitting buckets under later probes
+    lookupAll(1001, 4000);  // 2000 found again, 2000 new
+    EXPECT_EQ(store.Count(), 5000u);
+    std::vector<uint32_t> keys;
+    store.ForEach([&](void* p, uint32_t) { keys.push_back(*static_cast<uint32_t*>(p)); });
+    std::vector<uint32_t> expected(5000);
+    std::iota(expected.begin(), expected.end(), 1u);
+    EXPECT_EQ(keys, expected);
+}
+
 TEST(HashArray, UninitialisedArrayFindsAndAddsNothing) {
     RowArray array;
     omValIntData key(1);
