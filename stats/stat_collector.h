@@ -5,12 +5,12 @@
 #include "stats/stat_collector_families.h"
 #include "stats/stat_type_entry.h"
 
-// The concrete collector of one statistics type. Spec names the family and
+// The concrete collector of one statistics type. Traits names the family and
 // gives the layer (kLayer), the group substitution (kGroups), the protocol
 // selector (kSelector), the array sizes (kArray) and the texts and bits of the
 // type record (kTitle, kMenu, kKey, kCategory, kClasses, kKind).
-template <class Spec>
-class CStatCollector final : public Spec::Family {
+template <class Traits>
+class CStatCollector final : public Traits::Family {
   public:
     // A new empty collector, or null when memory fails.
     static CStatCollectorBase* Create() {
@@ -26,29 +26,29 @@ class CStatCollector final : public Spec::Family {
     const StatTypeEntry& GetStatType() const override;
 
   private:
-    CStatCollector() : Spec::Family(Spec::kArray) {}
+    CStatCollector() : Traits::Family(Traits::kArray) {}
 
     static void Collect(CStatCollectorBase* self, CPacket* packet) {
-        static_cast<CStatCollector*>(self)->template CountPacket<Spec>(*packet);
+        static_cast<CStatCollector*>(self)->template CountPacket<Traits>(*packet);
     }
 };
 
-// The type record of a spec.
-template <class Spec>
+// The type record of a collector type's traits.
+template <class Traits>
 inline constexpr StatTypeEntry kStatTypeOf{
-    Spec::kTitle,
-    Spec::kMenu,
-    Spec::kKey,
-    Spec::kCategory,
-    &CStatCollector<Spec>::Create,
-    Spec::Family::kColumnTable,
-    Spec::Family::kColumnTable == StatColumnTable::kDuplex ? kDuplexColumnCount
-                                                           : kNonDuplexColumnCount,
-    Spec::kClasses,
-    Spec::kKind,
+    Traits::kTitle,
+    Traits::kMenu,
+    Traits::kKey,
+    Traits::kCategory,
+    &CStatCollector<Traits>::Create,
+    Traits::Family::kColumnTable,
+    Traits::Family::kColumnTable == StatColumnTable::kDuplex ? kDuplexColumnCount
+                                                             : kNonDuplexColumnCount,
+    Traits::kClasses,
+    Traits::kKind,
 };
 
-template <class Spec>
-const StatTypeEntry& CStatCollector<Spec>::GetStatType() const {
-    return kStatTypeOf<Spec>;
+template <class Traits>
+const StatTypeEntry& CStatCollector<Traits>::GetStatType() const {
+    return kStatTypeOf<Traits>;
 }

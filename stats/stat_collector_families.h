@@ -30,8 +30,8 @@ struct StatFrame {
 // What duplex and non-duplex collectors share: closing intervals, totals,
 // batching and the lookup of entries.
 //
-// Packets are counted in batches: a family's CountPacket<Spec> (the body of the
-// collect function of every type of the family; Spec supplies the layer, the
+// Packets are counted in batches: a family's CountPacket<Traits> (the body of the
+// collect function of every type of the family; Traits supplies the layer, the
 // group substitution and the protocol selector of the type) turns the packet
 // into a StatFrame and hands it to Take. Once a batch is full, the first
 // records of every frame's hash chains are fetched from memory together, then
@@ -161,16 +161,16 @@ class CStatCollectorOf : public CStatCollectorBase {
         }
     }
 
-    template <class Spec>
+    template <class Traits>
     static const omDecodeDataElem* ProtocolOf(CPacketDecodeInfo& info) {
-        if constexpr (Spec::kSelector == StatSelector::kNone) {
+        if constexpr (Traits::kSelector == StatSelector::kNone) {
             return nullptr;
         } else {
-            return SelectProtocol<Spec::kSelector>(info);
+            return SelectProtocol<Traits::kSelector>(info);
         }
     }
-    template <class Spec>
-    static constexpr bool kCountsProtocol = Spec::kSelector != StatSelector::kNone;
+    template <class Traits>
+    static constexpr bool kCountsProtocol = Traits::kSelector != StatSelector::kNone;
 
     // The two ends (or their groups) and the protocol of a packet that counts
     // for a pair or connection: both ends known and, for a type that counts
@@ -180,14 +180,14 @@ class CStatCollectorOf : public CStatCollectorBase {
         IF_AddressInfo* dst;
         const omDecodeDataElem* protocol;
     };
-    template <class Spec>
+    template <class Traits>
     static bool EndsOf(CPacket& packet, StatEnds& ends) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return false;
-        ends.protocol = ProtocolOf<Spec>(*info);
-        if (kCountsProtocol<Spec> && !ends.protocol) return false;
-        ends.src = StatSourceOf<Spec::kLayer, Spec::kGroups>(*info);
-        ends.dst = StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info);
+        ends.protocol = ProtocolOf<Traits>(*info);
+        if (kCountsProtocol<Traits> && !ends.protocol) return false;
+        ends.src = StatSourceOf<Traits::kLayer, Traits::kGroups>(*info);
+        ends.dst = StatDestinationOf<Traits::kLayer, Traits::kGroups>(*info);
         return ends.src && ends.dst;
     }
 
@@ -226,14 +226,14 @@ class CAddrEndsStatCollector
   protected:
     explicit CAddrEndsStatCollector(const StatArrayParams& params) : Base(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        const omDecodeDataElem* protocol = Base::template ProtocolOf<Spec>(*info);
-        if (Base::template kCountsProtocol<Spec> && !protocol) return;
-        this->TakeTwoEnds(StatSourceOf<Spec::kLayer, Spec::kGroups>(*info),
-                          StatDestinationOf<Spec::kLayer, Spec::kGroups>(*info), protocol,
+        const omDecodeDataElem* protocol = Base::template ProtocolOf<Traits>(*info);
+        if (Base::template kCountsProtocol<Traits> && !protocol) return;
+        this->TakeTwoEnds(StatSourceOf<Traits::kLayer, Traits::kGroups>(*info),
+                          StatDestinationOf<Traits::kLayer, Traits::kGroups>(*info), protocol,
                           packet.FrameLength());
     }
 
@@ -259,10 +259,10 @@ class CAddrPairStatCollector
   protected:
     explicit CAddrPairStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         StatEnds ends;
-        if (EndsOf<Spec>(packet, ends)) {
+        if (EndsOf<Traits>(packet, ends)) {
             TakeOneEntry(ends.src, ends.dst, ends.protocol, packet.FrameLength());
         }
     }
@@ -299,10 +299,10 @@ class CConnStatCollector
   protected:
     explicit CConnStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         StatEnds e;
-        if (!EndsOf<Spec>(packet, e)) return;
+        if (!EndsOf<Traits>(packet, e)) return;
         // The hash must not depend on the direction; the entry's own order is
         // decided when it is made.
         const bool srcLow = reinterpret_cast<uintptr_t>(e.src) < reinterpret_cast<uintptr_t>(e.dst);
@@ -356,11 +356,11 @@ class CProtStatCollector
   protected:
     explicit CProtStatCollector(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        if (const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info)) {
+        if (const omDecodeDataElem* protocol = ProtocolOf<Traits>(*info)) {
             TakeOneEntry(protocol, nullptr, nullptr, packet.FrameLength());
         }
     }
@@ -382,7 +382,7 @@ class CPSourceStatCollectorBase
   protected:
     explicit CPSourceStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info || !info->source) return;
@@ -418,13 +418,13 @@ class CVLanStatCollectorBase
   protected:
     explicit CVLanStatCollectorBase(const StatArrayParams& params) : CStatCollectorOf(params) {}
 
-    template <class Spec>
+    template <class Traits>
     void CountPacket(CPacket& packet) {
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info) return;
-        const omDecodeDataElem* protocol = ProtocolOf<Spec>(*info);
-        if (kCountsProtocol<Spec> && !protocol) return;
-        if (IF_AddressInfo* vlan = StatAddressOf<Spec::kGroups>(info->vlan)) {
+        const omDecodeDataElem* protocol = ProtocolOf<Traits>(*info);
+        if (kCountsProtocol<Traits> && !protocol) return;
+        if (IF_AddressInfo* vlan = StatAddressOf<Traits::kGroups>(info->vlan)) {
             TakeOneEntry(vlan, protocol, nullptr, packet.FrameLength());
         }
     }

@@ -12,7 +12,7 @@
 namespace {
 
 template <class F, StatLayer L, bool G, StatSelector S, StatArrayParams A>
-struct SpecOf {
+struct TraitsOf {
     using Family = F;
     static constexpr StatLayer kLayer = L;
     static constexpr bool kGroups = G;
@@ -42,70 +42,71 @@ constexpr StatSelector kNoProtocol = StatSelector::kNone;
 
 // Types without a protocol variant.
 VEXA_STAT_TYPE(L2AddrStat, "L2AddrStat", "L2 Address Statistics", "LAN Traffic per System", "B",
-               0x1, kClassesAddress, SpecOf<CAddrStatCollector, L2, false, kNoProtocol, kWide>);
+               0x1, kClassesAddress, TraitsOf<CAddrStatCollector, L2, false, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2AddrGrpStat, "L2AddrGrpStat", "L2 Address Group Statistics",
                "LAN Group Traffic per System", "B", 0x4, kClassesAddress,
-               SpecOf<CAddrStatCollector, L2, true, kNoProtocol, kWide>);
+               TraitsOf<CAddrStatCollector, L2, true, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L3AddrStat, "L3AddrStat", "L3 Address Statistics", "Internet Traffic per System",
                "B", 0x2, kClassesAddress,
-               SpecOf<CAddrStatCollector, L3, false, kNoProtocol, kWide>);
+               TraitsOf<CAddrStatCollector, L3, false, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L3AddrGrpStat, "L3AddrGrpStat", "L3 Address Group Statistics",
                "Internet Group Traffic per System", "B", 0x8, kClassesAddress,
-               SpecOf<CAddrStatCollector, L3, true, kNoProtocol, kWide>);
+               TraitsOf<CAddrStatCollector, L3, true, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2GrptoL2GrpStat, "L2GrptoL2GrpStat", "L2 Addr Grp to L2 Addr Grp Statistics",
                "LAN Group Traffic A-->B", "C", 0x4, kClassesPair,
-               SpecOf<CAddrPairStatCollector, L2, true, kNoProtocol, kWide>);
+               TraitsOf<CAddrPairStatCollector, L2, true, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L3GrptoL3GrpStat, "L3GrptoL3GrpStat", "L3 Addr Grp to L3 Addr Grp Statistics",
                "Internet Group Traffic A-->B", "C", 0x8, kClassesPair,
-               SpecOf<CAddrPairStatCollector, L3, true, kNoProtocol, kWide>);
+               TraitsOf<CAddrPairStatCollector, L3, true, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2toL2Stat, "L2toL2Stat", "L2 Addr to L2 Addr Statistics", "LAN Traffic A-->B", "C",
-               0x1, kClassesPair, SpecOf<CAddrPairStatCollector, L2, false, kNoProtocol, kWide>);
+               0x1, kClassesPair, TraitsOf<CAddrPairStatCollector, L2, false, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L3toL3Stat, "L3toL3Stat", "L3 Addr to L3 Addr Statistics", "Internet Traffic A-->B",
                "C", 0x2, kClassesPair,
-               SpecOf<CAddrPairStatCollector, L3, false, kNoProtocol, kWide>);
+               TraitsOf<CAddrPairStatCollector, L3, false, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2betwL2Stat, "L2betwL2Stat", "L2 Addr between L2 Addr Statistics",
                "LAN Traffic A<->B", "C", 0x1, kClassesConnection,
-               SpecOf<CConnStatCollector, L2, false, kNoProtocol, kL2Conn>);
+               TraitsOf<CConnStatCollector, L2, false, kNoProtocol, kL2Conn>);
 VEXA_STAT_TYPE(L3betwL3Stat, "L3betwL3Stat", "L3 Addr between L3 Addr Statistics",
                "Internet Traffic A<->B", "C", 0x2, kClassesConnection,
-               SpecOf<CConnStatCollector, L3, false, kNoProtocol, kWide>);
+               TraitsOf<CConnStatCollector, L3, false, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2GrpbetwL2GrpStat, "L2GrpbetwL2GrpStat",
                "L2 Addr Grp between L2 Addr Grp Statistics", "LAN Group Traffic A<->B", "C", 0x4,
-               kClassesConnection, SpecOf<CConnStatCollector, L2, true, kNoProtocol, kL2Conn>);
+               kClassesConnection, TraitsOf<CConnStatCollector, L2, true, kNoProtocol, kL2Conn>);
 VEXA_STAT_TYPE(L3GrpbetwL3GrpStat, "L3GrpbetwL3GrpStat",
                "L3 Addr Grp between L3 Addr Grp Statistics", "Internet Group Traffic A<->B", "C",
-               0x8, kClassesConnection, SpecOf<CConnStatCollector, L3, true, kNoProtocol, kWide>);
+               0x8, kClassesConnection, TraitsOf<CConnStatCollector, L3, true, kNoProtocol, kWide>);
 VEXA_STAT_TYPE(L2BaseProtStat, "L2BaseProtStat", "L2 Protocol Statistics (Basic)", nullptr, "D",
                0x10, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL2Basic, {23, 20, 20}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Basic, {23, 20, 20}>);
 VEXA_STAT_TYPE(L2DetlProtStat, "L2DetlProtStat", "L2 Protocol Statistics (Detailed)", nullptr, "D",
                0x110, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL2Detailed, {47, 40, 40}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Detailed, {47, 40, 40}>);
 VEXA_STAT_TYPE(L3BaseProtStat, "L3BaseProtStat", "L3 Protocol Statistics (Basic)", nullptr, "D",
                0x20, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL3Basic, {47, 40, 40}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Basic, {47, 40, 40}>);
 VEXA_STAT_TYPE(L3DetlProtStat, "L3DetlProtStat", "L3 Protocol Statistics (Detailed)", nullptr, "D",
                0x120, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL3Detailed, {121, 100, 50}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Detailed, {121, 100, 50}>);
 VEXA_STAT_TYPE(L4BaseProtStat, "L4BaseProtStat", "L4 Protocol Statistics (Basic)", nullptr, "D",
                0x40, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL4Basic, {47, 40, 40}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL4Basic, {47, 40, 40}>);
 VEXA_STAT_TYPE(L4DetlProtStat, "L4DetlProtStat", "L4 Protocol Statistics (Detailed)", nullptr, "D",
                0x140, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kL4Detailed, kWide>);
-VEXA_STAT_TYPE(HighBaseProtStat, "HighBaseProtStat", "Higher Protocol Statistics",
-               "Traffic per Protocol", "D", 0x80, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kHighestBasic, {121, 100, 50}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL4Detailed, kWide>);
+VEXA_STAT_TYPE(
+    HighBaseProtStat, "HighBaseProtStat", "Higher Protocol Statistics", "Traffic per Protocol", "D",
+    0x80, kClassesProtocol,
+    TraitsOf<CProtStatCollector, L2, false, StatSelector::kHighestBasic, {121, 100, 50}>);
 VEXA_STAT_TYPE(HighDetlProtStat, "HighDetlProtStat", "Highest Protocol Statistics (Detailed)",
                "Traffic per Protocol (Detailed)", "D", 0x180, kClassesProtocol,
-               SpecOf<CProtStatCollector, L2, false, StatSelector::kHighestDetailed, kWide>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kHighestDetailed, kWide>);
 VEXA_STAT_TYPE(NICStat, "NICStat", "Network Interface Statistics", "Traffic per Network Card", "A",
                0x8000, kClassesInterface,
-               SpecOf<CPSourceStatCollectorBase, L2, false, kNoProtocol, kNic>);
+               TraitsOf<CPSourceStatCollectorBase, L2, false, kNoProtocol, kNic>);
 VEXA_STAT_TYPE(VLANStat, "VLANStat", "VLAN Statistics", "Traffic per VLAN", "B", 0x1, kClassesVlan,
-               SpecOf<CVLanStatCollectorBase, L2, false, kNoProtocol, kVlan>);
+               TraitsOf<CVLanStatCollectorBase, L2, false, kNoProtocol, kVlan>);
 VEXA_STAT_TYPE(VLANGrpStat, "VLANGrpStat", "VLAN Group Statistics", "Traffic per VLAN Group", "B",
-               0x4, kClassesVlan, SpecOf<CVLanStatCollectorBase, L2, true, kNoProtocol, kVlan>);
+               0x4, kClassesVlan, TraitsOf<CVLanStatCollectorBase, L2, true, kNoProtocol, kVlan>);
 
 #undef VEXA_STAT_TYPE
 
@@ -219,7 +220,7 @@ constexpr std::array<char, A + B - 1> JoinText(const char (&a)[A], const char (&
 }
 
 template <class E, class V>
-struct VariantSpec {
+struct VariantTraits {
     using Family = typename E::Family;
     static constexpr StatLayer kLayer = E::kLayer;
     static constexpr bool kGroups = E::kGroups;
@@ -248,7 +249,7 @@ constexpr std::array<const StatTypeEntry*, sizeof...(S)> RecordsOf(TypeList<S...
 
 template <class E, class... V>
 constexpr std::array<const StatTypeEntry*, sizeof...(V)> VariantRecordsOf(TypeList<V...>) {
-    return {&kStatTypeOf<VariantSpec<E, V>>...};
+    return {&kStatTypeOf<VariantTraits<E, V>>...};
 }
 
 template <class... E, class... V>
