@@ -208,9 +208,10 @@ class omHashRecordStore {
     bool AddSegment();
 
     uint32_t BucketIndex(uint32_t hash) const {
-        uint32_t b = hash & (levelSize_ - 1);
-        if (b < split_) b = hash & (2 * levelSize_ - 1);
-        return b;
+        // Without a branch: which way it goes is as random as the hash.
+        const uint32_t low = hash & (levelSize_ - 1);
+        const uint32_t high = hash & (2 * levelSize_ - 1);
+        return low < split_ ? high : low;
     }
     Link** BucketSlot(uint32_t bucket) const {
         const uint32_t base = 1u << baseBucketBits_;
