@@ -138,6 +138,10 @@ class CStatCollectorOf : public CStatCollectorBase {
     void TakeOneEntry(const void* k1, const void* k2, const void* k3, uint32_t bytes) {
         Take(k1, k2, k3, bytes, LinesRead(k3), omPointerHash(k1, k2, k3));
     }
+    // The entry of a frame TakeOneEntry took.
+    Entry* LookupOneEntry(const StatFrame& f) {
+        return LookupKey(f.probes[0], f.key1, f.key2, f.key3);
+    }
     // Takes a frame of the entries of a source (key 1) and a destination (key
     // 2), each keyed with the protocol (key 3) when there is one; the protocol
     // becomes the entries' key 2.
@@ -269,9 +273,7 @@ class CAddrPairStatCollector
 
   private:
     void CountFrame(const StatFrame& f) {
-        if (StatNonDuplexEntry* e = LookupKey(f.probes[0], f.key1, f.key2, f.key3)) {
-            e->Count(f.bytes);
-        }
+        if (StatNonDuplexEntry* e = LookupOneEntry(f)) e->Count(f.bytes);
     }
 };
 
@@ -367,9 +369,7 @@ class CProtStatCollector
 
   private:
     void CountFrame(const StatFrame& f) {
-        if (StatDuplexEntry* e = LookupKey(f.probes[0], f.key1, nullptr, nullptr)) {
-            e->CountSent(f.bytes);
-        }
+        if (StatDuplexEntry* e = LookupOneEntry(f)) e->CountSent(f.bytes);
     }
 };
 
@@ -431,8 +431,6 @@ class CVLanStatCollectorBase
 
   private:
     void CountFrame(const StatFrame& f) {
-        if (StatNonDuplexEntry* e = LookupKey(f.probes[0], f.key1, f.key2, f.key3)) {
-            e->Count(f.bytes);
-        }
+        if (StatNonDuplexEntry* e = LookupOneEntry(f)) e->Count(f.bytes);
     }
 };
