@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/device.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "platform/capture/capture_backend.h"
 
 namespace {

@@ -20,9 +20,9 @@
 
 #include "bench/concatenated_capture.h"
 #include "platform/capture/replay_capture_adapter.h"
-#include "tools/vexa_dump/counting_sink.h"
-#include "tools/vexa_dump/decode_setup.h"
-#include "tools/vexa_dump/replay_road.h"
+#include "capture/counting_sink.h"
+#include "shell/capture_engines.h"
+#include "capture/replay_road.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ void BM_CaptureRoad(benchmark::State& state) {
         state.SkipWithError(capture.problem.c_str());
         return;
     }
-    DecodeSetup setup;
+    CaptureEngines engines;
     CountingSink sink;
-    if (!setup.Collect(sink)) {
+    if (!engines.Collect(sink)) {
         state.SkipWithError("no filter bit");
         return;
     }
-    ReplayRoad road(setup);
+    ReplayRoad road = engines.Road();
     const uint64_t allocationsBefore = g_allocations.load();
     for (auto _ : state) {
         std::string error;

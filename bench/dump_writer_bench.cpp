@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
-#include "packetlist/rtf_ctrl_stream.h"
+#include "richtext/rtf_ctrl_stream.h"
 
 namespace {
 

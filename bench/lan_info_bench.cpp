@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
-#include "capture/packet.h"
-#include "capture/packet_record_header.h"
-#include "decode/builtin_libraries.h"
+#include "decode/packet.h"
+#include "decode/packet_record_header.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 
 namespace {

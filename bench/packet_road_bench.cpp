@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "foundation/values/fixed_pool.h"
 
 static void BM_PoolAllocFree(benchmark::State& state) {

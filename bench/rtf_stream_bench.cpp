@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "packetlist/rtf_ctrl_stream.h"
-#include "packetlist/rtf_reader.h"
-#include "packetlist/rtf_run_control.h"
-#include "packetlist/rtf_stream.h"
+#include "richtext/rtf_ctrl_stream.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_run_control.h"
+#include "richtext/rtf_stream.h"
 
 namespace {
 

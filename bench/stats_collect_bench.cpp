@@ -25,7 +25,7 @@
 #include "addressdb/address_info.h"
 #include "bench/concatenated_capture.h"
 #include "capture/device_info.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "capture/virtual_packet_source.h"
 #include "foundation/values/hash_array.h"
@@ -33,8 +33,8 @@
 #include "stats/dir_stat_data.h"
 #include "stats/stat_collector_base.h"
 #include "stats/stat_type_entry.h"
-#include "tools/vexa_dump/decode_setup.h"
-#include "tools/vexa_dump/replay_road.h"
+#include "shell/capture_engines.h"
+#include "capture/replay_road.h"
 
 namespace {
 
@@ -194,8 +194,8 @@ class ReplayedFrames : public IF_LinkProtocolFinder {
                           ? platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, &error)
                           : nullptr;
         double seconds = 0;
-        if (!device || !setup_.Collect(sink_) ||
-            !ReplayRoad(setup_).Run(std::move(device), sink_, &seconds, &error)) {
+        if (!device || !engines_.Collect(sink_) ||
+            !engines_.Road().Run(std::move(device), sink_, &seconds, &error)) {
             problem = capture.file ? error : capture.problem;
             return;
         }
@@ -215,7 +215,7 @@ class ReplayedFrames : public IF_LinkProtocolFinder {
     std::string problem;
 
   private:
-    DecodeSetup setup_;
+    CaptureEngines engines_;
     RecordingSink sink_;
     CLanDeviceInfo adapter_;
     CVirtualLanPacketSource source_;

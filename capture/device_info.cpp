@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "capture/link_speed.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
 #include "capture/notification_hub.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
 

@@ -1,7 +1,7 @@
 #include "capture/packet_source_base.h"
 
 #include "capture/device_info.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"

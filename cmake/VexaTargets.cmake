@@ -1,65 +1,22 @@
-# Target helpers. Sources are picked up per folder, so adding a file needs no
-# edit here.
+# Target helpers. Every source folder is one library, named in the top-level
+# CMakeLists.txt with the libraries below it that it may use; its sources are
+# picked up from the folder, so adding a file needs no edit here.
 #
-# GUI and headless code of one folder. A folder's GUI files are the ones whose
-# names end in one of the GUI kinds below; they (and their headers, which carry
-# the same suffix) are the only files that include wx headers. Every other file
-# of the folder is headless and builds into the folder's headless target, so
-# capture, statistics and packet-list code can implement grid data sources and
-# the like without a display:
-#   _view     document views            _frame    frames (MDI, docked, split)
-#   _page     settings pages            _dlg      dialogs
-#   _ctrl     controls (grids, trees)   _wnd      other child windows (splitters)
-#   _bar      docking and control bars  _menu     menus and context menus
-#   _renderer grid cell types           _template document templates
-#   _wx       anything else at the wx boundary (colour conversion, app context)
-# A folder with GUI files gets two targets: <name> (EXCLUDE_GUI) and <name>_ui
-# or similar (ONLY_GUI) that links the headless one and vexa_wx. Example:
-# foundation/ui gives vexa_ui_model (grid cells, data-source contract, value
-# texts, bar geometry, help ids, message lists) and vexa_ui (the wx windows).
-# Headless headers never include GUI headers; GUI headers keep wx includes to
-# what their classes derive from and forward-declare the rest, and .cpp files
-# include the wx headers they use. vexa_resources (resources/: string table,
-# menu rows, command ids, PNG images built into the program) is headless too.
+# Whether code is GUI code is said by its folder: a subsystem keeps its wx
+# windows, views, pages and dialogs in its `gui/` subfolder, a library of its
+# own (<name>_gui) that builds on the subsystem's headless library and
+# vexa_wx. Every other folder is headless and includes no wx header, so
+# capture, statistics and packet-list code can implement grid data sources
+# and the like without a display. A subfolder builds on its parent folder
+# (decode/libraries on the decode kit, foundation/ui/gui on foundation/ui),
+# never the other way round.
 
-set(VEXA_GUI_SUFFIX_REGEX
-    "_(view|page|frame|dlg|ctrl|wnd|bar|menu|renderer|template|wx)\\.cpp$")
-
-function(vexa_sources out)
-  cmake_parse_arguments(A "EXCLUDE_GUI;ONLY_GUI" "" "DIRS;EXTRA;EXCLUDE" ${ARGN})
-  set(srcs)
-  foreach(dir IN LISTS A_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND srcs ${found})
-  endforeach()
-  foreach(extra IN LISTS A_EXTRA)
-    list(APPEND srcs ${PROJECT_SOURCE_DIR}/${extra})
-  endforeach()
-  foreach(excluded IN LISTS A_EXCLUDE)
-    list(REMOVE_ITEM srcs ${PROJECT_SOURCE_DIR}/${excluded})
-  endforeach()
-  if(A_EXCLUDE_GUI)
-    list(FILTER srcs EXCLUDE REGEX ${VEXA_GUI_SUFFIX_REGEX})
-  endif()
-  if(A_ONLY_GUI)
-    list(FILTER srcs INCLUDE REGEX ${VEXA_GUI_SUFFIX_REGEX})
-  endif()
-  set(${out} ${srcs} PARENT_SCOPE)
-endfunction()
-
-# vexa_library(name DIRS d... [EXTRA files] [EXCLUDE files] [EXCLUDE_GUI|ONLY_GUI] DEPS t...)
+# vexa_library(name DIR folder DEPS t...)
 # A folder without sources yet gives an interface target, so later folders can
 # already depend on it.
 function(vexa_library name)
-  cmake_parse_arguments(A "EXCLUDE_GUI;ONLY_GUI" "" "DIRS;EXTRA;EXCLUDE;DEPS" ${ARGN})
-  set(flags)
-  if(A_EXCLUDE_GUI)
-    list(APPEND flags EXCLUDE_GUI)
-  endif()
-  if(A_ONLY_GUI)
-    list(APPEND flags ONLY_GUI)
-  endif()
-  vexa_sources(srcs DIRS ${A_DIRS} EXTRA ${A_EXTRA} EXCLUDE ${A_EXCLUDE} ${flags})
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(srcs)
     add_library(${name} SHARED ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

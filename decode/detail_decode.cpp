@@ -1,6 +1,6 @@
 #include "decode/detail_decode.h"
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "resources/string_table.h"
 

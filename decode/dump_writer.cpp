@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
 #include "decode/field_readers.h"
 #include "decode/fixed_text.h"

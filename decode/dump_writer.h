@@ -10,7 +10,7 @@
 #include "decode/bit_group.h"
 #include "decode/dump_format.h"
 #include "decode/value_name_table.h"
-#include "packetlist/rtf_ctrl_stream.h"
+#include "richtext/rtf_ctrl_stream.h"
 
 class AddressLookup;
 class CPacket;

@@ -1,7 +1,7 @@
 // Address lines of the dump writer.
 #include "addressdb/address_info.h"
 #include "addressdb/address_text.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/address_lookup.h"
 #include "decode/dump_writer.h"
 #include "decode/fixed_text.h"

@@ -1,7 +1,7 @@
 // Bit-group fields of the dump writer.
 #include <optional>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "decode/fixed_text.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "decode/duration_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
 
 // The steps every info function repeats, so that the filter-mask rule and the

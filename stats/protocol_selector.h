@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/packet_decode_info.h"
+#include "decode/packet_decode_info.h"
 #include "decode/decode_data_elem.h"
 
 // How a protocol statistics picks the protocol of a packet. The selector is

@@ -2,7 +2,7 @@
 
 #include "addressdb/addr_group_info.h"
 #include "addressdb/address_info.h"
-#include "capture/packet_decode_info.h"
+#include "decode/packet_decode_info.h"
 
 // Which addresses a collector reads from the decode record.
 enum class StatLayer { kL2, kL3 };

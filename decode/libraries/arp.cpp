@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/bounded_reader.h"
 #include "decode/decode_data_elem.h"
 #include "decode/dump_writer.h"

@@ -8,7 +8,7 @@
 
 #include "addressdb/addr_filter_mask.h"
 #include "addressdb/address_info.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/bit_group.h"
 #include "decode/bounded_reader.h"
 #include "decode/decode_data_elem_map.h"

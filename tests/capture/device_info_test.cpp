@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 
 namespace {
 

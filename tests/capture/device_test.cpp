@@ -7,7 +7,7 @@
 #include <map>
 
 #include "capture/driver.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 
 using namespace platform;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "capture/packet_source_base.h"
 #include "decode/decode_data_elem.h"

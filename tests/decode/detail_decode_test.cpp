@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/dump_writer.h"
-#include "packetlist/rtf_run_control.h"
+#include "richtext/rtf_run_control.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "addressdb/addr_info_dummy.h"
 #include "addressdb/family_addr_infos.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"
 #include "decode/duration_text.h"
-#include "packetlist/rtf_reader.h"
-#include "packetlist/rtf_run_control.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_run_control.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "packetlist/rtf_reader.h"
+#include "richtext/rtf_reader.h"
 
 namespace {
 

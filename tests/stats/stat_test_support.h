@@ -6,7 +6,7 @@
 
 #include "addressdb/addr_group_info.h"
 #include "addressdb/address_info.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "stats/stat_collector_base.h"
 #include "stats/stat_collector_families.h"
 #include "stats/stat_type_entry.h"

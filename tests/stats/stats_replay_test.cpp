@@ -10,8 +10,8 @@
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "stat_test_support.h"
-#include "tools/vexa_dump/decode_setup.h"
-#include "tools/vexa_dump/replay_road.h"
+#include "shell/capture_engines.h"
+#include "capture/replay_road.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ ReplayResult Replay(const std::string& name) {
     result.frames = file->FrameCount();
     for (size_t i = 0; i < file->FrameCount(); ++i) result.bytes += file->FrameAt(i).length;
 
-    DecodeSetup setup;
+    CaptureEngines engines;
     std::vector<CollectorPtr> collectors;
     for (const Watched& w : kWatched) {
         collectors.push_back(Make(w.key));
@@ -133,12 +133,12 @@ ReplayResult Replay(const std::string& name) {
         if (!collectors.back()) return result;
     }
     CollectingSink sink(collectors);
-    EXPECT_TRUE(setup.Collect(sink));
+    EXPECT_TRUE(engines.Collect(sink));
     std::unique_ptr<platform::CaptureDeviceHandle> adapter =
         platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
     EXPECT_TRUE(adapter) << error;
     if (!adapter) return result;
-    ReplayRoad road(setup);
+    ReplayRoad road = engines.Road();
     double seconds = 0;
     EXPECT_TRUE(road.Run(std::move(adapter), sink, &seconds, &error)) << error;
     result.delivered = sink.delivered;

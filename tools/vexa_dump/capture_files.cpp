@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "capture/replay_road.h"
+#include "platform/capture/replay_capture_adapter.h"
+
 std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& path) {
     std::string error;
     std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
@@ -30,4 +33,27 @@ CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& pa
 void PrintRate(uint64_t packets, double seconds) {
     std::printf("packets %llu seconds %.6f pps %.0f\n", static_cast<unsigned long long>(packets),
                 seconds, seconds > 0 ? static_cast<double>(packets) / seconds : 0.0);
+}
+
+bool ReplayFiles(ReplayRoad& road, const std::vector<std::string>& paths,
+                 CPacketNotificationSink& sink, const WrapDevice& wrap,
+                 const std::function<void(size_t frames)>& finished) {
+    bool allReplayed = true;
+    for (const std::string& path : paths) {
+        std::shared_ptr<const platform::ReplayFile> file = LoadCaptureFile(path);
+        if (!file) {
+            allReplayed = false;
+            continue;
+        }
+        std::string error;
+        std::unique_ptr<platform::CaptureDeviceHandle> adapter =
+            platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+        double seconds = 0;
+        if (!adapter || !road.Run(wrap(std::move(adapter)), sink, &seconds, &error)) {
+            std::fprintf(stderr, "vexa-dump: cannot replay %s: %s\n", path.c_str(), error.c_str());
+            allReplayed = false;
+        }
+        finished(file->FrameCount());
+    }
+    return allReplayed;
 }

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "addressdb/address_info.h"
-#include "capture/packet.h"
+#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
-#include "tools/vexa_dump/decode_setup.h"
-#include "tools/vexa_dump/replay_road.h"
+#include "shell/capture_engines.h"
+#include "capture/replay_road.h"
+#include "tools/vexa_dump/capture_files.h"
 
 namespace {
 
@@ -116,12 +117,12 @@ class ClassifySink : public CPacketNotificationSink {
 }  // namespace
 
 int RunClassify(const DumpOptions& options) {
-    DecodeSetup setup;
+    CaptureEngines engines;
     ClassifyWriter writer(stdout);
     ClassifySink sink(writer);
-    if (!setup.Collect(sink)) return kExitFileProblem;
-    ReplayRoad road(setup);
-    const bool replayed = road.RunFiles(
+    if (!engines.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road = engines.Road();
+    const bool replayed = ReplayFiles(road, 
         options.files, sink,
         [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
             return std::make_unique<FrameNumberingHandle>(std::move(adapter), writer);

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "capture/packet.h"
-#include "capture/packet_decode_info.h"
+#include "decode/packet.h"
+#include "decode/packet_decode_info.h"
 #include "capture/packet_notification_sink.h"
-#include "capture/packet_record_header.h"
+#include "decode/packet_record_header.h"
 #include "capture/packet_source_base.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
 #include "tools/vexa_dump/capture_files.h"
-#include "tools/vexa_dump/chained_replay_handle.h"
-#include "tools/vexa_dump/decode_setup.h"
+#include "platform/capture/chained_replay_handle.h"
+#include "shell/capture_engines.h"
 #include "tools/vexa_dump/dump_output.h"
 #include "tools/vexa_dump/pane_capture.h"
-#include "tools/vexa_dump/replay_road.h"
+#include "capture/replay_road.h"
 
 namespace {
 
@@ -188,13 +188,13 @@ class DumpSink : public CPacketNotificationSink {
 
 int DumpFiles(const DumpOptions& options) {
     std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
-    DecodeSetup setup;
+    CaptureEngines engines;
     DumpOutput output(stdout);
-    FrameDumper dumper(options, output, &setup.Manager());
+    FrameDumper dumper(options, output, &engines.Manager());
     DumpSink sink(dumper);
-    if (!setup.Collect(sink)) return kExitFileProblem;
-    ReplayRoad road(setup);
-    const bool replayed = road.RunFiles(
+    if (!engines.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road = engines.Road();
+    const bool replayed = ReplayFiles(road, 
         options.files, sink,
         [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
             return std::make_unique<DumpingHandle>(std::move(adapter), dumper);
@@ -222,18 +222,18 @@ int TimeDump(const DumpOptions& options) {
     CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(options.files, &allRead);
     int status = allRead ? kExitOk : kExitFileProblem;
 
-    DecodeSetup setup;
+    CaptureEngines engines;
     DumpOutput output(nullptr);
-    FrameDumper dumper(options, output, &setup.Manager());
+    FrameDumper dumper(options, output, &engines.Manager());
     DumpSink sink(dumper);
-    if (!setup.Collect(sink)) return kExitFileProblem;
-    ReplayRoad road(setup);
+    if (!engines.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road = engines.Road();
     std::atomic<uint64_t> packets{0};
     double seconds = 0;
     for (auto& [medium, files] : byMedium) {
         std::string error;
-        std::unique_ptr<ChainedReplayHandle> chain =
-            ChainedReplayHandle::Open(std::move(files), options.repeat, packets, &error);
+        std::unique_ptr<platform::ChainedReplayHandle> chain =
+            platform::ChainedReplayHandle::Open(std::move(files), options.repeat, packets, &error);
         double passSeconds = 0;
         if (!chain || !road.Run(std::make_unique<DumpingHandle>(std::move(chain), dumper), sink,
                                 &passSeconds, &error)) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "packetlist/rtf_reader.h"
+#include "richtext/rtf_reader.h"
 
 namespace {
 

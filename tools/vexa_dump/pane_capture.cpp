@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "packetlist/rtf_reader.h"
+#include "richtext/rtf_reader.h"
 
 void PaneCapture::StreamIn(rtfctrlstream& source, bool atEnd) {
     if (!atEnd) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "packetlist/rtf_ctrl_stream.h"
+#include "richtext/rtf_ctrl_stream.h"
 
 // A pane without a window for the dump mode: it keeps the rich-text documents
 // streamed into it, or only their bodies when the plain text is wanted later

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
-#include "decode/builtin_libraries.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
 #include "decode/libraries/lan.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "addressdb/filter_bit_registry.h"
-#include "decode/builtin_libraries.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
 #include "decode_library_fixture.h"

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "foundation/ui/combo_doc_frame.h"
-#include "foundation/ui/grid_view.h"
+#include "foundation/ui/gui/combo_doc_frame.h"
+#include "foundation/ui/gui/grid_view.h"
 #include "foundation/ui/horz_bar_range.h"
-#include "foundation/ui/max_mdi_child_frame.h"
-#include "foundation/ui/shape_renderer.h"
+#include "foundation/ui/gui/max_mdi_child_frame.h"
+#include "foundation/ui/gui/shape_renderer.h"
 #include "foundation/ui/ug_data_source.h"
-#include "foundation/ui/uval_text_renderer.h"
+#include "foundation/ui/gui/uval_text_renderer.h"
 #include "resources/resource_ids.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
 

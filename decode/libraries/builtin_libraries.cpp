@@ -1,0 +1,17 @@
+#include "decode/libraries/builtin_libraries.h"
+
+#include <vector>
+
+#include "decode/libraries/arp.h"
+#include "decode/libraries/lan.h"
+
+// Built with the libraries (vexa_decoders), not with the decode kit: the rows
+// name records that the libraries define.
+std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
+    // One row per library: {&k<Name>LibInfo, &k<Name>LibFuncs}.
+    static const std::vector<omDecodeLibEntry> rows = {
+        {&kArpLibInfo, &kArpLibFuncs},
+        {&kLanLibInfo, &kLanLibFuncs},
+    };
+    return rows;
+}

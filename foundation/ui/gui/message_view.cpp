@@ -1,0 +1,63 @@
+#include "foundation/ui/gui/message_view.h"
+
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/mdi.h>
+#include <wx/mstream.h>
+#include <wx/toplevel.h>
+
+#include "resources/image_resources.h"
+#include "resources/resource_ids.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CMessageView, CGridView);
+
+namespace {
+
+constexpr int kMessageColumnWidth = 150;
+
+void SetFrameIcon(wxWindow* frame, int iconId) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(frame);
+    if (!top) return;
+    std::span<const uint8_t> png = FindImageResource(static_cast<uint32_t>(iconId));
+    if (png.empty()) return;
+    wxMemoryInputStream in(png.data(), png.size());
+    wxImage image;
+    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG)) return;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    top->SetIcon(icon);
+}
+
+}  // namespace
+
+int CMessageView::GetIconId() const { return res::kIconMainFrame; }
+
+wxWindow* CMessageView::CreateViewWindow(wxWindow* parent) {
+    wxWindow* window = CGridView::CreateViewWindow(parent);
+    if (window) {
+        GetGrid()->SetDataSource(&messages_);
+        SetFrameIcon(GetFrame(), GetIconId());
+    }
+    return window;
+}
+
+void CMessageView::OnUpdateHint(wxView* sender, int hint, void* object) {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    if (hint == 0) {
+        if (!GetDocument()) return;
+        std::vector<std::string> headings(static_cast<size_t>(columns_));
+        for (int col = 0; col < columns_; ++col) GetColumnHeading(col, headings[col]);
+        messages_.Reset(std::move(headings));
+        grid->SetNumberCols(columns_);
+        grid->SetNumberRows(0);
+        grid->SetSH_Width(0);
+        for (int col = 0; col < columns_; ++col) grid->SetColWidth(col, kMessageColumnWidth);
+        OnInitMessages(GetDocument());
+    } else if (hint == kMessageHint && object) {
+        if (messages_.Apply(*static_cast<const CDisplayMessage*>(object))) {
+            grid->SetNumberRows(messages_.GetNumRows());
+        }
+        grid->RedrawAll();
+    }
+}

@@ -1,0 +1,246 @@
+#include "foundation/ui/gui/settings_manager_dlg.h"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/ui/gui/file_dialog_resize_dlg.h"
+#include "foundation/ui/help_context.h"
+#include "foundation/ui/settings_file.h"
+#include "foundation/ui/gui/settings_page_bar_ctrl.h"
+#include "foundation/ui/gui/settings_page_wx.h"
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kMinWidth = 520;
+constexpr int kMinHeight = 450;
+constexpr int kCaptionPoints = 12;
+constexpr const char* kTitle = "Settings";
+
+// wx wildcards have no empty pair at their end.
+wxString Wildcard(std::string_view filter) {
+    while (!filter.empty() && filter.back() == '|') filter.remove_suffix(1);
+    return wxString::FromUTF8(filter.data(), filter.size());
+}
+
+}  // namespace
+
+int omSettingsDlg::DoModal(omSettingsManager& manager, wxWindow* parent) {
+    omSettingsDlg dialog(manager, parent);
+    return dialog.ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+omSettingsDlg* omSettingsDlg::ShowModeless(omSettingsManager& manager, wxWindow* parent) {
+    auto* dialog = dynamic_cast<omSettingsDlg*>(manager.GetView());
+    if (!dialog) dialog = new omSettingsDlg(manager, parent);
+    dialog->Show();
+    dialog->Raise();
+    return dialog;
+}
+
+void omSettingsDlg::UseForApplyingFiles(omSettingsManager& manager, wxWindow* parent) {
+    manager.SetHiddenViewMaker([parent](omSettingsManager& m) -> std::unique_ptr<omSettingsView> {
+        return std::make_unique<omSettingsDlg>(m, parent);
+    });
+}
+
+omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
+    : omContextHelpDialog(kTemplateId, parent, kTitle, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      manager_(manager) {
+    BuildControls();
+    Bind(wxEVT_CHAR_HOOK, &omSettingsDlg::OnCharHook, this);
+    // The window's close box is Cancel; a close that cannot be refused
+    // closes the pages without asking them.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (event.CanVeto()) {
+            CloseRun(false);
+            if (manager_.IsInitialised()) event.Veto();
+            return;
+        }
+        if (manager_.IsInitialised()) manager_.ClosePages(false, true);
+        if (IsModal()) {
+            EndModal(wxID_CANCEL);
+        } else {
+            manager_.AttachView(nullptr);
+            Destroy();
+        }
+    });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); }, kApplyId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSavePage(); }, kSavePageId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoadPage(); }, kLoadPageId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelpButton(); }, wxID_HELP);
+
+    manager_.AttachView(this);
+    manager_.InitRun();
+    RestoreRect();
+}
+
+omSettingsDlg::~omSettingsDlg() {
+    if (manager_.GetView() != this) return;
+    if (manager_.IsInitialised()) manager_.ClosePages(false, true);
+    manager_.AttachView(nullptr);
+}
+
+void omSettingsDlg::BuildControls() {
+    bar_ = new omSettingsPageBarCtrl(
+        this, kPageBarId, [this](int group, int item) { manager_.ActivatePage(group, item); },
+        [this](int group, int item) {
+            const auto& bar = manager_.GetBar();
+            return manager_.GetDescription(*bar.at(group).pages.at(item));
+        });
+    caption_ = new wxStaticText(this, kCaptionId, wxEmptyString);
+    caption_->SetFont(wxFont(wxFontInfo(kCaptionPoints)));
+    pageArea_ = new wxPanel(this, wxID_ANY);
+    pageArea_->SetSizer(new wxBoxSizer(wxVERTICAL));
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(caption_, 0, wxEXPAND | wxBOTTOM, 4);
+    right->Add(new wxStaticLine(this, kUpperSeparatorId), 0, wxEXPAND | wxBOTTOM, 4);
+    right->Add(pageArea_, 1, wxEXPAND);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(bar_, 0, wxEXPAND | wxRIGHT, 8);
+    top->Add(right, 1, wxEXPAND);
+
+    savePage_ = new wxButton(this, kSavePageId, "Save Page...");
+    loadPage_ = new wxButton(this, kLoadPageId, "Load Page...");
+    apply_ = new wxButton(this, kApplyId, "Apply");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(savePage_, 0, wxRIGHT, 4);
+    buttons->Add(loadPage_, 0);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 4);
+    buttons->Add(apply_, 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, wxID_HELP, "Help"), 0);
+
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(top, 1, wxEXPAND | wxALL, 8);
+    all->Add(new wxStaticLine(this, kLowerSeparatorId), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    all->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    SetSizer(all);
+    SetMinSize(wxSize(kMinWidth, kMinHeight));
+    SetSize(wxSize(kMinWidth, kMinHeight));
+    Layout();
+    apply_->Disable();
+    savePage_->Disable();
+    loadPage_->Disable();
+}
+
+void omSettingsDlg::RestoreRect() {
+    const omRect& saved = manager_.GetSavedRect();
+    if (saved.Width() > 0) SetSize(saved.left, saved.top, saved.Width(), saved.Height());
+}
+
+wxWindow* omSettingsDlg::GetPageParent() const { return pageArea_; }
+
+void omSettingsDlg::OnBarChanged() { bar_->ShowGroups(manager_.GetBar()); }
+
+void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
+    wxSizer* sizer = pageArea_->GetSizer();
+    sizer->Clear(false);
+    if (auto* wxPage = dynamic_cast<omSettingsWxPage*>(&page); wxPage && wxPage->GetWindow()) {
+        sizer->Add(wxPage->GetWindow(), 1, wxEXPAND);
+        wxPage->GetWindow()->Show();
+        wxPage->GetWindow()->SetFocus();
+    }
+    pageArea_->Layout();
+    if (const auto position = manager_.GetBarPosition(page)) {
+        bar_->SelectPage(*position / 65536, *position % 65536);
+        caption_->SetLabel(
+            wxString::FromUTF8(bar_->ItemText(*position / 65536, *position % 65536)));
+    }
+    apply_->Enable(manager_.CanApply());
+    savePage_->Enable(manager_.CanSaveLoad());
+    loadPage_->Enable(manager_.CanSaveLoad());
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(
+    bool open, std::string_view extraFilter) {
+    const std::string filter = SettingsFileFilter(extraFilter);
+    if (fileChooser_) return fileChooser_(open, filter);
+    const std::string pattern = "*." + std::string(kSettingsFileExtension);
+    CFileDialogResize dialog(
+        this, wxFileSelectorPromptStr, wxEmptyString, open ? wxString(pattern) : wxString(),
+        Wildcard(filter),
+        open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    std::filesystem::path path(dialog.GetPath().utf8_string());
+    if (!open && !path.has_extension()) path += "." + std::string(kSettingsFileExtension);
+    return path;
+}
+
+void omSettingsDlg::ShowMessage(uint32_t messageId) {
+    if (messageSink_) {
+        messageSink_(messageId);
+        return;
+    }
+    const std::string_view text = LoadResString(messageId);
+    wxMessageBox(wxString::FromUTF8(text.data(), text.size()), kTitle, wxOK | wxICON_EXCLAMATION,
+                 this);
+}
+
+void omSettingsDlg::CloseRun(bool ok) {
+    const wxRect rect = GetRect();
+    const omRect before = manager_.GetSavedRect();
+    manager_.SetSavedRect(
+        {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1});
+    // The group the user left open is the one opened next time.
+    if (const int open = bar_->GetOpenGroup(); open >= 0) manager_.SetOpenGroup(open);
+    if (!manager_.ClosePages(ok, false)) {
+        manager_.SetSavedRect(before);
+        return;
+    }
+    if (IsModal()) {
+        EndModal(ok ? wxID_OK : wxID_CANCEL);
+        return;
+    }
+    manager_.AttachView(nullptr);
+    Destroy();
+}
+
+void omSettingsDlg::OnOK() { CloseRun(true); }
+
+void omSettingsDlg::OnCancel() { CloseRun(false); }
+
+void omSettingsDlg::OnApply() { manager_.Apply(); }
+
+void omSettingsDlg::OnSavePage() { manager_.SaveCurrentPage(); }
+
+void omSettingsDlg::OnLoadPage() { manager_.LoadCurrentPage(); }
+
+void omSettingsDlg::OnHelpButton() {
+    const uint32_t context = manager_.CurrentPageHelpContext();
+    omHelpService* help = GetAppHelpService();
+    if (context && help) help->ShowContext(context);
+}
+
+void omSettingsDlg::OnCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        OnOK();
+    } else if (key == WXK_ESCAPE) {
+        OnCancel();
+    } else if (key == WXK_TAB && event.ControlDown()) {
+        manager_.ActivateNeighbour(event.ShiftDown() ? -1 : 1);
+    } else {
+        event.Skip();
+    }
+}

@@ -1,0 +1,31 @@
+#include "foundation/ui/gui/settings_page_wx.h"
+
+#include <wx/panel.h>
+
+#include "foundation/ui/settings_manager.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+
+omSettingsWxPage::~omSettingsWxPage() {
+    if (window_) window_->Destroy();
+}
+
+bool omSettingsWxPage::MakeWindow() {
+    omSettingsManager* manager = GetSettingsDialog();
+    auto* dialog = manager ? dynamic_cast<omSettingsDlg*>(manager->GetView()) : nullptr;
+    if (!dialog) return false;
+    window_ = new wxPanel(dialog->GetPageParent(), kPageControlId);
+    window_->Hide();
+    CreateControls(*window_);
+    return true;
+}
+
+void omSettingsWxPage::ShowWindow(bool show) {
+    if (window_) window_->Show(show);
+}
+
+bool omSettingsWxPage::DestroyWindow() {
+    if (!window_) return true;
+    const bool destroyed = window_->Destroy();
+    window_ = nullptr;
+    return destroyed;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/packet_source_base.h"
+#include "capture/replay_road.h"
+#include "decode/decode_module_manager.h"
+#include "foundation/values/time_reference.h"
+
+class CPacketNotificationSink;
+
+// The engines of capture and decoding that the application object owns,
+// loaded as the program loads them: the filter bit registry, the decode
+// module manager with the built-in decode libraries and the decoder
+// libraries and data files of the program's folder, with the program's
+// default settings (address learning on, no filters), and a calibrated time
+// reference. Tools, tests and benchmarks drive the capture road through the
+// same object.
+class CaptureEngines {
+  public:
+    CaptureEngines();
+    ~CaptureEngines();
+    CaptureEngines(const CaptureEngines&) = delete;
+    CaptureEngines& operator=(const CaptureEngines&) = delete;
+
+    // Gives the sink a sink bit of its own and lets it collect; false when no
+    // bit is left.
+    bool Collect(CPacketNotificationSink& sink);
+
+    CFilterBitRegistry& Registry() { return registry_; }
+    CDecodeModuleManager& Manager() { return manager_; }
+    // The link protocols of the loaded libraries, by medium name.
+    IF_LinkProtocolFinder& LinkProtocols() { return linkFinder_; }
+    double Scale() const { return time_.Scale(); }
+    // The road from a replayed device to the sinks, over these engines.
+    ReplayRoad Road() { return {registry_, linkFinder_, time_.Scale()}; }
+
+  private:
+    CFilterBitRegistry registry_;
+    CDecodeModuleManager manager_{registry_};
+    CModuleManagerLinkFinder linkFinder_{manager_};
+    CTimeReference time_;
+};
