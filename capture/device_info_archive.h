@@ -18,6 +18,9 @@ public:
     void WriteBytes(std::span<const uint8_t> bytes);
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // Forgets the bytes and keeps the room: a buffer that is written out and
+    // filled again.
+    void Clear() { bytes_.clear(); }
 
 private:
     std::vector<uint8_t> bytes_;

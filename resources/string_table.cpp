@@ -21,6 +21,10 @@ constexpr omStringRow kRows[] = {
     {142, "No decoder available"},
     {193, "User Data"},
 
+    // Packet-list files.
+    {143, "Failed to read the file.\nVersion mismatch."},
+    {144, "Failed to read the file.\nThe file was not created by this application."},
+
     // Settings dialog and settings files.
     {23000, "Failed to load settings."},
     {23001, "Failed to save settings."},
