@@ -14,6 +14,11 @@ constexpr omStringRow kRows[] = {
     // Filter bits.
     {3004, "Unable to create another filter.\nYou need to close some windows."},
 
+    // Packet sinks.
+    {130, "Packet List (Ring Buffer)"},
+    {146, "Memory Buffer"},
+    {3007, "Failed to create the packet buffer.\nMaybe insufficient memory."},
+
     // Detail decode.
     {137, "Dest"},
     {139, "Src"},

@@ -1,0 +1,95 @@
+#include "capture/packet_sink.h"
+
+#include <cstdio>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/device_info.h"
+#include "capture/packet_source_base.h"
+#include "decode/decode_module_manager.h"
+#include "decode/packet.h"
+#include "foundation/ui/settings_manager.h"
+
+std::string SinkSourceKey(int32_t adapterNumber, const std::string& macText) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%.2d: ", adapterNumber);
+    return prefix + macText;
+}
+
+CPacketSink::~CPacketSink() { ReleaseFilterBit(); }
+
+void CPacketSink::ReleaseFilterBit() {
+    const uint32_t bit = FilterBit();
+    if (bit == 0) return;
+    if (engines_.registry) engines_.registry->ReleaseFilter(settings_, bit);
+    if (engines_.manager) engines_.manager->SetFilterBitsInAllProtocols(bit);
+    SetFilterBit(0);
+}
+
+void CPacketSink::AddSettingsPages(omSettingsManager& manager) {
+    for (const char* key : {"psources", "fltio", "plcols", "typeflt", "macflt", "ip4flt", "ip6flt",
+                            "novflt", "sysidflt", "nbiflt", "vlanflt", "agrflt"}) {
+        manager.AddVisiblePage(key);
+    }
+}
+
+bool CPacketSink::AttachToSources(std::span<CPacketSourceBase* const> sources, bool apply) {
+    if (sources.empty() || !settings_) return false;
+    omDir sourcesDir;
+    if (!settings_.FindSubDir(kSinkSourcesKey, sourcesDir)) return false;
+    bool touched = false;
+    for (CPacketSourceBase* source : sources) {
+        const CDeviceInfo* device = source ? source->GetDeviceInfo() : nullptr;
+        if (!device) continue;
+        omDir adapter;
+        if (!sourcesDir.FindSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText),
+                                   adapter)) {
+            continue;
+        }
+        const bool active = adapter.GetInt(kSinkActiveKey, 0) != 0;
+        if (apply) {
+            source->SetSubscription(this, active);
+            touched = true;
+        } else if (active) {
+            source->Subscribe(this);
+            touched = true;
+        }
+    }
+    return touched;
+}
+
+bool CPacketSink::DetachFromSources(std::span<CPacketSourceBase* const> sources) {
+    if (sources.empty()) return false;
+    for (CPacketSourceBase* source : sources) {
+        if (source) source->SetSubscription(this, false);
+    }
+    ClearAllLost();
+    return true;
+}
+
+void CPacketSink::SetOwner(void* owner) {
+    owner_ = owner;
+    packetCallback_ = nullptr;
+    dropCallback_ = nullptr;
+}
+
+void CPacketSink::SetPacketCallback(PacketCallback callback) {
+    if (owner_) packetCallback_ = callback;
+}
+
+void CPacketSink::SetDropCallback(DropCallback callback) {
+    if (owner_) dropCallback_ = callback;
+}
+
+void CPacketSink::Close() {
+    SetOwner(nullptr);
+    ReleaseFilterBit();
+    if (view_ && viewIndex_ >= 0) view_->RemoveSink(this);
+}
+
+void CPacketSink::ApplyPendingLosses(CPacket* copy, uint32_t sourceIndex) {
+    if (sourceIndex >= kMaxPacketSources) return;
+    if ((ChangedSources() & (uint32_t{1} << sourceIndex)) == 0) return;
+    const uint32_t lost = LostCount(sourceIndex);
+    if (lost != copy->lostCount) copy->SetLostCount(lost);
+    ClearLost(sourceIndex);
+}
