@@ -37,6 +37,7 @@ struct CaseLess {
 struct RegistryNode {
     std::map<std::string, std::shared_ptr<RegistryNode>, CaseLess> subkeys;
     std::map<std::string, RegValue, CaseLess> values;
+    size_t depth = 0;  // levels below the root
     bool deleted = false;
 };
 
@@ -283,6 +284,12 @@ void RegistryStore::Load() {
         }
         const std::string& kind = (*tokens)[0].text;
         if (kind == "key") {
+            // Writing, deleting and freeing keys recurse once per level.
+            if (tokens->size() - 1 > kRegMaxKeyDepth) {
+                fail(lineNumber, "key too deep");
+                current = nullptr;
+                continue;
+            }
             NodePtr node = root_;
             bool valid = true;
             for (size_t i = 1; i < tokens->size() && valid; ++i) {
@@ -291,7 +298,10 @@ void RegistryStore::Load() {
                         name.text.find('\\') == std::string::npos;
                 if (!valid) break;
                 NodePtr& child = node->subkeys[name.text];
-                if (!child) child = std::make_shared<RegistryNode>();
+                if (!child) {
+                    child = std::make_shared<RegistryNode>();
+                    child->depth = node->depth + 1;
+                }
                 node = child;
             }
             if (!valid) {
@@ -364,13 +374,15 @@ RegResult RegistryStore::Walk(const RegKey& parent, std::string_view subkey, boo
     created = false;
     if (RegResult r = Usable(parent, 0); r != RegResult::Ok) return r;
     const auto parts = SplitKeyPath(subkey);
-    if (!parts) return RegResult::BadName;
+    if (!parts || parent.node_->depth + parts->size() > kRegMaxKeyDepth) return RegResult::BadName;
     node = parent.node_;
     for (std::string_view part : *parts) {
         auto it = node->subkeys.find(part);
         if (it == node->subkeys.end()) {
             if (!create) return RegResult::NotFound;
-            it = node->subkeys.emplace(std::string(part), std::make_shared<RegistryNode>()).first;
+            auto child = std::make_shared<RegistryNode>();
+            child->depth = node->depth + 1;
+            it = node->subkeys.emplace(std::string(part), std::move(child)).first;
             created = true;
         }
         node = it->second;

@@ -21,7 +21,7 @@ enum class RegValueType : uint32_t { None = 0, String = 1, ExpandString = 2, Dwo
 enum class RegResult {
     Ok,
     NotFound,      // no such key, value or index
-    BadName,       // empty or over-long key name, or a key path starting with "\"
+    BadName,       // empty or over-long key name, a key path starting with "\", or too deep
     AccessDenied,  // a change through a key opened for reading only
     HasSubkeys,    // DeleteKey of a key that still has subkeys
     KeyDeleted,    // the key behind the handle was deleted
@@ -36,6 +36,9 @@ inline constexpr uint32_t kRegCreatedNewKey = 1;
 inline constexpr uint32_t kRegOpenedExistingKey = 2;
 
 inline constexpr size_t kRegMaxKeyNameLength = 255;
+// Keys nest at most this many levels below the root: deeper paths are refused
+// (BadName), and a file's deeper keys are skipped as damaged lines.
+inline constexpr size_t kRegMaxKeyDepth = 512;
 
 class RegistryStore;
 namespace detail {

@@ -174,6 +174,39 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkippedAndTheFileIsKeptBeforeItIsRewrit
     EXPECT_EQ(RegistryStore(file_).LoadError(), "");
 }
 
+TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {
+    // Writing a key nested many thousand levels deep would overflow the stack,
+    // so a file's keys beyond the limit are skipped like other damaged lines.
+    fs::create_directories(file_.parent_path());
+    std::string deepest = "key";
+    for (size_t i = 0; i < platform::kRegMaxKeyDepth; ++i) deepest += " \"k\"";
+    std::ofstream(file_, std::ios::binary) << "vexa-registry 1\n"
+                                            << deepest << " \"over\"\n"
+                                            << "dword \"lost\" 1\n"
+                                            << deepest << "\n"
+                                            << "dword \"kept\" 2\n";
+    RegistryStore store(file_);
+    EXPECT_EQ(store.LoadError(), "line 2: key too deep");
+
+    std::string path = "k";
+    for (size_t i = 1; i < platform::kRegMaxKeyDepth; ++i) path += "\\k";
+    RegKey key;
+    ASSERT_EQ(store.OpenKey(store.Root(), path, platform::kRegAllAccess, key), RegResult::Ok);
+    RegValue value;
+    EXPECT_EQ(store.QueryValue(key, "kept", value), RegResult::Ok);
+    EXPECT_EQ(store.QueryValue(key, "lost", value), RegResult::NotFound);
+    RegKey deeper;
+    EXPECT_EQ(store.CreateKey(key, "over", platform::kRegAllAccess, deeper), RegResult::BadName);
+    EXPECT_EQ(store.CreateKey(store.Root(), path + "\\over", platform::kRegAllAccess, deeper),
+              RegResult::BadName);
+
+    EXPECT_EQ(store.SetDword(key, "new", 3), RegResult::Ok);
+    RegistryStore reloaded(file_);
+    EXPECT_EQ(reloaded.LoadError(), "");
+    ASSERT_EQ(reloaded.OpenKey(reloaded.Root(), path, platform::kRegRead, key), RegResult::Ok);
+    EXPECT_EQ(reloaded.QueryValue(key, "new", value), RegResult::Ok);
+}
+
 TEST_F(RegistryStoreTest, DefaultFileFollowsTheConfigHome) {
     const char* old = getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
