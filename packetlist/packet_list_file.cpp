@@ -1,0 +1,135 @@
+#include "packetlist/packet_list_file.h"
+
+#include <cstring>
+
+#include "foundation/values/windows1252.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr uint8_t kLongLengthByte = 0xFF;
+constexpr uint16_t kWideStringWord = 0xFFFE;
+constexpr uint16_t kHugeLengthWord = 0xFFFF;
+constexpr char kReadFailedText[] = "Failed to read the file.\n";
+constexpr char kSaveFailedText[] = "Failed to save the file.\n";
+
+// One length of the framework's form at `at`: one byte, or 0xFF and a u16, or
+// 0xFF, 0xFFFF and a u32. `wideMark` is set (and nothing else) when the u16 is
+// the wide-string mark.
+ArchivedStringPrefix ReadLength(std::span<const uint8_t> bytes, size_t& at, uint64_t& length,
+                                bool& wideMark) {
+    wideMark = false;
+    if (at + 1 > bytes.size()) return ArchivedStringPrefix::kShort;
+    const uint8_t first = bytes[at++];
+    if (first != kLongLengthByte) {
+        length = first;
+        return ArchivedStringPrefix::kOk;
+    }
+    if (at + 2 > bytes.size()) return ArchivedStringPrefix::kShort;
+    const uint16_t word = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    at += 2;
+    if (word == kWideStringWord) {
+        wideMark = true;
+        return ArchivedStringPrefix::kOk;
+    }
+    if (word != kHugeLengthWord) {
+        length = word;
+        return ArchivedStringPrefix::kOk;
+    }
+    if (at + 4 > bytes.size()) return ArchivedStringPrefix::kShort;
+    uint32_t dword = 0;
+    std::memcpy(&dword, bytes.data() + at, sizeof dword);
+    at += 4;
+    length = dword;
+    return ArchivedStringPrefix::kOk;
+}
+
+}  // namespace
+
+std::string PacketListErrorText(PacketListError error) {
+    const char* detail = "";
+    switch (error) {
+        case PacketListError::None:
+            return {};
+        case PacketListError::NotPacketListFile:
+            return std::string(LoadResString(kIdsNotPacketListFile));
+        case PacketListError::VersionMismatch:
+            return std::string(LoadResString(kIdsVersionMismatch));
+        case PacketListError::CannotOpen:
+            detail = "The file could not be opened.";
+            break;
+        case PacketListError::ReadFailed:
+            detail = "The file could not be read.";
+            break;
+        case PacketListError::Truncated:
+            detail = "The file is cut short.";
+            break;
+        case PacketListError::BadNote:
+            detail = "A note of the file is damaged.";
+            break;
+        case PacketListError::BadObject:
+            detail = "An adapter description in the file is damaged.";
+            break;
+        case PacketListError::BadRecordLength:
+            detail = "A packet in the file has an impossible length.";
+            break;
+        case PacketListError::BadCompressedData:
+            detail = "The compressed packet data is damaged.";
+            break;
+        case PacketListError::Stopped:
+            detail = "There is no room for more packets.";
+            break;
+        case PacketListError::CannotCreate:
+            return std::string(kSaveFailedText) + "The file could not be created.";
+        case PacketListError::WriteFailed:
+            return std::string(kSaveFailedText) + "The file could not be written.";
+        case PacketListError::BadHeader:
+            return std::string(kSaveFailedText) + "The file format cannot be written.";
+        case PacketListError::BadRecord:
+            return std::string(kSaveFailedText) + "A packet cannot be stored.";
+    }
+    return kReadFailedText + std::string(detail);
+}
+
+void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8) {
+    archive.WriteString(Utf8ToWindows1252(utf8));
+}
+
+ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes,
+                                              size_t& prefixBytes, uint64_t& textBytes,
+                                              bool& wide) {
+    size_t at = 0;
+    uint64_t length = 0;
+    bool wideMark = false;
+    ArchivedStringPrefix result = ReadLength(bytes, at, length, wideMark);
+    if (result != ArchivedStringPrefix::kOk) return result;
+    wide = wideMark;
+    if (wide) {
+        // The wide form: its own length follows, counting UTF-16 units; a
+        // second wide mark cannot be.
+        result = ReadLength(bytes, at, length, wideMark);
+        if (result != ArchivedStringPrefix::kOk) return result;
+        if (wideMark) return ArchivedStringPrefix::kBad;
+        length *= 2;
+    }
+    prefixBytes = at;
+    textBytes = length;
+    return ArchivedStringPrefix::kOk;
+}
+
+std::string ArchivedStringText(std::span<const uint8_t> text, bool wide) {
+    if (!wide) return Windows1252ToUtf8({reinterpret_cast<const char*>(text.data()), text.size()});
+    std::string ansi;
+    ansi.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(text[i] | text[i + 1] << 8);
+        // A surrogate pair is one character the code page lacks: one '?'.
+        if (unit >= 0xDC00 && unit <= 0xDFFF && i > 0) {
+            const char16_t before = static_cast<char16_t>(text[i - 2] | text[i - 1] << 8);
+            if (before >= 0xD800 && before <= 0xDBFF) continue;
+        }
+        const std::optional<uint8_t> byte = CodePointToWindows1252(unit);
+        ansi.push_back(byte ? static_cast<char>(*byte) : '?');
+    }
+    return Windows1252ToUtf8(ansi);
+}

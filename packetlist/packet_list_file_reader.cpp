@@ -1,0 +1,349 @@
+#include "packetlist/packet_list_file_reader.h"
+
+#include <cstring>
+
+#include "capture/device_info_objects.h"
+#include "decode/bounded_reader.h"
+#include "decode/packet_record_header.h"
+#include "foundation/values/byte_stream.h"
+#include "foundation/values/file_byte_stream.h"
+#include "packetlist/compressed_file.h"
+#include "packetlist/packet_list_byte_source.h"
+
+namespace {
+
+// An archived adapter description never takes more: a class name of at most
+// 64 bytes, six texts of at most 1024 bytes with their lengths, seven u32 and
+// the reference itself. The window is taken larger so that a longer text is
+// refused by the description, not cut by the window.
+constexpr size_t kReferenceWindow = 16 * 1024;
+// The longest length prefix of an archived string: the wide mark and a u32.
+constexpr size_t kStringPrefixWindow = 14;
+constexpr uint64_t kFileTimeTicksPerSecond = 10'000'000;
+constexpr size_t kLegacyRecordHead = 8;
+// Legacy record bytes before the frame: u32 (not used) and the FILETIME.
+constexpr uint32_t kLegacyFrameOffset = 12;
+constexpr uint32_t kLegacyFileTimeOffset = 4;
+
+// Read-only bytes in memory as the byte stream a compressed stream reads.
+class SpanByteStream final : public ByteStream {
+  public:
+    explicit SpanByteStream(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    bool Read(std::span<uint8_t> out, size_t& count) override {
+        count = position_ < bytes_.size()
+                    ? std::min(out.size(), static_cast<size_t>(bytes_.size() - position_))
+                    : 0;
+        if (count) std::memcpy(out.data(), bytes_.data() + position_, count);
+        position_ += count;
+        return true;
+    }
+    bool Write(std::span<const uint8_t>) override { return false; }
+    bool Seek(uint64_t position) override {
+        position_ = position;
+        return true;
+    }
+    uint64_t Position() const override { return position_; }
+    uint64_t Size() const override { return bytes_.size(); }
+
+  private:
+    std::span<const uint8_t> bytes_;
+    uint64_t position_ = 0;
+};
+
+// Exactly `n` bytes from the source, or the error that kept them away.
+PacketListError Take(PacketListByteSource& source, size_t n, std::span<const uint8_t>& bytes) {
+    bytes = source.Peek(n);
+    if (bytes.size() == n) return PacketListError::None;
+    return source.Failed() ? PacketListError::ReadFailed : PacketListError::Truncated;
+}
+
+PacketListError TakeU32(PacketListByteSource& source, uint32_t& value) {
+    std::span<const uint8_t> bytes;
+    if (PacketListError error = Take(source, sizeof value, bytes); error != PacketListError::None) {
+        return error;
+    }
+    BoundedReader reader(bytes);
+    (void)reader.ReadU32LE(value);  // the four bytes are there
+    source.Skip(sizeof value);
+    return PacketListError::None;
+}
+
+PacketListError ReadNote(PacketListByteSource& source, std::string& note) {
+    const std::span<const uint8_t> head = source.Peek(kStringPrefixWindow);
+    size_t prefixBytes = 0;
+    uint64_t textBytes = 0;
+    bool wide = false;
+    switch (ReadArchivedStringPrefix(head, prefixBytes, textBytes, wide)) {
+        case ArchivedStringPrefix::kOk:
+            break;
+        case ArchivedStringPrefix::kShort:
+            return source.Failed() ? PacketListError::ReadFailed : PacketListError::Truncated;
+        case ArchivedStringPrefix::kBad:
+            return PacketListError::BadNote;
+    }
+    if (textBytes > kMaxNoteBytes) return PacketListError::BadNote;
+    source.Skip(prefixBytes);
+    std::span<const uint8_t> text;
+    if (PacketListError error = Take(source, static_cast<size_t>(textBytes), text);
+        error != PacketListError::None) {
+        return error;
+    }
+    note = ArchivedStringText(text, wide);
+    source.Skip(text.size());
+    return PacketListError::None;
+}
+
+PacketListError CompressedStreamError(const COXCompressedFile& stream) {
+    return stream.LastError() == COXCompressedFile::Error::Io ? PacketListError::ReadFailed
+                                                              : PacketListError::BadCompressedData;
+}
+
+}  // namespace
+
+bool IsPacketListFile(std::span<const uint8_t> head) {
+    return head.size() >= kPacketListMagicBytes &&
+           std::memcmp(head.data(), kPacketListMagic, sizeof kPacketListMagic) == 0 &&
+           head[kPacketListMagicBytes - 1] == 0;
+}
+
+bool IsLegacyPacketFile(std::span<const uint8_t> head) {
+    return head.size() >= kLegacyHeaderBytes &&
+           std::memcmp(head.data(), kLegacyPacketFileMagic, sizeof kLegacyPacketFileMagic) == 0;
+}
+
+CPacketListFileReader::CPacketListFileReader(IF_DeviceAddressBook* book) : book_(book) {}
+
+CPacketListFileReader::~CPacketListFileReader() = default;
+
+PacketListReadResult CPacketListFileReader::Read(const std::filesystem::path& path,
+                                                 PacketRecordConsumer& consumer) {
+    FileByteStream file;
+    if (!file.Open(path, FileByteStream::Mode::Read)) {
+        PacketListReadResult result;
+        result.error = PacketListError::CannotOpen;
+        return result;
+    }
+    return Read(file, consumer);
+}
+
+PacketListReadResult CPacketListFileReader::Read(ByteStream& file, PacketRecordConsumer& consumer) {
+    StreamByteSource source(file);
+    return ReadFrom(source, file, consumer);
+}
+
+PacketListReadResult CPacketListFileReader::Read(std::span<const uint8_t> file,
+                                                 PacketRecordConsumer& consumer) {
+    MemoryByteSource source(file);
+    SpanByteStream stream(file);
+    return ReadFrom(source, stream, consumer);
+}
+
+PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& source,
+                                                     ByteStream& stream,
+                                                     PacketRecordConsumer& consumer) {
+    PacketListReadResult result;
+    const uint64_t fileStart = stream.Position();
+
+    std::span<const uint8_t> head = source.Peek(kPacketListMagicBytes);
+    if (!IsPacketListFile(head)) {
+        head = source.Peek(kLegacyHeaderBytes);
+        if (source.Failed()) {
+            result.error = PacketListError::ReadFailed;
+        } else if (!IsLegacyPacketFile(head)) {
+            result.error = PacketListError::NotPacketListFile;
+        } else {
+            result.error = ImportLegacy(source, consumer, result);
+        }
+        return result;
+    }
+
+    result.error = ReadHeader(source, result.header);
+    if (result.error != PacketListError::None) return result;
+    const uint16_t version = result.header.version;
+    if (!result.header.compressed) {
+        result.error = ReadRecords(source, fileStart, version, true, consumer, result);
+    } else {
+        // The rest of the file is one compressed stream; the plain source may
+        // have read ahead, so the stream starts from the logical position.
+        COXCompressedFile compressed;
+        if (!stream.Seek(fileStart + source.Position()) ||
+            !compressed.Attach(stream, COXCompressedFile::Mode::Read)) {
+            result.error = PacketListError::ReadFailed;
+            return result;
+        }
+        CompressedByteSource decoded(compressed);
+        result.error = ReadRecords(decoded, fileStart, version, false, consumer, result);
+        if (decoded.Failed() && (result.error == PacketListError::ReadFailed ||
+                                 result.error == PacketListError::Truncated ||
+                                 result.error == PacketListError::BadObject)) {
+            result.error = CompressedStreamError(compressed);
+        }
+        compressed.Detach();
+    }
+    return result;
+}
+
+PacketListError CPacketListFileReader::ReadHeader(PacketListByteSource& source,
+                                                  PacketListHeader& header) {
+    source.Skip(kPacketListMagicBytes);
+    std::span<const uint8_t> bytes;
+    if (PacketListError error = Take(source, sizeof header.version, bytes);
+        error != PacketListError::None) {
+        return error;
+    }
+    BoundedReader versionReader(bytes);
+    (void)versionReader.ReadU16LE(header.version);
+    source.Skip(sizeof header.version);
+    if (header.version > kPacketListFormatVersion) return PacketListError::VersionMismatch;
+
+    header.compressed = false;
+    if (header.version >= kFirstCompressibleVersion) {
+        uint32_t flag = 0;
+        if (PacketListError error = TakeU32(source, flag); error != PacketListError::None) {
+            return error;
+        }
+        header.compressed = flag != 0;
+    }
+    if (header.version >= kFirstNotedVersion) {
+        for (std::string* note : {&header.computerNote, &header.dateNote, &header.commentNote}) {
+            if (PacketListError error = ReadNote(source, *note); error != PacketListError::None) {
+                return error;
+            }
+        }
+    }
+    const size_t timeBytes = header.version >= CTimeReference::kFirstFullFormatVersion
+                                 ? CTimeReference::kStoredBytes
+                                 : CTimeReference::kLegacyStoredBytes;
+    if (PacketListError error = Take(source, timeBytes, bytes); error != PacketListError::None) {
+        return error;
+    }
+    header.timeReference.Load(bytes, header.version);
+    source.Skip(timeBytes);
+    return PacketListError::None;
+}
+
+PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
+                                                   uint64_t fileStart, uint16_t version,
+                                                   bool plain, PacketRecordConsumer& consumer,
+                                                   PacketListReadResult& result) {
+    streams_.push_back(std::make_unique<DeviceInfoObjectReader>(book_));
+    DeviceInfoObjectReader& objects = *streams_.back();
+    const bool hasFlags = version >= kFirstNotedVersion;
+    for (;;) {
+        const std::span<const uint8_t> window = source.Peek(kReferenceWindow);
+        ArchiveReader archive(window);
+        const CDeviceInfo* device = nullptr;
+        const DeviceInfoObjectReader::Result kind = objects.Read(archive, &device);
+        if (kind == DeviceInfoObjectReader::Result::kBad) {
+            if (source.Failed()) return PacketListError::ReadFailed;
+            // A reference cut by the end of the data is a cut file.
+            return archive.Failed() && window.size() < kReferenceWindow ? PacketListError::Truncated
+                                                                         : PacketListError::BadObject;
+        }
+        source.Skip(archive.Position());
+
+        PacketListRecord record;
+        if (hasFlags) {
+            if (PacketListError error = TakeU32(source, record.flags);
+                error != PacketListError::None) {
+                return error;
+            }
+        }
+        uint32_t length = 0;
+        if (PacketListError error = TakeU32(source, length); error != PacketListError::None) {
+            return error;
+        }
+        // The end mark: a null reference with its flags and length.
+        if (kind == DeviceInfoObjectReader::Result::kNull) break;
+
+        if (length < kPacketRecordHeaderBytes || length > kMaxStoredRecordBytes) {
+            return PacketListError::BadRecordLength;
+        }
+        const uint64_t offset = source.Position();
+        if (PacketListError error = Take(source, length, record.record);
+            error != PacketListError::None) {
+            return error;
+        }
+        record.device = device;
+        if (plain) {
+            record.fileOffset = fileStart + offset;
+            record.bytesStay = source.BytesStay();
+        }
+        if (result.records == 0 && result.header.timeReference.Base() == 0) {
+            uint64_t timestamp = 0;
+            BoundedReader header(record.record);
+            (void)header.ReadU64LE(timestamp);  // the record holds its header
+            result.header.timeReference.SetBase(static_cast<int64_t>(timestamp));
+        }
+        if (!consumer.OnPacketRecord(record)) return PacketListError::Stopped;
+        ++result.records;
+        source.Skip(length);
+    }
+    return PacketListError::None;
+}
+
+PacketListError CPacketListFileReader::ImportLegacy(PacketListByteSource& source,
+                                                    PacketRecordConsumer& consumer,
+                                                    PacketListReadResult& result) {
+    result.kind = PacketListFileKind::kLegacy;
+    PacketListHeader& header = result.header;
+    uint32_t legacyVersion = 0;
+    BoundedReader fileHead(source.Peek(kLegacyHeaderBytes));
+    (void)fileHead.Skip(kLegacyVersionOffset);
+    (void)fileHead.ReadU32LE(legacyVersion);  // the 40 bytes are there
+    if (legacyVersion > kLegacyFormatVersion) return PacketListError::VersionMismatch;
+    header.version = static_cast<uint16_t>(legacyVersion);
+    source.Skip(kLegacyHeaderBytes);
+
+    legacyDevices_.push_back(std::make_unique<CLanDeviceInfo>());
+    CLanDeviceInfo& device = *legacyDevices_.back();
+    device.SetDefaults();
+    uint64_t firstSecond = 0;  // W: the first record's FILETIME cut to a whole second
+    for (;;) {
+        BoundedReader recordHead(source.Peek(kLegacyRecordHead));
+        uint32_t length = 0;
+        if (!recordHead.ReadU32LE(length) || !recordHead.Skip(4)) {
+            // Fewer than 8 bytes: the end of the file.
+            return source.Failed() ? PacketListError::ReadFailed : PacketListError::None;
+        }
+        source.Skip(kLegacyRecordHead);
+        if (length > kLegacyFrameOffset + kMaxStoredFrameBytes) {
+            return PacketListError::BadRecordLength;
+        }
+        std::span<const uint8_t> body;
+        if (PacketListError error = Take(source, length, body); error != PacketListError::None) {
+            return error;
+        }
+        // A record too short for its time carries no frame: no packet.
+        if (length <= kLegacyFrameOffset) {
+            source.Skip(length);
+            continue;
+        }
+        BoundedReader bodyReader(body);
+        uint64_t fileTime = 0;
+        std::span<const uint8_t> frame;
+        (void)bodyReader.Skip(kLegacyFileTimeOffset);
+        (void)bodyReader.ReadU64LE(fileTime);
+        (void)bodyReader.ReadBytes(length - kLegacyFrameOffset, frame);
+        if (result.records == 0) {
+            // The whole second goes into the time offset and the fraction into
+            // the timestamps, so each is counted once in an absolute time.
+            firstSecond = fileTime - fileTime % kFileTimeTicksPerSecond;
+            header.timeReference.SetOffsetFromFileTime(firstSecond);
+            header.timeReference.SetBase(static_cast<int64_t>((fileTime - firstSecond) / 10));
+        }
+        // Records before the first one's second get negative times.
+        const int64_t timestamp = static_cast<int64_t>(fileTime - firstSecond) / 10;
+        legacyRecord_.resize(kPacketRecordHeaderBytes + frame.size());
+        WriteRecordHeader(legacyRecord_.data(), {static_cast<uint64_t>(timestamp), 0, 0});
+        std::memcpy(legacyRecord_.data() + kPacketRecordHeaderBytes, frame.data(), frame.size());
+
+        PacketListRecord record;
+        record.device = &device;
+        record.record = legacyRecord_;
+        if (!consumer.OnPacketRecord(record)) return PacketListError::Stopped;
+        ++result.records;
+        source.Skip(length);
+    }
+}

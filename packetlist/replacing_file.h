@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+
+#include "foundation/values/file_byte_stream.h"
+
+// A file written in place of another: the bytes go to a temporary file in the
+// target's folder, and only Commit renames it over the target. Until then, and
+// whenever a step fails, the old file stays as it was; an abandoned temporary
+// file is removed. A replaced file keeps its permissions, a new one gets 0644.
+class ReplacingFile {
+  public:
+    ReplacingFile() = default;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile() { Abandon(); }
+
+    // Creates the temporary file; false when it cannot be made.
+    bool Open(const std::filesystem::path& target);
+    // The temporary file, open for writing.
+    FileByteStream& Stream() { return stream_; }
+    // Puts the written bytes on disk and renames them over the target.
+    bool Commit();
+    // Removes the temporary file; the target is untouched.
+    void Abandon();
+
+    const std::filesystem::path& TemporaryPath() const { return temp_; }
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    FileByteStream stream_;
+};
