@@ -91,6 +91,7 @@ void BM_Save(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheRecords().recordBytes));
     const auto fileSize = std::filesystem::file_size(FilePath(compressed));
     state.counters["ratio"] = static_cast<double>(fileSize) / TheRecords().recordBytes;
+    std::filesystem::remove(FilePath(compressed));
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -103,10 +104,12 @@ void BM_Open(benchmark::State& state) {
         CPacketListFileReader reader;
         CountingConsumer consumer;
         if (!reader.Read(FilePath(compressed), consumer).Ok()) {
-            return state.SkipWithError("opening failed");
+            state.SkipWithError("opening failed");
+            break;
         }
         benchmark::DoNotOptimize(consumer.bytes);
     }
+    std::filesystem::remove(FilePath(compressed));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheRecords().recordBytes));
 }
 BENCHMARK(BM_Open)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)
@@ -134,6 +137,7 @@ void BM_OpenMapped(benchmark::State& state) {
         benchmark::DoNotOptimize(consumer.bytes);
     }
     ::munmap(map, size);
+    std::filesystem::remove(FilePath(false));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheRecords().recordBytes));
 }
 BENCHMARK(BM_OpenMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
