@@ -38,6 +38,9 @@ class CBufferInternalIterator {
     virtual int Kind() const = 0;
     // The largest record the buffer expects.
     virtual uint32_t SizeHint() const = 0;
+    // True when the blocks own copies of their records, false when they hold
+    // file offsets (whose bytes only the mapped file can give).
+    virtual bool BlocksOwnData() const = 0;
 };
 
 // Appends records to a buffer (the loader of a packet-list file).

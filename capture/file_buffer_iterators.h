@@ -28,6 +28,7 @@ class CFileBufferInternalIterator final : public CBufferInternalIterator {
     uint32_t Count() const override { return static_cast<uint32_t>(buffer_.Blocks().size()); }
     int Kind() const override { return kBlockIterator; }
     uint32_t SizeHint() const override { return buffer_.sizeHint; }
+    bool BlocksOwnData() const override { return buffer_.ownsData; }
     // The block Next gave last, null before the first.
     FBMemBlock* Current() const { return next_ ? &buffer_.Blocks()[next_ - 1] : nullptr; }
 
