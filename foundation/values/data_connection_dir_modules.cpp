@@ -43,6 +43,9 @@ int omDirDataSinkModule::Consume(omBlockStream& stream) {
     }
     omDir root;
     if (!archive.ReadRoot(root)) return kDataBadData;
+    // No writer stores a null tree (a null handle is nothing to write), so a
+    // stream whose root is null is unusable rather than read.
+    if (root.IsNull()) return kDataNothing;
     target_ = std::move(root);
     return kDataOk;
 }

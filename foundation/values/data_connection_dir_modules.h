@@ -30,8 +30,8 @@ class omDirDataSinkModule final : public omDataSinkModule {
   public:
     omDirDataSinkModule(omDir& target, const omObjectIdentifier* format);
 
-    // 0 read; 7 another format identifier or an unregistered type; 5 any
-    // other fault of the data.
+    // 0 read; 7 another format identifier or an unregistered type; 6 a null
+    // root (no tree); 5 any other fault of the data.
     int Consume(omBlockStream& stream) override;
 
   private:

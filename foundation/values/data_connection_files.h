@@ -10,8 +10,8 @@
 // Stored files of directory trees. A null format means the default format
 // identifier. Results are those of omDataResult.
 
-// 0 read; 2 no open file; 5 bad data; 6 an empty file or one that cannot be
-// positioned; 7 another format identifier or an unregistered type. The
+// 0 read; 2 no open file; 5 bad data; 6 an empty file, one that holds no tree
+// or one that cannot be positioned; 7 another format identifier or an unregistered type. The
 // handle changes only when the read succeeded. `flags` are module flags.
 int omReadDirFromFile(FileByteStream* file, omDir& handle, const omObjectIdentifier* format,
                       int flags);

@@ -120,6 +120,8 @@ TEST_F(DataConnection, ReadResultsOfDamagedFiles) {
          kDataBadData},
         {"cut by one byte", Bytes(stored.begin(), stored.end() - 1), nullptr, kDataBadData},
         {"not a stored stream", Bytes(100, 0xFF), nullptr, kDataBadData},
+        // A null root, which nothing writes: the read must not succeed with no tree.
+        {"no tree", ber::File(ber::Header({}, {}), ber::Int(0)), nullptr, kDataNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
