@@ -2,10 +2,6 @@
 // and compressed, in tmpfs: bytes per second of the records written or read
 // (the reader hands every record to a consumer that only counts it).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +10,7 @@
 
 #include "bench/concatenated_capture.h"
 #include "capture/device_info.h"
+#include "capture/large_mapped_file.h"
 #include "decode/packet_record_header.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
@@ -115,28 +112,22 @@ void BM_Open(benchmark::State& state) {
 BENCHMARK(BM_Open)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A plain file mapped whole and read in place: no record is copied.
+// A plain file read in place through the sliding 5 MB mapped window: no record
+// is copied.
 void BM_OpenMapped(benchmark::State& state) {
     if (!TheRecords().problem.empty()) return state.SkipWithError(TheRecords().problem.c_str());
     if (!Save(false)) return state.SkipWithError("saving failed");
-    const int fd = ::open(FilePath(false).c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    ::fstat(fd, &info);
-    const size_t size = static_cast<size_t>(info.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return state.SkipWithError("mapping failed");
     for (auto _ : state) {
         CPacketListFileReader reader;
         CountingConsumer consumer;
-        if (!reader.Read(std::span<const uint8_t>(static_cast<const uint8_t*>(map), size), consumer)
-                 .Ok()) {
+        CLargeMappedFile mapping(5 * 1024 * 1024);
+        const PacketListReadResult result = reader.Read(FilePath(false), consumer, &mapping);
+        if (!result.Ok() || !result.mapped) {
             state.SkipWithError("opening failed");
             break;
         }
         benchmark::DoNotOptimize(consumer.bytes);
     }
-    ::munmap(map, size);
     std::filesystem::remove(FilePath(false));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheRecords().recordBytes));
 }

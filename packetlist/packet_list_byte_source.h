@@ -6,6 +6,7 @@
 #include <vector>
 
 class ByteStream;
+class CLargeMappedFile;
 class COXCompressedFile;
 
 // The bytes of a packet-list file as the reader takes them: forward only, in
@@ -97,4 +98,26 @@ class CompressedByteSource final : public BufferedByteSource {
     bool Pull(std::span<uint8_t> out, size_t& count) override;
 
     COXCompressedFile& stream_;
+};
+
+// The bytes of a file through its sliding mapped window, from `start`: each
+// window the reader asks for lies in one view, read in place. The views move,
+// so the bytes do not stay; the file offsets do. A window is at most the
+// mapping's largest direct buffer.
+class MappedByteSource final : public PacketListByteSource {
+  public:
+    MappedByteSource(CLargeMappedFile& file, uint64_t start)
+        : file_(file), start_(start), position_(start) {}
+
+    std::span<const uint8_t> Peek(size_t want) override;
+    void Skip(size_t n) override;
+    uint64_t Position() const override { return position_ - start_; }
+    bool Failed() const override { return failed_; }
+
+  private:
+    CLargeMappedFile& file_;
+    const uint64_t start_;
+    uint64_t position_;
+    size_t peeked_ = 0;
+    bool failed_ = false;
 };

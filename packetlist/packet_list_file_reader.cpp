@@ -1,8 +1,12 @@
 #include "packetlist/packet_list_file_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "capture/device_info_objects.h"
+#include "capture/large_mapped_file.h"
 #include "decode/bounded_reader.h"
 #include "decode/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
@@ -117,14 +121,20 @@ CPacketListFileReader::CPacketListFileReader(IF_DeviceAddressBook* book) : book_
 CPacketListFileReader::~CPacketListFileReader() = default;
 
 PacketListReadResult CPacketListFileReader::Read(const std::filesystem::path& path,
-                                                 PacketRecordConsumer& consumer) {
+                                                 PacketRecordConsumer& consumer,
+                                                 CLargeMappedFile* mapping) {
     FileByteStream file;
     if (!file.Open(path, FileByteStream::Mode::Read)) {
         PacketListReadResult result;
         result.error = PacketListError::CannotOpen;
         return result;
     }
-    return Read(file, consumer);
+    // The mapping is made on a descriptor of its own; it duplicates it.
+    const int fd = mapping ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    StreamByteSource source(file);
+    PacketListReadResult result = ReadFrom(source, file, consumer, mapping, fd);
+    if (fd >= 0) ::close(fd);
+    return result;
 }
 
 PacketListReadResult CPacketListFileReader::Read(ByteStream& file, PacketRecordConsumer& consumer) {
@@ -141,7 +151,8 @@ PacketListReadResult CPacketListFileReader::Read(std::span<const uint8_t> file,
 
 PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& source,
                                                      ByteStream& stream,
-                                                     PacketRecordConsumer& consumer) {
+                                                     PacketRecordConsumer& consumer,
+                                                     CLargeMappedFile* mapping, int fd) {
     PacketListReadResult result;
     const uint64_t fileStart = stream.Position();
 
@@ -162,7 +173,18 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
     if (result.error != PacketListError::None) return result;
     const uint16_t version = result.header.version;
     if (!result.header.compressed) {
-        result.error = ReadRecords(source, fileStart, version, true, consumer, result);
+        const uint64_t recordsStart = fileStart + source.Position();
+        if (mapping && fd >= 0 && mapping->OpenMapping(fd, CLargeMappedFile::kAccessRead)) {
+            MappedByteSource mapped(*mapping, recordsStart);
+            result.mapped = true;
+            result.error = ReadRecords(mapped, recordsStart, version, true, consumer, result);
+            if (mapped.Failed() && (result.error == PacketListError::Truncated ||
+                                    result.error == PacketListError::BadObject)) {
+                result.error = PacketListError::ReadFailed;
+            }
+        } else {
+            result.error = ReadRecords(source, fileStart, version, true, consumer, result);
+        }
     } else {
         // The rest of the file is one compressed stream; the plain source may
         // have read ahead, so the stream starts from the logical position.
@@ -224,7 +246,7 @@ PacketListError CPacketListFileReader::ReadHeader(PacketListByteSource& source,
 }
 
 PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
-                                                   uint64_t fileStart, uint16_t version,
+                                                   uint64_t sourceStart, uint16_t version,
                                                    bool plain, PacketRecordConsumer& consumer,
                                                    PacketListReadResult& result) {
     streams_.push_back(std::make_unique<DeviceInfoObjectReader>(book_));
@@ -267,8 +289,9 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
         }
         record.device = device;
         if (plain) {
-            record.fileOffset = fileStart + offset;
+            record.fileOffset = sourceStart + offset;
             record.bytesStay = source.BytesStay();
+            record.mapped = result.mapped;
         }
         if (result.records == 0 && result.header.timeReference.Base() == 0) {
             uint64_t timestamp = 0;

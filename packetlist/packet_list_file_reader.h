@@ -11,6 +11,7 @@
 #include "packetlist/packet_list_file.h"
 
 class ByteStream;
+class CLargeMappedFile;
 class DeviceInfoObjectReader;
 class PacketListByteSource;
 
@@ -28,9 +29,12 @@ struct PacketListRecord {
     // Where the record lies in the file when the file holds it as it is (a
     // plain packet-list file), else kNoFileOffset.
     uint64_t fileOffset = kNoFileOffset;
-    // The bytes are the file's own, read in place from memory or a mapping,
-    // and stay readable as long as that memory does: nothing needs copying.
+    // The bytes are the file's own, read in place from memory, and stay
+    // readable as long as that memory does: nothing needs copying.
     bool bytesStay = false;
+    // Read through the file's mapping: a buffer may keep the file offset and
+    // read the bytes through the mapping again instead of copying them.
+    bool mapped = false;
 };
 
 // Where the reader hands the packets: a file-buffered sink, a scheduled
@@ -54,6 +58,8 @@ struct PacketListReadResult {
     PacketListHeader header;
     // Records handed to the consumer, also when the load failed later.
     uint64_t records = 0;
+    // The records were read through the mapping the caller gave.
+    bool mapped = false;
 
     bool Ok() const { return error == PacketListError::None; }
     std::string Message() const { return PacketListErrorText(error); }
@@ -72,7 +78,12 @@ class CPacketListFileReader {
     CPacketListFileReader& operator=(const CPacketListFileReader&) = delete;
     ~CPacketListFileReader();
 
-    PacketListReadResult Read(const std::filesystem::path& path, PacketRecordConsumer& consumer);
+    // Reads a file. With `mapping` given (and not yet mapped), a plain file is
+    // mapped read-only into it and its records are read in place through it;
+    // the caller keeps the mapping for the buffer that refers to the records.
+    // When the mapping cannot be made the records are copied from the file.
+    PacketListReadResult Read(const std::filesystem::path& path, PacketRecordConsumer& consumer,
+                              CLargeMappedFile* mapping = nullptr);
     // From the stream's position; its bytes are copied record by record.
     PacketListReadResult Read(ByteStream& file, PacketRecordConsumer& consumer);
     // A whole file in memory or mapped: a plain file's records are handed out
@@ -81,9 +92,11 @@ class CPacketListFileReader {
 
   private:
     PacketListReadResult ReadFrom(PacketListByteSource& source, ByteStream& stream,
-                                  PacketRecordConsumer& consumer);
+                                  PacketRecordConsumer& consumer,
+                                  CLargeMappedFile* mapping = nullptr, int fd = -1);
     PacketListError ReadHeader(PacketListByteSource& source, PacketListHeader& header);
-    PacketListError ReadRecords(PacketListByteSource& source, uint64_t fileStart,
+    // `sourceStart`: the file offset of the source's first byte.
+    PacketListError ReadRecords(PacketListByteSource& source, uint64_t sourceStart,
                                 uint16_t version, bool plain, PacketRecordConsumer& consumer,
                                 PacketListReadResult& result);
     PacketListError ImportLegacy(PacketListByteSource& source, PacketRecordConsumer& consumer,

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include "capture/device_info.h"
+#include "capture/large_mapped_file.h"
 #include "foundation/values/memory_byte_stream.h"
 #include "packetlist/compressed_file.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/replay_file.h"
 #include "resources/string_table.h"
+#include "tests/shared_captures.h"
 
 namespace {
 
@@ -325,13 +327,14 @@ TEST_F(PacketListFileTest, ObjectReferencesOfTheLargeForm) {
 }
 
 TEST_F(PacketListFileTest, RealCapturesRoundTripPlainAndCompressed) {
+    ASSERT_TRUE(SharedCapturesPresent());
     std::vector<std::shared_ptr<const platform::ReplayFile>> files;
     std::vector<std::unique_ptr<CLanDeviceInfo>> devices;
     std::vector<Packet> packets;
     for (const char* name : {"802.1D_spanning_tree.pcap", "EIGRP_adjacency.pcap",
                              "OSPFv2_Capture_FINAL.pcapng", "RADIUS.pcap"}) {
         std::string error;
-        auto file = platform::ReplayFile::Load(std::string(VEXA_CAPTURES_DIR) + "/" + name, &error);
+        auto file = platform::ReplayFile::Load(SharedCapture(name), &error);
         ASSERT_TRUE(file) << name << ": " << error;
         devices.push_back(MakeDevice(name, static_cast<uint32_t>(devices.size())));
         for (size_t i = 0; i < file->FrameCount(); ++i) {
@@ -410,6 +413,54 @@ TEST_F(PacketListFileTest, FileOnDiskReplacesTheOldOneOnlyWhenFinished) {
     EXPECT_FALSE(nowhere.Create(folder / "missing" / "list.kpz", MakeHeader(4, false)));
     EXPECT_EQ(nowhere.LastError(), PacketListError::CannotCreate);
     EXPECT_EQ(reader_.Read(folder / "missing.kpz", collector).error, PacketListError::CannotOpen);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PacketListFileTest, PlainFileIsReadThroughTheMappingCompressedOneCopied) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vexa_kpz_map_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    // Enough records that the reader slides the window several times.
+    std::vector<Packet> packets;
+    for (uint32_t i = 0; i < 400; ++i) {
+        packets.push_back({i % 2 ? eth1_.get() : eth0_.get(), i % 5,
+                           MakeRecord(i, 0, Bytes(100 + i * 7 % 1400, static_cast<uint8_t>(i)))});
+    }
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        const std::filesystem::path path = folder / (compressed ? "c.kpz" : "p.kpz");
+        CPacketListFileWriter writer;
+        ASSERT_TRUE(writer.Create(path, MakeHeader(4, compressed)));
+        for (const Packet& p : packets) ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
+        ASSERT_TRUE(writer.Finish());
+
+        CLargeMappedFile mapping(64 * 1024);
+        Collector collector;
+        const PacketListReadResult result = reader_.Read(path, collector, &mapping);
+        ASSERT_TRUE(result.Ok()) << result.Message();
+        EXPECT_EQ(result.mapped, !compressed);
+        EXPECT_EQ(mapping.HasMapping(), !compressed);
+        ASSERT_EQ(collector.received.size(), packets.size());
+        for (size_t i = 0; i < packets.size(); ++i) {
+            const Received& r = collector.received[i];
+            ASSERT_EQ(r.record, packets[i].record) << i;
+            ASSERT_EQ(r.flags, packets[i].flags) << i;
+            if (compressed) continue;
+            // The buffer reads the record again through the mapping by offset.
+            Bytes again(r.record.size());
+            ASSERT_TRUE(mapping.Seek(static_cast<int64_t>(r.fileOffset), CLargeMappedFile::kFromBegin));
+            ASSERT_EQ(mapping.Read(again.data(), again.size()), again.size());
+            ASSERT_EQ(again, packets[i].record) << i;
+        }
+        if (compressed) continue;
+        // Cut inside record 200: the records before it, then the error.
+        std::filesystem::resize_file(path, collector.received[200].fileOffset + 10);
+        CLargeMappedFile cutMapping(64 * 1024);
+        Collector cut;
+        const PacketListReadResult cutResult = reader_.Read(path, cut, &cutMapping);
+        EXPECT_EQ(cutResult.error, PacketListError::Truncated);
+        EXPECT_EQ(cut.received.size(), 200u);
+    }
     std::filesystem::remove_all(folder);
 }
 
