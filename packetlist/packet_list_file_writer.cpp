@@ -58,7 +58,10 @@ bool CPacketListFileWriter::Start(ByteStream& stream, const PacketListHeader& he
     stream_ = &stream;
     writing_ = true;
     version_ = header.version;
-    if (version_ < 1 || version_ > kPacketListFormatVersion ||
+    const bool notesFit = header.computerNote.size() <= kMaxNoteBytes &&
+                          header.dateNote.size() <= kMaxNoteBytes &&
+                          header.commentNote.size() <= kMaxNoteBytes;
+    if (version_ < 1 || version_ > kPacketListFormatVersion || !notesFit ||
         (header.compressed && version_ < kFirstCompressibleVersion)) {
         return Fail(PacketListError::BadHeader);
     }

@@ -28,7 +28,9 @@ class CPacketListFileWriter {
     ~CPacketListFileWriter();
 
     // Writes into `stream` from its position; the stream is borrowed until
-    // Finish (the caller closes it).
+    // Finish (the caller closes it). A header the format cannot carry (version
+    // outside 1 to 4, compression before version 2, a note longer than any
+    // reader takes) is refused.
     bool Begin(ByteStream& stream, const PacketListHeader& header);
     // Writes a new file that takes the place of `path` at Finish.
     bool Create(const std::filesystem::path& path, const PacketListHeader& header);

@@ -470,6 +470,9 @@ TEST_F(PacketListFileTest, WriterRefusesWhatNoReaderTakes) {
     EXPECT_FALSE(writer.Begin(memory, MakeHeader(1, true)));  // no compressed flag in version 1
     EXPECT_EQ(writer.LastError(), PacketListError::BadHeader);
     EXPECT_FALSE(writer.Begin(memory, MakeHeader(5, false)));
+    PacketListHeader longNote = MakeHeader(4, false);
+    longNote.commentNote.assign(kMaxNoteBytes + 1, 'x');
+    EXPECT_FALSE(writer.Begin(memory, longNote));
     for (const Bytes& record : {Bytes(15, 0), Bytes(kMaxStoredRecordBytes + 1, 0)}) {
         ASSERT_TRUE(writer.Begin(memory, MakeHeader(4, false)));
         EXPECT_FALSE(writer.WriteRecord(eth0_.get(), 0, record));
