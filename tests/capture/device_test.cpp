@@ -8,6 +8,7 @@
 
 #include "capture/driver.h"
 #include "decode/packet.h"
+#include "tests/shared_captures.h"
 
 using namespace platform;
 
@@ -214,7 +215,8 @@ TEST(DeviceTest, CancelIdleAndClose) {
 // The whole road over a replayed file: driver, device, description, a record
 // and the packet made over it.
 TEST(DeviceTest, ReplayedFileThroughTheDriver) {
-    const std::string path = std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap";
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string path = SharedCapture("dns_udp.pcap");
     CaptureOptions options;
     options.replayFiles = {path};
     CDriverNT driver(options);

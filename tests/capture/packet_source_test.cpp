@@ -14,6 +14,7 @@
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"
 #include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
 
 namespace {
 
@@ -316,7 +317,8 @@ TEST_F(PacketSourceTest, SourceOverAClosedDeviceIsNotOpenAndCloseDoesNothing) {
 // The whole road over a real capture file: replay back end, device, source,
 // capture thread, dispatch, sink.
 TEST(PacketSourceReplay, EveryFrameOfAFileReachesTheSinkInOrder) {
-    const std::string path = std::string(VEXA_CAPTURES_DIR) + "/dns_tcp.pcap";
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string path = SharedCapture("dns_tcp.pcap");
     std::string error;
     std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
     ASSERT_NE(file, nullptr) << error;
@@ -359,8 +361,9 @@ TEST(PacketSourceReplay, EveryFrameOfAFileReachesTheSinkInOrder) {
 // waits in its read; closing wakes it and the driver reports itself idle for
 // good, so Close does not wait out the drain period.
 TEST(PacketSourceReplay, CloseEndsAThreadThatWaitsForReception) {
+    ASSERT_TRUE(SharedCapturesPresent());
     platform::CaptureOptions options;
-    options.replayFiles = {std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap"};
+    options.replayFiles = {SharedCapture("dns_udp.pcap")};
     CDriverNT driver(options);
     ASSERT_TRUE(driver.Open()) << driver.StatusText();
     std::string error;

@@ -12,6 +12,7 @@
 #include "stat_test_support.h"
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
+#include "tests/shared_captures.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ CollectorResult Read(const CStatCollectorBase& collector, const Watched& watched
 // the final interval and reads every row while the address infos still live.
 ReplayResult Replay(const std::string& name) {
     ReplayResult result;
-    const std::string path = std::string(VEXA_CAPTURES_DIR) + "/" + name;
+    const std::string path = SharedCapture(name);
     std::string error;
     std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
     EXPECT_TRUE(file) << error;
@@ -158,6 +159,7 @@ ReplayResult Replay(const std::string& name) {
 class StatsReplay : public testing::TestWithParam<const char*> {};
 
 TEST_P(StatsReplay, AddressAndInterfaceSumsMatchTheCapture) {
+    ASSERT_TRUE(SharedCapturesPresent());
     const ReplayResult r = Replay(GetParam());
     ASSERT_EQ(r.collectors.size(), std::size(kWatched));
     ASSERT_GT(r.frames, 0u);
@@ -182,6 +184,7 @@ TEST_P(StatsReplay, AddressAndInterfaceSumsMatchTheCapture) {
 }
 
 TEST_P(StatsReplay, ASecondRunGivesTheSameRowsInTheSameOrder) {
+    ASSERT_TRUE(SharedCapturesPresent());
     const ReplayResult first = Replay(GetParam());
     const ReplayResult second = Replay(GetParam());
     ASSERT_EQ(first.collectors.size(), std::size(kWatched));

@@ -20,6 +20,7 @@
 #include "decode_library_fixture.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
 
 namespace {
 
@@ -29,17 +30,6 @@ using decode_test::TestPacket;
 // Prefixes up to this length are decoded too: they end inside every link
 // header (SNAP after a VLAN tag ends at byte 26) and the fixed ARP part.
 constexpr size_t kCutLengths = 40;
-
-std::vector<std::string> CaptureFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(VEXA_CAPTURES_DIR, ec)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".pcap" || ext == ".pcapng") files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 const char* MediumName(uint32_t medium) {
     switch (medium) {
@@ -91,8 +81,8 @@ class LanCaptureFiles : public ::testing::Test {
 };
 
 TEST_F(LanCaptureFiles, EveryFrameDecodesWithinItsBytes) {
-    const std::vector<std::string> files = CaptureFiles();
-    if (files.empty()) GTEST_SKIP() << "no capture files in " << VEXA_CAPTURES_DIR;
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::vector<std::string> files = SharedCaptureFiles();
     const omDecodeDataElem* ethernet = manager_.FindProtocol("Ethernet", true);
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(ethernet->info, DecodeLan::info_Ethernet);

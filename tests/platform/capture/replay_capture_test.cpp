@@ -10,6 +10,7 @@
 #include "capture_test_util.h"
 #include "platform/capture/replay_file.h"
 #include "test_pcap_file.h"
+#include "tests/shared_captures.h"
 
 using namespace platform;
 
@@ -217,16 +218,8 @@ TEST(ReplayCaptureTest, OptionsComeFromTheEnvironment) {
 // Every shared capture, malformed ones included, replays through the same
 // contract: whole records, frames as the file holds them, runts counted lost.
 TEST(ReplayCaptureTest, ReplaysEverySharedCapture) {
-    std::vector<std::string> paths;
-    std::error_code ec;
-    std::filesystem::directory_iterator captures(VEXA_CAPTURES_DIR, ec);
-    ASSERT_FALSE(ec) << "the shared captures are missing: " << VEXA_CAPTURES_DIR;
-    for (const auto& entry : captures) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".pcap" || ext == ".pcapng") paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    ASSERT_FALSE(paths.empty());
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::vector<std::string> paths = SharedCaptureFiles();
     size_t replayed = 0;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
