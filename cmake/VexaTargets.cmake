@@ -28,13 +28,21 @@ function(vexa_library name)
   endif()
 endfunction()
 
-# vexa_test_folder(folder DEPS t... [NEEDS_DISPLAY]): one test program per mirrored
-# test folder, built from its *_test.cpp files; every GoogleTest case is a CTest test.
+# A test that hangs fails after this many seconds instead of holding up the run.
+set(VEXA_TEST_TIMEOUT 300 CACHE STRING "Seconds a single test may run before CTest stops it")
+
+# vexa_test_folder(folder DEPS t... [NEEDS_DISPLAY] [STRESS]): one test program per
+# mirrored test folder, built from its *_test.cpp files; every GoogleTest case is a
+# CTest test.
 # NEEDS_DISPLAY folders open windows: they bring their own main (gui_test_main.cpp,
 # which starts wx), run one at a time, exit 77 (skipped) without a display, and
 # keep the leak checker quiet about the toolkit's one-time allocations.
+# STRESS folders hold concurrency stress tests, whose suite names end in "Stress"
+# (FixedPoolStress.*): those tests get the label "stress", and the program joins
+# the target vexa_stress_tests, which scripts/test builds and runs once more
+# under ThreadSanitizer.
 function(vexa_test_folder folder)
-  cmake_parse_arguments(A "NEEDS_DISPLAY" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "NEEDS_DISPLAY;STRESS" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp)
   if(NOT srcs)
     return()
@@ -56,6 +64,24 @@ function(vexa_test_folder folder)
     VEXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VEXA_CAPTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/captures"
     VEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${folder}" ${extra_properties})
+  set(properties TIMEOUT ${VEXA_TEST_TIMEOUT} ${extra_properties})
+  if(A_STRESS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Stress.*"
+                         PROPERTIES LABELS "${folder}" ${properties})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Stress.*"
+                         TEST_LIST ${name}_stress PROPERTIES ${properties})
+    # A list of labels does not survive the discovery's properties, so CTest
+    # labels the discovered stress tests from a file it reads after them.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_stress_labels.cmake)
+    file(WRITE ${label_file} "if(${name}_stress)\n  set_tests_properties(\${${name}_stress} "
+                             "PROPERTIES LABELS \"${folder};stress\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    if(NOT TARGET vexa_stress_tests)
+      add_custom_target(vexa_stress_tests)
+    endif()
+    add_dependencies(vexa_stress_tests ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "${folder}" ${properties})
+  endif()
 endfunction()

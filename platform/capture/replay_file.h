@@ -25,6 +25,8 @@ public:
     // The file name without its folder.
     std::string Name() const;
     int LinkType() const { return linkType_; }
+    // The link type's usual short name ("EN10MB", "RAW"), else its number.
+    std::string LinkTypeName() const;
     uint32_t Medium() const;
     // The longest frame of the file, at least a full Ethernet frame so that
     // the reads of an empty or short-framed file still hold a whole record.
@@ -32,7 +34,10 @@ public:
     size_t FrameCount() const { return frames_.size(); }
     const Frame& FrameAt(size_t i) const { return frames_[i]; }
     const uint8_t* Bytes(const Frame& frame) const { return bytes_.data() + frame.offset; }
-    const std::string& Damage() const { return damage_; }
+    // Empty for a whole file, else "<name> is damaged after N frames: <reason>".
+    std::string Damage() const;
+    // Where and how the file went wrong, in words; empty for a whole file.
+    const std::string& DamageReason() const { return damage_; }
 
 private:
     ReplayFile() = default;
@@ -42,7 +47,7 @@ private:
     uint32_t longest_ = 0;
     std::vector<Frame> frames_;
     std::vector<uint8_t> bytes_;
-    std::string damage_;
+    std::string damage_;  // the reason only
 };
 
 }  // namespace platform

@@ -169,7 +169,8 @@ TEST_F(AddrDatabase, RefusedInsertDeletesTheInfo) {
 
 // Capture threads meeting the same new addresses at once: one entry per key,
 // and every thread gets that entry's info.
-TEST_F(AddrDatabase, ConcurrentFindOrAddMakesOneEntryPerKey) {
+using AddrDatabaseStress = AddrDatabase;
+TEST_F(AddrDatabaseStress, ConcurrentFindOrAddMakesOneEntryPerKey) {
     constexpr int kThreads = 8;
     constexpr uint32_t kKeys = 10000;
     auto address = [](uint32_t i) {

@@ -122,12 +122,11 @@ int RunClassify(const DumpOptions& options) {
     ClassifySink sink(writer);
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
-    const bool replayed = ReplayFiles(road, 
-        options.files, sink,
+    const int status = ReplayFiles(
+        road, engines.LinkProtocols(), options.files, sink,
         [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
             return std::make_unique<FrameNumberingHandle>(std::move(adapter), writer);
         },
         [&](size_t frames) { writer.FinishFile(frames); });
-    const int status = replayed ? kExitOk : kExitFileProblem;
     return std::fflush(stdout) == 0 ? status : kExitFileProblem;
 }

@@ -194,19 +194,18 @@ int DumpFiles(const DumpOptions& options) {
     DumpSink sink(dumper);
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
-    const bool replayed = ReplayFiles(road, 
-        options.files, sink,
+    int status = ReplayFiles(
+        road, engines.LinkProtocols(), options.files, sink,
         [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
             return std::make_unique<DumpingHandle>(std::move(adapter), dumper);
         },
         [&](size_t frames) { dumper.FinishFile(frames); });
-    int status = replayed ? kExitOk : kExitFileProblem;
     output.Finish();
     if (options.frame > dumper.Frames()) {
         std::fprintf(stderr, "vexa-dump: there is no frame %llu: the files hold %llu\n",
                      static_cast<unsigned long long>(options.frame),
                      static_cast<unsigned long long>(dumper.Frames()));
-        status = kExitFileProblem;
+        status = WorseExitStatus(status, kExitFileProblem);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "vexa-dump: cannot write the dump\n");
@@ -218,11 +217,10 @@ int DumpFiles(const DumpOptions& options) {
 // Files of one medium play as one long capture, as --bench plays them; the
 // frames are dumped and converted, not written.
 int TimeDump(const DumpOptions& options) {
-    bool allRead = false;
-    CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(options.files, &allRead);
-    int status = allRead ? kExitOk : kExitFileProblem;
-
     CaptureEngines engines;
+    int status = kExitOk;
+    CaptureFilesByMedium byMedium =
+        LoadCaptureFilesByMedium(options.files, &engines.LinkProtocols(), &status);
     DumpOutput output(nullptr);
     FrameDumper dumper(options, output, &engines.Manager());
     DumpSink sink(dumper);
@@ -238,7 +236,7 @@ int TimeDump(const DumpOptions& options) {
         if (!chain || !road.Run(std::make_unique<DumpingHandle>(std::move(chain), dumper), sink,
                                 &passSeconds, &error)) {
             std::fprintf(stderr, "vexa-dump: cannot replay: %s\n", error.c_str());
-            status = kExitFileProblem;
+            status = WorseExitStatus(status, kExitFileProblem);
             continue;
         }
         // The capture thread has dumped every frame; the rate also waits for

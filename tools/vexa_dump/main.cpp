@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexa-dump: %s\n%s", error.c_str(), UsageText());
         return kExitUsage;
     }
+    if (options.help) {
+        std::fputs(UsageText(), stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFileProblem;
+    }
     switch (options.mode) {
         case DumpMode::kClassify:
             return RunClassify(options);

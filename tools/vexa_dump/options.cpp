@@ -28,6 +28,7 @@ const char* UsageText() {
            "       vexa-dump --bench [--repeat N] FILE...\n"
            "       vexa-dump --dump[=LEVEL] [--rtf] [--frame N] FILE...\n"
            "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
+           "       vexa-dump --help\n"
            "\n"
            "Replays capture files (pcap, pcapng) through the capture road: replay\n"
            "adapter, packet source, dispatch with classification, one sink.\n"
@@ -47,7 +48,20 @@ const char* UsageText() {
            "            --rtf writes the rich-text documents of the two panes instead,\n"
            "            each followed by a line end; --frame N dumps frame N only.\n"
            "            With --bench the frames are dumped but not written, and the\n"
-           "            rate is printed as above.\n";
+           "            rate is printed as above.\n"
+           "--help      this text.\n"
+           "\n"
+           "Exit status: 0 every file was replayed whole; 1 a file could not be read\n"
+           "or replayed, or the output could not be written; 2 the command line is\n"
+           "wrong; 3 a file is damaged: its frames up to the damage were replayed\n"
+           "(1 wins over 3). A file whose link type no decode library handles is\n"
+           "replayed undecoded, with a note on stderr.\n";
+}
+
+int WorseExitStatus(int a, int b) {
+    if (a == kExitOk) return b;
+    if (b == kExitOk) return a;
+    return a < b ? a : b;
 }
 
 bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* error) {
@@ -63,6 +77,8 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             options.files.emplace_back(arg);
         } else if (arg == "--") {
             filesOnly = true;
+        } else if (arg == "--help") {
+            options.help = true;
         } else if (arg == "--classify" || arg == "--bench" || arg == "--dump" ||
                    arg.starts_with("--dump=")) {
             bool& seen = arg == "--classify" ? haveClassify
@@ -100,6 +116,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             return false;
         }
     }
+    if (options.help) return true;  // whatever else was given
     // --bench times the dump when it is given with --dump.
     if (!haveClassify && !haveBench && !haveDump) {
         *error = "no mode given";

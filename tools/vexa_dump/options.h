@@ -15,13 +15,19 @@ struct DumpOptions {
     bool rtf = false;      // --dump: the rich-text documents instead of plain text
     bool timed = false;    // --dump with --bench: time the dump, write nothing
     uint64_t frame = 0;    // --frame: the one frame to dump (from 1); 0 every frame
+    bool help = false;     // --help: the usage text and nothing else
     std::vector<std::string> files;
 };
 
-// Exit statuses of the tool.
+// Exit statuses of the tool. When several apply, the lower non-zero one wins:
+// a file that could not be read at all outweighs one that was cut short.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFileProblem = 1;  // a file could not be read or replayed
+inline constexpr int kExitFileProblem = 1;  // a file could not be read or replayed, or no output
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitDamaged = 3;  // a file is damaged: the frames before the damage ran
+
+// The status that tells of both.
+int WorseExitStatus(int a, int b);
 
 // False with *error set when the command line asks for nothing sensible.
 bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* error);

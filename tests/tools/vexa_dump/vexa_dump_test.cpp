@@ -1,4 +1,5 @@
-// vexa-dump run as a program over real and made-up capture files.
+// vexa-dump run as a program over real and made-up capture files, and its
+// option parsing in-process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
+#include "tools/vexa_dump/options.h"
 
 namespace {
 
@@ -85,16 +88,6 @@ void ExpectNumberedFrames(const std::vector<std::vector<std::string>>& lines) {
     }
 }
 
-std::vector<std::string> SharedCaptures() {
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(VEXA_CAPTURES_DIR)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".pcap" || ext == ".pcapng") files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 size_t FrameCount(const std::string& path) {
     std::string error;
     auto file = platform::ReplayFile::Load(path, &error);
@@ -134,6 +127,38 @@ std::string WriteCapture(const std::string& name, uint32_t linkType,
     return path;
 }
 
+std::string WriteBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = (fs::path(testing::TempDir()) / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// A pcapng block: type, total length, body, total length.
+std::string Block(uint32_t type, const std::string& body) {
+    std::string block;
+    const auto length = static_cast<uint32_t>(12 + body.size());
+    Append32(block, type);
+    Append32(block, length);
+    block += body;
+    Append32(block, length);
+    return block;
+}
+
+// A little-endian pcapng file of one Ethernet interface and a packet block
+// per frame (frame lengths a multiple of 4, so no padding).
+std::string PcapngBytes(const std::vector<uint32_t>& lengths) {
+    std::string shb, idb;
+    for (uint32_t v : {0x1A2B3C4Du, 1u, 0xFFFFFFFFu, 0xFFFFFFFFu}) Append32(shb, v);
+    for (uint32_t v : {1u, 65535u}) Append32(idb, v);
+    std::string bytes = Block(0x0A0D0D0A, shb) + Block(1, idb);
+    for (uint32_t length : lengths) {
+        std::string epb;
+        for (uint32_t v : {0u, 0u, 0u, length, length}) Append32(epb, v);
+        bytes += Block(6, epb + std::string(length, '\x42'));
+    }
+    return bytes;
+}
+
 // Raw IP framing: a medium no decode library decodes, so every frame shows
 // its bytes undecoded whatever libraries are built in. Frames 2 and 4 are too
 // short to be captured; frame 3 is as short as a captured frame can be.
@@ -144,6 +169,12 @@ const std::vector<std::string> kRawFrames = {
     std::string(14, '\x01'),
     "short",
 };
+
+// The one note about a file whose frames no decode library decodes.
+std::string UnsupportedNote(const std::string& path, const std::string& linkType) {
+    return "vexa-dump: " + path + ": link type " + linkType +
+           " is not supported: no decode library decodes its frames\n";
+}
 
 struct DumpedFrame {
     uint64_t number = 0;
@@ -169,8 +200,8 @@ std::vector<DumpedFrame> DumpedFrames(const std::string& out) {
 }
 
 TEST(VexaDumpClassify, EverySharedCaptureGivesOneLinePerFrame) {
-    const std::vector<std::string> files = SharedCaptures();
-    ASSERT_FALSE(files.empty()) << VEXA_CAPTURES_DIR;
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::vector<std::string> files = SharedCaptureFiles();
     size_t frames = 0;
     for (const std::string& file : files) frames += FrameCount(file);
 
@@ -200,16 +231,71 @@ TEST(VexaDumpClassify, FramesTooShortToCaptureKeepTheirNumbers) {
 }
 
 TEST(VexaDumpClassify, UnreadableFilesAreReportedAndTheOthersStillRun) {
-    const std::string capture = std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap";
-    const std::string readme = std::string(VEXA_CAPTURES_DIR) + "/README.md";
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture("dns_udp.pcap");
+    const std::string readme = SharedCapture("README.md");
     const std::string missing = (fs::path(testing::TempDir()) / "no_such.pcap").string();
     const ToolRun run = RunTool({"--classify", readme, capture, missing});
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot read " + readme), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("cannot read " + missing), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, kExitFileProblem);
+    EXPECT_NE(run.err.find("vexa-dump: " + readme + ": cannot read: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vexa-dump: " + missing + ": cannot read: "), std::string::npos)
+        << run.err;
     const auto lines = Lines(run.out);
     EXPECT_EQ(lines.size(), FrameCount(capture));
+    ExpectNumberedFrames(lines);
+}
+
+// A damaged file keeps the frames before the damage, each file's note names
+// it by its path and says where it went wrong, and the status tells a script
+// that something was left out.
+TEST(VexaDumpClassify, DamagedFilesKeepTheirFramesAndHaveAStatusOfTheirOwn) {
+    std::string cut = ReadAll(WritePcap("damaged_whole.pcap", {60, 60}));
+    cut.resize(cut.size() - 10);
+    const std::string cutPath = WriteBytes("damaged_cut.pcap", cut);
+    // A record that kept none of its bytes, though its writer wrote them: the
+    // next header is read from frame data.
+    std::string lostStep = ReadAll(WritePcap("damaged_lost_step.pcap", {60}));
+    for (uint32_t v : {1700000001u, 0u, 0u, 60u}) Append32(lostStep, v);
+    lostStep += std::string(60, '\x42');
+    const std::string lostStepPath = WriteBytes("damaged_lost_step.pcap", lostStep);
+    // A packet block whose closing length disagrees with its opening one.
+    std::string broken = PcapngBytes({60, 60, 60});
+    broken[broken.size() - 92 - 4] = 8;  // the second packet block's closing length
+    const std::string brokenPath = WriteBytes("damaged_block.pcapng", broken);
+
+    const ToolRun run = RunTool({"--classify", cutPath, lostStepPath, brokenPath});
+    EXPECT_EQ(run.exitCode, kExitDamaged);
+    EXPECT_EQ(Lines(run.out).size(), 1u + 2u + 1u);
+    EXPECT_EQ(run.err,
+              "vexa-dump: " + cutPath +
+                  ": damaged after 1 frames: the file ends inside frame 2 (byte 100): it claims "
+                  "60 bytes, 50 are there\n"
+                  "vexa-dump: " + lostStepPath +
+                  ": damaged after 2 frames: frame 3 (byte 116) claims 1111638594 bytes, more "
+                  "than the file's frame limit of 65535; frame 2 before it (byte 100) records "
+                  "none of its 60 bytes, which is likely where the file went wrong\n"
+                  "vexa-dump: " + brokenPath +
+                  ": damaged after 1 frames: the block at byte 140 gives its length as 92 at its "
+                  "start and 8 at its end\n");
+
+    // A file that cannot be read at all outweighs a damaged one.
+    const std::string missing = (fs::path(testing::TempDir()) / "no_such.pcap").string();
+    EXPECT_EQ(RunTool({"--classify", cutPath, missing}).exitCode, kExitFileProblem);
+}
+
+// A medium no decode library handles: the frames keep their lines, and each
+// such file is noted once.
+TEST(VexaDumpClassify, UnsupportedLinkTypesAreNotedOncePerFile) {
+    constexpr uint32_t kLinkTypeUser0 = 147;
+    const std::string first = WriteCapture("user0_a.pcap", kLinkTypeUser0, {"abcdefghijklmnop", "q"});
+    const std::string second = WriteCapture("user0_b.pcap", kLinkTypeUser0, {"abcdefghijklmnop"});
+    const ToolRun run = RunTool({"--classify", first, second});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_EQ(run.err, UnsupportedNote(first, "147") + UnsupportedNote(second, "147"));
+    const auto lines = Lines(run.out);
+    EXPECT_EQ(lines.size(), 3u);
     ExpectNumberedFrames(lines);
 }
 
@@ -264,7 +350,7 @@ TEST(VexaDumpDetail, FramesWithoutALinkDecoderShowTheirBytesAsRemainingData) {
     for (const char* mode : {"--dump", "--dump=10", "--dump=0"}) {
         const ToolRun run = RunTool({mode, path});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, UnsupportedNote(path, "RAW"));
         EXPECT_EQ(run.out, expected) << mode;
     }
 }
@@ -297,8 +383,9 @@ TEST(VexaDumpDetail, RtfGivesEachPanesDocument) {
 }
 
 TEST(VexaDumpDetail, FrameSelectsOneFrameByItsNumberAcrossFiles) {
+    ASSERT_TRUE(SharedCapturesPresent());
     const std::string raw = WriteCapture("raw_select.pcap", kLinkTypeRaw, kRawFrames);
-    const std::string capture = std::string(VEXA_CAPTURES_DIR) + "/dns_udp.pcap";
+    const std::string capture = SharedCapture("dns_udp.pcap");
     const size_t rawFrames = kRawFrames.size();
     const std::vector<DumpedFrame> all = DumpedFrames(RunTool({"--dump", raw, capture}).out);
     ASSERT_EQ(all.size(), rawFrames + FrameCount(capture));
@@ -323,8 +410,8 @@ TEST(VexaDumpDetail, FrameSelectsOneFrameByItsNumberAcrossFiles) {
 // equal length, the second holding only offsets and hex bytes. The sanitizers
 // watch the decoders over the malformed ones.
 TEST(VexaDumpDetail, EverySharedCaptureDumpsEveryFrame) {
-    const std::vector<std::string> files = SharedCaptures();
-    ASSERT_FALSE(files.empty()) << VEXA_CAPTURES_DIR;
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::vector<std::string> files = SharedCaptureFiles();
     size_t frames = 0;
     for (const std::string& file : files) frames += FrameCount(file);
 
@@ -349,14 +436,17 @@ TEST(VexaDumpDetail, EverySharedCaptureDumpsEveryFrame) {
 }
 
 TEST(VexaDumpDetail, UnreadableFilesAreReportedAndTheOthersStillDump) {
+    ASSERT_TRUE(SharedCapturesPresent());
     const std::string raw = WriteCapture("raw_unreadable.pcap", kLinkTypeRaw, kRawFrames);
-    const std::string readme = std::string(VEXA_CAPTURES_DIR) + "/README.md";
+    const std::string readme = SharedCapture("README.md");
     const std::string missing = (fs::path(testing::TempDir()) / "no_such.pcap").string();
     const ToolRun run = RunTool({"--dump", readme, raw, missing});
 
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot read " + readme), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("cannot read " + missing), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, kExitFileProblem);
+    EXPECT_NE(run.err.find("vexa-dump: " + readme + ": cannot read: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vexa-dump: " + missing + ": cannot read: "), std::string::npos)
+        << run.err;
     EXPECT_EQ(DumpedFrames(run.out).size(), kRawFrames.size());
 }
 
@@ -376,35 +466,120 @@ TEST(VexaDumpDetail, BenchTimesTheDumpWithoutWritingIt) {
     EXPECT_EQ(packets, 6u);  // two captured frames a pass
 }
 
-TEST(VexaDump, CommandLinesThatAskForNothingSensibleAreRefused) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--classify"},
-        {"--classify", "--bench", "x.pcap"},
-        {"--classify", "--repeat", "2", "x.pcap"},
-        {"--bench", "--repeat", "0", "x.pcap"},
-        {"--bench", "--repeat", "2x", "x.pcap"},
-        {"--bench", "--repeat"},
-        {"--frobnicate", "x.pcap"},
-        {"--classify", "--dump", "x.pcap"},
-        {"--dump", "--dump=5", "x.pcap"},
-        {"--dump=11", "x.pcap"},
-        {"--dump=-1", "x.pcap"},
-        {"--dump=", "x.pcap"},
-        {"--dump", "--frame", "0", "x.pcap"},
-        {"--dump", "--frame"},
-        {"--classify", "--rtf", "x.pcap"},
-        {"--bench", "--frame", "1", "x.pcap"},
-        {"--bench", "--dump", "--frame", "1", "x.pcap"},
-        {"--dump", "--repeat", "2", "x.pcap"},
-        {"--dump"},
+// Runs the option parser over argv-style arguments (the program name first).
+bool Parse(std::vector<std::string> args, DumpOptions& options, std::string* error) {
+    args.insert(args.begin(), "vexa-dump");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return ParseOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(VexaDumpOptions, CommandLinesThatAskForNothingSensibleAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{}, "no mode given"},
+        {{"x.pcap"}, "no mode given"},
+        {{"--classify"}, "no capture file given"},
+        {{"--dump"}, "no capture file given"},
+        {{"--classify", "--bench", "x.pcap"}, "choose one mode"},
+        {{"--classify", "--dump", "x.pcap"}, "choose one mode"},
+        {{"--dump", "--dump=5", "x.pcap"}, "choose one mode"},
+        {{"--bench", "--bench", "x.pcap"}, "choose one mode"},
+        {{"--classify", "--repeat", "2", "x.pcap"}, "--repeat belongs to --bench"},
+        {{"--dump", "--repeat", "2", "x.pcap"}, "--repeat belongs to --bench"},
+        {{"--bench", "--repeat", "0", "x.pcap"}, "--repeat needs a count from 1 to 1000000"},
+        {{"--bench", "--repeat", "1000001", "x.pcap"}, "--repeat needs a count"},
+        {{"--bench", "--repeat", "2x", "x.pcap"}, "--repeat needs a count"},
+        {{"--bench", "--repeat"}, "--repeat needs a count"},
+        {{"--dump=11", "x.pcap"}, "--dump takes a detail level from 0 to 10"},
+        {{"--dump=-1", "x.pcap"}, "--dump takes a detail level"},
+        {{"--dump=", "x.pcap"}, "--dump takes a detail level"},
+        {{"--dump", "--frame", "0", "x.pcap"}, "--frame needs a frame number from 1"},
+        {{"--dump", "--frame", "-1", "x.pcap"}, "--frame needs a frame number"},
+        {{"--dump", "--frame"}, "--frame needs a frame number"},
+        {{"--classify", "--rtf", "x.pcap"}, "--rtf and --frame belong to --dump"},
+        {{"--bench", "--frame", "1", "x.pcap"}, "--rtf and --frame belong to --dump"},
+        {{"--bench", "--dump", "--frame", "1", "x.pcap"}, "--frame does not go with --bench"},
+        {{"--frobnicate", "x.pcap"}, "unknown option --frobnicate"},
+        {{"-h", "x.pcap"}, "unknown option -h"},
     };
-    for (const auto& args : cases) {
-        const ToolRun run = RunTool(args);
-        EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
-        EXPECT_NE(run.err.find("usage:"), std::string::npos);
-        EXPECT_EQ(run.out, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        DumpOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+TEST(VexaDumpOptions, ModesAndTheirSettings) {
+    DumpOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--classify", "a.pcap", "b.pcapng"}, options, &error)) << error;
+    EXPECT_EQ(options.mode, DumpMode::kClassify);
+    EXPECT_EQ(options.files, (std::vector<std::string>{"a.pcap", "b.pcapng"}));
+
+    options = {};
+    ASSERT_TRUE(Parse({"a.pcap", "--bench", "--repeat", "1000000"}, options, &error)) << error;
+    EXPECT_EQ(options.mode, DumpMode::kBench);
+    EXPECT_FALSE(options.timed);
+    EXPECT_EQ(options.repeat, 1000000);
+    EXPECT_EQ(options.files, std::vector<std::string>{"a.pcap"});
+
+    options = {};
+    ASSERT_TRUE(Parse({"--dump=0", "--rtf", "--frame", "18446744073709551615", "a.pcap"}, options,
+                      &error))
+        << error;
+    EXPECT_EQ(options.mode, DumpMode::kDump);
+    EXPECT_EQ(options.detailLevel, 0);
+    EXPECT_TRUE(options.rtf);
+    EXPECT_EQ(options.frame, UINT64_MAX);
+
+    options = {};
+    ASSERT_TRUE(Parse({"--bench", "--dump", "--repeat", "3", "a.pcap"}, options, &error)) << error;
+    EXPECT_EQ(options.mode, DumpMode::kDump);
+    EXPECT_TRUE(options.timed);
+    EXPECT_EQ(options.detailLevel, 10);
+    EXPECT_EQ(options.repeat, 3);
+
+    // After "--" everything is a file.
+    options = {};
+    ASSERT_TRUE(Parse({"--classify", "--", "--dump", "-x.pcap"}, options, &error)) << error;
+    EXPECT_EQ(options.mode, DumpMode::kClassify);
+    EXPECT_EQ(options.files, (std::vector<std::string>{"--dump", "-x.pcap"}));
+
+    // --help asks for nothing else, whatever else is given.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--classify", "--help"}, {"--dump", "--rtf", "--help"}}) {
+        options = {};
+        EXPECT_TRUE(Parse(args, options, &error)) << error;
+        EXPECT_TRUE(options.help);
+    }
+}
+
+TEST(VexaDumpOptions, TheWorseExitStatusWins) {
+    EXPECT_EQ(WorseExitStatus(kExitOk, kExitOk), kExitOk);
+    EXPECT_EQ(WorseExitStatus(kExitOk, kExitDamaged), kExitDamaged);
+    EXPECT_EQ(WorseExitStatus(kExitDamaged, kExitOk), kExitDamaged);
+    EXPECT_EQ(WorseExitStatus(kExitDamaged, kExitFileProblem), kExitFileProblem);
+    EXPECT_EQ(WorseExitStatus(kExitFileProblem, kExitDamaged), kExitFileProblem);
+}
+
+// The program itself: a refused command line and --help.
+TEST(VexaDump, RefusesAWrongCommandLineWithTheUsageAndHelpsOnRequest) {
+    const ToolRun refused = RunTool({"--bench", "--repeat", "0", "x.pcap"});
+    EXPECT_EQ(refused.exitCode, kExitUsage);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, std::string("vexa-dump: --repeat needs a count from 1 to 1000000\n") +
+                               UsageText());
+
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(help.exitCode, kExitOk);
+    EXPECT_EQ(help.out, UsageText());
+    EXPECT_EQ(help.err, "");
 }
 
 }  // namespace
