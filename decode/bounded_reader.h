@@ -7,9 +7,11 @@
 // The one way decoders read packet bytes. A reader covers [position, end) and
 // every read checks that the bytes are there: a short read returns false,
 // yields 0 and leaves the position where it was. Nothing can be read at or
-// after the end, whatever a length field of the packet claims.
+// after the end, whatever a length field of the packet claims. A read's result
+// must be looked at: ignoring it is a compile error, so a short read cannot
+// pass unnoticed.
 class BoundedReader {
-public:
+  public:
     constexpr BoundedReader() = default;
     constexpr BoundedReader(const uint8_t* begin, const uint8_t* end)
         : pos_(begin), end_(end < begin ? begin : end) {}
@@ -23,22 +25,23 @@ public:
     const uint8_t* End() const { return end_; }
     std::span<const uint8_t> Rest() const { return {pos_, Left()}; }
 
-    bool Skip(size_t n) {
+    [[nodiscard]] bool Skip(size_t n) {
         if (!Has(n)) return false;
         pos_ += n;
         return true;
     }
 
-    bool ReadU8(uint8_t& v) { return Read(v, 1, true); }
-    bool ReadU16(uint16_t& v) { return Read(v, 2, true); }  // big-endian (network order)
-    bool ReadU24(uint32_t& v) { return Read(v, 3, true); }
-    bool ReadU32(uint32_t& v) { return Read(v, 4, true); }
-    bool ReadU64(uint64_t& v) { return Read(v, 8, true); }
-    bool ReadU16LE(uint16_t& v) { return Read(v, 2, false); }
-    bool ReadU32LE(uint32_t& v) { return Read(v, 4, false); }
-    bool ReadU64LE(uint64_t& v) { return Read(v, 8, false); }
+    // Big-endian (network order) unless named LE.
+    [[nodiscard]] bool ReadU8(uint8_t& v) { return Read(v, 1, true); }
+    [[nodiscard]] bool ReadU16(uint16_t& v) { return Read(v, 2, true); }
+    [[nodiscard]] bool ReadU24(uint32_t& v) { return Read(v, 3, true); }
+    [[nodiscard]] bool ReadU32(uint32_t& v) { return Read(v, 4, true); }
+    [[nodiscard]] bool ReadU64(uint64_t& v) { return Read(v, 8, true); }
+    [[nodiscard]] bool ReadU16LE(uint16_t& v) { return Read(v, 2, false); }
+    [[nodiscard]] bool ReadU32LE(uint32_t& v) { return Read(v, 4, false); }
+    [[nodiscard]] bool ReadU64LE(uint64_t& v) { return Read(v, 8, false); }
 
-    bool ReadBytes(size_t n, std::span<const uint8_t>& out) {
+    [[nodiscard]] bool ReadBytes(size_t n, std::span<const uint8_t>& out) {
         if (!Has(n)) {
             out = {};
             return false;
@@ -49,15 +52,24 @@ public:
     }
 
     // Reads at `offset` bytes past the position without moving.
-    bool PeekU8(size_t offset, uint8_t& v) const { return Peek(offset, v, 1, true); }
-    bool PeekU16(size_t offset, uint16_t& v) const { return Peek(offset, v, 2, true); }
-    bool PeekU32(size_t offset, uint32_t& v) const { return Peek(offset, v, 4, true); }
-    bool PeekU16LE(size_t offset, uint16_t& v) const { return Peek(offset, v, 2, false); }
-    bool PeekU32LE(size_t offset, uint32_t& v) const { return Peek(offset, v, 4, false); }
+    [[nodiscard]] bool PeekU8(size_t offset, uint8_t& v) const { return Peek(offset, v, 1, true); }
+    [[nodiscard]] bool PeekU16(size_t offset, uint16_t& v) const {
+        return Peek(offset, v, 2, true);
+    }
+    [[nodiscard]] bool PeekU32(size_t offset, uint32_t& v) const {
+        return Peek(offset, v, 4, true);
+    }
+    [[nodiscard]] bool PeekU16LE(size_t offset, uint16_t& v) const {
+        return Peek(offset, v, 2, false);
+    }
+    [[nodiscard]] bool PeekU32LE(size_t offset, uint32_t& v) const {
+        return Peek(offset, v, 4, false);
+    }
 
     // An unsigned value of 1 to 8 bytes at `offset`, in either byte order; false
     // (and 0) for another width or when the bytes are not all there.
-    bool PeekUnsigned(size_t offset, size_t width, bool bigEndian, uint64_t& v) const {
+    [[nodiscard]] bool PeekUnsigned(size_t offset, size_t width, bool bigEndian,
+                                    uint64_t& v) const {
         v = 0;
         if (width < 1 || width > 8) return false;
         return Peek(offset, v, width, bigEndian);
@@ -73,7 +85,7 @@ public:
         return sub;
     }
 
-private:
+  private:
     template <typename T>
     bool Peek(size_t offset, T& v, size_t width, bool bigEndian) const {
         v = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 class CPacket;
 class CDumpWriter;
@@ -22,11 +23,14 @@ using omDumpFunc = int (*)(CPacket* packet, CDumpWriter* writer);
 // One protocol descriptor. The view-filter mask and the colours are changed on
 // the UI thread while capture threads classify, so they are atomic words.
 class omDecodeDataElem {
-public:
+  public:
     constexpr omDecodeDataElem() : representative(this) {}
     constexpr omDecodeDataElem(const char* name_, const char* description_,
                                omColor text = kDefaultTextColor, omColor back = kNoBackColor)
-        : name(name_), description(description_), textColor_(text), backColor_(back),
+        : name(name_),
+          description(description_),
+          textColor_(text),
+          backColor_(back),
           representative(this) {}
     omDecodeDataElem(const omDecodeDataElem&) = delete;
     omDecodeDataElem& operator=(const omDecodeDataElem&) = delete;
@@ -51,18 +55,24 @@ public:
     const char* name = nullptr;
     const char* description = nullptr;
 
-private:
+    // The description, or "?" for a missing entry or description: what a
+    // dump prints after a number that names this protocol.
+    static std::string_view DescriptionOf(const omDecodeDataElem* entry) {
+        return entry && entry->description ? std::string_view(entry->description) : "?";
+    }
+
+  private:
     std::atomic<uint32_t> filterMask_{0xFFFFFFFFu};
 
-public:
+  public:
     omInfoFunc info = nullptr;
     omDumpFunc dump = nullptr;
 
-private:
+  private:
     std::atomic<omColor> textColor_{kDefaultTextColor};
     std::atomic<omColor> backColor_{kNoBackColor};
 
-public:
+  public:
     const omDecodeDataElem* parent = nullptr;
     const omDecodeDataElem* representative;
 };

@@ -8,8 +8,6 @@ namespace {
 
 constexpr uint32_t kStringRemainingData = 141;
 constexpr uint32_t kStringUserData = 193;
-constexpr int kBytesPerLine = 20;
-constexpr int kGroupsPerLine = 2;
 
 // The caption above undecoded bytes, after an empty line: user data of the
 // protocol in blue, anything else in red.
@@ -34,7 +32,7 @@ int RunDetailDecode(CPacket& packet, CDumpWriter& writer, omDumpFunc linkDump) {
     const int result = linkDump ? linkDump(&packet, &writer) : kDumpResultError;
     if (result < kDumpResultComplete && packet.BytesLeft() > 0 && packet.LogicalBytesLeft() > 0) {
         if (result < 4) PrintCaption(writer, result);
-        writer.DumpRemainingBytes(&packet, 0, kBytesPerLine, kGroupsPerLine);
+        writer.DumpRemainingBytes(&packet, 0);
     }
     writer.EndLine();
     writer.EndLine();

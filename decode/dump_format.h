@@ -22,6 +22,14 @@ enum DumpFormat : uint32_t {
     kDumpLabelTab = 0x20000,    // address printers: a tab stop after the label
 };
 
+// Byte dumps: 20 bytes a line in two groups of 10, as the remaining bytes of
+// a frame are dumped.
+inline constexpr unsigned kDumpBytesPerLine = 20;
+inline constexpr unsigned kDumpGroupsPerLine = 2;
+// The separators between a label and its value: a tab stop, or two blanks.
+inline constexpr const char* kDumpTabSeparator = ":\\tab ";
+inline constexpr const char* kDumpNarrowSeparator = ":  ";
+
 // Detail levels named by the packet list's menu.
 inline constexpr int kDumpLevelMinimum = 0;
 inline constexpr int kDumpLevelCommon = 5;

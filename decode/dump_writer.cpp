@@ -1,12 +1,13 @@
 #include "decode/dump_writer.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 
-#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
 #include "decode/field_readers.h"
 #include "decode/fixed_text.h"
+#include "decode/packet.h"
 #include "decode/rtf_line_ends.h"
 #include "decode/telnet_unescape.h"
 #include "resources/string_table.h"
@@ -146,6 +147,11 @@ bool CDumpWriter::Skip(CPacket* packet, size_t n) {
     offset_ += static_cast<int>(n);
     skipped_ += static_cast<int>(n);
     return true;
+}
+
+void CDumpWriter::Consume(CPacket* packet, size_t n) {
+    [[maybe_unused]] const bool captured = Skip(packet, n);
+    assert(captured);
 }
 
 void CDumpWriter::ApplyToPanes(DumpStyle style) {
@@ -336,7 +342,7 @@ CDumpWriter::OpenField CDumpWriter::OpenNumberField(CPacket* packet, unsigned wi
         field.value = little ? ReadUnsigned64LE(at, width) : ReadUnsigned64BE(at, width);
     }
     if (!Shows(format)) {
-        Skip(packet, field.consumed);
+        Consume(packet, field.consumed);
         field.state = FieldState::Hidden;
         return field;
     }

@@ -115,7 +115,7 @@ class CDumpWriter {
     void Indent();
     // Consumes n bytes without printing them; false (nothing moves) when
     // fewer are captured.
-    bool Skip(CPacket* packet, size_t n);
+    [[nodiscard]] bool Skip(CPacket* packet, size_t n);
     void ApplyToPanes(DumpStyle style);
 
     // --- Lines and blocks ---
@@ -142,71 +142,75 @@ class CDumpWriter {
     // field fits, also when it is hidden.
 
     // Integers of 1 to 4 bytes: decimal, signed, "True"/"False" or hex digits.
-    int PrintField(CPacket* packet, unsigned width, const char* label, uint32_t format,
-                   uint32_t* out = nullptr, DumpStyle style = nullptr);
-    int PrintField8(CPacket* packet, const char* label, uint32_t format, uint32_t* out = nullptr,
-                    DumpStyle style = nullptr) {
+    [[nodiscard]] int PrintField(CPacket* packet, unsigned width, const char* label,
+                                 uint32_t format, uint32_t* out = nullptr,
+                                 DumpStyle style = nullptr);
+    [[nodiscard]] int PrintField8(CPacket* packet, const char* label, uint32_t format,
+                                  uint32_t* out = nullptr, DumpStyle style = nullptr) {
         return PrintField(packet, 1, label, format, out, style);
     }
-    int PrintField16(CPacket* packet, const char* label, uint32_t format, uint32_t* out = nullptr,
-                     DumpStyle style = nullptr) {
+    [[nodiscard]] int PrintField16(CPacket* packet, const char* label, uint32_t format,
+                                   uint32_t* out = nullptr, DumpStyle style = nullptr) {
         return PrintField(packet, 2, label, format, out, style);
     }
-    int PrintField24(CPacket* packet, const char* label, uint32_t format, uint32_t* out = nullptr,
-                     DumpStyle style = nullptr) {
+    [[nodiscard]] int PrintField24(CPacket* packet, const char* label, uint32_t format,
+                                   uint32_t* out = nullptr, DumpStyle style = nullptr) {
         return PrintField(packet, 3, label, format, out, style);
     }
-    int PrintField32(CPacket* packet, const char* label, uint32_t format, uint32_t* out = nullptr,
-                     DumpStyle style = nullptr) {
+    [[nodiscard]] int PrintField32(CPacket* packet, const char* label, uint32_t format,
+                                   uint32_t* out = nullptr, DumpStyle style = nullptr) {
         return PrintField(packet, 4, label, format, out, style);
     }
     // Integers of 1 to 8 bytes.
-    int PrintNumber64(CPacket* packet, unsigned width, const char* label, uint32_t format,
-                      uint64_t* out = nullptr, DumpStyle style = nullptr);
-    int PrintField64(CPacket* packet, const char* label, uint32_t format, uint64_t* out = nullptr,
-                     DumpStyle style = nullptr) {
+    [[nodiscard]] int PrintNumber64(CPacket* packet, unsigned width, const char* label,
+                                    uint32_t format, uint64_t* out = nullptr,
+                                    DumpStyle style = nullptr);
+    [[nodiscard]] int PrintField64(CPacket* packet, const char* label, uint32_t format,
+                                   uint64_t* out = nullptr, DumpStyle style = nullptr) {
         return PrintNumber64(packet, 8, label, format, out, style);
     }
     // The field, then "  (" name ")" of its masked value; out receives the
     // masked value.
-    int PrintMaskedField(CPacket* packet, const MaskedField& field, uint32_t* out = nullptr,
-                         DumpStyle style = nullptr);
+    [[nodiscard]] int PrintMaskedField(CPacket* packet, const MaskedField& field,
+                                       uint32_t* out = nullptr, DumpStyle style = nullptr);
     // A time span of `duration` (a duration word: width, unit, form, flags).
-    int PrintDurationField(CPacket* packet, const char* label, uint32_t format, uint32_t duration,
-                           uint64_t* out = nullptr);
+    [[nodiscard]] int PrintDurationField(CPacket* packet, const char* label, uint32_t format,
+                                         uint32_t duration, uint64_t* out = nullptr);
     // A field of 1 to 4 bytes and its bit groups, most significant first;
     // each out pointer in turn receives the value of the next group.
-    int PrintBitFields(CPacket* packet, unsigned width, const char* label, uint32_t format,
-                       std::span<const BitGroup> groups,
-                       std::initializer_list<uint32_t*> outs = {});
+    [[nodiscard]] int PrintBitFields(CPacket* packet, unsigned width, const char* label,
+                                     uint32_t format, std::span<const BitGroup> groups,
+                                     std::initializer_list<uint32_t*> outs = {});
 
     // Fixed-length 8-bit and 16-bit texts (0x80: little-endian units).
-    int PrintString(CPacket* packet, size_t length, uint32_t format, DumpStyle style = nullptr);
-    int PrintUnicodeString(CPacket* packet, size_t length, uint32_t format,
-                           DumpStyle style = nullptr);
+    [[nodiscard]] int PrintString(CPacket* packet, size_t length, uint32_t format,
+                                  DumpStyle style = nullptr);
+    [[nodiscard]] int PrintUnicodeString(CPacket* packet, size_t length, uint32_t format,
+                                         DumpStyle style = nullptr);
     // Texts ended by a zero within maxLength bytes and the frame, terminator
     // included; without one, "End of string not found" in red and 0.
-    int PrintZString(CPacket* packet, size_t maxLength, uint32_t format);
-    int PrintUnicodeZString(CPacket* packet, size_t maxLength, uint32_t format);
+    [[nodiscard]] int PrintZString(CPacket* packet, size_t maxLength, uint32_t format);
+    [[nodiscard]] int PrintUnicodeZString(CPacket* packet, size_t maxLength, uint32_t format);
 
     // --- Addresses ---
 
     // Bytes as hex text; a 6-byte field also gets its MAC name.
-    int PrintBytes(CPacket* packet, const char* label, size_t width, uint32_t format);
-    int PrintIp4Address(CPacket* packet, const char* label, uint32_t format,
-                        DumpStyle style = nullptr);
-    int PrintIp6Address(CPacket* packet, const char* label, uint32_t format,
-                        DumpStyle style = nullptr);
+    [[nodiscard]] int PrintBytes(CPacket* packet, const char* label, size_t width, uint32_t format);
+    [[nodiscard]] int PrintIp4Address(CPacket* packet, const char* label, uint32_t format,
+                                      DumpStyle style = nullptr);
+    [[nodiscard]] int PrintIp6Address(CPacket* packet, const char* label, uint32_t format,
+                                      DumpStyle style = nullptr);
     // An address line: label, tab stop, the address as its info shows it (the
     // bytes as hex when there is no info) and the info's added name.
-    int PrintAddress(CPacket* packet, std::string_view label, const IF_AddressInfo* info,
-                     size_t length, DumpStyle style = nullptr);
+    [[nodiscard]] int PrintAddress(CPacket* packet, std::string_view label,
+                                   const IF_AddressInfo* info, size_t length,
+                                   DumpStyle style = nullptr);
     // "Dest" and "Src" lines of the link and network layers, with the infos
     // of the packet's decode record.
-    int PrintL2DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
-    int PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
-    int PrintL3DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
-    int PrintL3SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
+    [[nodiscard]] int PrintL2DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
+    [[nodiscard]] int PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
+    [[nodiscard]] int PrintL3DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
+    [[nodiscard]] int PrintL3SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
     // The database entry of the VLAN tag at the cursor, or null.
     IF_AddressInfo* FindVLanInfoAt(const CPacket* packet) const;
 
@@ -216,8 +220,9 @@ class CDumpWriter {
     // apart. Length 0: up to the logical end.
     int DumpBytes(uint32_t format, CPacket* packet, size_t length, unsigned bytesPerLine,
                   unsigned groupsPerLine);
-    int DumpRemainingBytes(CPacket* packet, size_t length, unsigned bytesPerLine = 20,
-                           unsigned groupsPerLine = 2) {
+    int DumpRemainingBytes(CPacket* packet, size_t length,
+                           unsigned bytesPerLine = kDumpBytesPerLine,
+                           unsigned groupsPerLine = kDumpGroupsPerLine) {
         return DumpBytes(0, packet, length, bytesPerLine, groupsPerLine);
     }
     // 16 bytes a line in two groups.
@@ -248,6 +253,9 @@ class CDumpWriter {
     static void WriteText(rtfstream& pane, std::string_view text);
 
   private:
+    // Moves past n bytes that the caller has already found captured (a
+    // hidden field's bytes).
+    void Consume(CPacket* packet, size_t n);
     enum class FieldState { DoesNotFit, Hidden, Shown };
     struct OpenField {
         FieldState state = FieldState::DoesNotFit;

@@ -54,7 +54,7 @@ int CDumpWriter::PrintAddressValue(CPacket* packet, const char* label, uint32_t 
                                    DumpStyle style, size_t width, AddressKind kind) {
     if (width == 0 || width > packet->BytesLeft()) return 0;
     if (!Shows(format)) {
-        Skip(packet, width);
+        Consume(packet, width);
         return 1;
     }
     const int indent = indent_;

@@ -94,7 +94,7 @@ void CDumpWriter::WriteText(rtfstream& pane, std::string_view text) {
 int CDumpWriter::PrintText8(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,
                             DumpStyle style) {
     if (!Shows(format)) {
-        Skip(packet, fieldLength);
+        Consume(packet, fieldLength);
         return 1;
     }
     if (!(format & kDumpNoIndent)) Indent();
@@ -110,7 +110,7 @@ int CDumpWriter::PrintText8(CPacket* packet, size_t textLength, size_t fieldLeng
 int CDumpWriter::PrintText16(CPacket* packet, size_t textLength, size_t fieldLength,
                              uint32_t format, DumpStyle style) {
     if (!Shows(format)) {
-        Skip(packet, fieldLength);
+        Consume(packet, fieldLength);
         return 1;
     }
     if (!(format & kDumpNoIndent)) Indent();
@@ -221,7 +221,7 @@ int CDumpWriter::DumpBytes(uint32_t format, CPacket* packet, size_t length, unsi
     }
     if (length == 0) return 1;
     if (!Shows(format)) {
-        Skip(packet, length);
+        Consume(packet, length);
         return 1;
     }
     if (bytesPerLine == 0) bytesPerLine = 16;

@@ -4,7 +4,7 @@ namespace {
 
 uint64_t ReadRaw(const BoundedReader& at, unsigned width, unsigned maxWidth, bool bigEndian) {
     uint64_t v = 0;
-    if (width <= maxWidth) at.PeekUnsigned(0, width, bigEndian, v);
+    if (width > maxWidth || !at.PeekUnsigned(0, width, bigEndian, v)) return 0;
     return v;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "decode/bounded_reader.h"
 #include "decode/packet_decode_info.h"
 #include "decode/packet_record_header.h"
-#include "decode/bounded_reader.h"
 
 // One frame in memory: pointers into a raw record (header + frame) and one
 // counted reference to the frame's decode record. A packet never copies frame
@@ -14,7 +14,7 @@
 // cursor never leaves [frameBegin, frameEnd] and the logical end is always
 // seen clamped to [cursor, frameEnd].
 class CPacket {
-public:
+  public:
     // Takes a reference on `info`, or a fresh record from the pool when null
     // (decodeInfo stays null only when that pool is exhausted).
     explicit CPacket(CPacketDecodeInfo* info = nullptr);
@@ -49,6 +49,10 @@ public:
     bool Advance(size_t n);
     // Moves the cursor to a position inside the frame (clamped to it).
     void SetCursor(const uint8_t* position);
+    // Moves the cursor to where `reader`, made from this packet's Reader(),
+    // has read to: a decoder reads a header and then commits it, so the
+    // cursor and what was read cannot drift apart.
+    void Commit(const BoundedReader& reader) { SetCursor(reader.Position()); }
     // The current datagram ends `length` bytes past the cursor, cut to the
     // captured bytes.
     void SetLogicalLength(size_t length);
@@ -61,7 +65,7 @@ public:
     uint32_t lostCount = 0;
     CPacketDecodeInfo* decodeInfo;
 
-protected:
+  protected:
     uint8_t* record_ = nullptr;
     const uint8_t* frameBegin_ = nullptr;
     const uint8_t* cursor_ = nullptr;
@@ -73,7 +77,7 @@ protected:
 
 // A frame of a LAN adapter; pooled.
 class CLanPacket final : public CPacket {
-public:
+  public:
     // A packet over `record` sharing `info` (or with a fresh decode record), or
     // null when a pool is exhausted. Adapter descriptions make packets this way.
     static CLanPacket* Create(uint8_t* record, uint32_t length, CPacketDecodeInfo* info);
@@ -83,6 +87,6 @@ public:
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* memory) noexcept;
 
-private:
+  private:
     explicit CLanPacket(CPacketDecodeInfo* info) : CPacket(info) {}
 };

@@ -3,11 +3,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "decode/packet.h"
 #include "decode/bounded_reader.h"
 #include "decode/decode_data_elem.h"
 #include "decode/dump_writer.h"
 #include "decode/libraries/lan.h"
+#include "decode/packet.h"
 
 namespace DecodeARP {
 namespace {
@@ -111,33 +111,30 @@ constexpr MaskedField kHardwareTypeField{.width = 2,
 constexpr MaskedField kOpcodeField{
     .width = 2, .format = kDumpLevelMinimum, .mask = 0xFFFF, .label = "Opcode", .names = kOpcodes};
 
-constexpr std::string_view kNoName = "?";
-constexpr std::string_view kTabSeparator = ":\\tab ";
-constexpr int kBytesPerLine = 20;
-constexpr int kGroupsPerLine = 2;
-
 // A protocol address one level below its label: IPv4 and IPv6 addresses in
-// their text form, anything else as bytes.
-void PrintProtocolAddress(CPacket& packet, CDumpWriter& w, const char* label,
+// their text form, anything else as bytes. False when it is not captured.
+bool PrintProtocolAddress(CPacket& packet, CDumpWriter& w, const char* label,
                           const ArpFixedPart& arp) {
     const size_t length = arp.protocolLength;
     if (arp.protocolType == kIp4Type && length == kIp4Length) {
-        w.PrintIp4Address(&packet, label, kDumpLevelMinimum);
-    } else if (arp.protocolType == kIp6Type && length == kIp6Length) {
-        w.PrintIp6Address(&packet, label, kDumpLevelMinimum);
-    } else if (length > 0) {
-        w.PrintText(kDumpLevelMinimum, label);
-        w.DumpBytes(kDumpIndentBlock | kDumpLevelMinimum, &packet, length, kBytesPerLine,
-                    kGroupsPerLine);
+        return w.PrintIp4Address(&packet, label, kDumpLevelMinimum);
     }
+    if (arp.protocolType == kIp6Type && length == kIp6Length) {
+        return w.PrintIp6Address(&packet, label, kDumpLevelMinimum);
+    }
+    if (length == 0) return true;
+    w.PrintText(kDumpLevelMinimum, label);
+    return w.DumpBytes(kDumpIndentBlock | kDumpLevelMinimum, &packet, length, kDumpBytesPerLine,
+                       kDumpGroupsPerLine);
 }
 
-void PrintAddressPair(CPacket& packet, CDumpWriter& w, const char* hardwareLabel,
+bool PrintAddressPair(CPacket& packet, CDumpWriter& w, const char* hardwareLabel,
                       const char* protocolLabel, const ArpFixedPart& arp) {
-    if (arp.hardwareLength > 0) {
-        w.PrintBytes(&packet, hardwareLabel, arp.hardwareLength, kDumpLevelMinimum);
+    if (arp.hardwareLength > 0 &&
+        !w.PrintBytes(&packet, hardwareLabel, arp.hardwareLength, kDumpLevelMinimum)) {
+        return false;
     }
-    PrintProtocolAddress(packet, w, protocolLabel, arp);
+    return PrintProtocolAddress(packet, w, protocolLabel, arp);
 }
 
 }  // namespace
@@ -151,26 +148,31 @@ int dump_ARP(CPacket* packet, CDumpWriter* writer) {
 
     w.PrintTitle("ARP - Address Resolution Protocol", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kTabSeparator);
+    w.SetSeparator(kDumpTabSeparator);
     w.TextPane().SetHexNumbers(true);
-    w.PrintMaskedField(&p, kHardwareTypeField);
-    w.PrintField16(&p, "Protocol Type", kDumpLevelCommon | kDumpNoLineEnd);
+    if (!w.PrintMaskedField(&p, kHardwareTypeField) ||
+        !w.PrintField16(&p, "Protocol Type", kDumpLevelCommon | kDumpNoLineEnd)) {
+        return w.PrintError(kErrUnexpectedEnd, {}, true);
+    }
     const omDecodeDataElem* protocol = DecodeLan::FindEtherType(arp.protocolType);
-    w.AppendNoteAt(kDumpLevelCommon, protocol && protocol->description
-                                         ? std::string_view(protocol->description)
-                                         : kNoName);
+    w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(protocol));
     w.EndLineAt(kDumpLevelCommon);
     w.TextPane().SetHexNumbers(false);
 
-    w.PrintField8(&p, "Hardware Address Length", kDumpLevelAll);
-    w.PrintField8(&p, "Protocol Address Length", kDumpLevelAll);
-    w.PrintMaskedField(&p, kOpcodeField);
+    if (!w.PrintField8(&p, "Hardware Address Length", kDumpLevelAll) ||
+        !w.PrintField8(&p, "Protocol Address Length", kDumpLevelAll) ||
+        !w.PrintMaskedField(&p, kOpcodeField)) {
+        return w.PrintError(kErrUnexpectedEnd, {}, true);
+    }
 
     w.ApplyToPanes(SelectSrcColor);
-    PrintAddressPair(p, w, "Hardware address of sender", "Protocol address of sender", arp);
+    const bool sender =
+        PrintAddressPair(p, w, "Hardware address of sender", "Protocol address of sender", arp);
     w.ApplyToPanes(SelectDestColor);
-    PrintAddressPair(p, w, "Hardware address of target", "Protocol address of target", arp);
+    const bool target = sender && PrintAddressPair(p, w, "Hardware address of target",
+                                                   "Protocol address of target", arp);
     w.ApplyToPanes(RtfColorBlack);
+    if (!target) return w.PrintError(kErrUnexpectedEnd, {}, true);
     w.LowerIndent();
     return kDumpResultComplete;
 }

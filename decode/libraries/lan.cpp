@@ -8,12 +8,12 @@
 
 #include "addressdb/addr_filter_mask.h"
 #include "addressdb/address_info.h"
-#include "decode/packet.h"
 #include "decode/bit_group.h"
 #include "decode/bounded_reader.h"
 #include "decode/decode_data_elem_map.h"
 #include "decode/dump_writer.h"
 #include "decode/info_step.h"
+#include "decode/packet.h"
 
 namespace DecodeLan {
 namespace {
@@ -184,6 +184,14 @@ LlcFrame ClassifyLlcControl(uint8_t control) {
 }
 
 bool HasTwoByteControl(LlcFrame frame) { return frame <= kLlcSUnknown; }
+
+// True when the whole LLC header at `at` is captured: 3 bytes for a U-format
+// frame, 4 for I- and S-format frames with their second control byte.
+bool HasLlcHeader(const BoundedReader& at) {
+    uint8_t control = 0;
+    if (!at.PeekU8(2, control)) return false;
+    return at.Has(HasTwoByteControl(ClassifyLlcControl(control)) ? kLlcISHeader : kLlcUHeader);
+}
 
 // ---------------------------------------------------------------------------
 // Number tables
@@ -426,7 +434,7 @@ int SnapInfo(CPacket& packet) {
     BoundedReader in = packet.Reader();
     SnapHeader snap;
     if (!snap.Read(in)) return StoreDamagedLayer(packet, kLayerLink);
-    packet.Advance(kSnapHeader);
+    packet.Commit(in);
     if (snap.control != kUiControl) {
         packet.decodeInfo->Layer(kLayerLink) = &g_snapCorrupted;
         return 1;
@@ -459,7 +467,7 @@ int VlanTagInfo(CPacket& packet) {
         g_lan.manager ? g_lan.manager->FindVLanIdInfo(tag.tagControl.first<2>()) : nullptr;
     packet.decodeInfo->vlan = vlan;
     if (!Narrow(packet, VlanVerdict(vlan))) return 0;
-    packet.Advance(kVlanTag);
+    packet.Commit(in);
     if (tag.typeOrLength > kMaxIeee8023Length) return EtherTypeInfo(packet, tag.typeOrLength);
     return Ieee8023Info(packet);
 }
@@ -490,21 +498,11 @@ int MediumInfo(CPacket& packet, const MediumLayout& medium) {
 // ---------------------------------------------------------------------------
 // Dump helpers
 
-constexpr std::string_view kNoName = "?";
-constexpr std::string_view kNarrowSeparator = ":  ";
-constexpr std::string_view kTabSeparator = ":\\tab ";
-constexpr int kBytesPerLine = 20;
-constexpr int kGroupsPerLine = 2;
-
 constexpr std::string_view kEthernetIITitle = "Ethernet II";
 constexpr std::string_view kSnapTitle = "IEEE 802.3 SNAP";
 constexpr std::string_view kNovellTitle = "Novell Ethernet";
 constexpr std::string_view kLlcTitle = "IEEE 802.3 (LLC)";
 constexpr std::string_view kMacFrameTitle = "MAC Frame";
-
-std::string_view DescriptionOr(const omDecodeDataElem* entry) {
-    return entry && entry->description ? std::string_view(entry->description) : kNoName;
-}
 
 enum class Ieee8023Kind { Snap, Novell, Llc };
 
@@ -558,7 +556,7 @@ int DumpEtherTypeField(CPacket& packet, CDumpWriter& w) {
         return PrintBlockError(w, kErrUnexpectedEnd);
     }
     const omDecodeDataElem* next = g_etherTypes.Find(type);
-    w.AppendNoteAt(kDumpLevelCommon, DescriptionOr(next));
+    w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(next));
     w.EndLineAt(kDumpLevelCommon);
     return CloseBlockAndHandOver(packet, w, next);
 }
@@ -566,12 +564,16 @@ int DumpEtherTypeField(CPacket& packet, CDumpWriter& w) {
 // Cursor at the 802.3 length field.
 int DumpIeee8023Fields(CPacket& packet, CDumpWriter& w, Ieee8023Kind kind) {
     if (kind == Ieee8023Kind::Novell) {
-        w.PrintField16(&packet, "Length", kDumpLevelAll);
+        if (!w.PrintField16(&packet, "Length", kDumpLevelAll)) {
+            return PrintBlockError(w, kErrUnexpectedEnd);
+        }
         return CloseBlockAndHandOver(packet, w, &g_link[kIpx]);
     }
-    w.SetSeparator(kTabSeparator);
+    w.SetSeparator(kDumpTabSeparator);
     uint32_t length = 0;
-    w.PrintField16(&packet, "Length", kDumpLevelAll, &length);
+    if (!w.PrintField16(&packet, "Length", kDumpLevelAll, &length)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
     if (kind == Ieee8023Kind::Llc) packet.SetLogicalLength(length);
     // The LLC lines belong to this frame's block; dump_LLC closes it.
     return w.HandOver(&packet, &g_link[kLlc]);
@@ -593,18 +595,22 @@ int DumpVlanTag(CPacket& packet, CDumpWriter& w) {
     if (!packet.Reader().Has(kLengthField + kVlanTag)) {
         return PrintBlockError(w, kErrUnexpectedEnd);
     }
-    w.PrintField16(&packet, "VLAN TPID", kDumpHex | kDumpLevelAll);
+    if (!w.PrintField16(&packet, "VLAN TPID", kDumpHex | kDumpLevelAll)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
     const IF_AddressInfo* entry = w.FindVLanInfoAt(&packet);
     uint32_t priority = 0;
     uint32_t cfi = 0;
     uint32_t vlanId = 0;
-    w.PrintBitFields(&packet, 2, "VLAN Tag", kDumpLevelAll | kDumpNoLineEnd, kVlanTagGroups,
-                     {&priority, &cfi, &vlanId});
+    if (!w.PrintBitFields(&packet, 2, "VLAN Tag", kDumpLevelAll | kDumpNoLineEnd, kVlanTagGroups,
+                          {&priority, &cfi, &vlanId})) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
     AppendVlanName(w, entry, vlanId);
     w.EndLine();
 
     uint16_t innerType = 0;
-    packet.Reader().PeekU16(0, innerType);
+    if (!packet.Reader().PeekU16(0, innerType)) return PrintBlockError(w, kErrUnexpectedEnd);
     if (innerType > kMaxIeee8023Length) return DumpEtherTypeField(packet, w);
     const std::optional<Ieee8023Kind> kind = Ieee8023KindAfterLength(packet);
     if (!kind) return PrintBlockError(w, kErrUnexpectedEnd);
@@ -612,12 +618,14 @@ int DumpVlanTag(CPacket& packet, CDumpWriter& w) {
     return DumpIeee8023Fields(packet, w, *kind);
 }
 
-void PrintControlFields(CPacket& packet, CDumpWriter& w, const MediumLayout& medium,
+// False when the fields are not captured.
+bool PrintControlFields(CPacket& packet, CDumpWriter& w, const MediumLayout& medium,
                         std::span<const BitGroup> frameControl) {
-    if (!medium.accessControl.empty()) {
-        w.PrintBitFields(&packet, 1, "Access Control", kDumpLevelCommon, medium.accessControl);
+    if (!medium.accessControl.empty() &&
+        !w.PrintBitFields(&packet, 1, "Access Control", kDumpLevelCommon, medium.accessControl)) {
+        return false;
     }
-    w.PrintBitFields(&packet, 1, "Frame Control", kDumpLevelCommon, frameControl);
+    return w.PrintBitFields(&packet, 1, "Frame Control", kDumpLevelCommon, frameControl);
 }
 
 int DumpMedium(CPacket& packet, CDumpWriter& w, const MediumLayout& medium) {
@@ -626,32 +634,39 @@ int DumpMedium(CPacket& packet, CDumpWriter& w, const MediumLayout& medium) {
     if (!header.PeekU8(medium.frameControlAt, frameControl)) {
         return w.PrintError(kErrUnexpectedEnd);
     }
-    w.SetSeparator(kTabSeparator);
+    w.SetSeparator(kDumpTabSeparator);
     if (!medium.IsLlcFrame(frameControl)) {
         w.PrintTitle(kMacFrameTitle, RtfColorBlack);
         w.RaiseIndent();
-        PrintControlFields(packet, w, medium, medium.macFrameControl);
+        if (!PrintControlFields(packet, w, medium, medium.macFrameControl)) {
+            return PrintBlockError(w, kErrUnexpectedEnd);
+        }
         return CloseBlockAndHandOver(packet, w, &g_link[kMacFrame]);
     }
     BoundedReader llc = header;
     if (!llc.Skip(medium.HeaderLength())) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle(SapPairIs(llc, kSnapSap) ? kSnapTitle : kLlcTitle, RtfColorBlack);
     w.RaiseIndent();
-    PrintControlFields(packet, w, medium, medium.llcFrameControl);
-    w.PrintL2DestAddress(&packet, kMacLength, SelectDestColor);
-    w.PrintL2SrcAddress(&packet, kMacLength, SelectSrcColor);
+    if (!PrintControlFields(packet, w, medium, medium.llcFrameControl) ||
+        !w.PrintL2DestAddress(&packet, kMacLength, SelectDestColor) ||
+        !w.PrintL2SrcAddress(&packet, kMacLength, SelectSrcColor)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
     w.ApplyToPanes(RtfColorBlack);
     // The LLC lines belong to this frame's block; dump_LLC closes it.
     return w.HandOver(&packet, &g_link[kLlc]);
 }
 
 // A SAP field with the name of its SAP (group bit cleared) and, at the
-// highest level, what its low bit says.
-uint8_t PrintSapField(CPacket& packet, CDumpWriter& w, const char* label, const char* lowBitSet,
-                      const char* lowBitClear) {
+// highest level, what its low bit says; none when the field is not captured.
+std::optional<uint8_t> PrintSapField(CPacket& packet, CDumpWriter& w, const char* label,
+                                     const char* lowBitSet, const char* lowBitClear) {
     uint32_t sap = 0;
-    w.PrintField8(&packet, label, kDumpLevelCommon | kDumpNoLineEnd, &sap);
-    w.AppendNoteAt(kDumpLevelCommon, DescriptionOr(g_saps.Find(sap & ~uint32_t{kSapGroupBit})));
+    if (!w.PrintField8(&packet, label, kDumpLevelCommon | kDumpNoLineEnd, &sap)) {
+        return std::nullopt;
+    }
+    w.AppendNoteAt(kDumpLevelCommon,
+                   omDecodeDataElem::DescriptionOf(g_saps.Find(sap & ~uint32_t{kSapGroupBit})));
     if (const char* note = (sap & kSapGroupBit) ? lowBitSet : lowBitClear) {
         w.PrintText(kDumpLevelAll | kDumpNoIndent | kDumpNoLineEnd, note);
     }
@@ -671,7 +686,7 @@ void PrintSendSequence(CDumpWriter& w, uint8_t control) {
 void DumpLlcInformation(CPacket& packet, CDumpWriter& w) {
     if (packet.LogicalBytesLeft() == 0) return;
     w.PrintTitle("LLC information:");
-    w.DumpBytes(0, &packet, 0, kBytesPerLine, kGroupsPerLine);
+    w.DumpRemainingBytes(&packet, 0);
 }
 
 }  // namespace
@@ -685,7 +700,7 @@ int info_Ethernet(CPacket* packet) {
     BoundedReader in = p.Reader();
     EthernetHeader header;
     if (!header.Read(in)) return StoreDamagedLayer(p, kLayerLink);
-    p.Advance(kEthernetHeader);
+    p.Commit(in);
     if (!StoreMacAddresses(p, header.destination, header.source)) return 0;
     p.decodeInfo->vlan = g_lan.noVlan;
 
@@ -709,10 +724,9 @@ int info_LLC(CPacket* packet) {
     LlcHeader header;
     if (!header.Read(in)) return StoreDamagedLayer(p, kLayerLink);
     const LlcFrame frame = ClassifyLlcControl(header.control);
-    const size_t headerLength = HasTwoByteControl(frame) ? kLlcISHeader : kLlcUHeader;
-    if (!p.Reader().Has(headerLength)) return StoreDamagedLayer(p, kLayerLink);
+    if (HasTwoByteControl(frame) && !in.Skip(1)) return StoreDamagedLayer(p, kLayerLink);
     if (!StoreLayer(p, kLayerLink, &g_llcFrames[frame])) return 0;
-    p.Advance(headerLength);
+    p.Commit(in);
 
     // Only information frames carry a protocol of their own.
     if (frame != kLlcData && frame != kLlcUI) return 1;
@@ -739,9 +753,11 @@ int dump_Ethernet(CPacket* packet, CDumpWriter* writer) {
 
     w.PrintTitle(kind ? Ieee8023Title(*kind) : kEthernetIITitle, RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kNarrowSeparator);
-    w.PrintL2DestAddress(&p, kMacLength, SelectDestColor);
-    w.PrintL2SrcAddress(&p, kMacLength, SelectSrcColor);
+    w.SetSeparator(kDumpNarrowSeparator);
+    if (!w.PrintL2DestAddress(&p, kMacLength, SelectDestColor) ||
+        !w.PrintL2SrcAddress(&p, kMacLength, SelectSrcColor)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
     w.ApplyToPanes(RtfColorBlack);
 
     if (kind) return DumpIeee8023Fields(p, w, *kind);
@@ -758,13 +774,18 @@ int dump_FDDI(CPacket* packet, CDumpWriter* writer) { return DumpMedium(*packet,
 int dump_LLC(CPacket* packet, CDumpWriter* writer) {
     CPacket& p = *packet;
     CDumpWriter& w = *writer;
-    if (!p.Reader().Has(kLlcISHeader)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!HasLlcHeader(p.Reader())) return PrintBlockError(w, kErrUnexpectedEnd);
     w.TextPane().SetHexNumbers(true);
 
-    const uint8_t dsap = PrintSapField(p, w, "DSAP", "  Group", nullptr);
-    const uint8_t ssap = PrintSapField(p, w, "SSAP", "  Response", "  Command");
+    const std::optional<uint8_t> dsapField = PrintSapField(p, w, "DSAP", "  Group", nullptr);
+    const std::optional<uint8_t> ssapField = PrintSapField(p, w, "SSAP", "  Response", "  Command");
     uint32_t control = 0;
-    w.PrintField8(&p, "Ctrl", kDumpLevelMinimum | kDumpNoLineEnd, &control);
+    if (!dsapField || !ssapField ||
+        !w.PrintField8(&p, "Ctrl", kDumpLevelMinimum | kDumpNoLineEnd, &control)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
+    const uint8_t dsap = *dsapField;
+    const uint8_t ssap = *ssapField;
     const LlcFrame frame = ClassifyLlcControl(static_cast<uint8_t>(control));
     w.PrintText(kDumpLevelMinimum | kDumpNoIndent | kDumpNoLineEnd, "  ");
     w.PrintText(kDumpLevelMinimum | kDumpNoIndent, g_llcFrames[frame].description);
@@ -778,14 +799,16 @@ int dump_LLC(CPacket* packet, CDumpWriter* writer) {
             return PrintBlockError(w, kErrUnexpectedEnd);
         }
         const omDecodeDataElem* next = g_etherTypes.Find(protocolId);
-        w.AppendNoteAt(kDumpLevelCommon, DescriptionOr(next));
+        w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(next));
         w.EndLineAt(kDumpLevelCommon);
         return CloseBlockAndHandOver(p, w, next);
     }
 
     if (HasTwoByteControl(frame)) {
         if (frame == kLlcData) PrintSendSequence(w, static_cast<uint8_t>(control));
-        w.PrintBitFields(&p, 1, "Ctrl2", kDumpLevelCommon, kCtrl2Groups);
+        if (!w.PrintBitFields(&p, 1, "Ctrl2", kDumpLevelCommon, kCtrl2Groups)) {
+            return PrintBlockError(w, kErrUnexpectedEnd);
+        }
     } else {
         w.PrintText(kDumpLevelAll | kDumpNoLineEnd, "\tP/F bit ");
         w.PrintText(kDumpLevelAll | kDumpNoIndent, (control & kPollFinalBit) ? "set" : "not set");

@@ -60,7 +60,7 @@ TEST(BoundedReader, PeekChecksOffsetAndWidthWithoutOverflow) {
 
 TEST(BoundedReader, LyingLengthsGiveShorterSubReaders) {
     BoundedReader r(kBytes, kBytes + sizeof kBytes);
-    r.Skip(2);
+    EXPECT_TRUE(r.Skip(2));
     BoundedReader sub = r.Sub(1000);  // a length field claiming far too much
     EXPECT_EQ(sub.Left(), 7u);
     BoundedReader taken = r.Take(3);

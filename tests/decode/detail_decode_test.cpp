@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/packet.h"
 #include "decode/dump_writer.h"
+#include "decode/packet.h"
 #include "richtext/rtf_run_control.h"
 
 namespace {
@@ -23,7 +23,7 @@ long g_logicalLength = -1;  // -1: leave the logical end alone
 
 int DumpTwoBytes(CPacket* p, CDumpWriter* w) {
     w->PrintTitle("Header");
-    w->PrintField16(p, "Word", 0);
+    EXPECT_TRUE(w->PrintField16(p, "Word", 0));
     if (g_logicalLength >= 0) p->SetLogicalLength(static_cast<size_t>(g_logicalLength));
     return g_result;
 }
@@ -104,7 +104,7 @@ TEST_F(DetailDecode, WithoutDumpFunctionTheWholeFrameIsRemainingData) {
 // A dump whose text pane runs ahead of its hex pane still ends aligned.
 int DumpUnbalanced(CPacket* p, CDumpWriter* w) {
     w->TextPane() << "\\par \\par \\par ";
-    w->Skip(p, p->BytesLeft());
+    EXPECT_TRUE(w->Skip(p, p->BytesLeft()));
     return 5;
 }
 

@@ -9,10 +9,10 @@
 
 #include "addressdb/addr_info_dummy.h"
 #include "addressdb/family_addr_infos.h"
-#include "decode/packet.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"
 #include "decode/duration_text.h"
+#include "decode/packet.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_run_control.h"
 
@@ -112,14 +112,14 @@ int DumpTcp(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 20) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("TCP - Transmission Control Protocol");
     w->RaiseIndent();
-    w->PrintField16(p, "Source Port", 0);
-    w->PrintField16(p, "Destination Port", 0);
-    w->PrintField32(p, "Sequence Number", 5);
-    w->PrintField32(p, "Ack Number", 5);
-    w->PrintField16(p, "Flags", 10 | kDumpHex);
-    w->PrintField16(p, "Window", 5);
-    w->PrintField16(p, "Checksum", 10 | kDumpHex);
-    w->PrintField16(p, "Urgent Pointer", 10);
+    EXPECT_TRUE(w->PrintField16(p, "Source Port", 0));
+    EXPECT_TRUE(w->PrintField16(p, "Destination Port", 0));
+    EXPECT_TRUE(w->PrintField32(p, "Sequence Number", 5));
+    EXPECT_TRUE(w->PrintField32(p, "Ack Number", 5));
+    EXPECT_TRUE(w->PrintField16(p, "Flags", 10 | kDumpHex));
+    EXPECT_TRUE(w->PrintField16(p, "Window", 5));
+    EXPECT_TRUE(w->PrintField16(p, "Checksum", 10 | kDumpHex));
+    EXPECT_TRUE(w->PrintField16(p, "Urgent Pointer", 10));
     w->LowerIndent();
     return kDumpResultUserData;
 }
@@ -128,19 +128,19 @@ int DumpIpv4(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 20) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("IP - Internet Protocol");
     w->RaiseIndent();
-    w->PrintBitFields(p, 1, "Ver/IHL", 10, kVerIhl);
-    w->PrintField8(p, "Type of Service", 10 | kDumpHex);
+    EXPECT_TRUE(w->PrintBitFields(p, 1, "Ver/IHL", 10, kVerIhl));
+    EXPECT_TRUE(w->PrintField8(p, "Type of Service", 10 | kDumpHex));
     uint32_t total = 0;
-    w->PrintField16(p, "Total Length", 5, &total);
+    EXPECT_TRUE(w->PrintField16(p, "Total Length", 5, &total));
     p->SetLogicalLength(total - 4);  // the datagram began 4 bytes before the cursor
-    w->PrintField16(p, "Identification", 10);
-    w->PrintField16(p, "Fragmentation", 10 | kDumpHex);
-    w->PrintField8(p, "Time to Live", 5);
+    EXPECT_TRUE(w->PrintField16(p, "Identification", 10));
+    EXPECT_TRUE(w->PrintField16(p, "Fragmentation", 10 | kDumpHex));
+    EXPECT_TRUE(w->PrintField8(p, "Time to Live", 5));
     uint32_t protocol = 0;
-    w->PrintField8(p, "Protocol", 5, &protocol);
-    w->PrintField16(p, "Checksum", 10 | kDumpHex);
-    w->PrintIp4Address(p, "Src", kDumpLabelInline | kDumpLabelTab, SelectSrcColor);
-    w->PrintIp4Address(p, "Dest", kDumpLabelInline | kDumpLabelTab, SelectDestColor);
+    EXPECT_TRUE(w->PrintField8(p, "Protocol", 5, &protocol));
+    EXPECT_TRUE(w->PrintField16(p, "Checksum", 10 | kDumpHex));
+    EXPECT_TRUE(w->PrintIp4Address(p, "Src", kDumpLabelInline | kDumpLabelTab, SelectSrcColor));
+    EXPECT_TRUE(w->PrintIp4Address(p, "Dest", kDumpLabelInline | kDumpLabelTab, SelectDestColor));
     w->ApplyToPanes(RtfColorBlack);
     w->LowerIndent();
     return w->HandOver(p, protocol == 6 ? &g_tcp : protocol == 17 ? &g_udp : nullptr);
@@ -150,11 +150,11 @@ int DumpEthernet(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 14) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("Ethernet II");
     w->RaiseIndent();
-    w->PrintL2DestAddress(p, 6, SelectDestColor);
-    w->PrintL2SrcAddress(p, 6, SelectSrcColor);
+    EXPECT_TRUE(w->PrintL2DestAddress(p, 6, SelectDestColor));
+    EXPECT_TRUE(w->PrintL2SrcAddress(p, 6, SelectSrcColor));
     w->ApplyToPanes(RtfColorBlack);
     uint32_t type = 0;
-    w->PrintField16(p, "Type", kDumpHex, &type);
+    EXPECT_TRUE(w->PrintField16(p, "Type", kDumpHex, &type));
     w->LowerIndent();
     return w->HandOver(p, type == 0x0800 ? &g_ipv4 : nullptr);
 }
@@ -245,8 +245,8 @@ TEST_F(DumpWriterTest, HiddenFieldIsConsumedAndTheNextPrefixShowsTheGap) {
     EXPECT_EQ(hidden, 0xAABBu);
     EXPECT_EQ(p.CursorOffset(), 2u);
     EXPECT_EQ(writer_.Offset(), 2);
-    writer_.PrintField8(&p, "Shown", 0);
-    writer_.PrintField8(&p, "Next", 0);
+    EXPECT_TRUE(writer_.PrintField8(&p, "Shown", 0));
+    EXPECT_TRUE(writer_.PrintField8(&p, "Next", 0));
     EXPECT_EQ(Text().find("Checksum"), std::string::npos);
     EXPECT_EQ(Lines(Hex())[0], "0002: 07");
     EXPECT_EQ(Lines(Hex())[1], "0003: 08");
@@ -291,9 +291,9 @@ TEST_F(DumpWriterTest, IntegerFieldsShowTheirValuesAsAsked) {
     }
     writer_.Reset();
     CPacket& p = Load({0x80, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    writer_.PrintField64(&p, "S", kDumpSigned);
+    EXPECT_TRUE(writer_.PrintField64(&p, "S", kDumpSigned));
     uint64_t value = 0;
-    writer_.PrintNumber64(&p, 5, "U", kDumpHex, &value);
+    EXPECT_TRUE(writer_.PrintNumber64(&p, 5, "U", kDumpHex, &value));
     EXPECT_EQ(value, 0xFFFFFFFFFFull);
     EXPECT_EQ(Lines(Text())[0], "S -9223372036854775808");
     EXPECT_EQ(Lines(Text())[1], "U FFFFFFFFFF");
@@ -354,45 +354,49 @@ TEST_F(DumpWriterTest, PrintersNeverReadPastTheFrame) {
             CPacket& p = Load(frame);
             writer_.Reset();
             writer_.SetDetailLevel(static_cast<int>(random() % 11));
+            // Whether a field fits does not matter here: only that nothing
+            // reads past the frame and the panes stay aligned.
             for (int step = 0; step < 24; ++step) {
                 const uint32_t format = random() & 0x3FFFF;
                 const unsigned width = random() % 10;
                 switch (step % 12) {
                     case 0:
-                        writer_.PrintField(&p, width, "F", format);
+                        static_cast<void>(writer_.PrintField(&p, width, "F", format));
                         break;
                     case 1:
-                        writer_.PrintNumber64(&p, width, "F", format);
+                        static_cast<void>(writer_.PrintNumber64(&p, width, "F", format));
                         break;
                     case 2:
-                        writer_.PrintBitFields(&p, width, "F", format, kGroups);
+                        static_cast<void>(writer_.PrintBitFields(&p, width, "F", format, kGroups));
                         break;
                     case 3:
-                        writer_.PrintDurationField(&p, "F", format, random() & 0xFFF);
+                        static_cast<void>(
+                            writer_.PrintDurationField(&p, "F", format, random() & 0xFFF));
                         break;
                     case 4:
-                        writer_.PrintZString(&p, width, format);
+                        static_cast<void>(writer_.PrintZString(&p, width, format));
                         break;
                     case 5:
-                        writer_.PrintUnicodeZString(&p, width, format);
+                        static_cast<void>(writer_.PrintUnicodeZString(&p, width, format));
                         break;
                     case 6:
-                        writer_.PrintUnicodeString(&p, width, format);
+                        static_cast<void>(writer_.PrintUnicodeString(&p, width, format));
                         break;
                     case 7:
-                        writer_.PrintBytes(&p, "F", width, format);
+                        static_cast<void>(writer_.PrintBytes(&p, "F", width, format));
                         break;
                     case 8:
-                        writer_.PrintIp6Address(&p, "F", format);
+                        static_cast<void>(writer_.PrintIp6Address(&p, "F", format));
                         break;
                     case 9:
                         writer_.DumpBytes(format, &p, width, random() % 30, random() % 4);
                         break;
                     case 10:
-                        writer_.PrintL2SrcAddress(&p, width);
+                        static_cast<void>(writer_.PrintL2SrcAddress(&p, width));
                         break;
                     case 11:
-                        writer_.PrintMaskedField(&p, {width, format, 0xF0, "F", {}});
+                        static_cast<void>(
+                            writer_.PrintMaskedField(&p, {width, format, 0xF0, "F", {}}));
                         break;
                 }
                 ASSERT_LE(p.Cursor(), p.FrameEnd());
@@ -445,7 +449,7 @@ TEST_F(DumpWriterTest, PacketBytesNeverReachThePaneRaw) {
     std::vector<uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
     CPacket& p = Load(all);
-    writer_.PrintString(&p, 128, 0);
+    EXPECT_TRUE(writer_.PrintString(&p, 128, 0));
     writer_.DumpBytes(0, &p, 0, 16, 2);
     for (const char c : text_.Text()) {
         EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << static_cast<int>(static_cast<uint8_t>(c));
@@ -537,14 +541,14 @@ TEST_F(DumpWriterTest, ResetStartsEveryDumpTheSameWay) {
     w.SetErrorsShown(false);
     w.SetIndentOn(false);
     CPacket& p = Load({1, 2});
-    w.PrintField8(&p, "A", 0);
+    EXPECT_TRUE(w.PrintField8(&p, "A", 0));
     w.Reset();
     EXPECT_EQ(w.Offset(), 100);
     EXPECT_EQ(w.Indentation(), 0);
     EXPECT_TRUE(w.ErrorsShown());
     EXPECT_EQ(w.Separator(), " ");
     w.RaiseIndent();
-    w.PrintField8(&p, "B", 0);
+    EXPECT_TRUE(w.PrintField8(&p, "B", 0));
     EXPECT_EQ(Lines(Hex())[0], "0100: 02");
     EXPECT_EQ(Lines(Text())[0], "\tB 2");
 
@@ -557,7 +561,7 @@ TEST_F(DumpWriterTest, ResetStartsEveryDumpTheSameWay) {
     w.Reset();
     EXPECT_EQ(w.GetDetailLevel(), 0);  // the writer's own since the menu chose it
     CPacket& q = Load({3});
-    w.PrintField8(&q, "C", 0);
+    EXPECT_TRUE(w.PrintField8(&q, "C", 0));
     EXPECT_EQ(Lines(Hex())[0], "03");
 }
 
@@ -608,7 +612,7 @@ TEST_F(DumpWriterTest, BitGroupsGatherNamesAndStartLinesForLabels) {
     EXPECT_EQ(dont, 1u);
     EXPECT_EQ(more, 0u);
     EXPECT_EQ(offset, 5u);
-    writer_.PrintBitFields(&p, 1, "Ver/IHL", 10, kVerIhl);
+    EXPECT_TRUE(writer_.PrintBitFields(&p, 1, "Ver/IHL", 10, kVerIhl));
     EXPECT_EQ(Text(),
               "Fragmentation 16389  (don't fragment | last fragment)\n"
               "\tFragment Offset 5\n"
@@ -636,7 +640,7 @@ TEST_F(DumpWriterTest, ShownGroupsOfAHiddenFieldAreGrey) {
     writer_.SetDetailLevel(0);
     CPacket& q = Load({0x60, 0x64});
     writer_.Reset();
-    writer_.PrintBitFields(&q, 2, "VLAN Tag", 10, kVlanTag);
+    EXPECT_TRUE(writer_.PrintBitFields(&q, 2, "VLAN Tag", 10, kVlanTag));
     EXPECT_EQ(Text(), "VLAN ID 100\n");
 }
 
@@ -649,7 +653,7 @@ constexpr BitGroup kFlags[] = {
 
 TEST_F(DumpWriterTest, BitGroupNamesWithPrefixSuffixHighlightAndNewLine) {
     CPacket& p = Load({0xE1});
-    writer_.PrintBitFields(&p, 1, "Flags", kDumpHex, kFlags);
+    EXPECT_TRUE(writer_.PrintBitFields(&p, 1, "Flags", kDumpHex, kFlags));
     EXPECT_EQ(Text(),
               "Flags E1  (Response | Conflict on)\n"
               "\tPaths canonicalized\n"
@@ -694,15 +698,17 @@ TEST(DurationText, FormsAndUnits) {
 TEST_F(DumpWriterTest, DurationFields) {
     CPacket& p = Load({0x07, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0x05});
     uint64_t out = 0;
-    writer_.PrintDurationField(&p, "Lifetime", 0,
-                               DurationWord(2, kUnitSeconds, 0, kDurationShowRaw), &out);
+    EXPECT_TRUE(writer_.PrintDurationField(
+        &p, "Lifetime", 0, DurationWord(2, kUnitSeconds, 0, kDurationShowRaw), &out));
     EXPECT_EQ(out, 1800u);
-    writer_.PrintDurationField(&p, "Zero", 0, DurationWord(2, kUnitSeconds));
-    writer_.PrintDurationField(&p, "Zero", 0, DurationWord(2, kUnitSeconds, 0, kDurationShowZero));
-    writer_.PrintDurationField(&p, "Zero", 0,
-                               DurationWord(2, kUnitMilliseconds, 0, kDurationShowRaw));
-    writer_.PrintDurationField(&p, "Odd", 0, DurationWord(2, kUnitUnknown));
-    writer_.PrintDurationField(&p, "TTL", 0, DurationWord(1, kUnitHours, kDurationClock));
+    EXPECT_TRUE(writer_.PrintDurationField(&p, "Zero", 0, DurationWord(2, kUnitSeconds)));
+    EXPECT_TRUE(writer_.PrintDurationField(&p, "Zero", 0,
+                                           DurationWord(2, kUnitSeconds, 0, kDurationShowZero)));
+    EXPECT_TRUE(writer_.PrintDurationField(
+        &p, "Zero", 0, DurationWord(2, kUnitMilliseconds, 0, kDurationShowRaw)));
+    EXPECT_TRUE(writer_.PrintDurationField(&p, "Odd", 0, DurationWord(2, kUnitUnknown)));
+    EXPECT_TRUE(
+        writer_.PrintDurationField(&p, "TTL", 0, DurationWord(1, kUnitHours, kDurationClock)));
     EXPECT_EQ(Text(),
               "Lifetime 1800 s  (30 minutes)\n"
               "Zero 0 s\n"
@@ -759,7 +765,7 @@ TEST_F(DumpWriterTest, NetworkAddressesTakeTheirNamesFromTheDatabase) {
 
     lookup.answer = router.get();
     CPacket& p = Load(ip);
-    writer_.PrintIp4Address(&p, "Gateway", 0);
+    EXPECT_TRUE(writer_.PrintIp4Address(&p, "Gateway", 0));
     EXPECT_EQ(Text(), "Gateway\n\t192.168.0.1  (router)\n");
     EXPECT_EQ(Lines(Hex()), (std::vector<std::string>{"", "0000: C0 A8 00 01", ""}));
 
@@ -780,14 +786,14 @@ TEST_F(DumpWriterTest, NetworkAddressesTakeTheirNamesFromTheDatabase) {
         lookup.answer = c.answer;
         CPacket& q = Load(ip);
         writer_.Reset();
-        writer_.PrintIp4Address(&q, "Gateway", c.format);
+        EXPECT_TRUE(writer_.PrintIp4Address(&q, "Gateway", c.format));
         EXPECT_EQ(Lines(Text())[0], c.text);
     }
 
     lookup.answer = router.get();
     CPacket& v6 = Load({0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
     writer_.Reset();
-    writer_.PrintIp6Address(&v6, "Target", kDumpLabelInline);
+    EXPECT_TRUE(writer_.PrintIp6Address(&v6, "Target", kDumpLabelInline));
     EXPECT_EQ(Lines(Text())[0], "Target 2001:DB8::1  (router)");
 
     const InfoPtr mac =
@@ -795,9 +801,9 @@ TEST_F(DumpWriterTest, NetworkAddressesTakeTheirNamesFromTheDatabase) {
     lookup.answer = mac.get();
     CPacket& bytes = Load({0x00, 0x0C, 0x29, 0x01, 0x02, 0x03, 0xAA, 0xBB});
     writer_.Reset();
-    writer_.PrintBytes(&bytes, "Unit ID", 6, kDumpLabelInline);
+    EXPECT_TRUE(writer_.PrintBytes(&bytes, "Unit ID", 6, kDumpLabelInline));
     const int before = lookup.lookups;
-    writer_.PrintBytes(&bytes, "Other", 2, kDumpLabelInline);
+    EXPECT_TRUE(writer_.PrintBytes(&bytes, "Other", 2, kDumpLabelInline));
     EXPECT_EQ(lookup.lookups, before);  // only 6-byte fields are MAC addresses
     EXPECT_EQ(Text(), "Unit ID 000C29010203  (VMware_01:02:03)\nOther AABB\n");
 

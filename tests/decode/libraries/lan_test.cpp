@@ -5,9 +5,9 @@
 #include <string>
 
 #include "addressdb/filter_bit_registry.h"
-#include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode_library_fixture.h"
 
 namespace {
@@ -247,7 +247,7 @@ class LanDump : public LanLibrary {
 };
 
 TEST_F(LanDump, EthernetWithArpRequest) {
-    EXPECT_EQ(Dump(kMacs + "0806" + kArpRequest + std::string(36, '0')), 5);
+    EXPECT_EQ(Dump(kMacs + "0806" + kArpRequest + std::string(36, '0')), kDumpResultComplete);
     EXPECT_EQ(panes_.Text(),
               "Ethernet II\n"
               "\tDest\tFFFFFFFFFFFF\n"
@@ -312,7 +312,7 @@ TEST_F(LanDump, HiddenFieldsKeepTheirOffsets) {
 }
 
 TEST_F(LanDump, UnknownEtherTypeAndVlanTag) {
-    EXPECT_EQ(Dump(kMacs + "1234 0000"), 1);
+    EXPECT_EQ(Dump(kMacs + "1234 0000"), kDumpResultNoDecoder);
     EXPECT_NE(panes_.Text().find("\tEthertype:  1234  (?)\nNo decoder available\n"),
               std::string::npos)
         << panes_.Text();
@@ -320,7 +320,7 @@ TEST_F(LanDump, UnknownEtherTypeAndVlanTag) {
     // Priority 5, id 5, named in the database.
     manager_.FindVLanIdInfo(std::span<const uint8_t, 2>(Bytes("0005").data(), 2))
         ->SetUserName("Lab");
-    EXPECT_EQ(Dump(kMacs + "8100 A005 0806" + kArpRequest), 5);
+    EXPECT_EQ(Dump(kMacs + "8100 A005 0806" + kArpRequest), kDumpResultComplete);
     EXPECT_NE(panes_.Text().find("\tVLAN TPID:  8100\n"
                                  "\tVLAN Tag:  40965\n"
                                  "\t\tVLAN Prio:  5  (CFI - Addressformat is canonical)\n"
@@ -333,7 +333,7 @@ TEST_F(LanDump, UnknownEtherTypeAndVlanTag) {
 
 TEST_F(LanDump, Ieee8023WithLlcAndSnap) {
     // A spanning-tree BPDU in LLC UI; its length ends the datagram before the padding.
-    EXPECT_EQ(Dump(kMacs + "0007 424203 00000000" + std::string(40, '0')), 1);
+    EXPECT_EQ(Dump(kMacs + "0007 424203 00000000" + std::string(40, '0')), kDumpResultNoDecoder);
     EXPECT_EQ(panes_.Text(),
               "IEEE 802.3 (LLC)\n"
               "\tDest\tFFFFFFFFFFFF\n"
@@ -348,7 +348,7 @@ TEST_F(LanDump, Ieee8023WithLlcAndSnap) {
               "....\n"
               "\n\n");
 
-    EXPECT_EQ(Dump(kMacs + "0030 AAAA03 000000 0806" + kArpRequest), 5);
+    EXPECT_EQ(Dump(kMacs + "0030 AAAA03 000000 0806" + kArpRequest), kDumpResultComplete);
     EXPECT_NE(panes_.Text().find("IEEE 802.3 SNAP\n"), std::string::npos);
     EXPECT_NE(panes_.Text().find("\tCtrl:\t03  LLC UI Unnumbered information command\n"
                                  "\tVend. code:\t000000\n"
@@ -360,7 +360,7 @@ TEST_F(LanDump, Ieee8023WithLlcAndSnap) {
 
 TEST_F(LanDump, LlcFramesWithoutPayloadProtocol) {
     // Receive not ready: N(R) 1, poll bit set; the rest is LLC information.
-    EXPECT_EQ(Dump(kMacs + "0006 F0F1 0503 4142"), 1);
+    EXPECT_EQ(Dump(kMacs + "0006 F0F1 0503 4142"), kDumpResultNoDecoder);
     EXPECT_NE(panes_.Text().find("\tDSAP:\tF0  (IBM NetBIOS)\n"
                                  "\tSSAP:\tF1  (IBM NetBIOS)  Response\n"
                                  "\tCtrl:\t05  LLC RNR Receive not ready (S-Format PDU)\n"
@@ -380,14 +380,22 @@ TEST_F(LanDump, LlcFramesWithoutPayloadProtocol) {
         << panes_.Text();
 
     // A length beyond the captured bytes ends the information at the frame end.
-    EXPECT_EQ(Dump(kMacs + "05DC 4242 43 00 4142"), 1);
+    EXPECT_EQ(Dump(kMacs + "05DC 4242 43 00 4142"), kDumpResultNoDecoder);
     EXPECT_NE(panes_.Text().find("\tLLC information:\n\t.AB\n\n\n"), std::string::npos)
         << panes_.Text();
 }
 
+TEST_F(LanDump, UFormatLlcHeaderOfThreeBytesIsWhole) {
+    // UI frame to the NetBIOS SAP with nothing after its one control byte.
+    TestPacket packet(Bytes("F0F003"));
+    panes_.Run(*packet, DecodeLan::dump_LLC);
+    EXPECT_EQ(panes_.Text().find("ERROR"), std::string::npos) << panes_.Text();
+    EXPECT_NE(panes_.Text().find("Ctrl 03  LLC UI"), std::string::npos) << panes_.Text();
+}
+
 TEST_F(LanDump, LlcInformationFrameHandsOverToItsSap) {
     // N(S) 5; N(R) 1 with the poll bit.
-    EXPECT_EQ(Dump(kMacs + "0006 F0F0 0A03 4142"), 1);
+    EXPECT_EQ(Dump(kMacs + "0006 F0F0 0A03 4142"), kDumpResultNoDecoder);
     EXPECT_NE(panes_.Text().find("\tCtrl:\t0A  LLC Information Transfer (I-Format PDU)\n"
                                  "\t\tN(S):\t5\n"
                                  "\tCtrl2:\t03\n"
@@ -412,7 +420,8 @@ TEST_F(LanDump, TokenRingAndFddi) {
               0u)
         << panes_.Text();
 
-    EXPECT_EQ(Dump("50" + kMacs + "F0F003 00", DecodeLan::dump_FDDI, DecodeLan::info_FDDI), 1);
+    EXPECT_EQ(Dump("50" + kMacs + "F0F003 00", DecodeLan::dump_FDDI, DecodeLan::info_FDDI),
+              kDumpResultNoDecoder);
     EXPECT_EQ(panes_.Text().rfind("IEEE 802.3 (LLC)\n"
                                   "\tFrame Control:\t80  (Asynchronous frame |  48 bit addresses)\n"
                                   "\t\tFrame Type:\t1  (LLC)\n"
@@ -440,7 +449,7 @@ TEST_F(LanDump, ShortFramesPrintUnexpectedEnd) {
         {"Token Ring of one byte", "10", DecodeLan::dump_Token_Ring},
         {"Token Ring LLC frame cut short", "1040 FFFFFF", DecodeLan::dump_Token_Ring},
         {"empty FDDI frame", "", DecodeLan::dump_FDDI},
-        {"LLC of three bytes", "F0F003", DecodeLan::dump_LLC},
+        {"I-format LLC of three bytes", "F0F00A", DecodeLan::dump_LLC},
         {"ARP without addresses", "0001 0800 06 04 0001", DecodeARP::dump_ARP},
     };
     for (const Case& c : cases) {
