@@ -1,6 +1,5 @@
 #include "capture/buffer_data_src_base.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "addressdb/addr_group_info.h"
@@ -51,28 +50,37 @@ void SetTextColorUnlessAutomatic(CUGCell* cell, uint32_t color) {
     if (color != 0) cell->SetTextColor(color);
 }
 
-// Digits of a number when it fits its field; nothing otherwise.
-int FormatBounded(char* out, size_t size, uint32_t value, uint32_t maxDigits) {
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%u", value);
-    if (n <= 0 || static_cast<uint32_t>(n) > maxDigits || static_cast<size_t>(n) >= size) return 0;
-    std::memcpy(out, digits, static_cast<size_t>(n) + 1);
-    return n;
+// Writes the decimal digits of a number when they fit its field (at most
+// maxDigits); nothing otherwise. Returns the digits written.
+size_t PutBounded(char* out, uint32_t value, uint32_t maxDigits) {
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (count > maxDigits) return 0;
+    for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    return count;
 }
 
 }  // namespace
 
 size_t CBufferDataSrcBase::FormatRowText(const CTimeReference& time, uint64_t timestamp,
                                          uint32_t frameLength, uint32_t lost, char (&out)[48]) {
+    // 15 + 3 + 6 + 1 + 8 + 7 characters and the zero fit the 48.
     size_t n = time.FormatAbsolute(static_cast<int64_t>(timestamp), std::span<char>(out, sizeof out));
     std::memcpy(out + n, "  (", 3);
     n += 3;
-    n += static_cast<size_t>(FormatBounded(out + n, sizeof out - n, frameLength, 6));
+    n += PutBounded(out + n, frameLength, 6);
     out[n++] = ')';
     if (lost != 0) {
-        char count[16];
-        if (FormatBounded(count, sizeof count, lost, 7) > 0) {
-            n += static_cast<size_t>(std::snprintf(out + n, sizeof out - n, "  Lost: %s", count));
+        char count[10];
+        if (const size_t digits = PutBounded(count, lost, 7)) {
+            std::memcpy(out + n, "  Lost: ", 8);
+            n += 8;
+            std::memcpy(out + n, count, digits);
+            n += digits;
         }
     }
     out[n] = '\0';
