@@ -15,8 +15,6 @@ namespace {
 constexpr int kPageFileFlags = 1;
 constexpr int kApplyFileFlags = 0;
 
-constexpr int32_t BarPosition(int group, int item) { return group * 65536 + item; }
-
 bool IsEmptyDir(const omDir& dir) { return dir.IsNull() || dir->IsEmpty(); }
 
 }  // namespace
@@ -88,7 +86,7 @@ bool omSettingsManager::InitRun() {
     initialised_ = true;
     if (!first) return true;
     const int32_t position = barPositions_.at(first);
-    return ActivatePage(position / 65536, position % 65536);
+    return ActivatePage(SettingsBarGroup(position), SettingsBarItem(position));
 }
 
 void omSettingsManager::AttachPagesToTree() {
@@ -119,7 +117,7 @@ bool omSettingsManager::InsertPageInBar(omSettingsPage& page, int position) {
     pages.insert(at, &page);
     const int groupIndex = static_cast<int>(group - bar_.begin());
     for (size_t item = 0; item < pages.size(); ++item) {
-        barPositions_[pages[item]] = BarPosition(groupIndex, static_cast<int>(item));
+        barPositions_[pages[item]] = SettingsBarPosition(groupIndex, static_cast<int>(item));
     }
     descriptions_[&page] = page.GetDescription();
     if (view_) view_->OnBarChanged();
@@ -162,9 +160,9 @@ bool omSettingsManager::ActivatePage(int group, int item) {
 bool omSettingsManager::ActivateNeighbour(int step) {
     if (!currentPage_) return false;
     const int32_t position = barPositions_.at(currentPage_);
-    const int group = position / 65536;
+    const int group = SettingsBarGroup(position);
     const int count = static_cast<int>(bar_[group].pages.size());
-    const int item = ((position % 65536 + step) % count + count) % count;
+    const int item = ((SettingsBarItem(position) + step) % count + count) % count;
     return ActivatePage(group, item);
 }
 
@@ -200,7 +198,7 @@ bool omSettingsManager::ClosePages(bool ok, bool force) {
         if (!page->HasWindow() || page->Validate(ok)) continue;
         if (!force) {
             const int32_t position = barPositions_.at(page);
-            ActivatePage(position / 65536, position % 65536);
+            ActivatePage(SettingsBarGroup(position), SettingsBarItem(position));
             return false;
         }
         result = false;

@@ -13,6 +13,11 @@
 #include "foundation/ui/ui_rect.h"
 #include "foundation/values/dir_handle.h"
 
+// A page's place in the page bar as one number: group * 65536 + item.
+constexpr int32_t SettingsBarPosition(int group, int item) { return group * 65536 + item; }
+constexpr int SettingsBarGroup(int32_t position) { return position / 65536; }
+constexpr int SettingsBarItem(int32_t position) { return position % 65536; }
+
 class omSettingsPage;
 class omSettingsManager;
 

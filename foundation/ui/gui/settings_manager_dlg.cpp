@@ -162,9 +162,9 @@ void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
     }
     pageArea_->Layout();
     if (const auto position = manager_.GetBarPosition(page)) {
-        bar_->SelectPage(*position / 65536, *position % 65536);
+        bar_->SelectPage(SettingsBarGroup(*position), SettingsBarItem(*position));
         caption_->SetLabel(
-            wxString::FromUTF8(bar_->ItemText(*position / 65536, *position % 65536)));
+            wxString::FromUTF8(bar_->ItemText(SettingsBarGroup(*position), SettingsBarItem(*position))));
     }
     apply_->Enable(manager_.CanApply());
     savePage_->Enable(manager_.CanSaveLoad());
