@@ -82,3 +82,5 @@ CAddrFilterMask* IF_DecodeModuleManagerImpl::GetAddrGroupFilter() { return Mask(
 omDecodeDataElem* IF_DecodeModuleManagerImpl::FindProtocol(const char* name) {
     return name ? manager_.FindProtocol(name, false) : nullptr;
 }
+
+bool IF_DecodeModuleManagerImpl::AutoAddrUpdate() { return manager_.AutoAddrUpdate(); }

@@ -36,6 +36,7 @@ class IF_DecodeModuleManagerImpl final : public IF_DecodeModuleManager {
     CAddrFilterMask* GetAddrGroupFilter() override;
 
     omDecodeDataElem* FindProtocol(const char* name) override;
+    bool AutoAddrUpdate() override;
 
   private:
     CAddrFilterMask* Mask(const char* pageKey);

@@ -72,6 +72,9 @@ class IF_DecodeModuleManager {
 
     // 21: the most recently registered descriptor of that name, or null.
     virtual omDecodeDataElem* FindProtocol(const char* name) = 0;
+    // 22: whether automatic address learning ("AutoAddrUpdate") is on; the
+    // libraries that learn names from traffic learn only while it is.
+    virtual bool AutoAddrUpdate() = 0;
 
   protected:
     IF_DecodeModuleManager() = default;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "decode/libraries/arp.h"
+#include "decode/libraries/dns.h"
 #include "decode/libraries/lan.h"
+#include "decode/libraries/tcp_udp.h"
 
 // Built with the libraries (vexa_decoders), not with the decode kit: the rows
 // name records that the libraries define.
@@ -11,7 +13,9 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
     // One row per library: {&k<Name>LibInfo, &k<Name>LibFuncs}.
     static const std::vector<omDecodeLibEntry> rows = {
         {&kArpLibInfo, &kArpLibFuncs},
+        {&kDnsLibInfo, &kDnsLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
+        {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
     };
     return rows;
 }

@@ -77,7 +77,13 @@ class TestDecodeManager final : public IF_DecodeModuleManager, public AddressLoo
         for (uint32_t i = 0; parent && i < array.count; ++i) array[i].parent = parent;
         return parent;
     }
-    void LoadNameTable(const char*, omDecodeDataElemMap&, uint32_t) override {}
+    // The number-to-name files the program ships.
+    void LoadNameTable(const char* fileName, omDecodeDataElemMap& map,
+                       uint32_t bucketCount) override {
+        if (bucketCount) map.SetBucketCount(bucketCount);
+        omDecodeDataElemMap::LoadTextTable(std::string(VEXA_SOURCE_DIR) + "/resources/" + fileName,
+                                           map);
+    }
 
     CAddrInfo* FindMacAddrInfo(std::span<const uint8_t, 6> address) override {
         OwnedAddrInfo& info = macs_[FormatMacAddress(address)];
@@ -112,6 +118,7 @@ class TestDecodeManager final : public IF_DecodeModuleManager, public AddressLoo
         const auto it = protocols_.find(name);
         return it == protocols_.end() ? nullptr : it->second;
     }
+    bool AutoAddrUpdate() override { return autoAddrUpdate; }
 
     // Lookup only, for the dump writer.
     IF_AddressInfo* LookupMacAddr(std::span<const uint8_t, 6> address) const override {
@@ -133,6 +140,7 @@ class TestDecodeManager final : public IF_DecodeModuleManager, public AddressLoo
 
     CAddrFilterMask macFilter;
     CAddrFilterMask vlanFilter;
+    bool autoAddrUpdate = true;
 
   private:
     // Registration as the manager does it: the module of the name gives the
