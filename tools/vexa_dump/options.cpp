@@ -8,6 +8,9 @@ namespace {
 
 constexpr int kMaxRepeat = 1000000;
 constexpr int kMaxDetailLevel = 10;
+// The smallest ring that --sink ring=BYTES takes. Above it the ring decides:
+// it refuses a size whose data area and tables do not fit its 32-bit sizes.
+constexpr uint32_t kMinRingBytes = 4096;
 
 // A whole decimal number from min to max.
 template <typename Number>
@@ -25,7 +28,7 @@ bool ParseNumber(std::string_view text, Number min, Number max, Number* number) 
 
 const char* UsageText() {
     return "usage: vexa-dump --classify FILE...\n"
-           "       vexa-dump --bench [--repeat N] FILE...\n"
+           "       vexa-dump --bench [--repeat N] [--sink ring[=BYTES]|file] FILE...\n"
            "       vexa-dump --dump[=LEVEL] [--rtf] [--frame N] FILE...\n"
            "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
            "       vexa-dump --help\n"
@@ -41,6 +44,10 @@ const char* UsageText() {
            "            control characters in texts are shown as '.'.\n"
            "--bench     replays the files N times (--repeat, default 1) into one\n"
            "            counting sink and prints last: packets P seconds S pps R.\n"
+           "            --sink ring keeps the packets in the ring buffer of a live\n"
+           "            packet list instead (BYTES, default 4194304, evicting the\n"
+           "            oldest when full); --sink file keeps every packet in the\n"
+           "            block list of a list opened from a file.\n"
            "--dump      the detail decode of every frame at detail LEVEL (0 to 10,\n"
            "            default 10): a line \"--- frame N ---\", then the decoded\n"
            "            pane and the hex pane as plain text, the same number of lines\n"
@@ -70,6 +77,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     bool haveDump = false;
     bool haveRepeat = false;
     bool haveFrame = false;
+    bool haveSink = false;
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -109,6 +117,22 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             }
             haveFrame = true;
             ++i;
+        } else if (arg == "--sink") {
+            const std::string_view kind = i + 1 < argc ? std::string_view(argv[i + 1]) : "";
+            if (kind == "file") {
+                options.sink = BenchSink::kFile;
+            } else if (kind == "ring") {
+                options.sink = BenchSink::kRing;
+            } else if (kind.starts_with("ring=") &&
+                       ParseNumber<uint32_t>(kind.substr(5), kMinRingBytes, UINT32_MAX,
+                                             &options.ringBytes)) {
+                options.sink = BenchSink::kRing;
+            } else {
+                *error = "--sink needs ring, ring=BYTES (4096 or more) or file";
+                return false;
+            }
+            haveSink = true;
+            ++i;
         } else if (arg == "--rtf") {
             options.rtf = true;
         } else {
@@ -134,6 +158,10 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     }
     if ((options.rtf || haveFrame) && !haveDump) {
         *error = "--rtf and --frame belong to --dump";
+        return false;
+    }
+    if (haveSink && (!haveBench || haveDump)) {
+        *error = "--sink belongs to --bench";
         return false;
     }
     if (haveFrame && haveBench) {

@@ -8,6 +8,10 @@
 // (<mode>_mode.cpp) and gets the parsed options.
 enum class DumpMode { kClassify, kBench, kDump };
 
+// Where --bench ends the road: the counting sink, or a sink that keeps the
+// packets as a packet list does.
+enum class BenchSink { kCounting, kRing, kFile };
+
 struct DumpOptions {
     DumpMode mode = DumpMode::kClassify;
     int repeat = 1;        // --bench: passes over the files
@@ -16,6 +20,8 @@ struct DumpOptions {
     bool timed = false;    // --dump with --bench: time the dump, write nothing
     uint64_t frame = 0;    // --frame: the one frame to dump (from 1); 0 every frame
     bool help = false;     // --help: the usage text and nothing else
+    BenchSink sink = BenchSink::kCounting;  // --bench --sink
+    uint32_t ringBytes = 4u << 20;          // --sink ring=BYTES
     std::vector<std::string> files;
 };
 
