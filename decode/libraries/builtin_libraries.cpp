@@ -4,6 +4,11 @@
 
 #include "decode/libraries/arp.h"
 #include "decode/libraries/dns.h"
+#include "decode/libraries/gre.h"
+#include "decode/libraries/icmp.h"
+#include "decode/libraries/icmpv6.h"
+#include "decode/libraries/igmp.h"
+#include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
 #include "decode/libraries/tcp_udp.h"
 
@@ -14,6 +19,11 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
     static const std::vector<omDecodeLibEntry> rows = {
         {&kArpLibInfo, &kArpLibFuncs},
         {&kDnsLibInfo, &kDnsLibFuncs},
+        {&kGreLibInfo, &kGreLibFuncs},
+        {&kIcmpLibInfo, &kIcmpLibFuncs},
+        {&kIcmpv6LibInfo, &kIcmpv6LibFuncs},
+        {&kIgmpLibInfo, &kIgmpLibFuncs},
+        {&kIpLibInfo, &kIpLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
     };

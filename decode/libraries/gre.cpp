@@ -1,0 +1,186 @@
+#include "decode/libraries/gre.h"
+
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "decode/bit_group.h"
+#include "decode/bounded_reader.h"
+#include "decode/decode_data_elem.h"
+#include "decode/dump_writer.h"
+#include "decode/info_step.h"
+#include "decode/libraries/lan.h"
+#include "decode/packet.h"
+
+namespace DecodeGRE {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Header layout
+
+// Flags and version (2 bytes), protocol type (2); then, as the flags say,
+// checksum and offset (4; also present when routing is), key (4; in version 1
+// the PPTP payload length and call id), sequence number (4) and, in version 1,
+// acknowledgement number (4).
+constexpr size_t kFixedHeader = 4;
+constexpr uint8_t kChecksumPresent = 0x80;
+constexpr uint8_t kRoutingPresent = 0x40;
+constexpr uint8_t kKeyPresent = 0x20;
+constexpr uint8_t kSequencePresent = 0x10;
+constexpr uint8_t kAckPresent = 0x80;  // in the second byte, version 1 only
+constexpr uint8_t kVersionMask = 0x07;
+constexpr uint16_t kPppType = 0x880B;
+
+struct GreHeader {
+    uint8_t flags = 0;
+    uint8_t flagsVersion = 0;
+    uint16_t protocolType = 0;
+
+    bool Read(BoundedReader& in) {
+        return in.ReadU8(flags) && in.ReadU8(flagsVersion) && in.ReadU16(protocolType);
+    }
+    unsigned Version() const { return flagsVersion & kVersionMask; }
+    bool HasChecksum() const { return flags & (kChecksumPresent | kRoutingPresent); }
+    bool HasKey() const { return flags & kKeyPresent; }
+    bool HasSequence() const { return flags & kSequencePresent; }
+    bool HasAck() const { return Version() == 1 && (flagsVersion & kAckPresent); }
+    size_t Length() const {
+        return kFixedHeader + (HasChecksum() ? 4 : 0) + (HasKey() ? 4 : 0) +
+               (HasSequence() ? 4 : 0) + (HasAck() ? 4 : 0);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Dump tables
+
+constexpr NameList kPresentNames = PackedNames("not\0 ");
+
+constexpr BitGroup PresentGroup(const char* what) {
+    return {.bitWidth = 1, .level = 10, .prefix = what, .names = kPresentNames, .suffix = "present"};
+}
+
+constexpr BitGroup kStrictSourceRoute = {.bitWidth = 1,
+                                         .level = 10,
+                                         .prefix = "Strict Source Route",
+                                         .names = PackedNames("Off\0On")};
+constexpr BitGroup kRecursion = {
+    .label = "Recursion Control", .bitWidth = 3, .level = 10, .flags = kGroupDecimal};
+constexpr BitGroup kVersionGroup = {
+    .label = "Version", .bitWidth = 3, .level = 10, .flags = kGroupDecimal};
+
+constexpr BitGroup kVersion0Groups[] = {
+    PresentGroup("Checksum"), PresentGroup("Routing"), PresentGroup("Key"),
+    PresentGroup("Seq Number"), kStrictSourceRoute, kRecursion,
+    {.bitWidth = 5, .level = 10}, kVersionGroup,
+};
+
+constexpr BitGroup kVersion1Groups[] = {
+    PresentGroup("Checksum"), PresentGroup("Routing"), PresentGroup("Key"),
+    PresentGroup("Seq Number"), kStrictSourceRoute, kRecursion,
+    PresentGroup("Ack Seq Number"), {.bitWidth = 4, .level = 10}, kVersionGroup,
+};
+
+int PrintBlockError(CDumpWriter& w, int code) { return w.PrintError(code, {}, true); }
+
+// The optional fields the flags announce; false when they are not captured.
+bool PrintOptionalFields(CPacket& packet, CDumpWriter& w, const GreHeader& header) {
+    if (header.HasChecksum() && (!w.PrintField16(&packet, "Checksum", kDumpLevelAll) ||
+                                 !w.PrintField16(&packet, "Offset/Reserved", kDumpLevelAll))) {
+        return false;
+    }
+    if (header.HasKey()) {
+        if (header.protocolType == kPppType) {
+            if (!w.PrintField16(&packet, "PPTP Payload Length", kDumpLevelCommon) ||
+                !w.PrintField16(&packet, "PPTP Call ID", kDumpLevelCommon)) {
+                return false;
+            }
+        } else if (!w.PrintField32(&packet, "Key", kDumpLevelAll)) {
+            return false;
+        }
+    }
+    if (header.HasSequence() && !w.PrintField32(&packet, "Sequence Number", kDumpLevelAll)) {
+        return false;
+    }
+    return !header.HasAck() || w.PrintField32(&packet, "Ack Sequence Number", kDumpLevelAll);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Info function
+
+int info_GRE(CPacket* packet) {
+    CPacket& p = *packet;
+    BoundedReader in = p.Reader();
+    GreHeader header;
+    if (!header.Read(in)) return 1;
+    const omDecodeDataElem* next = DecodeLan::FindEtherType(header.protocolType);
+    if (!next) return 1;
+    p.filterMask &= next->FilterMask();
+    if ((p.filterMask & p.wantedBits) == 0 || !next->info) return 1;
+    // The carried protocol takes the place of the carrier's.
+    p.decodeInfo->ClearLayersFrom(kLayerTransport);
+    p.decodeInfo->Layer(kLayerNetwork) = next;
+    in = p.Reader();
+    if (!in.Skip(header.Length())) return 1;
+    p.Commit(in);
+    if (p.LogicalBytesLeft() == 0) return 1;
+    return next->info(&p);
+}
+
+// ---------------------------------------------------------------------------
+// Dump function
+
+int dump_GRE(CPacket* packet, CDumpWriter* writer) {
+    CPacket& p = *packet;
+    CDumpWriter& w = *writer;
+    BoundedReader in = p.Reader();
+    GreHeader header;
+    if (!header.Read(in)) return w.PrintError(kErrUnexpectedEnd);
+    if (header.Version() > 1) {
+        return w.PrintError(kErrUnknownVersion, "GRE V" + std::to_string(header.Version()));
+    }
+
+    w.PrintTitle("GRE - Generic Routing Encapsulation", RtfColorBlack);
+    w.RaiseIndent();
+    w.SetSeparator(kDumpTabSeparator);
+    const std::span<const BitGroup> groups =
+        header.Version() == 1 ? std::span<const BitGroup>(kVersion1Groups) : kVersion0Groups;
+    if (!w.PrintBitFields(&p, 2, "Flags/Version", kDumpHex | kDumpLevelAll, groups) ||
+        !w.PrintField16(&p, "Protocol Type", kDumpHex | kDumpLevelCommon | kDumpNoLineEnd)) {
+        return PrintBlockError(w, kErrUnexpectedEnd);
+    }
+    const omDecodeDataElem* next = DecodeLan::FindEtherType(header.protocolType);
+    w.AppendNoteAt(kDumpLevelCommon,
+                   next && next->description ? std::string_view(next->description)
+                                             : std::string_view("Unknown Type"));
+    w.EndLineAt(kDumpLevelCommon);
+    if (!PrintOptionalFields(p, w, header)) return PrintBlockError(w, kErrUnexpectedEnd);
+    w.LowerIndent();
+    // Nothing carried (a keep-alive, say).
+    if (p.LogicalBytesLeft() == 0) return kDumpResultError;
+    w.EndLine();
+    return w.HandOver(&p, next);
+}
+
+// ---------------------------------------------------------------------------
+// Library entry points
+
+const omDecodeLibInfo* get_lib_info() { return &kGreLibInfo; }
+
+// GRE only reads the LAN library's EtherType table.
+int init_lib(IF_DecodeModuleManager* /*manager*/) { return 1; }
+
+namespace {
+
+constexpr omDecodeProtocolEntry kGreProtocols[] = {
+    {"GRE", info_GRE, dump_GRE},
+};
+
+}  // namespace
+}  // namespace DecodeGRE
+
+const omDecodeLibInfo kGreLibInfo{"#DecodeGRE", "GRE", "2008-04-01"};
+const omDecodeLibFuncs kGreLibFuncs{DecodeGRE::init_lib, DecodeGRE::get_lib_info, nullptr,
+                                    static_cast<uint32_t>(std::size(DecodeGRE::kGreProtocols)),
+                                    DecodeGRE::kGreProtocols};
