@@ -92,7 +92,13 @@ void CRingBuffer::DropOldest() {
     OnDrop(slot + kSlotHeaderBytes, CookieOf(slot));
     free_ += slotSize;
     old[readIndex_++] = 0;
-    if (old[readIndex_] == 0) {
+    if (const uint32_t next = old[readIndex_]; next != 0) {
+        // The next drop hands this cookie to OnDrop, usually a record written
+        // a whole ring ago and long out of the cache: fetch it now, while the
+        // rest of this packet is handled. (A prefetch never faults, whatever
+        // the cookie holds.)
+        __builtin_prefetch(cookies_[(next - 1) / blockSize_], 1);
+    } else {
         free_ += tailSlack_;
         tailSlack_ = 0;
     }
