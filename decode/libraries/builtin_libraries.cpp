@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "decode/libraries/arp.h"
+#include "decode/libraries/dhcp.h"
 #include "decode/libraries/dns.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
@@ -18,6 +19,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
     // One row per library: {&k<Name>LibInfo, &k<Name>LibFuncs}.
     static const std::vector<omDecodeLibEntry> rows = {
         {&kArpLibInfo, &kArpLibFuncs},
+        {&kDhcpLibInfo, &kDhcpLibFuncs},
         {&kDnsLibInfo, &kDnsLibFuncs},
         {&kGreLibInfo, &kGreLibFuncs},
         {&kIcmpLibInfo, &kIcmpLibFuncs},
