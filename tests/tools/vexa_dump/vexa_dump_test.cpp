@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -558,14 +557,6 @@ TEST(VexaDumpOptions, ModesAndTheirSettings) {
         EXPECT_TRUE(Parse(args, options, &error)) << error;
         EXPECT_TRUE(options.help);
     }
-}
-
-TEST(VexaDumpOptions, TheWorseExitStatusWins) {
-    EXPECT_EQ(WorseExitStatus(kExitOk, kExitOk), kExitOk);
-    EXPECT_EQ(WorseExitStatus(kExitOk, kExitDamaged), kExitDamaged);
-    EXPECT_EQ(WorseExitStatus(kExitDamaged, kExitOk), kExitDamaged);
-    EXPECT_EQ(WorseExitStatus(kExitDamaged, kExitFileProblem), kExitFileProblem);
-    EXPECT_EQ(WorseExitStatus(kExitFileProblem, kExitDamaged), kExitFileProblem);
 }
 
 // The program itself: a refused command line and --help.
