@@ -193,27 +193,26 @@ void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info,
 
 void CBufferDataSrcBase::AddPendingLost(uint32_t sourceIndex, uint32_t count) {
     if (sourceIndex >= kMaxPacketSources || count == 0) return;
-    lostCounters_[sourceIndex] += count;
-    changedSources_ |= uint32_t{1} << sourceIndex;
+    lostCounters_[sourceIndex].fetch_add(count, std::memory_order_relaxed);
+    changedSources_.fetch_or(uint32_t{1} << sourceIndex, std::memory_order_relaxed);
 }
 
 uint32_t CBufferDataSrcBase::PendingLost(uint32_t sourceIndex) const {
-    return sourceIndex < kMaxPacketSources ? lostCounters_[sourceIndex] : 0;
+    return sourceIndex < kMaxPacketSources
+               ? lostCounters_[sourceIndex].load(std::memory_order_relaxed)
+               : 0;
 }
 
 uint32_t CBufferDataSrcBase::TakePendingLost(uint32_t sourceIndex) {
     if (sourceIndex >= kMaxPacketSources) return 0;
     const uint32_t bit = uint32_t{1} << sourceIndex;
-    if ((changedSources_ & bit) == 0) return 0;
-    const uint32_t lost = lostCounters_[sourceIndex];
-    lostCounters_[sourceIndex] = 0;
-    changedSources_ &= ~bit;
-    return lost;
+    if ((changedSources_.fetch_and(~bit, std::memory_order_relaxed) & bit) == 0) return 0;
+    return lostCounters_[sourceIndex].exchange(0, std::memory_order_relaxed);
 }
 
 void CBufferDataSrcBase::ClearPendingLost() {
-    for (uint32_t& counter : lostCounters_) counter = 0;
-    changedSources_ = 0;
+    for (std::atomic<uint32_t>& counter : lostCounters_) counter.store(0, std::memory_order_relaxed);
+    changedSources_.store(0, std::memory_order_relaxed);
 }
 
 void CBufferDataSrcBase::GoToFoundRow(int32_t index) {

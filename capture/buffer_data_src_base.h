@@ -148,8 +148,10 @@ class CBufferDataSrcBase : public CUGDataSource {
     COLORREF cachedColor_ = 0;
     PacketDecodeRequest request_;
     CTimeReference time_;
-    uint32_t lostCounters_[kMaxPacketSources] = {};
-    uint32_t changedSources_ = 0;
+    // Written by the packet callback on capture threads, cleared by Clear on
+    // the UI thread.
+    std::atomic<uint32_t> lostCounters_[kMaxPacketSources] = {};
+    std::atomic<uint32_t> changedSources_{0};
     int markCellType_ = 0;
     IF_BufferGrid* grid_ = nullptr;
     std::vector<PacketListColumn> columns_;

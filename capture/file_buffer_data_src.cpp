@@ -35,8 +35,9 @@ bool CFileBufferDataSrc::LoadFromIterator(CBufferInternalIterator& iterator) {
 }
 
 void CFileBufferDataSrc::AddPacketRow(FBMemBlock* block, uint32_t sourceIndex) {
-    const bool pending = sourceIndex < kMaxPacketSources &&
-                         (changedSources_ & (uint32_t{1} << sourceIndex)) != 0;
+    const bool pending =
+        sourceIndex < kMaxPacketSources &&
+        (changedSources_.load(std::memory_order_relaxed) & (uint32_t{1} << sourceIndex)) != 0;
     const uint32_t lost = pending ? TakePendingLost(sourceIndex) : block->lostCount;
     try {
         rows_.push_back({block, lost});

@@ -26,8 +26,13 @@ void CPacketSink::ReleaseFilterBit() {
 }
 
 void CPacketSink::AddSettingsPages(omSettingsManager& manager) {
-    for (const char* key : {"psources", "fltio", "plcols", "typeflt", "macflt", "ip4flt", "ip6flt",
-                            "novflt", "sysidflt", "nbiflt", "vlanflt", "agrflt"}) {
+    for (const char* key : {"psources", "fltio", "plcols", "typeflt"}) manager.AddVisiblePage(key);
+    AddFilterPages(manager);
+}
+
+void CPacketSink::AddFilterPages(omSettingsManager& manager) {
+    for (const char* key :
+         {"macflt", "ip4flt", "ip6flt", "novflt", "sysidflt", "nbiflt", "vlanflt", "agrflt"}) {
         manager.AddVisiblePage(key);
     }
 }

@@ -62,7 +62,11 @@ class CPacketSink : public CPacketNotificationSink {
     CPacketSink(const CPacketSink&) = delete;
     CPacketSink& operator=(const CPacketSink&) = delete;
 
+    // The pages of a packet list's settings: "psources", "fltio", "plcols",
+    // "typeflt", then the address filter pages.
     virtual void AddSettingsPages(omSettingsManager& manager);
+    // The eight address filter pages, in order, none as start page.
+    static void AddFilterPages(omSettingsManager& manager);
     // Makes the packet buffer; false when it cannot be made.
     virtual bool CreateBuffer(uint32_t bytes) { return true; }
     // Subscribes to the sources that the settings mark active (apply: sets

@@ -7,6 +7,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
 #include "capture/driver.h"
+#include "capture/packet_sink_array.h"
 #include "capture/packet_sink_type.h"
 #include "capture/packet_source.h"
 #include "capture/ring_buffer_iterator.h"
@@ -267,6 +268,24 @@ TEST(PacketSinkType, CloseGivesTheBitBackAndHasTheListDeleteTheSink) {
     sink->Close();
     EXPECT_EQ(registry.SinkBits(), 0u);
     EXPECT_EQ(list.removed, std::vector<CPacketSink*>{sink});
+}
+
+TEST(PacketSinkArray, AThirtyThirdSinkIsRefusedAndAClosedOneFreesItsIndex) {
+    CPacketSinkArray sinks;
+    std::vector<std::unique_ptr<CRingBufferedSink>> made;
+    for (int32_t i = 0; i < 32; ++i) {
+        made.push_back(std::make_unique<CRingBufferedSink>());
+        const int32_t index = sinks.FindFreeIndex();
+        ASSERT_EQ(index, i);
+        ASSERT_TRUE(sinks.Set(index, made.back().get()));
+    }
+    EXPECT_EQ(sinks.FindFreeIndex(), -1);
+    EXPECT_FALSE(sinks.Set(32, made[0].get()));
+    EXPECT_FALSE(sinks.Set(5, made[0].get())) << "taken";
+    EXPECT_EQ(sinks.Remove(7), made[7].get());
+    EXPECT_EQ(sinks.At(7), nullptr);
+    EXPECT_EQ(sinks.FindFreeIndex(), 7);
+    EXPECT_TRUE(sinks.Set(7, made[7].get()));
 }
 
 // The real road over shared captures into a ring far smaller than each
