@@ -143,7 +143,6 @@ int dump_GRE(CPacket* packet, CDumpWriter* writer) {
 
     w.PrintTitle("GRE - Generic Routing Encapsulation", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     const std::span<const BitGroup> groups =
         header.Version() == 1 ? std::span<const BitGroup>(kVersion1Groups) : kVersion0Groups;
     if (!w.PrintBitFields(&p, 2, "Flags/Version", kDumpHex | kDumpLevelAll, groups) ||

@@ -350,7 +350,6 @@ int dump_ICMP(CPacket* packet, CDumpWriter* writer) {
     if (!p.Reader().Has(kHeader)) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle("ICMP - Internet Control Message Protocol", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
 
     uint32_t type = 0;
     uint32_t code = 0;

@@ -526,7 +526,6 @@ int dump_ICMPv6(CPacket* packet, CDumpWriter* writer) {
     if (!p.Reader().Has(kHeader)) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle("ICMPv6 - Internet Control Message Protocol for IPv6", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
 
     uint32_t type = 0;
     uint32_t code = 0;

@@ -122,7 +122,6 @@ int dump_IGMP(CPacket* packet, CDumpWriter* writer) {
     if (!p.Reader().Has(kHeader)) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle("IGMP - Internet Group Management Protocol", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     uint32_t type = 0;
     if (!w.PrintMaskedField(&p, kTypeField, &type)) return PrintBlockError(w, kErrUnexpectedEnd);
     if (type == kV3MembershipReport) return DumpV3Report(p, w);

@@ -522,7 +522,6 @@ int DumpOptionsHeader(CPacket& packet, CDumpWriter& w, std::string_view title) {
     }
     w.PrintTitle(title, RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     uint32_t nextHeader = 0;
     uint32_t length = 0;
     if (!PrintExtensionHeaderStart(packet, w, nextHeader, length)) {
@@ -543,7 +542,6 @@ int DumpIpv6Header(CPacket& packet, CDumpWriter& w) {
     if (!packet.Reader().Has(kIpv6Header)) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle("IPv6 - Internet Protocol v6", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     uint32_t nextHeader = 0;
     if (!w.PrintBitFields(&packet, 4, "Ver|DS|Flow", kDumpLevelAll, kIpv6FirstWordGroups) ||
         !w.PrintField16(&packet, "Payload Length", kDumpLevelCommon) ||
@@ -751,7 +749,6 @@ int dump_IPv4(CPacket* packet, CDumpWriter* writer) {
     const BoundedReader headerStart = p.Reader();
     w.PrintTitle("IPv4 - Internet Protocol v4", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     if (!w.PrintBitFields(&p, 1, "Ver/IHL", kDumpLevelAll, kVerIhlGroups)) {
         return PrintBlockError(w, kErrUnexpectedEnd);
     }
@@ -804,7 +801,6 @@ int dump_IPv6_Frag(CPacket* packet, CDumpWriter* writer) {
     if (!p.Reader().Has(kExtensionHeader)) return w.PrintError(kErrUnexpectedEnd);
     w.PrintTitle("IPv6 Fragment", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     uint32_t nextHeader = 0;
     if (!PrintProtocolField(p, w, "Next Header", nextHeader) ||
         !w.PrintField8(&p, "Reserved", kDumpLevelAll) ||
@@ -829,7 +825,6 @@ int dump_IPv6_Route(CPacket* packet, CDumpWriter* writer) {
     }
     w.PrintTitle("IPv6 Routing", RtfColorBlack);
     w.RaiseIndent();
-    w.SetSeparator(kDumpTabSeparator);
     uint32_t nextHeader = 0;
     uint32_t length = 0;
     uint32_t routingType = 0;
@@ -879,7 +874,6 @@ int dump_teredo(CPacket* packet, CDumpWriter* writer) {
     CPacket& p = *packet;
     CDumpWriter& w = *writer;
     if (!p.Reader().Has(kTeredoIndication)) return w.PrintError(kErrUnexpectedEnd);
-    w.SetSeparator(kDumpTabSeparator);
     for (;;) {
         uint8_t first = 0;
         uint16_t indicator = 0;

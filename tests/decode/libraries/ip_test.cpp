@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "addressdb/filter_bit_registry.h"
+#include "decode/decode_module_manager.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
 #include "decode/libraries/icmpv6.h"
@@ -129,13 +132,51 @@ TEST_F(IpLibraries, DamagedHeadersStopWithIpCorrupted) {
     }
 }
 
-TEST_F(IpLibraries, TunnelsKeepTheOuterAddresses) {
-    TestPacket packet(Bytes(kEthernetIp4 + Ip4("0034", "04") + Ip4("0020", "01") + kEcho));
-    DecodeLan::info_Ethernet(packet.get());
-    // The test manager shares one info among IP addresses; both slots are set
-    // once, by the outer header.
-    EXPECT_NE(packet.Record().l3Destination, nullptr);
-    EXPECT_NE(packet.Record().l3Source, nullptr);
+// Through the real manager, which makes an address entry per address: the
+// outer header of a tunnel names the network-layer addresses.
+TEST(IpTunnels, KeepTheOuterAddresses) {
+    CFilterBitRegistry filters;
+    CDecodeModuleManager manager(filters);
+    manager.LoadDecoders(BuiltinDecodeLibraries());
+    manager.CompleteLoading();
+    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    ASSERT_NE(ethernet, nullptr);
+    const std::string inner = "4500 0020 0001 0000 4001 0000 0A000001 0A000002 " + kEcho;
+    const std::string frames[] = {
+        kEthernetIp4 + Ip4("0034", "04") + inner,
+        kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + inner,
+    };
+    for (const std::string& frame : frames) {
+        TestPacket packet(Bytes(frame));
+        ethernet->info(packet.get());
+        ASSERT_NE(packet.Record().l3Source, nullptr);
+        EXPECT_EQ(packet.Record().l3Source->GetRawText().view(), "192.168.0.1");
+        EXPECT_EQ(packet.Record().l3Destination->GetRawText().view(), "192.168.0.2");
+        EXPECT_EQ(packet.LayerName(kLayerTransport), "ICMP - Echo");
+        const uint8_t innerSource[4] = {10, 0, 0, 1};
+        EXPECT_NE(manager.LookupIp4Addr(innerSource), nullptr);
+    }
+}
+
+// Filter bit 0 rejects "IPv4", bit 1 does not: a packet wanted by both goes
+// on for bit 1; one wanted by bit 0 alone keeps the network slot the link
+// layer gave it and gets no transport slot.
+TEST(IpFilters, ARejectedIpv4StopsClassification) {
+    TestDecodeManager manager{{&kLan, &kIp}};
+    manager.Load();
+    manager.FindProtocol("IPv4")->SetFilterBit(0, false);
+    const std::string frame = kEthernetIp4 + Ip4("0020", "01") + kEcho;
+
+    TestPacket both(Bytes(frame), 3);
+    EXPECT_EQ(DecodeLan::info_Ethernet(both.get()), 1);
+    EXPECT_EQ(both->filterMask & 3, 2u);
+    EXPECT_EQ(both.LayerName(kLayerNetwork), "IPv4");
+    EXPECT_EQ(both.LayerName(kLayerTransport), "ICMP");
+
+    TestPacket bitZero(Bytes(frame), 1);
+    EXPECT_EQ(DecodeLan::info_Ethernet(bitZero.get()), 0);
+    EXPECT_EQ(bitZero.LayerName(kLayerNetwork), "IP");
+    EXPECT_EQ(bitZero.LayerName(kLayerTransport), "");
 }
 
 // The datagram ends where the total length says, not at the frame end (an
