@@ -428,7 +428,11 @@ CAddrInfo* AnsweredAddress(const RecordFixedPart& rr, std::span<const uint8_t> d
 
 int NameServiceInfo(CPacket& p, NameMode mode) {
     if (!p.decodeInfo) return 0;
-    const Message message = MessageAt(p, CarriedByTcp(p));
+    const bool overTcp = CarriedByTcp(p);
+    // Segments without bytes (connection set-up, acknowledgements) belong to
+    // the conversation but carry no message.
+    if (overTcp && p.LogicalBytesLeft() == 0) return 1;
+    const Message message = MessageAt(p, overTcp);
     BoundedReader in = message.reader;
     DnsHeader header;
     if (!message.ok || !header.Read(in)) {
@@ -668,6 +672,7 @@ constexpr Section kSections[] = {
 
 int NameServiceDump(CPacket& p, CDumpWriter& w, NameMode mode) {
     const bool overTcp = CarriedByTcp(p);
+    if (overTcp && p.LogicalBytesLeft() == 0) return kDumpResultNoDecoder;
     if (!p.Reader().Has((overTcp ? kTcpLengthPrefix : 0) + kDumpIdAndFlags)) {
         return w.PrintError(kErrUnexpectedEnd);
     }

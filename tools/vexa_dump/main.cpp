@@ -6,6 +6,7 @@
 #include "tools/vexa_dump/bench_mode.h"
 #include "tools/vexa_dump/classify_mode.h"
 #include "tools/vexa_dump/dump_mode.h"
+#include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             return RunBench(options);
         case DumpMode::kDump:
             return RunDump(options);
+        case DumpMode::kNames:
+            return RunNames(options);
     }
     return kExitUsage;
 }

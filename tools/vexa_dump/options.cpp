@@ -31,6 +31,7 @@ const char* UsageText() {
            "       vexa-dump --bench [--repeat N] [--sink ring[=BYTES]|file] FILE...\n"
            "       vexa-dump --dump[=LEVEL] [--rtf] [--frame N] FILE...\n"
            "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
+           "       vexa-dump --names FILE...\n"
            "       vexa-dump --help\n"
            "\n"
            "Replays capture files (pcap, pcapng) through the capture road: replay\n"
@@ -56,6 +57,11 @@ const char* UsageText() {
            "            each followed by a line end; --frame N dumps frame N only.\n"
            "            With --bench the frames are dumped but not written, and the\n"
            "            rate is printed as above.\n"
+           "--names     after the replay, the names the traffic taught the address\n"
+           "            database (DHCP host names, DNS, LLMNR and NetBIOS name service\n"
+           "            answers), one line each, tab-separated: family, address,\n"
+           "            system name, user name; '\\' and control characters in names\n"
+           "            are written as \\\\ and \\xNN.\n"
            "--help      this text.\n"
            "\n"
            "Exit status: 0 every file was replayed whole; 1 a file could not be read\n"
@@ -75,6 +81,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     bool haveClassify = false;
     bool haveBench = false;
     bool haveDump = false;
+    bool haveNames = false;
     bool haveRepeat = false;
     bool haveFrame = false;
     bool haveSink = false;
@@ -102,6 +109,12 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
                 *error = "--dump takes a detail level from 0 to 10";
                 return false;
             }
+        } else if (arg == "--names") {
+            if (haveNames) {
+                *error = "choose one mode";
+                return false;
+            }
+            haveNames = true;
         } else if (arg == "--repeat") {
             if (i + 1 >= argc || !ParseNumber(argv[i + 1], 1, kMaxRepeat, &options.repeat)) {
                 *error = "--repeat needs a count from 1 to 1000000";
@@ -142,7 +155,13 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     }
     if (options.help) return true;  // whatever else was given
     // --bench times the dump when it is given with --dump.
-    if (!haveClassify && !haveBench && !haveDump) {
+    if (haveNames) {
+        if (haveClassify || haveBench || haveDump) {
+            *error = "choose one mode";
+            return false;
+        }
+        options.mode = DumpMode::kNames;
+    } else if (!haveClassify && !haveBench && !haveDump) {
         *error = "no mode given";
         return false;
     }
@@ -150,7 +169,10 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
         *error = "choose one mode";
         return false;
     }
-    options.mode = haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
+    if (!haveNames) {
+        options.mode =
+            haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
+    }
     options.timed = haveDump && haveBench;
     if (haveRepeat && !haveBench) {
         *error = "--repeat belongs to --bench";

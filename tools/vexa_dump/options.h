@@ -6,7 +6,7 @@
 
 // What vexa-dump was asked to do. Each mode lives in a file of its own
 // (<mode>_mode.cpp) and gets the parsed options.
-enum class DumpMode { kClassify, kBench, kDump };
+enum class DumpMode { kClassify, kBench, kDump, kNames };
 
 // Where --bench ends the road: the counting sink, or a sink that keeps the
 // packets as a packet list does.

@@ -136,7 +136,9 @@ TEST_F(DnsLibrary, CompressionPointersOnlyPointBack) {
         const std::vector<uint8_t> message = Bytes(c.message);
         DecodedName name;
         EXPECT_EQ(DecodeDNS::DecodeName(message, c.offset, name), c.status) << c.what;
-        if (c.status == NameStatus::kOk) EXPECT_EQ(name.raw, c.raw) << c.what;
+        if (c.status == NameStatus::kOk) {
+            EXPECT_EQ(name.raw, c.raw) << c.what;
+        }
     }
 }
 
@@ -275,6 +277,20 @@ TEST_F(DnsLibrary, OverTcpTheLengthPrefixIsSkipped) {
               "\t\t10.0.0.11  (host.example)\n"
               "\n"
               "\n");
+}
+
+// Over TCP a segment without bytes still belongs to the conversation; over
+// UDP an empty datagram is no message.
+TEST_F(DnsLibrary, EmptySegmentsOverTcpStayDns) {
+    TestPacket ack(Bytes("1388 0035 00000001 00000002 5010 2000 0000 0000"));
+    EXPECT_EQ(Classify(ack, true), 1);
+    EXPECT_EQ(ack.LayerName(kLayerHigher), "DNS");
+    panes_.Run(*ack, DecodeTCP_UDP::dump_TCP);
+    EXPECT_EQ(panes_.Text().find("ERROR"), std::string::npos) << panes_.Text();
+
+    TestPacket empty(Bytes("1388 0035 0008 0000"));
+    EXPECT_EQ(Classify(empty), 0);
+    EXPECT_EQ(empty.LayerName(kLayerHigher), "?");
 }
 
 TEST_F(DnsLibrary, DumpOfAResponse) {

@@ -1,0 +1,108 @@
+#include "tools/vexa_dump/names_mode.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addressdb/addr_database.h"
+#include "addressdb/addr_info_data.h"
+#include "addressdb/address_info.h"
+#include "capture/counting_sink.h"
+#include "capture/replay_road.h"
+#include "foundation/values/dir_named_data.h"
+#include "shell/capture_engines.h"
+#include "tools/vexa_dump/capture_files.h"
+
+namespace {
+
+struct FamilyRow {
+    AddrFamily family;
+    const char* label;
+    bool learnsSystemNames;  // decoders give its entries system names
+};
+
+constexpr FamilyRow kFamilies[] = {
+    {AddrFamily::kMac, "MAC", false},          {AddrFamily::kIp4, "IPv4", true},
+    {AddrFamily::kIp6, "IPv6", true},          {AddrFamily::kOsiSysId, "OSI", false},
+    {AddrFamily::kNovell, "Novell", false},    {AddrFamily::kNetBIOS, "NetBIOS", false},
+    {AddrFamily::kVLan, "VLAN", false},
+};
+
+// Names come from the traffic: nothing in them may break the line.
+void AppendEscaped(std::string& line, std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += kDigits[byte >> 4];
+            line += kDigits[byte & 0x0F];
+        } else {
+            line += c;
+        }
+    }
+}
+
+struct TaughtEntry {
+    std::string address;
+    std::string systemName;
+    std::string userName;
+};
+
+std::vector<TaughtEntry> TaughtEntries(const CAddrDatabase& database, const FamilyRow& row) {
+    std::vector<TaughtEntry> entries;
+    const omDir dir = database.GetDir(row.family);
+    if (dir.IsNull()) return entries;
+    const omDirBaseContainer* container = dir.Get();
+    if (!container) return entries;
+    omIteratorPtr<omDirIterator> it(container->NewIterator());
+    if (!it) return entries;
+    while (const omDirNamedData* entry = it->Next()) {
+        const omValBaseData* value = entry->Value();
+        if (!value || !value->IsOfType(&omDirAddrInfoData::CreateInstance)) continue;
+        const CAddrInfo* info = static_cast<const omDirAddrInfoData*>(value)->Info();
+        if (!info) continue;
+        const CAddrInfo::Names names = info->GetNames();
+        const bool learned = row.learnsSystemNames && (names.flags & kAddrSystemNameSet);
+        if (!learned && !(names.flags & kAddrUserNameEdited)) continue;
+        entries.push_back({std::string(names.raw.view()), std::string(names.system.view()),
+                           std::string(names.user.view())});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TaughtEntry& a, const TaughtEntry& b) { return a.address < b.address; });
+    return entries;
+}
+
+}  // namespace
+
+void WriteTaughtNames(const CAddrDatabase& database, std::FILE* out) {
+    std::string line;
+    for (const FamilyRow& row : kFamilies) {
+        for (const TaughtEntry& entry : TaughtEntries(database, row)) {
+            line = row.label;
+            for (const std::string* text : {&entry.address, &entry.systemName, &entry.userName}) {
+                line += '\t';
+                AppendEscaped(line, *text);
+            }
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+    }
+}
+
+int RunNames(const DumpOptions& options) {
+    CaptureEngines engines;
+    CountingSink sink;
+    if (!engines.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road = engines.Road();
+    const int status = ReplayFiles(
+        road, engines.LinkProtocols(), options.files, sink,
+        [](std::unique_ptr<platform::CaptureDeviceHandle> adapter) { return adapter; },
+        [](size_t) {});
+    WriteTaughtNames(engines.Manager().AddrDatabase(), stdout);
+    return std::fflush(stdout) == 0 ? status : kExitFileProblem;
+}
