@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <deque>
 #include <memory>
 #include <string>
@@ -242,9 +244,32 @@ TEST(RingDataSrcReplay, RowsAlwaysMatchTheRingsRecords) {
     TestFinder finder;
     CPacketSource source(device, registry, 1.0);
     ASSERT_TRUE(source.StartCaptureThread(finder));
+    // The UI thread's side meanwhile: row counts, cells, refreshes and
+    // detail requests of whatever rows exist at the moment.
+    RecordingGrid grid;
+    document.source.SetGrid(&grid);
+    document.source.SetColumns(kColumns);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        CUGCell cell;
+        while (!done.load()) {
+            const long rows = document.source.GetNumRows();
+            for (long row = 0; row < rows; row += 7) {
+                cell.ClearAll();
+                document.source.GetCell(0, row, &cell);
+                document.source.GetCell(2, row, &cell);
+            }
+            document.source.Refresh();
+            if (PacketDecodeRequest* request = document.source.PrepareDecodeRequest(rows / 2)) {
+                request->Release();
+            }
+        }
+    });
     ASSERT_TRUE(source.Subscribe(&sink));
     ASSERT_TRUE(source.WaitForCaptureEnd(20s));
     EXPECT_TRUE(source.Unsubscribe(&sink));
+    done = true;
+    reader.join();
 
     std::lock_guard guard(CNotificationHub::Lock());
     EXPECT_GT(document.packets, 100);
