@@ -293,6 +293,37 @@ TEST_F(DnsLibrary, EmptySegmentsOverTcpStayDns) {
     EXPECT_EQ(empty.LayerName(kLayerHigher), "?");
 }
 
+// A record without data (the EDNS OPT record) is printed and the dump goes on.
+TEST_F(DnsLibrary, RecordsWithoutDataDoNotEndTheDump) {
+    const std::string opt = "00 0029 1000 00000000 0000";
+    TestPacket packet(Bytes(kUdpFromDns + "1234 8180 0001 0001 0000 0001" + kQuestion +
+                            ARecord(kToQuestion, "0A000001") + opt));
+    Classify(packet);
+    EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_UDP), 1);
+    EXPECT_NE(panes_.Text().find("\tAdditional Section\n\t\t<Root>\n\t\tType 41  (OPT)\n"
+                                 "\t\tClass 4096  (?)\n\t\tTTL 0 s\n\t\tRD length 0\n\n"),
+              std::string::npos)
+        << panes_.Text();
+    EXPECT_EQ(panes_.Text().find("ERROR"), std::string::npos);
+}
+
+TEST_F(DnsLibrary, NodeStatusAnswer) {
+    const std::string name = Hex("SERVER         ") + "20";  // 15 characters, suffix 0x20
+    const std::string statistics = "001122334455" + std::string(2 * 40, '0');
+    const std::string data = "01" + name + "0400" + statistics;
+    const std::string answer = "20" + Hex(std::string(32, 'A')) + "00 0021 0001 00000000 0041" + data;
+    TestPacket packet(Bytes("0089 0089 0000 0000" + Message("8400", 0, 1, answer)));
+    EXPECT_EQ(Classify(packet), 1);
+    EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_UDP), 1);
+    const std::string text = panes_.Text();
+    EXPECT_NE(text.find("\t\tType 33  (NBSTAT - NetBIOS Node Status)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tZero 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tNumber of names 1\n\t\tSERVER:20\n\t\tFlags 1024"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\t\t\tSession data packet size 0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+}
+
 TEST_F(DnsLibrary, DumpOfAResponse) {
     TestPacket packet(
         Bytes(kUdpFromDns + Message("8180", 1, 1, kQuestion + ARecord(kToQuestion, "0A000001"))));
