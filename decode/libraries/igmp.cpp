@@ -1,6 +1,7 @@
 #include "decode/libraries/igmp.h"
 
 #include <iterator>
+#include <string_view>
 
 #include "decode/bit_group.h"
 #include "decode/bounded_reader.h"

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "addressdb/addr_filter_mask.h"
 #include "addressdb/address_info.h"
