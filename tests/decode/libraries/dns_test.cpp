@@ -324,6 +324,32 @@ TEST_F(DnsLibrary, NodeStatusAnswer) {
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
 }
 
+// Whole frames through the link layer: Ethernet, IPv4, then UDP or TCP.
+TEST_F(DnsLibrary, WholeFramesReachTheApplication) {
+    const auto frame = [](const std::string& protocol, const std::string& payload) {
+        char totalLength[8];
+        std::snprintf(totalLength, sizeof totalLength, "%04zX", 20 + Bytes(payload).size());
+        return "FFFFFFFFFFFF 001122334455 0800 4500" + std::string(totalLength) + "0001 0000 40" +
+               protocol + "0000 C0A80001 C0A80002" + payload;
+    };
+    const std::string response =
+        Message("8180", 1, 1, kQuestion + ARecord(kToQuestion, "0A00000C"));
+    const omDecodeDataElem* ethernet = manager_.FindProtocol("Ethernet", true);
+    ASSERT_NE(ethernet, nullptr);
+
+    TestPacket udp(Bytes(frame("11", kUdpFromDns + response)));
+    EXPECT_EQ(ethernet->info(udp.get()), 1);
+    EXPECT_EQ(udp.LayerName(kLayerNetwork), "IPv4");
+    EXPECT_EQ(udp.LayerName(kLayerTransport), "UDP");
+    EXPECT_EQ(udp.LayerName(kLayerHigher), "DNS");
+    EXPECT_EQ(SystemName({10, 0, 0, 12}), "host.example");
+
+    TestPacket syn(Bytes(frame("06", "1388 0035 00000001 00000000 5002 2000 0000 0000")));
+    EXPECT_EQ(ethernet->info(syn.get()), 1);
+    EXPECT_EQ(syn.LayerName(kLayerTransport), "TCP - Synch");
+    EXPECT_EQ(syn.LayerName(kLayerHigher), "DNS");
+}
+
 TEST_F(DnsLibrary, DumpOfAResponse) {
     TestPacket packet(
         Bytes(kUdpFromDns + Message("8180", 1, 1, kQuestion + ARecord(kToQuestion, "0A000001"))));
