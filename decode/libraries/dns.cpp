@@ -445,7 +445,7 @@ int NameServiceInfo(CPacket& p, NameMode mode) {
     size_t pos = kHeaderLength;
     DecodedName name;
     for (unsigned i = 0; i < header.questions; ++i) {
-        if (DecodeName(bytes, pos, name) != NameStatus::kOk ||
+        if (DecodeName(bytes, pos, name, false) != NameStatus::kOk ||
             bytes.size() - pos - name.encodedLength < kQuestionFixedPart) {
             p.decodeInfo->MarkLayersUnknownFrom(kLayerHigher);
             return 1;
@@ -458,7 +458,8 @@ int NameServiceInfo(CPacket& p, NameMode mode) {
     std::string learned;
     for (unsigned i = 0; i < header.answers; ++i) {
         BoundedReader record(bytes.subspan(pos));
-        if (DecodeName(bytes, pos, name) != NameStatus::kOk) {
+        const size_t ownerAt = pos;
+        if (DecodeName(bytes, pos, name, false) != NameStatus::kOk) {
             p.decodeInfo->MarkLayersUnknownFrom(kLayerHigher);
             return 1;
         }
@@ -474,8 +475,10 @@ int NameServiceInfo(CPacket& p, NameMode mode) {
         if (!learn) continue;
         CAddrInfo* info = AnsweredAddress(rr, data, mode);
         if (!info || info->IsPlaceholder() || (info->Flags() & kAddrSystemNameSet)) continue;
-        // Records of one owner name usually follow each other.
+        // Records of one owner name usually follow each other. The name's
+        // text is made only here, for an address that learns it.
         if (learnedOwner.empty() || !std::ranges::equal(owner, learnedOwner)) {
+            if (DecodeName(bytes, ownerAt, name) != NameStatus::kOk) continue;
             learned = LearnedName(name, mode);
             learnedOwner = owner;
         }
@@ -719,7 +722,8 @@ int NameServiceDump(CPacket& p, CDumpWriter& w, NameMode mode) {
 // ---------------------------------------------------------------------------
 // Names
 
-NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedName& name) {
+NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedName& name,
+                      bool withText) {
     name = DecodedName{};
     const BoundedReader whole(message);
     size_t pos = offset;
@@ -760,11 +764,13 @@ NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedNa
         if (!label.Skip(pos + 1) || !label.ReadBytes(length, bytes) || ++labels > kMaxLabels) {
             return NameStatus::kMalformed;
         }
-        if (labels > 1) AppendDot(name);
-        AppendLabel(name, bytes);
+        if (withText) {
+            if (labels > 1) AppendDot(name);
+            AppendLabel(name, bytes);
+        }
         pos += 1 + length;
     }
-    if (labels == 0) {
+    if (labels == 0 && withText) {
         name.raw = kRootName;
         name.ansi = kRootName;
         name.wide = u"<Root>";

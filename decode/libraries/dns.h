@@ -56,8 +56,11 @@ inline constexpr size_t kMaxNameText = 300;
 
 // Decodes the name at `offset` of the message. A compression pointer must
 // point before the label sequence that holds it, so every name ends; the
-// number of pointers followed is limited besides.
-NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedName& name);
+// number of pointers followed is limited besides. Without text only where the
+// name stands is found (all classification needs to pass a name by), and
+// nothing is allocated.
+NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedName& name,
+                      bool withText = true);
 
 // The first-level decoding of a NetBIOS name (RFC 1001): "WORKGROUP:00"
 // from the encoded label of WORKGROUP, with its scope appended. A label that
