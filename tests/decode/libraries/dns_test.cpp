@@ -277,6 +277,15 @@ TEST_F(DnsLibrary, OverTcpTheLengthPrefixIsSkipped) {
               "\t\t10.0.0.11  (host.example)\n"
               "\n"
               "\n");
+
+    // LLMNR answers too large for UDP come over TCP as well.
+    const std::string llmnr = Message("8000", 1, 1, kQuestion + ARecord(kToQuestion, "0A00000D"));
+    std::snprintf(prefix, sizeof prefix, "%04zX", Bytes(llmnr).size());
+    TestPacket overTcp(
+        Bytes("14EB 1388 00000001 00000002 5018 2000 0000 0000" + std::string(prefix) + llmnr));
+    EXPECT_EQ(Classify(overTcp, true), 1);
+    EXPECT_EQ(overTcp.LayerName(kLayerHigher), "LLMNR");
+    EXPECT_EQ(SystemName({10, 0, 0, 13}), "host.example");
 }
 
 // Over TCP a segment without bytes still belongs to the conversation; over
