@@ -19,7 +19,7 @@ struct DecodeEntryPoint {
     std::string_view protocol;
     omInfoFunc info = nullptr;  // exactly one of info and dump is set
     omDumpFunc dump = nullptr;
-    int detailLevel = 0;        // of a dump
+    int detailLevel = 0;  // of a dump
 };
 
 std::vector<DecodeEntryPoint> BuiltinDecodeEntryPoints();

@@ -48,7 +48,8 @@ std::string FolderName(std::string_view protocol) {
 
 class SeedWriter {
   public:
-    explicit SeedWriter(fs::path out) : out_(std::move(out)), entries_(fuzz::BuiltinDecodeEntryPoints()) {}
+    explicit SeedWriter(fs::path out)
+        : out_(std::move(out)), entries_(fuzz::BuiltinDecodeEntryPoints()) {}
 
     // The info and the fullest dump of the protocol, over the frame.
     void Add(std::string_view protocol, std::span<const uint8_t> frame) {
@@ -115,7 +116,9 @@ int main(int argc, char** argv) {
     SeedWriter seeds(out);
 
     std::set<std::string> protocols;
-    for (const fuzz::DecodeEntryPoint& e : seeds.Entries()) protocols.insert(std::string(e.protocol));
+    for (const fuzz::DecodeEntryPoint& e : seeds.Entries()) {
+        protocols.insert(std::string(e.protocol));
+    }
     for (const std::string& protocol : protocols) {
         for (const fs::path& file : FilesIn(fs::path(argv[2]) / FolderName(protocol))) {
             seeds.Add(protocol, ReadFile(file));

@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string name;
     for (uint32_t prefix : prefixes) {
-        const std::array<uint8_t, 6> address{static_cast<uint8_t>(prefix >> 16),
-                                             static_cast<uint8_t>(prefix >> 8),
-                                             static_cast<uint8_t>(prefix), 1, 2, 3};
+        // The prefix in transmission order, then any station bytes.
+        const auto byte = [prefix](int shift) { return static_cast<uint8_t>(prefix >> shift); };
+        const std::array<uint8_t, 6> address{byte(16), byte(8), byte(0), 1, 2, 3};
         if (!table.MakeMacSystemName(address, name)) std::abort();
     }
     return 0;
