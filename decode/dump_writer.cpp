@@ -422,6 +422,11 @@ int CDumpWriter::PrintError(int code, std::string_view detail, bool resetIndent)
     return 0;
 }
 
+int CDumpWriter::PrintBlockError(int code, std::string_view detail) {
+    text_.SetHexNumbers(false);
+    return PrintError(code, detail, true);
+}
+
 int CDumpWriter::HandOver(CPacket* packet, const omDecodeDataElem* next) {
     if (next && next->dump) {
         if (handOverDepth_ >= kMaxHandOverDepth) {

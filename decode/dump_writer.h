@@ -237,6 +237,9 @@ class CDumpWriter {
     // "ERROR - " and the code's text (and " - " detail) in red on a line of
     // its own. Always 0.
     int PrintError(int code, std::string_view detail = {}, bool resetIndent = false);
+    // The same on a line of its own at no indentation, ending the block of the
+    // header being printed (its number form back to decimal). Always 0.
+    int PrintBlockError(int code, std::string_view detail = {});
     // The next protocol's dump result, or "No decoder available" and 1.
     int HandOver(CPacket* packet, const omDecodeDataElem* next);
     // Pads the pane with fewer lines with line ends and streams both panes

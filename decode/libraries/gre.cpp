@@ -56,31 +56,28 @@ struct GreHeader {
 constexpr NameList kPresentNames = PackedNames("not\0 ");
 
 constexpr BitGroup PresentGroup(const char* what) {
-    return {.bitWidth = 1, .level = 10, .prefix = what, .names = kPresentNames, .suffix = "present"};
+    return {
+        .bitWidth = 1, .level = 10, .prefix = what, .names = kPresentNames, .suffix = "present"};
 }
 
-constexpr BitGroup kStrictSourceRoute = {.bitWidth = 1,
-                                         .level = 10,
-                                         .prefix = "Strict Source Route",
-                                         .names = PackedNames("Off\0On")};
+constexpr BitGroup kStrictSourceRoute = {
+    .bitWidth = 1, .level = 10, .prefix = "Strict Source Route", .names = PackedNames("Off\0On")};
 constexpr BitGroup kRecursion = {
     .label = "Recursion Control", .bitWidth = 3, .level = 10, .flags = kGroupDecimal};
 constexpr BitGroup kVersionGroup = {
     .label = "Version", .bitWidth = 3, .level = 10, .flags = kGroupDecimal};
 
 constexpr BitGroup kVersion0Groups[] = {
-    PresentGroup("Checksum"), PresentGroup("Routing"), PresentGroup("Key"),
-    PresentGroup("Seq Number"), kStrictSourceRoute, kRecursion,
+    PresentGroup("Checksum"),     PresentGroup("Routing"), PresentGroup("Key"),
+    PresentGroup("Seq Number"),   kStrictSourceRoute,      kRecursion,
     {.bitWidth = 5, .level = 10}, kVersionGroup,
 };
 
 constexpr BitGroup kVersion1Groups[] = {
-    PresentGroup("Checksum"), PresentGroup("Routing"), PresentGroup("Key"),
-    PresentGroup("Seq Number"), kStrictSourceRoute, kRecursion,
+    PresentGroup("Checksum"),       PresentGroup("Routing"),      PresentGroup("Key"),
+    PresentGroup("Seq Number"),     kStrictSourceRoute,           kRecursion,
     PresentGroup("Ack Seq Number"), {.bitWidth = 4, .level = 10}, kVersionGroup,
 };
-
-int PrintBlockError(CDumpWriter& w, int code) { return w.PrintError(code, {}, true); }
 
 // The optional fields the flags announce; false when they are not captured.
 bool PrintOptionalFields(CPacket& packet, CDumpWriter& w, const GreHeader& header) {
@@ -147,14 +144,13 @@ int dump_GRE(CPacket* packet, CDumpWriter* writer) {
         header.Version() == 1 ? std::span<const BitGroup>(kVersion1Groups) : kVersion0Groups;
     if (!w.PrintBitFields(&p, 2, "Flags/Version", kDumpHex | kDumpLevelAll, groups) ||
         !w.PrintField16(&p, "Protocol Type", kDumpHex | kDumpLevelCommon | kDumpNoLineEnd)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const omDecodeDataElem* next = DecodeLan::FindEtherType(header.protocolType);
-    w.AppendNoteAt(kDumpLevelCommon,
-                   next && next->description ? std::string_view(next->description)
-                                             : std::string_view("Unknown Type"));
+    w.AppendNoteAt(kDumpLevelCommon, next && next->description ? std::string_view(next->description)
+                                                               : std::string_view("Unknown Type"));
     w.EndLineAt(kDumpLevelCommon);
-    if (!PrintOptionalFields(p, w, header)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!PrintOptionalFields(p, w, header)) return w.PrintBlockError(kErrUnexpectedEnd);
     w.LowerIndent();
     // Nothing carried (a keep-alive, say).
     if (p.LogicalBytesLeft() == 0) return kDumpResultError;

@@ -15,8 +15,7 @@
 namespace DecodeICMP {
 namespace {
 
-// Type, code, checksum; the rest of the header depends on the type.
-constexpr size_t kHeader = 4;
+// After type, code and checksum: the rest of the header depends on the type.
 constexpr size_t kRestOfHeader = 4;
 
 // ---------------------------------------------------------------------------
@@ -45,7 +44,17 @@ omDecodeDataElem g_types[kTypeCount] = {
     {"ICMP - Info Reply", "ICMP - Info Reply"},
     {"ICMP - Address Mask Request", "ICMP - Address Mask Request"},
     {"ICMP - Address Mask Reply", "ICMP - Address Mask Reply"},
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 19 to 29
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},  // 19 to 29
     {"ICMP - Traceroute", "ICMP - Traceroute"},
     {"ICMP - Datagram Conv Error", "ICMP - Datagram Conv Error"},
     {"ICMP - Mobile Host Redirect", "ICMP - Mobile Host Redirect"},
@@ -122,7 +131,10 @@ constexpr ValueNameRow kRedirectCodes[] = {
     {},
 };
 constexpr ValueNameRow kAltHostCodes[] = {
-    {0, "Alternate Address for Host"}, kDefaultNameFollows, {0, "Unknown Code"}, {},
+    {0, "Alternate Address for Host"},
+    kDefaultNameFollows,
+    {0, "Unknown Code"},
+    {},
 };
 constexpr ValueNameRow kRouterAdvertCodes[] = {
     {0, "Normal router advertisement"},
@@ -164,15 +176,9 @@ constexpr ValueNameRow kConversionErrorCodes[] = {
     {},
 };
 constexpr ValueNameRow kSecurityFailureCodes[] = {
-    {0, "Bad SPI"},
-    {1, "Authentication Failed"},
-    {2, "Decompression Failed"},
-    {3, "Decryption Failed"},
-    {4, "Need Authentication"},
-    {5, " Need Authorization"},
-    kDefaultNameFollows,
-    {0, "Unknown Code"},
-    {},
+    {0, "Bad SPI"},           {1, "Authentication Failed"}, {2, "Decompression Failed"},
+    {3, "Decryption Failed"}, {4, "Need Authentication"},   {5, " Need Authorization"},
+    kDefaultNameFollows,      {0, "Unknown Code"},          {},
 };
 
 // The types whose code matters at the lowest level, with their code names.
@@ -181,23 +187,24 @@ struct CodeTable {
     std::span<const ValueNameRow> names;
 };
 constexpr CodeTable kCodeTables[] = {
-    {kDestUnreachable, kUnreachableCodes},   {kRedirect, kRedirectCodes},
-    {kAltHostAddress, kAltHostCodes},        {kRouterAdvert, kRouterAdvertCodes},
-    {kTimeExceeded, kTimeExceededCodes},     {kParameterProblem, kParameterProblemCodes},
+    {kDestUnreachable, kUnreachableCodes},     {kRedirect, kRedirectCodes},
+    {kAltHostAddress, kAltHostCodes},          {kRouterAdvert, kRouterAdvertCodes},
+    {kTimeExceeded, kTimeExceededCodes},       {kParameterProblem, kParameterProblemCodes},
     {kConversionError, kConversionErrorCodes}, {kSecurityFailures, kSecurityFailureCodes},
 };
 
-const CodeTable* CodeTableOf(uint32_t type) {
+IcmpCodes CodesOf(uint32_t type) {
     for (const CodeTable& table : kCodeTables) {
-        if (table.type == type) return &table;
+        if (table.type == type) return {true, table.names};
     }
-    return nullptr;
+    return {};
 }
+
+constexpr IcmpHeaderLayout kIcmpHeader{"ICMP - Internet Control Message Protocol", TypeDescriptor,
+                                       CodesOf};
 
 // ---------------------------------------------------------------------------
 // Dump helpers
-
-int PrintBlockError(CDumpWriter& w, int code) { return w.PrintError(code, {}, true); }
 
 int EndMessage(CDumpWriter& w) {
     w.LowerIndent();
@@ -210,7 +217,7 @@ bool PrintIdentifierAndSequence(CPacket& packet, CDumpWriter& w) {
 }
 
 int DumpEcho(CPacket& packet, CDumpWriter& w) {
-    if (!PrintIdentifierAndSequence(packet, w)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!PrintIdentifierAndSequence(packet, w)) return w.PrintBlockError(kErrUnexpectedEnd);
     if (packet.LogicalBytesLeft() > 0) {
         w.PrintText(kDumpLevelCommon, "Data:");
         w.DumpBytes(kDumpIndentBlock | kDumpLevelCommon, &packet, 0, 16, 2);
@@ -227,7 +234,7 @@ int DumpRouterAdvert(CPacket& packet, CDumpWriter& w) {
         !w.PrintField8(&packet, "Address entry size", kDumpLevelAll, &entrySize) ||
         !w.PrintDurationField(&packet, "Lifetime", kDumpLevelAll,
                               DurationWord(2, kUnitSeconds, kDurationWords, kDurationShowRaw))) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     constexpr uint32_t kEntryWords = 2;
     if (entrySize == kEntryWords && packet.Reader().Has(size_t{count} * 4 * kEntryWords)) {
@@ -236,7 +243,7 @@ int DumpRouterAdvert(CPacket& packet, CDumpWriter& w) {
         for (uint32_t i = 0; i < count; ++i) {
             if (!w.PrintIp4Address(&packet, nullptr, kDumpLevelMinimum) ||
                 !w.PrintField32(&packet, "Preference Level", kDumpLevelCommon)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
         }
         w.LowerIndent();
@@ -323,7 +330,7 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
         default:
             return EndMessage(w);
     }
-    return PrintBlockError(w, kErrUnexpectedEnd);
+    return w.PrintBlockError(kErrUnexpectedEnd);
 }
 
 }  // namespace
@@ -331,47 +338,15 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
 // ---------------------------------------------------------------------------
 // Info function
 
-int info_ICMP(CPacket* packet) {
-    CPacket& p = *packet;
-    uint8_t type = 0;
-    if (!p.Reader().PeekU8(0, type)) return StoreDamagedLayer(p, kLayerTransport, UnrecognisedDescriptor());
-    if (const omDecodeDataElem* descriptor = TypeDescriptor(type)) {
-        return HandOverInfo(p, kLayerTransport, descriptor);
-    }
-    return StoreLayer(p, kLayerTransport, UnknownAtLayerDescriptor(kLayerTransport)) ? 1 : 0;
-}
+int info_ICMP(CPacket* packet) { return ClassifyIcmpMessage(*packet, kIcmpHeader); }
 
 // ---------------------------------------------------------------------------
 // Dump function
 
 int dump_ICMP(CPacket* packet, CDumpWriter* writer) {
-    CPacket& p = *packet;
-    CDumpWriter& w = *writer;
-    if (!p.Reader().Has(kHeader)) return w.PrintError(kErrUnexpectedEnd);
-    w.PrintTitle("ICMP - Internet Control Message Protocol", RtfColorBlack);
-    w.RaiseIndent();
-
     uint32_t type = 0;
-    uint32_t code = 0;
-    if (!w.PrintField8(&p, "Type", kDumpLevelMinimum | kDumpNoLineEnd, &type)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
-    }
-    const omDecodeDataElem* descriptor = TypeDescriptor(type);
-    w.AppendNote(descriptor ? std::string_view(descriptor->description) : "Unknown Type");
-    w.EndLine();
-    const CodeTable* codes = CodeTableOf(type);
-    const uint32_t codeLevel = codes ? kDumpLevelMinimum : kDumpLevelAll;
-    if (!w.PrintField8(&p, "Code", codeLevel | kDumpNoLineEnd, &code)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
-    }
-    if (codes) {
-        if (const std::optional<std::string_view> name = LookupValueName(codes->names, code)) {
-            w.AppendNoteAt(codeLevel, *name);
-        }
-    }
-    w.EndLineAt(codeLevel);
-    if (!w.PrintField16(&p, "Checksum", kDumpLevelAll)) return PrintBlockError(w, kErrUnexpectedEnd);
-    return DumpMessageBody(p, w, type);
+    if (!PrintIcmpHeader(*packet, *writer, kIcmpHeader, type)) return kDumpResultError;
+    return DumpMessageBody(*packet, *writer, type);
 }
 
 // ---------------------------------------------------------------------------
@@ -417,8 +392,52 @@ int PrintEmbeddedDatagram(CPacket& packet, CDumpWriter& w, std::string_view titl
     return fallback(&packet, &w);
 }
 
+int ClassifyIcmpMessage(CPacket& packet, const IcmpHeaderLayout& layout) {
+    uint8_t type = 0;
+    if (!packet.Reader().PeekU8(0, type)) {
+        return StoreDamagedLayer(packet, kLayerTransport, UnrecognisedDescriptor());
+    }
+    if (const omDecodeDataElem* descriptor = layout.typeDescriptor(type)) {
+        return HandOverInfo(packet, kLayerTransport, descriptor);
+    }
+    return StoreLayer(packet, kLayerTransport, UnknownAtLayerDescriptor(kLayerTransport)) ? 1 : 0;
+}
+
+bool PrintIcmpHeader(CPacket& packet, CDumpWriter& w, const IcmpHeaderLayout& layout,
+                     uint32_t& type) {
+    constexpr size_t kTypeCodeChecksum = 4;
+    if (!packet.Reader().Has(kTypeCodeChecksum)) {
+        w.PrintError(kErrUnexpectedEnd);
+        return false;
+    }
+    w.PrintTitle(layout.title, RtfColorBlack);
+    w.RaiseIndent();
+    if (!w.PrintField8(&packet, "Type", kDumpLevelMinimum | kDumpNoLineEnd, &type)) {
+        w.PrintBlockError(kErrUnexpectedEnd);
+        return false;
+    }
+    const omDecodeDataElem* descriptor = layout.typeDescriptor(type);
+    w.AppendNote(descriptor ? std::string_view(descriptor->description) : "Unknown Type");
+    w.EndLine();
+    const IcmpCodes codes = layout.codesOf(type);
+    const uint32_t codeLevel = codes.matter ? kDumpLevelMinimum : kDumpLevelAll;
+    uint32_t code = 0;
+    if (!w.PrintField8(&packet, "Code", codeLevel | kDumpNoLineEnd, &code)) {
+        w.PrintBlockError(kErrUnexpectedEnd);
+        return false;
+    }
+    if (const std::optional<std::string_view> name = LookupValueName(codes.names, code)) {
+        w.AppendNoteAt(codeLevel, *name);
+    }
+    w.EndLineAt(codeLevel);
+    if (!w.PrintField16(&packet, "Checksum", kDumpLevelAll)) {
+        w.PrintBlockError(kErrUnexpectedEnd);
+        return false;
+    }
+    return true;
+}
+
 const omDecodeLibInfo kIcmpLibInfo{"#DecodeICMP", "ICMP", "2004-09-01"};
-const omDecodeLibFuncs kIcmpLibFuncs{DecodeICMP::init_lib, DecodeICMP::get_lib_info,
-                                     DecodeICMP::event_call,
-                                     static_cast<uint32_t>(std::size(DecodeICMP::kIcmpProtocols)),
-                                     DecodeICMP::kIcmpProtocols};
+const omDecodeLibFuncs kIcmpLibFuncs{
+    DecodeICMP::init_lib, DecodeICMP::get_lib_info, DecodeICMP::event_call,
+    static_cast<uint32_t>(std::size(DecodeICMP::kIcmpProtocols)), DecodeICMP::kIcmpProtocols};

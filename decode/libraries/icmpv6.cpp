@@ -40,7 +40,8 @@ omDecodeDataElem g_errorTypes[kErrorTypeCount] = {
     {"ICMPv6 - Parameter Problem", "ICMPv6 - Parameter Problem"},
 };
 
-#define ICMPV6_TYPE(text) {text, text}
+#define ICMPV6_TYPE(text) \
+    { text, text }
 omDecodeDataElem g_infoTypes[kInfoTypeCount] = {
     ICMPV6_TYPE("ICMPv6 - Echo Request"),
     ICMPV6_TYPE("ICMPv6 - Echo Reply"),
@@ -156,6 +157,17 @@ std::span<const ValueNameRow> CodeNamesOf(uint32_t type) {
     }
 }
 
+// Only the error messages and router renumbering show their code at the
+// lowest level.
+IcmpCodes CodesOf(uint32_t type) {
+    const bool matter = type == kDestUnreachable || type == kTimeExceeded ||
+                        type == kParameterProblem || type == kRouterRenumbering;
+    return {matter, CodeNamesOf(type)};
+}
+
+constexpr IcmpHeaderLayout kIcmpv6Header{"ICMPv6 - Internet Control Message Protocol for IPv6",
+                                         TypeDescriptor, CodesOf};
+
 constexpr ValueNameRow kOptionNames[] = {
     {1, "Source Link-Layer Address"},
     {2, "Target Link-layer Address"},
@@ -243,10 +255,6 @@ uint32_t DecodeIntervalCode(uint32_t code) {
 // ---------------------------------------------------------------------------
 // Dump helpers
 
-int PrintBlockError(CDumpWriter& w, int code, std::string_view detail = {}) {
-    return w.PrintError(code, detail, true);
-}
-
 int EndMessage(CDumpWriter& w) {
     w.LowerIndent();
     return kDumpResultNoDecoder;
@@ -259,7 +267,7 @@ int DumpCarried(CPacket& packet, CDumpWriter& w) {
 int DumpEcho(CPacket& packet, CDumpWriter& w) {
     if (!w.PrintField16(&packet, "Identifier", kDumpLevelMinimum) ||
         !w.PrintField16(&packet, "Sequence Number", kDumpLevelMinimum)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     if (packet.LogicalBytesLeft() > 0) {
         w.PrintText(kDumpLevelCommon, "Data:");
@@ -280,7 +288,7 @@ int DumpListener(CPacket& packet, CDumpWriter& w, uint32_t type) {
     if (!w.PrintField16(&packet, "Maximum Response Delay", kDumpLevelCommon) ||
         !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
         !w.PrintIp6Address(&packet, "Multicast Address", kDumpLevelMinimum)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     // A version 2 query goes on after the address.
     if (type != kListenerQuery || packet.LogicalBytesLeft() < 4) return EndMessage(w);
@@ -288,22 +296,22 @@ int DumpListener(CPacket& packet, CDumpWriter& w, uint32_t type) {
     uint32_t sources = 0;
     if (!w.PrintBitFields(&packet, 1, "S and QRV", kDumpLevelCommon, kQueryFlagGroups) ||
         !w.PrintField8(&packet, "QQIC", kDumpLevelCommon | kDumpNoLineEnd, &code)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     if (w.Shows(kDumpLevelCommon)) {
         w.TextPane() << "  (QQI = " << DecodeIntervalCode(code) << " sec)";
     }
     w.EndLineAt(kDumpLevelCommon);
     if (!w.PrintField16(&packet, "No. of Sources", kDumpLevelAll, &sources)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     if (sources > 0) {
         if (!packet.Reader().Has(size_t{sources} * kIpv6Address)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         w.PrintTitle("Source Addresses:");
         w.RaiseIndent();
-        if (!PrintAddressList(packet, w, sources)) return PrintBlockError(w, kErrUnexpectedEnd);
+        if (!PrintAddressList(packet, w, sources)) return w.PrintBlockError(kErrUnexpectedEnd);
         w.LowerIndent();
     }
     return EndMessage(w);
@@ -317,46 +325,47 @@ std::optional<int> DumpOptionBody(CPacket& packet, CDumpWriter& w, uint32_t type
     switch (type) {
         case 1:
         case 2:
-            if (!w.PrintBytes(&packet, "Address", dataLength, kDumpLevelMinimum | kDumpLabelInline)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+            if (!w.PrintBytes(&packet, "Address", dataLength,
+                              kDumpLevelMinimum | kDumpLabelInline)) {
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             break;
         case 3:
-            if (dataLength < 30) return PrintBlockError(w, kErrUnexpectedEnd);
+            if (dataLength < 30) return w.PrintBlockError(kErrUnexpectedEnd);
             if (!w.PrintBitFields(&packet, 2, "PrefixLen and Flags", kDumpLevelCommon,
                                   kPrefixFlagGroups) ||
                 !w.PrintField32(&packet, "Valid Lifetime", kDumpLevelCommon) ||
                 !w.PrintField32(&packet, "Preferred Lifetime", kDumpLevelCommon) ||
                 !w.PrintField32(&packet, "Reserved", kDumpLevelAll) ||
                 !w.PrintIp6Address(&packet, "Prefix", kDumpLevelMinimum)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             break;
         case 4:
             if (dataLength < 6 || !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
                 !w.PrintField32(&packet, "Reserved", kDumpLevelAll)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             w.LowerIndent();
             return DumpCarried(packet, w);
         case 5:
             if (dataLength < 6 || !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
                 !w.PrintField32(&packet, "MTU", kDumpLevelMinimum)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             break;
         case 9:
         case 10: {
             if (dataLength < 6 || !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
                 !w.PrintField32(&packet, "Reserved", kDumpLevelAll)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             const size_t listBytes = dataLength - 6;
             if (listBytes % kIpv6Address != 0) {
-                return PrintBlockError(w, kErrLengthMismatch, "Address List");
+                return w.PrintBlockError(kErrLengthMismatch, "Address List");
             }
             if (!PrintAddressList(packet, w, listBytes / kIpv6Address)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
             break;
         }
@@ -365,7 +374,8 @@ std::optional<int> DumpOptionBody(CPacket& packet, CDumpWriter& w, uint32_t type
             const size_t first = dataLength < 6 ? dataLength : 6;
             w.DumpBytes(kDumpIndentBlock | kDumpLevelCommon, &packet, first, 16, 2);
             if (dataLength > first) {
-                w.DumpBytes(kDumpIndentBlock | kDumpLevelCommon, &packet, dataLength - first, 16, 2);
+                w.DumpBytes(kDumpIndentBlock | kDumpLevelCommon, &packet, dataLength - first, 16,
+                            2);
             }
             break;
         }
@@ -384,25 +394,26 @@ int DumpOptions(CPacket& packet, CDumpWriter& w) {
     while (packet.LogicalBytesLeft() > 0) {
         uint32_t type = 0;
         uint32_t units = 0;
-        if (!w.PrintMaskedField(&packet, {.width = 1,
-                                          .format = kDumpLevelMinimum,
-                                          .mask = 0xFF,
-                                          .label = "Option",
-                                          .names = kOptionNames},
+        if (!w.PrintMaskedField(&packet,
+                                {.width = 1,
+                                 .format = kDumpLevelMinimum,
+                                 .mask = 0xFF,
+                                 .label = "Option",
+                                 .names = kOptionNames},
                                 &type)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         w.RaiseIndent();
         if (!w.PrintField8(&packet, "Length", kDumpLevelAll | kDumpNoLineEnd, &units)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         if (w.Shows(kDumpLevelAll)) {
             w.AppendNote("=> " + std::to_string(8 * units) + " bytes");
             w.EndLine();
         }
-        if (units == 0) return PrintBlockError(w, kErrLengthMismatch, "Length must not be zero");
+        if (units == 0) return w.PrintBlockError(kErrLengthMismatch, "Length must not be zero");
         const size_t dataLength = 8 * size_t{units} - 2;
-        if (dataLength > packet.LogicalBytesLeft()) return PrintBlockError(w, kErrUnexpectedEnd);
+        if (dataLength > packet.LogicalBytesLeft()) return w.PrintBlockError(kErrUnexpectedEnd);
         if (const std::optional<int> result = DumpOptionBody(packet, w, type, dataLength)) {
             return *result;
         }
@@ -464,7 +475,8 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
             return DumpOptions(packet, w);
         case kRedirect:
             if (!need(36) || !w.PrintField32(&packet, "Reserved", kDumpLevelAll) ||
-                !w.PrintIp6Address(&packet, "Target Address (better next hop)", kDumpLevelMinimum) ||
+                !w.PrintIp6Address(&packet, "Target Address (better next hop)",
+                                   kDumpLevelMinimum) ||
                 !w.PrintIp6Address(&packet, "Destination Address", kDumpLevelMinimum)) {
                 break;
             }
@@ -481,14 +493,15 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
         case kListenerReportV2: {
             uint32_t records = 0;
             if (!need(4) || !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
-                !w.PrintField16(&packet, "No. of Mcast Addr Records", kDumpLevelMinimum, &records)) {
+                !w.PrintField16(&packet, "No. of Mcast Addr Records", kDumpLevelMinimum,
+                                &records)) {
                 break;
             }
             w.PrintTitle("Multicast Address Records:");
             w.RaiseIndent();
             for (uint32_t i = 0; i < records; ++i) {
                 if (!PrintGroupRecord(packet, w, kMldGroupRecord)) {
-                    return PrintBlockError(w, kErrUnexpectedEnd);
+                    return w.PrintBlockError(kErrUnexpectedEnd);
                 }
             }
             w.LowerIndent();
@@ -497,7 +510,7 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
         default:
             return EndMessage(w);
     }
-    return PrintBlockError(w, kErrUnexpectedEnd);
+    return w.PrintBlockError(kErrUnexpectedEnd);
 }
 
 }  // namespace
@@ -505,48 +518,15 @@ int DumpMessageBody(CPacket& packet, CDumpWriter& w, uint32_t type) {
 // ---------------------------------------------------------------------------
 // Info function
 
-int info_ICMPv6(CPacket* packet) {
-    CPacket& p = *packet;
-    uint8_t type = 0;
-    if (!p.Reader().PeekU8(0, type)) {
-        return StoreDamagedLayer(p, kLayerTransport, UnrecognisedDescriptor());
-    }
-    if (const omDecodeDataElem* descriptor = TypeDescriptor(type)) {
-        return HandOverInfo(p, kLayerTransport, descriptor);
-    }
-    return StoreLayer(p, kLayerTransport, UnknownAtLayerDescriptor(kLayerTransport)) ? 1 : 0;
-}
+int info_ICMPv6(CPacket* packet) { return ClassifyIcmpMessage(*packet, kIcmpv6Header); }
 
 // ---------------------------------------------------------------------------
 // Dump function
 
 int dump_ICMPv6(CPacket* packet, CDumpWriter* writer) {
-    CPacket& p = *packet;
-    CDumpWriter& w = *writer;
-    if (!p.Reader().Has(kHeader)) return w.PrintError(kErrUnexpectedEnd);
-    w.PrintTitle("ICMPv6 - Internet Control Message Protocol for IPv6", RtfColorBlack);
-    w.RaiseIndent();
-
     uint32_t type = 0;
-    uint32_t code = 0;
-    if (!w.PrintField8(&p, "Type", kDumpLevelMinimum | kDumpNoLineEnd, &type)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
-    }
-    const omDecodeDataElem* descriptor = TypeDescriptor(type);
-    w.AppendNote(descriptor ? std::string_view(descriptor->description) : "Unknown Type");
-    w.EndLine();
-    const bool codeMatters = type == kDestUnreachable || type == kTimeExceeded ||
-                             type == kParameterProblem || type == kRouterRenumbering;
-    const uint32_t codeLevel = codeMatters ? kDumpLevelMinimum : kDumpLevelAll;
-    if (!w.PrintField8(&p, "Code", codeLevel | kDumpNoLineEnd, &code)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
-    }
-    if (const std::optional<std::string_view> name = LookupValueName(CodeNamesOf(type), code)) {
-        w.AppendNoteAt(codeLevel, *name);
-    }
-    w.EndLineAt(codeLevel);
-    if (!w.PrintField16(&p, "Checksum", kDumpLevelAll)) return PrintBlockError(w, kErrUnexpectedEnd);
-    return DumpMessageBody(p, w, type);
+    if (!PrintIcmpHeader(*packet, *writer, kIcmpv6Header, type)) return kDumpResultError;
+    return DumpMessageBody(*packet, *writer, type);
 }
 
 // ---------------------------------------------------------------------------

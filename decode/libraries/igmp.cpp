@@ -53,10 +53,6 @@ uint32_t DecodeTimeCode(uint32_t code) {
     return ((code & 0x0F) | 0x10) << (((code >> 4) & 0x07) + 3);
 }
 
-int PrintBlockError(CDumpWriter& w, int code, std::string_view detail = {}) {
-    return w.PrintError(code, detail, true);
-}
-
 // A time code field and, for a floating-point code, the time it stands for.
 bool PrintTimeCode(CPacket& packet, CDumpWriter& w, const char* label) {
     uint32_t code = 0;
@@ -74,11 +70,11 @@ int DumpV3Report(CPacket& packet, CDumpWriter& w) {
         !w.PrintField16(&packet, "Checksum", kDumpLevelCommon) ||
         !w.PrintField16(&packet, "Reserved", kDumpLevelAll) ||
         !w.PrintField16(&packet, "No. of Group Records", kDumpLevelCommon, &records)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     for (uint32_t i = 0; i < records; ++i) {
         if (!PrintGroupRecord(packet, w, kIgmpGroupRecord)) {
-            return PrintBlockError(w, kErrDecodeError, "IGMP Group Record");
+            return w.PrintBlockError(kErrDecodeError, "IGMP Group Record");
         }
     }
     w.LowerIndent();
@@ -89,7 +85,7 @@ int DumpQueryOrReport(CPacket& packet, CDumpWriter& w, uint32_t type) {
     if (!PrintTimeCode(packet, w, "Max Resp Time [1/10s]") ||
         !w.PrintField16(&packet, "Checksum", kDumpLevelCommon) ||
         !w.PrintIp4Address(&packet, "Group Address", kDumpLevelMinimum)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     // A version 3 query goes on after the group address.
     if (type == kMembershipQuery && packet.LogicalBytesLeft() >= 4) {
@@ -98,14 +94,14 @@ int DumpQueryOrReport(CPacket& packet, CDumpWriter& w, uint32_t type) {
             !PrintTimeCode(packet, w, "QQIC [s]") ||
             !w.PrintField16(&packet, "No. of Sources", kDumpLevelCommon, &sources) ||
             !packet.Reader().Has(4 * size_t{sources})) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         if (sources > 0) {
             w.PrintTitle("Source Addresses");
             w.RaiseIndent();
             for (uint32_t i = 0; i < sources; ++i) {
                 if (!w.PrintIp4Address(&packet, nullptr, kDumpLevelMinimum)) {
-                    return PrintBlockError(w, kErrUnexpectedEnd);
+                    return w.PrintBlockError(kErrUnexpectedEnd);
                 }
             }
             w.LowerIndent();
@@ -124,7 +120,7 @@ int dump_IGMP(CPacket* packet, CDumpWriter* writer) {
     w.PrintTitle("IGMP - Internet Group Management Protocol", RtfColorBlack);
     w.RaiseIndent();
     uint32_t type = 0;
-    if (!w.PrintMaskedField(&p, kTypeField, &type)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!w.PrintMaskedField(&p, kTypeField, &type)) return w.PrintBlockError(kErrUnexpectedEnd);
     if (type == kV3MembershipReport) return DumpV3Report(p, w);
     return DumpQueryOrReport(p, w, type);
 }

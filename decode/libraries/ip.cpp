@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kIpv4Header = 20;  // without options
 constexpr size_t kIpv6Header = 40;
-constexpr size_t kExtensionHeader = 8;  // the fixed part of an IPv6 extension header
+constexpr size_t kExtensionHeader = 8;   // the fixed part of an IPv6 extension header
 constexpr size_t kTeredoIndication = 8;  // the least a Teredo indication or header takes
 constexpr uint8_t kNoNextHeader = 59;
 constexpr uint16_t kMoreFragments = 0x2000;
@@ -66,9 +66,8 @@ struct Ipv6Header {
     std::span<const uint8_t> destination;
 
     bool Read(BoundedReader& in) {
-        return in.ReadU32(versionClassFlow) && in.ReadU16(payloadLength) &&
-               in.ReadU8(nextHeader) && in.ReadU8(hopLimit) && in.ReadBytes(16, source) &&
-               in.ReadBytes(16, destination);
+        return in.ReadU32(versionClassFlow) && in.ReadU16(payloadLength) && in.ReadU8(nextHeader) &&
+               in.ReadU8(hopLimit) && in.ReadBytes(16, source) && in.ReadBytes(16, destination);
     }
 };
 
@@ -95,7 +94,13 @@ constexpr const char kTeredoName[] = "teredo";
 enum : uint32_t { kIPv4Slot, kIPv6Slot, kFirstNumberSlot, kProtocolSlots = 2 + kIpProtocolCount };
 omDecodeDataElem g_protocols[kProtocolSlots];
 
-enum TeredoDescriptor : uint32_t { kTeredoData, kTeredoBubble, kTeredoAuth, kTeredoOrig, kTeredoCount };
+enum TeredoDescriptor : uint32_t {
+    kTeredoData,
+    kTeredoBubble,
+    kTeredoAuth,
+    kTeredoOrig,
+    kTeredoCount
+};
 omDecodeDataElem g_teredo[kTeredoCount] = {
     {"teredo - data", "teredo - data"},
     {"teredo - bubble", "teredo - bubble"},
@@ -180,9 +185,9 @@ bool StoreIpv4Addresses(CPacket& packet, const Ipv4Header& header) {
 
 bool StoreIpv6Addresses(CPacket& packet, const Ipv6Header& header) {
     if (!g_ip.manager) return true;
-    return StoreNetworkAddresses(packet, g_ip.manager->FindIp6AddrInfo(header.destination.first<16>()),
-                                 g_ip.manager->FindIp6AddrInfo(header.source.first<16>()),
-                                 g_ip.ip6Filter);
+    return StoreNetworkAddresses(
+        packet, g_ip.manager->FindIp6AddrInfo(header.destination.first<16>()),
+        g_ip.manager->FindIp6AddrInfo(header.source.first<16>()), g_ip.ip6Filter);
 }
 
 // The transport protocol of a protocol number or next header, stored; false
@@ -333,10 +338,6 @@ std::string_view Ipv6RouterAlertName(uint32_t value) {
 // ---------------------------------------------------------------------------
 // Dump helpers
 
-int PrintBlockError(CDumpWriter& w, int code, std::string_view detail = {}) {
-    return w.PrintError(code, detail, true);
-}
-
 // Closes the block of the header being printed and hands over.
 int CloseBlockAndHandOver(CPacket& packet, CDumpWriter& w, const omDecodeDataElem* next) {
     w.LowerIndent();
@@ -354,11 +355,10 @@ bool PrintProtocolField(CPacket& packet, CDumpWriter& w, const char* label, uint
 
 bool PrintAddressPair(CPacket& packet, CDumpWriter& w, bool ipv6) {
     constexpr uint32_t kFormat = kDumpLevelMinimum | kDumpLabelInline | kDumpLabelTab;
-    const bool printed =
-        ipv6 ? w.PrintIp6Address(&packet, "Src", kFormat, SelectSrcColor) &&
-                   w.PrintIp6Address(&packet, "Dest", kFormat, SelectDestColor)
-             : w.PrintIp4Address(&packet, "Src", kFormat, SelectSrcColor) &&
-                   w.PrintIp4Address(&packet, "Dest", kFormat, SelectDestColor);
+    const bool printed = ipv6 ? w.PrintIp6Address(&packet, "Src", kFormat, SelectSrcColor) &&
+                                    w.PrintIp6Address(&packet, "Dest", kFormat, SelectDestColor)
+                              : w.PrintIp4Address(&packet, "Src", kFormat, SelectSrcColor) &&
+                                    w.PrintIp4Address(&packet, "Dest", kFormat, SelectDestColor);
     w.ApplyToPanes(RtfColorBlack);
     return printed;
 }
@@ -420,8 +420,8 @@ bool PrintOptionValue(CPacket& packet, CDumpWriter& w, const OptionRow& row, uin
                 return false;
             }
             if (!ipv6 && type == kIpv4RouterAlertType) {
-                w.AppendNoteAt(level, value == 0 ? "Router shall examine packet"
-                                                 : "Unknown router alert");
+                w.AppendNoteAt(level,
+                               value == 0 ? "Router shall examine packet" : "Unknown router alert");
             } else if (ipv6 && type == kIpv6RouterAlertType) {
                 w.AppendNoteAt(level, Ipv6RouterAlertName(value));
             }
@@ -449,8 +449,8 @@ bool PrintOption(CPacket& packet, CDumpWriter& w, const OptionFamily& family, si
     if (!packet.Reader().PeekU8(0, type)) return false;
     const OptionRow& row = OptionRowOf(family, type);
     const bool padN = family.ipv6 && (type & 0x1F) == kIpv6PadN;
-    const uint32_t level = padN || (family.ipv6 && (type & 0x1F) == kIpv6Pad1) ? kDumpLevelAll
-                                                                              : kDumpLevelCommon;
+    const uint32_t level =
+        padN || (family.ipv6 && (type & 0x1F) == kIpv6Pad1) ? kDumpLevelAll : kDumpLevelCommon;
     const bool explain = w.Shows(kDumpLevelAll) && !padN;
 
     if (IsSingleByteOption(family, type)) {
@@ -526,15 +526,15 @@ int DumpOptionsHeader(CPacket& packet, CDumpWriter& w, std::string_view title) {
     uint32_t nextHeader = 0;
     uint32_t length = 0;
     if (!PrintExtensionHeaderStart(packet, w, nextHeader, length)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const size_t optionBytes = header.Bytes() - 2;
-    if (!packet.Reader().Has(optionBytes)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!packet.Reader().Has(optionBytes)) return w.PrintBlockError(kErrUnexpectedEnd);
     w.PrintTitle("Options:");
     w.RaiseIndent();
     const bool printed = PrintOptions(packet, w, kIpv6OptionFamily, optionBytes);
     w.LowerIndent();
-    if (!printed) return PrintBlockError(w, kErrDecodeError, kIpv6OptionFamily.errorDetail);
+    if (!printed) return w.PrintBlockError(kErrDecodeError, kIpv6OptionFamily.errorDetail);
     return CloseBlockAndHandOver(packet, w, FindIpProtocol(nextHeader));
 }
 
@@ -549,7 +549,7 @@ int DumpIpv6Header(CPacket& packet, CDumpWriter& w) {
         !PrintProtocolField(packet, w, "Next Header", nextHeader) ||
         !w.PrintField8(&packet, "Hop Limit", kDumpLevelCommon) ||
         !PrintAddressPair(packet, w, true)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     return CloseBlockAndHandOver(packet, w, FindIpProtocol(nextHeader));
 }
@@ -563,19 +563,19 @@ int DumpTeredoAuthentication(CPacket& packet, CDumpWriter& w) {
     if (!w.PrintField16(&packet, "Auth Indicator ID", kDumpLevelAll) ||
         !w.PrintField8(&packet, "Client ID Length", kDumpLevelAll, &idLength) ||
         !w.PrintField8(&packet, "Auth Data Length", kDumpLevelAll, &authLength)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const std::pair<const char*, uint32_t> blocks[] = {{"Client Identification:", idLength},
                                                        {"Authentication Value:", authLength}};
     for (const auto& [title, length] : blocks) {
         if (length == 0) continue;
-        if (!packet.Reader().Has(length)) return PrintBlockError(w, kErrUnexpectedEnd);
+        if (!packet.Reader().Has(length)) return w.PrintBlockError(kErrUnexpectedEnd);
         w.PrintText(kDumpLevelMinimum, title);
         PrintDataBytes(packet, w, kDumpLevelMinimum, length);
     }
     if (!packet.Reader().Has(9) || !w.PrintField64(&packet, "Nonce", kDumpLevelCommon) ||
         !w.PrintField8(&packet, "Confirmation", kDumpLevelCommon)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     w.LowerIndent();
     return kDumpResultComplete;
@@ -587,7 +587,7 @@ int DumpTeredoOrigin(CPacket& packet, CDumpWriter& w) {
     if (!w.PrintField16(&packet, "Origin Indicator ID", kDumpLevelAll) ||
         !w.PrintField16(&packet, "Obscured Origin Port", kDumpLevelCommon) ||
         !w.PrintIp4Address(&packet, "Obscured Origin Addr", kDumpLevelCommon | kDumpLabelInline)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     w.LowerIndent();
     return kDumpResultComplete;
@@ -751,10 +751,10 @@ int dump_IPv4(CPacket* packet, CDumpWriter* writer) {
     w.PrintTitle("IPv4 - Internet Protocol v4", RtfColorBlack);
     w.RaiseIndent();
     if (!w.PrintBitFields(&p, 1, "Ver/IHL", kDumpLevelAll, kVerIhlGroups)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const size_t headerLength = header.HeaderLength();
-    if (headerLength < kIpv4Header) return PrintBlockError(w, kErrHeaderCorrupted);
+    if (headerLength < kIpv4Header) return w.PrintBlockError(kErrHeaderCorrupted);
     // The datagram ends total length bytes after the header's first byte; a
     // total length below the header's own (offloading adapters) leaves it open.
     if (header.totalLength >= headerLength) {
@@ -773,17 +773,17 @@ int dump_IPv4(CPacket* packet, CDumpWriter* writer) {
         !w.PrintField8(&p, "Time to Live", kDumpLevelCommon) ||
         !PrintProtocolField(p, w, "Protocol", protocol) ||
         !w.PrintField16(&p, "Checksum", kDumpLevelAll) || !PrintAddressPair(p, w, false)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
 
     if (headerLength > kIpv4Header) {
         const size_t optionBytes = headerLength - kIpv4Header;
         w.PrintTitle("Options:");
-        if (!p.Reader().Has(optionBytes)) return PrintBlockError(w, kErrUnexpectedEnd);
+        if (!p.Reader().Has(optionBytes)) return w.PrintBlockError(kErrUnexpectedEnd);
         w.RaiseIndent();
         const bool printed = PrintOptions(p, w, kIpv4OptionFamily, optionBytes);
         w.LowerIndent();
-        if (!printed) return PrintBlockError(w, kErrDecodeError, kIpv4OptionFamily.errorDetail);
+        if (!printed) return w.PrintBlockError(kErrDecodeError, kIpv4OptionFamily.errorDetail);
     }
     if (header.FragmentOffset() != 0) {
         // A later fragment: what follows is the middle of the next protocol.
@@ -807,7 +807,7 @@ int dump_IPv6_Frag(CPacket* packet, CDumpWriter* writer) {
         !w.PrintField8(&p, "Reserved", kDumpLevelAll) ||
         !w.PrintBitFields(&p, 2, "Fragmentation", kDumpLevelAll, kIpv6FragmentationGroups) ||
         !w.PrintField32(&p, "Identification", kDumpLevelMinimum)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     w.LowerIndent();
     w.EndLine();
@@ -830,29 +830,30 @@ int dump_IPv6_Route(CPacket* packet, CDumpWriter* writer) {
     uint32_t length = 0;
     uint32_t routingType = 0;
     if (!PrintExtensionHeaderStart(p, w, nextHeader, length) ||
-        !w.PrintMaskedField(&p, {.width = 1,
-                                 .format = kDumpLevelMinimum,
-                                 .mask = 0xFF,
-                                 .label = "Routing Type",
-                                 .names = kRoutingTypes},
+        !w.PrintMaskedField(&p,
+                            {.width = 1,
+                             .format = kDumpLevelMinimum,
+                             .mask = 0xFF,
+                             .label = "Routing Type",
+                             .names = kRoutingTypes},
                             &routingType) ||
         !w.PrintField8(&p, "Segments Left", kDumpLevelCommon)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     size_t rest = header.Bytes() - 4;
     if (routingType == 0) {
         if (!w.PrintField32(&p, "Reserved", kDumpLevelAll)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         rest -= 4;
         if (rest % 16 != 0) {
-            return PrintBlockError(w, kErrLengthMismatch, "IPv6 Routing Address List");
+            return w.PrintBlockError(kErrLengthMismatch, "IPv6 Routing Address List");
         }
         w.PrintTitle("Addresses:");
         w.RaiseIndent();
         for (; rest > 0; rest -= 16) {
             if (!w.PrintIp6Address(&p, nullptr, kDumpLevelMinimum)) {
-                return PrintBlockError(w, kErrUnexpectedEnd);
+                return w.PrintBlockError(kErrUnexpectedEnd);
             }
         }
         w.LowerIndent();
@@ -915,7 +916,8 @@ int init_lib(IF_DecodeModuleManager* manager) {
     if (!g_protocols[kIPv4Slot].name) FillProtocolTable();
     manager->RegisterProtocolArray(
         {kLibraryName, kProtocolSlots, sizeof(omDecodeDataElem), g_protocols});
-    manager->RegisterProtocolArray({kLibraryName, kTeredoCount, sizeof(omDecodeDataElem), g_teredo});
+    manager->RegisterProtocolArray(
+        {kLibraryName, kTeredoCount, sizeof(omDecodeDataElem), g_teredo});
     g_ip.ip4Filter = manager->GetIp4AddrFilter();
     g_ip.ip6Filter = manager->GetIp6AddrFilter();
     return 1;

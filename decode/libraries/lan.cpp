@@ -543,17 +543,12 @@ int CloseBlockAndHandOver(CPacket& packet, CDumpWriter& w, const omDecodeDataEle
     return w.HandOver(&packet, next);
 }
 
-int PrintBlockError(CDumpWriter& w, int code) {
-    w.TextPane().SetHexNumbers(false);
-    return w.PrintError(code, {}, true);
-}
-
 // "Ethertype" and the name of the type, then the type's protocol.
 int DumpEtherTypeField(CPacket& packet, CDumpWriter& w) {
     uint32_t type = 0;
     if (!w.PrintField16(&packet, "Ethertype", kDumpHex | kDumpNoLineEnd | kDumpLevelCommon,
                         &type)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const omDecodeDataElem* next = g_etherTypes.Find(type);
     w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(next));
@@ -565,14 +560,14 @@ int DumpEtherTypeField(CPacket& packet, CDumpWriter& w) {
 int DumpIeee8023Fields(CPacket& packet, CDumpWriter& w, Ieee8023Kind kind) {
     if (kind == Ieee8023Kind::Novell) {
         if (!w.PrintField16(&packet, "Length", kDumpLevelAll)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         return CloseBlockAndHandOver(packet, w, &g_link[kIpx]);
     }
     w.SetSeparator(kDumpTabSeparator);
     uint32_t length = 0;
     if (!w.PrintField16(&packet, "Length", kDumpLevelAll, &length)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     if (kind == Ieee8023Kind::Llc) packet.SetLogicalLength(length);
     // The LLC lines belong to this frame's block; dump_LLC closes it.
@@ -593,10 +588,10 @@ void AppendVlanName(CDumpWriter& w, const IF_AddressInfo* entry, uint32_t vlanId
 // Cursor at the TPID of an 802.1Q tag.
 int DumpVlanTag(CPacket& packet, CDumpWriter& w) {
     if (!packet.Reader().Has(kLengthField + kVlanTag)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     if (!w.PrintField16(&packet, "VLAN TPID", kDumpHex | kDumpLevelAll)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const IF_AddressInfo* entry = w.FindVLanInfoAt(&packet);
     uint32_t priority = 0;
@@ -604,16 +599,16 @@ int DumpVlanTag(CPacket& packet, CDumpWriter& w) {
     uint32_t vlanId = 0;
     if (!w.PrintBitFields(&packet, 2, "VLAN Tag", kDumpLevelAll | kDumpNoLineEnd, kVlanTagGroups,
                           {&priority, &cfi, &vlanId})) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     AppendVlanName(w, entry, vlanId);
     w.EndLine();
 
     uint16_t innerType = 0;
-    if (!packet.Reader().PeekU16(0, innerType)) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!packet.Reader().PeekU16(0, innerType)) return w.PrintBlockError(kErrUnexpectedEnd);
     if (innerType > kMaxIeee8023Length) return DumpEtherTypeField(packet, w);
     const std::optional<Ieee8023Kind> kind = Ieee8023KindAfterLength(packet);
-    if (!kind) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!kind) return w.PrintBlockError(kErrUnexpectedEnd);
     w.PrintText(kDumpLevelMinimum | kDumpNoIndent, Ieee8023Title(*kind), RtfColorBlack);
     return DumpIeee8023Fields(packet, w, *kind);
 }
@@ -639,7 +634,7 @@ int DumpMedium(CPacket& packet, CDumpWriter& w, const MediumLayout& medium) {
         w.PrintTitle(kMacFrameTitle, RtfColorBlack);
         w.RaiseIndent();
         if (!PrintControlFields(packet, w, medium, medium.macFrameControl)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         return CloseBlockAndHandOver(packet, w, &g_link[kMacFrame]);
     }
@@ -650,7 +645,7 @@ int DumpMedium(CPacket& packet, CDumpWriter& w, const MediumLayout& medium) {
     if (!PrintControlFields(packet, w, medium, medium.llcFrameControl) ||
         !w.PrintL2DestAddress(&packet, kMacLength, SelectDestColor) ||
         !w.PrintL2SrcAddress(&packet, kMacLength, SelectSrcColor)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     w.ApplyToPanes(RtfColorBlack);
     // The LLC lines belong to this frame's block; dump_LLC closes it.
@@ -756,7 +751,7 @@ int dump_Ethernet(CPacket* packet, CDumpWriter* writer) {
     w.SetSeparator(kDumpNarrowSeparator);
     if (!w.PrintL2DestAddress(&p, kMacLength, SelectDestColor) ||
         !w.PrintL2SrcAddress(&p, kMacLength, SelectSrcColor)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     w.ApplyToPanes(RtfColorBlack);
 
@@ -774,7 +769,7 @@ int dump_FDDI(CPacket* packet, CDumpWriter* writer) { return DumpMedium(*packet,
 int dump_LLC(CPacket* packet, CDumpWriter* writer) {
     CPacket& p = *packet;
     CDumpWriter& w = *writer;
-    if (!HasLlcHeader(p.Reader())) return PrintBlockError(w, kErrUnexpectedEnd);
+    if (!HasLlcHeader(p.Reader())) return w.PrintBlockError(kErrUnexpectedEnd);
     w.TextPane().SetHexNumbers(true);
 
     const std::optional<uint8_t> dsapField = PrintSapField(p, w, "DSAP", "  Group", nullptr);
@@ -782,7 +777,7 @@ int dump_LLC(CPacket* packet, CDumpWriter* writer) {
     uint32_t control = 0;
     if (!dsapField || !ssapField ||
         !w.PrintField8(&p, "Ctrl", kDumpLevelMinimum | kDumpNoLineEnd, &control)) {
-        return PrintBlockError(w, kErrUnexpectedEnd);
+        return w.PrintBlockError(kErrUnexpectedEnd);
     }
     const uint8_t dsap = *dsapField;
     const uint8_t ssap = *ssapField;
@@ -796,7 +791,7 @@ int dump_LLC(CPacket* packet, CDumpWriter* writer) {
         uint32_t protocolId = 0;
         if (!w.PrintField24(&p, "Vend. code", kDumpLevelAll) ||
             !w.PrintField16(&p, "Local code", kDumpLevelCommon | kDumpNoLineEnd, &protocolId)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
         const omDecodeDataElem* next = g_etherTypes.Find(protocolId);
         w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(next));
@@ -807,7 +802,7 @@ int dump_LLC(CPacket* packet, CDumpWriter* writer) {
     if (HasTwoByteControl(frame)) {
         if (frame == kLlcData) PrintSendSequence(w, static_cast<uint8_t>(control));
         if (!w.PrintBitFields(&p, 1, "Ctrl2", kDumpLevelCommon, kCtrl2Groups)) {
-            return PrintBlockError(w, kErrUnexpectedEnd);
+            return w.PrintBlockError(kErrUnexpectedEnd);
         }
     } else {
         w.PrintText(kDumpLevelAll | kDumpNoLineEnd, "\tP/F bit ");
