@@ -375,6 +375,11 @@ class CProtStatCollector
 
 // Per packet source (network interface); the entry also names the adapter's
 // own address, which may be null.
+//
+// A waiting frame may be counted after its packet source is gone (a replay
+// ends its source before the final interval closes), so the adapter's address
+// is read while the packet is in hand and the frame keeps it; the source
+// itself is only compared, never read, once the frame waits.
 class CPSourceStatCollectorBase
     : public CStatCollectorOf<StatNonDuplexEntry, CPSourceStatArray, CPSourceStatCollectorBase> {
     friend CStatCollectorOf;
@@ -387,7 +392,8 @@ class CPSourceStatCollectorBase
         CPacketDecodeInfo* info = packet.decodeInfo;
         if (!info || !info->source) return;
         const CPacketSourceBase* source = info->source;
-        Take(source, nullptr, nullptr, packet.FrameLength(), 1, omPointerHash(source));
+        Take(source, AdapterAddressOf(*source), nullptr, packet.FrameLength(), 1,
+             omPointerHash(source));
     }
 
   private:
@@ -397,7 +403,7 @@ class CPSourceStatCollectorBase
             f.probes[0], [=](const StatNonDuplexEntry& r) { return r.key1 == f.key1; },
             [=](StatNonDuplexEntry& r) {
                 r.key1 = f.key1;
-                r.key2 = AdapterAddressOf(*static_cast<const CPacketSourceBase*>(f.key1));
+                r.key2 = f.key2;
             });
         if (e) e->Count(f.bytes);
     }

@@ -166,7 +166,7 @@ TEST_P(StatsReplay, AddressAndInterfaceSumsMatchTheCapture) {
     EXPECT_EQ(r.delivered, r.frames);
 
     const CollectorResult& l2 = r.collectors[kL2Address];
-    EXPECT_GT(l2.rows.size(), 2u);
+    EXPECT_GE(l2.rows.size(), 2u);
     EXPECT_EQ(l2.entrySums[kPacketsSent], r.frames);
     EXPECT_EQ(l2.entrySums[kPacketsReceived], r.frames);
     EXPECT_EQ(l2.entrySums[kBytesSent], r.bytes);
@@ -196,14 +196,22 @@ TEST_P(StatsReplay, ASecondRunGivesTheSameRowsInTheSameOrder) {
     }
 }
 
+std::string CaptureTestName(const testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Captures, StatsReplay,
                          testing::Values("bgp-4byte-asn.pcap", "pim-packet-assortment.pcap"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+                         CaptureTestName);
+
+// Captures shorter than one batch of a collector: every frame still waits in
+// the batch when the road has ended and destroyed its packet source, and the
+// final interval counts them.
+INSTANTIATE_TEST_SUITE_P(ShorterThanABatch, StatsReplay,
+                         testing::Values("someip1.pcap", "dns_tcp.pcap"), CaptureTestName);
 
 }  // namespace
