@@ -60,11 +60,10 @@ class FileBufferLoadingSink final : public CPacketNotificationSink {
 }  // namespace
 
 int RunBench(const DumpOptions& options) {
-    bool allRead = false;
-    CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(options.files, &allRead);
-    int status = allRead ? kExitOk : kExitFileProblem;
-
     CaptureEngines engines;
+    int status = kExitOk;
+    CaptureFilesByMedium byMedium =
+        LoadCaptureFilesByMedium(options.files, &engines.LinkProtocols(), &status);
     CountingSink counting;
     RingDocument document;  // outlives the ring's last drops
     CRingBufferedSink ring;

@@ -52,14 +52,6 @@ CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& pa
     return byMedium;
 }
 
-CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths,
-                                              bool* allRead) {
-    int status = kExitOk;
-    CaptureFilesByMedium byMedium = LoadCaptureFilesByMedium(paths, nullptr, &status);
-    *allRead = status != kExitFileProblem;
-    return byMedium;
-}
-
 void PrintRate(uint64_t packets, double seconds) {
     std::printf("packets %llu seconds %.6f pps %.0f\n", static_cast<unsigned long long>(packets),
                 seconds, seconds > 0 ? static_cast<double>(packets) / seconds : 0.0);

@@ -33,9 +33,6 @@ using CaptureFilesByMedium =
     std::map<uint32_t, std::vector<std::shared_ptr<const platform::ReplayFile>>>;
 CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths,
                                               IF_LinkProtocolFinder* linkProtocols, int* status);
-// The same without the link-type note; *allRead is false when a file could
-// not be read.
-CaptureFilesByMedium LoadCaptureFilesByMedium(const std::vector<std::string>& paths, bool* allRead);
 
 // The closing line of the timed modes: "packets P seconds S pps R".
 void PrintRate(uint64_t packets, double seconds);

@@ -279,6 +279,10 @@ TEST(VexaDumpClassify, DamagedFilesKeepTheirFramesAndHaveAStatusOfTheirOwn) {
                   ": damaged after 1 frames: the block at byte 140 gives its length as 92 at its "
                   "start and 8 at its end\n");
 
+    // The timed modes tell the same.
+    EXPECT_EQ(RunTool({"--bench", cutPath}).exitCode, kExitDamaged);
+    EXPECT_EQ(RunTool({"--dump", "--bench", cutPath}).exitCode, kExitDamaged);
+
     // A file that cannot be read at all outweighs a damaged one.
     const std::string missing = (fs::path(testing::TempDir()) / "no_such.pcap").string();
     EXPECT_EQ(RunTool({"--classify", cutPath, missing}).exitCode, kExitFileProblem);
