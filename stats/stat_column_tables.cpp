@@ -1,0 +1,245 @@
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "addressdb/address_info.h"
+#include "decode/decode_data_elem.h"
+#include "stats/dir_stat_data.h"
+#include "stats/stat_column_def.h"
+
+namespace {
+
+using Q = StatQuantity;
+
+// Directions of a counter column, as its flags give them.
+constexpr uint32_t kSent = kStatColSent;
+constexpr uint32_t kReceived = kStatColReceived;
+constexpr uint32_t kBoth = kStatColSent | kStatColReceived;
+
+template <class Entry>
+uint64_t CounterOf(const Entry& e, Q q, int index) {
+    switch (q) {
+        case Q::kPackets:
+        case Q::kBytes:
+            return e.total[index].Get();
+        case Q::kPacketWindow:
+        case Q::kByteWindow:
+            return e.window[index].Get();
+        case Q::kPacketPeak:
+        case Q::kBytePeak:
+            return e.peak[index].Get();
+        default:
+            return 0;
+    }
+}
+
+bool IsByteQuantity(Q q) { return q == Q::kBytes || q == Q::kByteWindow || q == Q::kBytePeak; }
+
+// Duplex entries count sent packets and bytes in 0 and 1, received in 2 and
+// 3; non-duplex entries have only 0 and 1 (flag "sent").
+template <class Entry>
+uint64_t QuantityOf(const Entry& e, Q q, uint32_t dir) {
+    const int index = IsByteQuantity(q) ? 1 : 0;
+    uint64_t sum = 0;
+    if (dir & kSent) sum += CounterOf(e, q, index);
+    if constexpr (Entry::kCounters == 4) {
+        if (dir & kReceived) sum += CounterOf(e, q, index + 2);
+    }
+    return sum;
+}
+
+const void* KeyOf(StatColumnTable table, int part, const void* entry) {
+    return table == StatColumnTable::kDuplex
+               ? static_cast<const StatDuplexEntry*>(entry)->Key(part)
+               : static_cast<const StatNonDuplexEntry*>(entry)->Key(part);
+}
+
+StatColumnText TextOf(Q q, const void* key) {
+    StatColumnText out;
+    if (!key) return out;
+    if (q == Q::kDescription || q == Q::kProtocolName) {
+        const auto* protocol = static_cast<const omDecodeDataElem*>(key);
+        const char* text = q == Q::kDescription ? protocol->description : protocol->name;
+        if (text) out.text = text;
+        out.colour = static_cast<COLORREF>(protocol->TextColor());
+        return out;
+    }
+    const auto* address = static_cast<const IF_AddressInfo*>(key);
+    const AddrName name = q == Q::kUserName     ? address->GetUserName()
+                          : q == Q::kSystemName ? address->GetSystemName()
+                                                : address->GetRawText();
+    out.text = name.view();
+    out.colour = address->GetColor();
+    return out;
+}
+
+// Comparisons: a counter column compares its unshifted quantity, a text
+// column its shown text; the descending comparison swaps the records.
+template <class Entry, Q kQ, uint32_t kDir, bool kDescending>
+int CompareCounter(const void* a, const void* b) {
+    if constexpr (kDescending) std::swap(a, b);
+    const uint64_t x = QuantityOf(*static_cast<const Entry*>(a), kQ, kDir);
+    const uint64_t y = QuantityOf(*static_cast<const Entry*>(b), kQ, kDir);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+template <class Entry, Q kQ, int kPart, bool kDescending>
+int CompareText(const void* a, const void* b) {
+    if constexpr (kDescending) std::swap(a, b);
+    return StatCompareTexts(TextOf(kQ, static_cast<const Entry*>(a)->Key(kPart)).text,
+                            TextOf(kQ, static_cast<const Entry*>(b)->Key(kPart)).text);
+}
+
+template <class Entry, Q kQ, int kPart>
+constexpr StatColumnDef Text(uint32_t id, const char* name, uint32_t flags, uint32_t width) {
+    return {id,
+            name,
+            static_cast<uint32_t>(std::char_traits<char>::length(name)),
+            flags,
+            width,
+            &CompareText<Entry, kQ, kPart, false>,
+            &CompareText<Entry, kQ, kPart, true>,
+            kQ,
+            0,
+            kPart};
+}
+
+template <class Entry, uint32_t kDir, Q kQ>
+constexpr StatColumnDef Count(uint32_t id, const char* name, uint32_t flags, uint8_t shift) {
+    return {id,
+            name,
+            static_cast<uint32_t>(std::char_traits<char>::length(name)),
+            flags,
+            100,
+            &CompareCounter<Entry, kQ, kDir, false>,
+            &CompareCounter<Entry, kQ, kDir, true>,
+            kQ,
+            shift,
+            0};
+}
+
+// One block of 18 counter columns: prefix D, direction, the flags of counts,
+// rates and maxima, and the ids of positions 0 to 17.
+#define STAT_COUNTER_BLOCK(E, DIR, D, FC, FR, FM, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, \
+                           i11, i12, i13, i14, i15, i16, i17)                                  \
+    Count<E, DIR, Q::kPackets>(i0, D "Packets", FC, 0),                                        \
+        Count<E, DIR, Q::kBytes>(i1, D "Bytes", FC, 0),                                        \
+        Count<E, DIR, Q::kBytes>(i2, D "KB", FC, 10),                                          \
+        Count<E, DIR, Q::kBytes>(i3, D "MB", FC, 20),                                          \
+        Count<E, DIR, Q::kBytes>(i4, D "KBit", FC, 7),                                         \
+        Count<E, DIR, Q::kBytes>(i5, D "MBit", FC, 17),                                        \
+        Count<E, DIR, Q::kPacketWindow>(i6, D "Packets/s", FR, 1),                             \
+        Count<E, DIR, Q::kPacketPeak>(i7, "Max. " D "Packets/s", FM, 1),                       \
+        Count<E, DIR, Q::kByteWindow>(i8, D "Bytes/s", FR, 1),                                 \
+        Count<E, DIR, Q::kBytePeak>(i9, "Max. " D "Bytes/s", FM, 1),                           \
+        Count<E, DIR, Q::kByteWindow>(i10, D "KB/s", FR, 11),                                  \
+        Count<E, DIR, Q::kBytePeak>(i11, "Max. " D "KB/s", FM, 11),                            \
+        Count<E, DIR, Q::kByteWindow>(i12, D "MB/s", FR, 21),                                  \
+        Count<E, DIR, Q::kBytePeak>(i13, "Max. " D "MB/s", FM, 21),                            \
+        Count<E, DIR, Q::kByteWindow>(i14, D "KBit/s", FR, 8),                                 \
+        Count<E, DIR, Q::kBytePeak>(i15, "Max. " D "KBit/s", FM, 8),                           \
+        Count<E, DIR, Q::kByteWindow>(i16, D "MBit/s", FR, 18),                                \
+        Count<E, DIR, Q::kBytePeak>(i17, "Max. " D "MBit/s", FM, 18)
+
+using D = StatDuplexEntry;
+using N = StatNonDuplexEntry;
+
+constexpr StatColumnDef kDuplexColumns[] = {
+    Text<D, Q::kUserName, 1>(0, "Address (User)", 0x464, 120),
+    Text<D, Q::kSystemName, 1>(1, "Address (Sys)", 0x464, 120),
+    Text<D, Q::kRawText, 1>(2, "Address (Raw)", 0x464, 120),
+    Text<D, Q::kUserName, 1>(71, "Address A (User)", 0x20064, 120),
+    Text<D, Q::kSystemName, 1>(72, "Address A (Sys)", 0x20064, 120),
+    Text<D, Q::kRawText, 1>(73, "Address A (Raw)", 0x20064, 120),
+    Text<D, Q::kUserName, 2>(74, "Address B (User)", 0x4064, 120),
+    Text<D, Q::kSystemName, 2>(75, "Address B (Sys)", 0x4064, 120),
+    Text<D, Q::kRawText, 2>(76, "Address B (Raw)", 0x4064, 120),
+    Text<D, Q::kDescription, 1>(51, "Protocol", 0x864, 140),
+    Text<D, Q::kProtocolName, 1>(52, "Protocol (short)", 0x864, 120),
+    Text<D, Q::kDescription, 2>(69, "Protocol", 0x2064, 140),
+    Text<D, Q::kProtocolName, 2>(70, "Protocol (short)", 0x2064, 120),
+    Text<D, Q::kDescription, 3>(77, "Protocol", 0x40064, 140),
+    Text<D, Q::kProtocolName, 3>(78, "Protocol (short)", 0x40064, 120),
+    STAT_COUNTER_BLOCK(D, kBoth, "Total ", 0x1025b, 0x10219, 0x219, 38, 35, 36, 37, 79, 80, 39, 40,
+                       41, 46, 42, 47, 43, 48, 44, 49, 45, 50),
+    // The protocol statistics count only as sent: this block shows that.
+    STAT_COUNTER_BLOCK(D, kSent, "", 0x1104b, 0x11009, 0x1009, 56, 53, 54, 55, 81, 82, 57, 58, 59,
+                       64, 60, 65, 61, 66, 62, 67, 63, 68),
+    STAT_COUNTER_BLOCK(D, kSent, "Sent ", 0x1024b, 0x10209, 0x209, 6, 3, 4, 5, 83, 84, 11, 12, 13,
+                       18, 14, 19, 15, 20, 16, 21, 17, 22),
+    STAT_COUNTER_BLOCK(D, kReceived, "Rec. ", 0x10253, 0x10211, 0x211, 10, 7, 8, 9, 85, 86, 23, 24,
+                       25, 30, 26, 31, 27, 32, 28, 33, 29, 34),
+};
+
+constexpr StatColumnDef kNonDuplexColumns[] = {
+    Text<N, Q::kUserName, 1>(0, "Src Address (User)", 0x464, 120),
+    Text<N, Q::kSystemName, 1>(1, "Src Address (Sys)", 0x464, 120),
+    Text<N, Q::kRawText, 1>(2, "Src Address (Raw)", 0x464, 120),
+    Text<N, Q::kUserName, 2>(3, "Dest Address (User)", 0x4064, 120),
+    Text<N, Q::kSystemName, 2>(4, "Dest Address (Sys)", 0x4064, 120),
+    Text<N, Q::kRawText, 2>(5, "Dest Address (Raw)", 0x4064, 120),
+    Text<N, Q::kUserName, 1>(29, "VLAN ID (User)", 0x80064, 120),
+    Text<N, Q::kRawText, 1>(30, "VLAN ID (Raw)", 0x80064, 80),
+    Text<N, Q::kUserName, 2>(24, "Dev Address (User)", 0x8064, 120),
+    Text<N, Q::kSystemName, 2>(25, "Dev Address (Sys)", 0x8064, 120),
+    Text<N, Q::kRawText, 2>(26, "Dev Address (Raw)", 0x8064, 120),
+    Text<N, Q::kDescription, 2>(31, "Protocol", 0x2064, 140),
+    Text<N, Q::kProtocolName, 2>(32, "Protocol (short)", 0x2064, 120),
+    Text<N, Q::kDescription, 3>(27, "Protocol", 0x40064, 140),
+    Text<N, Q::kProtocolName, 3>(28, "Protocol (short)", 0x40064, 120),
+    STAT_COUNTER_BLOCK(N, kSent, "", 0x1104b, 0x11009, 0x1009, 11, 6, 7, 8, 9, 10, 12, 13, 14, 19,
+                       15, 20, 16, 21, 17, 22, 18, 23),
+};
+
+#undef STAT_COUNTER_BLOCK
+
+static_assert(std::size(kDuplexColumns) == kDuplexColumnCount);
+static_assert(std::size(kNonDuplexColumns) == kNonDuplexColumnCount);
+
+uint32_t DirectionOf(const StatColumnDef& def) { return def.flags & kBoth; }
+
+}  // namespace
+
+std::span<const StatColumnDef> DuplexStatColumns() { return kDuplexColumns; }
+std::span<const StatColumnDef> NonDuplexStatColumns() { return kNonDuplexColumns; }
+
+std::span<const StatColumnDef> StatColumnsOf(StatColumnTable table) {
+    return table == StatColumnTable::kDuplex ? DuplexStatColumns() : NonDuplexStatColumns();
+}
+
+const StatColumnDef* FindStatColumn(StatColumnTable table, int32_t id) {
+    for (const StatColumnDef& def : StatColumnsOf(table)) {
+        if (static_cast<int64_t>(def.id) == id) return &def;
+    }
+    return nullptr;
+}
+
+uint64_t StatColumnQuantity(StatColumnTable table, const StatColumnDef& def, const void* entry) {
+    if (def.IsText() || !entry) return 0;
+    return table == StatColumnTable::kDuplex
+               ? QuantityOf(*static_cast<const StatDuplexEntry*>(entry), def.quantity,
+                            DirectionOf(def))
+               : QuantityOf(*static_cast<const StatNonDuplexEntry*>(entry), def.quantity,
+                            DirectionOf(def));
+}
+
+const void* StatColumnKey(StatColumnTable table, const StatColumnDef& def, const void* entry) {
+    if (!def.IsText() || !entry) return nullptr;
+    return KeyOf(table, def.keyPart, entry);
+}
+
+StatColumnText StatColumnTextOf(StatColumnTable table, const StatColumnDef& def,
+                                const void* entry) {
+    if (!def.IsText()) return {};
+    return TextOf(def.quantity, StatColumnKey(table, def, entry));
+}
+
+int StatCompareTexts(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
