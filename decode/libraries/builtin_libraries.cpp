@@ -11,6 +11,10 @@
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
+#include "decode/libraries/novell.h"
+#include "decode/libraries/ppp.h"
+#include "decode/libraries/pppoe.h"
+#include "decode/libraries/pptp.h"
 #include "decode/libraries/tcp_udp.h"
 
 // Built with the libraries (vexa_decoders), not with the decode kit: the rows
@@ -27,6 +31,10 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kIgmpLibInfo, &kIgmpLibFuncs},
         {&kIpLibInfo, &kIpLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
+        {&kNovellLibInfo, &kNovellLibFuncs},
+        {&kPppLibInfo, &kPppLibFuncs},
+        {&kPppoeLibInfo, &kPppoeLibFuncs},
+        {&kPptpLibInfo, &kPptpLibFuncs},
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
     };
     return rows;
