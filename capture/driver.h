@@ -1,9 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include "platform/capture/capture_backend.h"
 
 // A loaded capture driver. The base answers as a driver that has nothing to
 // open; the NT-family driver is the one this program loads.
@@ -27,33 +24,6 @@ protected:
     bool open_ = false;
 };
 
-// The NT-family driver over the capture back end: Open brings up the back end
-// (live adapters, or the replayed files the options name) and devices open by
-// number as the driver's "omcap0".."omcap9" would.
-class CDriverNT final : public CDriver {
-public:
-    explicit CDriverNT(platform::CaptureOptions options);
-
-    bool Open() override;
-    bool Close() override;
-    bool Enable() override { return open_; }
-    bool Disable() override { return true; }
-    std::string GetFileName() const override { return "omcap.sys"; }
-    std::string GetDeviceName() const override { return "omcap"; }
-
-    // Device `number` (0..9), or null with *error set: no such adapter, or
-    // it cannot be captured.
-    std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number,
-                                                              std::string* error) const;
-
-    // How many devices the back end numbered (0 when not open).
-    int AdapterCount() const { return backend_ ? backend_->AdapterCount() : 0; }
-
-    // Why there is no capture, or notes on replayed files; for the user.
-    const std::string& StatusText() const { return statusText_; }
-
-private:
-    const platform::CaptureOptions options_;
-    std::unique_ptr<platform::CaptureBackend> backend_;
-    std::string statusText_;
-};
+// The NT-family driver, which the program loads (capture/driver_nt.h); users
+// of this header have always found it here.
+#include "capture/driver_nt.h"

@@ -8,6 +8,7 @@ VEXA_PACKAGES=(
   libwxgtk3.2-dev libpcap-dev libcairo2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ieee-data fonts-liberation2 xvfb xauth
+  libcap-dev libcap2-bin pkexec
 )
 
 vexa_install_packages() {

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/driver.h"
+#include "platform/capture/capture_backend.h"
+#include "platform/capture/starter_client.h"
+
+// Starts the capture starter with its command words (argv after the program
+// name); null with *error set when it cannot be started.
+using StarterLauncher = std::function<std::unique_ptr<platform::StarterProcess>(
+    const std::vector<std::string>& words, std::string* error)>;
+
+// How the program reaches its capture starter.
+struct StarterSettings {
+    // The starter's file; empty: "Wirekeep" in the program's own folder.
+    std::string starterPath;
+    // Empty: the starter is run directly when its file holds the capture
+    // capabilities, otherwise through pkexec.
+    StarterLauncher launch;
+};
+
+// How a run of the starter ended, for what the user is told.
+enum class StarterOutcome {
+    kNotRun,
+    kServing,          // it holds the captures for the program
+    kMissing,          // no starter file
+    kNoElevation,      // no pkexec, or the user did not authorise it
+    kFailed,           // it ran and said why it could not capture
+    kEndedEarly,       // it ended without a word (see the exit code)
+};
+
+// The NT-family driver in its Linux form. A program that may capture itself
+// opens the capture back end in-process (live adapters, or the replayed files
+// the options name) and devices open by number as the driver's
+// "omcap0".."omcap9" would. Otherwise Open runs the starter, which opens the
+// captures with the privilege the program lacks and serves them over its
+// socket; the connection is the program's hold on them, and Close lets go and
+// gives the starter 5 s to end.
+class CDriverNT final : public CDriver {
+public:
+    explicit CDriverNT(platform::CaptureOptions options);
+    explicit CDriverNT(StarterSettings starter);
+    ~CDriverNT() override;
+
+    bool Open() override;
+    bool Close() override;
+    bool Enable() override { return open_; }
+    bool Disable() override { return true; }
+    std::string GetFileName() const override { return "omcap.sys"; }
+    std::string GetDeviceName() const override { return "omcap"; }
+
+    // Runs the starter with a command word: "temp" serves the captures until
+    // Close; "inst"/"install" and "uninst"/"uninstall" (folder: the starter's
+    // own) end by themselves, and succeed when the starter exits with 0.
+    bool RunStarter(const std::string& word);
+
+    // Device `number` (0..9), or null with *error set: no such adapter, or
+    // it cannot be captured.
+    std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number,
+                                                              std::string* error) const;
+
+    // How many devices the back end or the starter numbered (0 when not open).
+    int AdapterCount() const;
+
+    // Why there is no capture, or notes on replayed files; for the user.
+    const std::string& StatusText() const { return statusText_; }
+
+    bool ThroughStarter() const { return throughStarter_; }
+    const std::string& StarterPath() const { return starterPath_; }
+    StarterOutcome LastStarterOutcome() const { return outcome_; }
+    // The starter's (or pkexec's) exit code once it ended, else -1.
+    int StarterExitCode() const { return exitCode_; }
+    // The folder argument of the last "temp" run.
+    const std::string& StarterFolder() const;
+
+private:
+    bool RunTemporary();
+    bool WaitForStatus(const std::string& prefix);
+    std::unique_ptr<platform::StarterProcess> Launch(const std::vector<std::string>& words);
+    void EndStarter(int timeoutMs);
+
+    const platform::CaptureOptions options_;
+    const bool throughStarter_;
+    StarterLauncher launch_;
+    std::string starterPath_;
+    std::unique_ptr<platform::CaptureBackend> backend_;
+    std::unique_ptr<platform::PrivateRuntimeFolder> folder_;
+    std::unique_ptr<platform::StarterProcess> process_;
+    std::shared_ptr<platform::StarterConnection> connection_;
+    int starterAdapters_ = 0;
+    StarterOutcome outcome_ = StarterOutcome::kNotRun;
+    int exitCode_ = -1;
+    std::string statusText_;
+};
+
+// The starter beside the program: "Wirekeep" in the program's own folder.
+std::string DefaultStarterPath();

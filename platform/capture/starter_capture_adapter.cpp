@@ -1,0 +1,179 @@
+#include "platform/capture/starter_capture_adapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+namespace {
+
+using starter::MessageType;
+
+// How often a reader waiting for frames looks whether the starter still runs.
+constexpr int64_t kAliveCheckNanos = 250'000'000;
+// Looks at an empty ring this often (some microseconds) before sleeping.
+constexpr int kSpinRounds = 2000;
+
+std::string FixedText(const char* field, size_t room) {
+    return std::string(field, strnlen(field, room));
+}
+
+}  // namespace
+
+std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
+    std::shared_ptr<StarterConnection> connection, int number, std::string* error) {
+    StarterMessage reply;
+    if (!connection || number < 0 ||
+        !connection->Transact(MessageType::kOpen, static_cast<uint32_t>(number), 0,
+                              MessageType::kOpened, &reply)) {
+        *error = "The capture starter did not answer.";
+        return nullptr;
+    }
+    if (reply.header.value != 0) {
+        const std::string why = PayloadText(reply.payload);
+        *error = why.empty() ? "There is no capture adapter number " + std::to_string(number) + "."
+                             : why;
+        return nullptr;
+    }
+    starter::DeviceFacts wire{};
+    if (reply.payload.size() != sizeof wire || reply.fds.size() != starter::kOpenedDescriptors) {
+        *error = "The capture starter's answer does not describe an adapter.";
+        return nullptr;
+    }
+    std::memcpy(&wire, reply.payload.data(), sizeof wire);
+    std::unique_ptr<StarterRing> ring = StarterRing::Map(
+        reply.TakeFd(0), reply.TakeFd(1), reply.TakeFd(2), wire.ringBytes, error);
+    if (!ring) return nullptr;
+    AdapterFacts facts;
+    facts.name = FixedText(wire.name, sizeof wire.name);
+    facts.number = wire.number;
+    facts.medium = wire.medium;
+    facts.largestFrame = wire.largestFrame;
+    facts.description = FixedText(wire.description, sizeof wire.description);
+    std::unique_ptr<StarterCaptureAdapter> adapter(new StarterCaptureAdapter(
+        std::move(facts), wire, std::move(connection), std::move(ring)));
+    if (!adapter->Usable()) {
+        *error = "Cannot create the wake-up event of a served adapter.";
+        return nullptr;
+    }
+    return adapter;
+}
+
+StarterCaptureAdapter::StarterCaptureAdapter(AdapterFacts facts,
+                                             const starter::DeviceFacts& wire,
+                                             std::shared_ptr<StarterConnection> connection,
+                                             std::unique_ptr<StarterRing> ring)
+    : CaptureAdapter(std::move(facts)),
+      connection_(std::move(connection)),
+      ring_(std::move(ring)),
+      device_(static_cast<uint32_t>(wire.number)) {
+    if (wire.hasCurrentMac) {
+        currentMac_.emplace();
+        std::memcpy(currentMac_->data(), wire.currentMac, currentMac_->size());
+    }
+    if (wire.hasPermanentMac) {
+        permanentMac_.emplace();
+        std::memcpy(permanentMac_->data(), wire.permanentMac, permanentMac_->size());
+    }
+    if (wire.hasLinkSpeed) linkSpeed_ = wire.linkSpeed;
+}
+
+StarterCaptureAdapter::~StarterCaptureAdapter() {
+    StopReaders();
+    StarterMessage reply;
+    // The starter stops the device's pump and forgets its ring; a starter
+    // that is gone has nothing left to stop.
+    [[maybe_unused]] bool closed =
+        connection_->Transact(MessageType::kClose, device_, 0, MessageType::kClosed, &reply);
+}
+
+bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
+    StarterMessage reply;
+    return connection_->Transact(MessageType::kSetFilter, device_, filter,
+                                 MessageType::kFilterSet, &reply) &&
+           reply.header.value == 0;
+}
+
+bool StarterCaptureAdapter::SpinForRecords() {
+    StarterRing::Entry entry;
+    for (int i = 0; i < kSpinRounds; ++i) {
+        if (ring_->Peek(&entry) != StarterRing::Outcome::kEmpty) return true;
+        __builtin_ia32_pause();
+    }
+    return false;
+}
+
+CaptureResult StarterCaptureAdapter::Ended(uint32_t status) {
+    switch (static_cast<CaptureStatus>(status)) {
+        case CaptureStatus::kEndOfData:
+            return {CaptureStatus::kEndOfData, 0};
+        case CaptureStatus::kCancelled:
+            Fail(Facts().name + ": the capture starter stopped the adapter.");
+            break;
+        default:
+            Fail(Facts().name + ": the adapter stopped working in the capture starter.");
+            break;
+    }
+    return {CaptureStatus::kFailed, 0};
+}
+
+CaptureResult StarterCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs) {
+    if (buffer.size() < kMinReadBytes) return {CaptureStatus::kInvalidRequest, 0};
+    ReadScope scope(*this);
+    if (!scope) return {CaptureStatus::kBusy, 0};
+    const int64_t deadline = DeadlineAfter(timeoutMs);
+    for (;;) {
+        if (Cancelled()) return {CaptureStatus::kCancelled, 0};
+        StarterRing::Entry entry;
+        const StarterRing::Outcome got = ring_->Peek(&entry);
+        if (got == StarterRing::Outcome::kBroken) {
+            Fail(Facts().name + ": the capture starter's ring is damaged.");
+            return {CaptureStatus::kFailed, 0};
+        }
+        if (got == StarterRing::Outcome::kDone) {
+            if (entry.length < kMinReadBytes) {
+                AddLost(1);
+                ring_->Release(entry);
+                continue;
+            }
+            int64_t ticks;
+            uint32_t lost;
+            std::memcpy(&ticks, entry.record, sizeof ticks);
+            std::memcpy(&lost, entry.record + 8, sizeof lost);
+            AddLost(lost);
+            // Records still in the ring when reception stopped are not delivered.
+            if (!Delivering()) {
+                ring_->Release(entry);
+                continue;
+            }
+            const uint32_t bytes = WriteRecord(buffer, ticks, entry.record + kRecordHeaderBytes,
+                                               entry.length - kRecordHeaderBytes);
+            ring_->Release(entry);
+            return {CaptureStatus::kOk, bytes};
+        }
+        uint32_t status;
+        if (ring_->Ended(&status)) {
+            // Records written before the end are taken first.
+            if (ring_->Peek(&entry) == StarterRing::Outcome::kEmpty) return Ended(status);
+            continue;
+        }
+        if (!connection_->Alive()) {
+            Fail(Facts().name + ": the capture starter has ended.");
+            return {CaptureStatus::kFailed, 0};
+        }
+        // Records usually follow within microseconds while traffic flows:
+        // looking a little longer spares both sides a wake-up per record.
+        if (SpinForRecords()) continue;
+        if (!ring_->PrepareToSleep()) continue;
+        const int64_t check = CounterNow() + kAliveCheckNanos;
+        const bool timeLeft = Wait(ring_->DataFd(), deadline < 0 ? check : std::min(deadline, check));
+        ring_->WokeUp();
+        if (!timeLeft && deadline >= 0 && CounterNow() >= deadline) {
+            return {CaptureStatus::kTimedOut, 0};
+        }
+    }
+}
+
+}  // namespace platform

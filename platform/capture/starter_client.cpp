@@ -1,0 +1,182 @@
+#include "platform/capture/starter_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// A base folder fit for the private folder: absolute, a real folder of ours.
+bool UsableBase(const char* path) {
+    if (!path || path[0] != '/') return false;
+    struct stat st {};
+    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string RuntimeBase() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (UsableBase(runtime) && lstat(runtime, &st) == 0 && st.st_uid == geteuid() &&
+        (st.st_mode & 077) == 0) {
+        return runtime;
+    }
+    const char* temp = std::getenv("TMPDIR");
+    return UsableBase(temp) ? temp : "/tmp";
+}
+
+}  // namespace
+
+std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* error) {
+    std::string pattern = RuntimeBase() + "/vexa-XXXXXX";
+    // mkdtemp makes the folder with mode 0700.
+    if (!mkdtemp(pattern.data())) {
+        *error = "cannot make a private folder for the capture starter: " +
+                 std::string(std::strerror(errno));
+        return nullptr;
+    }
+    std::unique_ptr<PrivateRuntimeFolder> folder(new PrivateRuntimeFolder());
+    folder->path_ = pattern;
+    folder->fd_ = open(pattern.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder->fd_ < 0) {
+        *error = "cannot open the capture starter's folder: " + std::string(std::strerror(errno));
+        return nullptr;
+    }
+    return folder;
+}
+
+PrivateRuntimeFolder::~PrivateRuntimeFolder() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+std::string PathInFolder(int folderFd, const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+}
+
+std::unique_ptr<StarterProcess> StarterProcess::Start(const std::string& program,
+                                                      const std::vector<std::string>& args,
+                                                      std::string* error) {
+    std::vector<char*> argv;
+    std::string name = program;
+    argv.push_back(name.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int status = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (status != 0) {
+        *error = "cannot start " + program + ": " + std::strerror(status);
+        return nullptr;
+    }
+    return std::make_unique<StarterProcess>(pid);
+}
+
+StarterProcess::~StarterProcess() {
+    // A starter that did not end is left to end by itself once its
+    // connection is gone; only a finished one can be reaped without waiting.
+    if (!ended_) {
+        int code;
+        WaitEnd(0, &code);
+    }
+}
+
+bool StarterProcess::WaitEnd(int timeoutMs, int* exitCode) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ended_) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            ended_ = true;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            // Not our child any more (reaped elsewhere): treat as ended.
+            ended_ = true;
+            exitCode_ = -1;
+            break;
+        }
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    *exitCode = exitCode_;
+    return ended_;
+}
+
+StarterConnection::ConnectResult StarterConnection::Connect(
+    int folderFd, const std::string& prefix, pid_t expectedPid,
+    std::unique_ptr<StarterConnection>* connection) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = PathInFolder(folderFd, prefix);
+    if (path.size() >= sizeof address.sun_path) return ConnectResult::kFailed;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return ConnectResult::kFailed;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int why = errno;
+        close(fd);
+        return why == ENOENT || why == ECONNREFUSED || why == EAGAIN ? ConnectResult::kNotYet
+                                                                     : ConnectResult::kFailed;
+    }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        (expectedPid > 0 && peer.pid != expectedPid)) {
+        close(fd);
+        return ConnectResult::kWrongPeer;
+    }
+    connection->reset(new StarterConnection(fd));
+    return ConnectResult::kConnected;
+}
+
+StarterConnection::~StarterConnection() { close(fd_); }
+
+ChannelResult StarterConnection::AwaitStatus(int timeoutMs, StarterMessage* status) {
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, timeoutMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        *status = StarterMessage();
+        return ChannelResult::kDone;
+    }
+    if (ready < 0) return ChannelResult::kBroken;
+    return ReceiveStarterMessage(fd_, status);
+}
+
+bool StarterConnection::Transact(starter::MessageType request, uint32_t device, uint32_t value,
+                                 starter::MessageType answer, StarterMessage* reply) {
+    std::lock_guard guard(mutex_);
+    if (!SendStarterMessage(fd_, request, device, value)) return false;
+    if (ReceiveStarterMessage(fd_, reply) != ChannelResult::kDone) return false;
+    return reply->header.type == static_cast<uint32_t>(answer) && reply->header.device == device;
+}
+
+bool StarterConnection::Alive() const {
+    pollfd fd{fd_, 0, 0};
+    return poll(&fd, 1, 0) == 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+void StarterConnection::HangUp() { shutdown(fd_, SHUT_RDWR); }
+
+}  // namespace platform

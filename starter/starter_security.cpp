@@ -1,0 +1,117 @@
+#include "starter/starter_security.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/auxv.h>
+#include <sys/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/capture/starter_protocol.h"
+
+namespace {
+
+std::optional<unsigned long> Decimal(const char* text, size_t maxDigits) {
+    const size_t n = std::strlen(text);
+    if (n == 0 || n > maxDigits) return std::nullopt;
+    unsigned long value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned long>(text[i] - '0');
+    }
+    return value;
+}
+
+gid_t PrimaryGroup(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+        return found->pw_gid;
+    }
+    return static_cast<gid_t>(uid);
+}
+
+}  // namespace
+
+StarterCaller IdentifyCaller() {
+    StarterCaller caller;
+    caller.uid = getuid();
+    caller.gid = getgid();
+    if (getauxval(AT_SECURE) != 0) {
+        // File capabilities took effect: the real identity is the caller's.
+        caller.elevated = true;
+        return caller;
+    }
+    if (caller.uid == 0) {
+        // pkexec runs us as root and names the user it authorised; only root
+        // or pkexec can start us as root, so the name can be believed.
+        if (const char* who = std::getenv("PKEXEC_UID")) {
+            if (std::optional<unsigned long> uid = Decimal(who, 10)) {
+                caller.uid = static_cast<uid_t>(*uid);
+                caller.gid = PrimaryGroup(caller.uid);
+                caller.elevated = true;
+            }
+        }
+    }
+    return caller;
+}
+
+void StarterError(const std::string& text) {
+    std::fprintf(stderr, "Wirekeep: %s\n", text.c_str());
+}
+
+std::optional<pid_t> PrefixProcess(const std::string& prefix) {
+    if (prefix.size() > platform::starter::kMaxPrefixChars || prefix.compare(0, 2, "om") != 0) {
+        return std::nullopt;
+    }
+    const std::optional<unsigned long> pid = Decimal(prefix.c_str() + 2, 10);
+    if (!pid || *pid == 0 || *pid > 0x7FFFFFFF) return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error) {
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open the folder " + folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner ||
+        (st.st_mode & 077) != 0) {
+        *error = "the folder " + folder + " is not a private folder of the calling user";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool DropPrivileges(const StarterCaller& caller, std::string* error) {
+    if (geteuid() == 0 && caller.uid != 0) {
+        if ((setgroups(0, nullptr) != 0 && errno != EPERM) ||
+            setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
+            setresuid(caller.uid, caller.uid, caller.uid) != 0) {
+            *error = std::string("cannot take the caller's identity: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    cap_t none = cap_init();
+    const bool cleared = none && cap_set_proc(none) == 0;
+    if (none) cap_free(none);
+    if (!cleared) {
+        *error = std::string("cannot give up the capabilities: ") + std::strerror(errno);
+        return false;
+    }
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        *error = std::string("cannot lock the process down: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

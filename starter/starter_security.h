@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+// The rules the starter keeps because it runs with privilege for a caller who
+// has less.
+
+// Who asked for the starter: the user whose program it serves.
+struct StarterCaller {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    // True when the starter holds more than the caller could (it was started
+    // through pkexec, or its file capabilities took effect).
+    bool elevated = false;
+};
+
+StarterCaller IdentifyCaller();
+
+// Writes one error line to the standard error; the starter logs nothing else.
+void StarterError(const std::string& text);
+
+// The process id named by a prefix "om<pid>" (at most 45 characters);
+// nullopt for anything else, so that no prefix can name a path.
+std::optional<pid_t> PrefixProcess(const std::string& prefix);
+
+// Opens the folder in which the starter may make its socket: it must be a
+// folder (not a link) owned by the caller that nobody else may enter.
+// -1 with *error set otherwise.
+int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error);
+
+// Gives up everything the open captures no longer need: the identity becomes
+// the caller's when the starter runs as root for somebody else, every
+// capability goes, no new privileges can be gained and the process cannot be
+// inspected by the caller. False when any step fails.
+bool DropPrivileges(const StarterCaller& caller, std::string* error);

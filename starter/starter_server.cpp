@@ -1,0 +1,400 @@
+#include "starter/starter_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/capture/capture_backend.h"
+#include "platform/capture/capture_contract.h"
+#include "platform/capture/starter_channel.h"
+#include "platform/capture/starter_client.h"
+#include "platform/capture/starter_ring.h"
+#include "starter/starter_command.h"
+#include "starter/starter_security.h"
+
+using namespace platform;
+using starter::MessageType;
+
+namespace {
+
+// How often the starter looks whether its program still runs while it waits
+// for the program's connection.
+constexpr int kParentCheckMs = 200;
+constexpr int kSpaceWaitMs = 100;
+
+uint32_t LoadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+void CopyText(char* field, size_t room, const char* text, size_t length) {
+    const size_t n = std::min(length, room - 1);
+    std::memcpy(field, text, n);
+    field[n] = 0;
+}
+
+// An object request (set or query) as the program's device layer sends it.
+bool ObjectRequest(CaptureDeviceHandle& handle, uint32_t code, uint32_t oid, void* data,
+                   uint32_t length) {
+    std::vector<uint8_t> buffer(length + kOidRequestHeaderBytes + kOidRequestAllocSlack);
+    StoreU32(&buffer[4], oid);
+    StoreU32(&buffer[8], length);
+    if (code == kIoctlSetOid) std::memcpy(&buffer[kOidRequestHeaderBytes], data, length);
+    if (!handle.Control(code, {buffer.data(), length + kOidRequestHeaderBytes + kOidRequestSlack})
+             .Ok()) {
+        return false;
+    }
+    if (code == kIoctlQueryOid) std::memcpy(data, &buffer[kOidRequestHeaderBytes], length);
+    return true;
+}
+
+// The facts of an adapter, asked through the driver requests.
+bool DescribeDevice(CaptureDeviceHandle& handle, starter::DeviceFacts* facts) {
+    *facts = {};
+    uint8_t record[kAdapterRecordBytes] = {};
+    if (!handle.Control(kIoctlAdapterRecord, record).Ok()) return false;
+    const char* name = reinterpret_cast<const char*>(&record[kAdapterRecordNameOffset]);
+    CopyText(facts->name, sizeof facts->name, name, strnlen(name, kAdapterRecordNameBytes));
+    char number[kAdapterRecordNumberBytes + 1] = {};
+    std::memcpy(number, &record[kAdapterRecordNumberOffset], kAdapterRecordNumberBytes);
+    facts->number = static_cast<int32_t>(std::strtol(number, nullptr, 10));
+    facts->medium = LoadU32(&record[kAdapterRecordMediumOffset]);
+    facts->largestFrame = LoadU32(&record[kAdapterRecordLargestFrameOffset]);
+    uint8_t mac[kMacRequestBytes] = {};
+    if (handle.Control(kIoctlCurrentMac, mac).Ok()) {
+        facts->hasCurrentMac = 1;
+        std::memcpy(facts->currentMac, &mac[kMacRequestOffset], kMacBytes);
+    }
+    std::memset(mac, 0, sizeof mac);
+    if (handle.Control(kIoctlPermanentMac, mac).Ok()) {
+        facts->hasPermanentMac = 1;
+        std::memcpy(facts->permanentMac, &mac[kMacRequestOffset], kMacBytes);
+    }
+    uint32_t speed = 0;
+    if (ObjectRequest(handle, kIoctlQueryOid, kOidGenLinkSpeed, &speed, sizeof speed)) {
+        facts->hasLinkSpeed = 1;
+        facts->linkSpeed = speed;
+    }
+    char vendor[kVendorDescriptionBytes] = {};
+    if (ObjectRequest(handle, kIoctlQueryOid, kOidGenVendorDescription, vendor, sizeof vendor)) {
+        CopyText(facts->description, sizeof facts->description, vendor,
+                 strnlen(vendor, sizeof vendor));
+    }
+    return true;
+}
+
+uint64_t RingCapacityFor(uint32_t largestFrame) {
+    // At least a few hundred of the largest records, whatever the frame size.
+    const uint64_t wanted = uint64_t{512} * starter::RingEntryBytes(largestFrame + kRecordHeaderBytes);
+    uint64_t capacity = starter::kDefaultRingCapacity;
+    while (capacity < wanted && capacity < (uint64_t{1} << 30)) capacity <<= 1;
+    return capacity;
+}
+
+// One adapter the starter captures: the capture, its facts, and once the
+// program opened it, the ring and the pump that fills it.
+class ServedDevice {
+public:
+    ServedDevice(std::unique_ptr<CaptureDeviceHandle> handle, const starter::DeviceFacts& facts)
+        : handle_(std::move(handle)), facts_(facts) {}
+    ~ServedDevice() { Stop(); }
+
+    const starter::DeviceFacts& Facts() const { return facts_; }
+    bool Serving() const { return ring_ != nullptr; }
+    StarterRing* Ring() { return ring_.get(); }
+
+    bool Start(std::string* error) {
+        ring_ = StarterRing::Create(RingCapacityFor(facts_.largestFrame), error);
+        if (!ring_) return false;
+        facts_.ringBytes = ring_->MappedBytes();
+        pump_ = std::thread([this] { Pump(); });
+        return true;
+    }
+
+    bool SetFilter(uint32_t filter) {
+        return handle_ &&
+               ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &filter,
+                             sizeof filter);
+    }
+
+    // Ends the pump and releases the capture; the device is not served again.
+    void Stop() {
+        stop_.store(true, std::memory_order_release);
+        if (handle_) {
+            [[maybe_unused]] CaptureResult r = handle_->Control(kIoctlCancelReads, {});
+        }
+        if (ring_) ring_->WakeWriter();
+        if (pump_.joinable()) pump_.join();
+        ring_.reset();
+        handle_.reset();
+    }
+
+private:
+    void Pump() {
+        std::vector<uint8_t> buffer(facts_.largestFrame + kRecordHeaderBytes);
+        while (!stop_.load(std::memory_order_acquire)) {
+            const CaptureResult read = handle_->Read(buffer, -1);
+            if (read.status == CaptureStatus::kTimedOut) continue;
+            if (!read.Ok()) {
+                ring_->End(static_cast<uint32_t>(read.status));
+                return;
+            }
+            // The ring is not dropped into: a full ring holds the capture back,
+            // and the frames the kernel then drops come as lost counts.
+            for (;;) {
+                const StarterRing::Outcome put = ring_->Put({buffer.data(), read.bytes});
+                if (put == StarterRing::Outcome::kDone) break;
+                if (put == StarterRing::Outcome::kBroken) {
+                    StarterError(std::string(facts_.name) + ": the program broke the ring");
+                    ring_->End(static_cast<uint32_t>(CaptureStatus::kFailed));
+                    return;
+                }
+                if (stop_.load(std::memory_order_acquire)) return;
+                ring_->WaitForSpace(read.bytes, kSpaceWaitMs);
+            }
+        }
+    }
+
+    std::unique_ptr<CaptureDeviceHandle> handle_;
+    starter::DeviceFacts facts_;
+    std::unique_ptr<StarterRing> ring_;
+    std::thread pump_;
+    std::atomic<bool> stop_{false};
+};
+
+// The socket in the caller's folder, unlinked as soon as it is not needed.
+class ListeningSocket {
+public:
+    ~ListeningSocket() { Remove(); }
+
+    bool Make(int folderFd, const std::string& name, std::string* error) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = PathInFolder(folderFd, name);
+        if (path.size() >= sizeof address.sun_path) {
+            *error = "the socket path is too long";
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        fd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            *error = "cannot make the socket " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        folderFd_ = folderFd;
+        name_ = name;
+        if (listen(fd_, 4) != 0) {
+            *error = "cannot listen on the socket " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the connection of process `pid` run by `uid`; any other
+    // connection is refused (closed at once). -1 when the process ended first.
+    int AcceptFrom(pid_t pid, uid_t uid) {
+        for (;;) {
+            if (getppid() != pid) return -1;
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, kParentCheckMs) <= 0) continue;
+            const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+                peer.pid == pid && peer.uid == uid) {
+                return connection;
+            }
+            StarterError("refused a connection from process " + std::to_string(peer.pid) +
+                         " (user " + std::to_string(peer.uid) + ")");
+            close(connection);
+        }
+    }
+
+    void Remove() {
+        if (!name_.empty()) unlinkat(folderFd_, name_.c_str(), 0);
+        name_.clear();
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    int folderFd_ = -1;
+    std::string name_;
+};
+
+class CaptureServer {
+public:
+    explicit CaptureServer(int connection) : connection_(connection) {}
+    ~CaptureServer() {
+        devices_.clear();
+        close(connection_);
+    }
+
+    // Opens every adapter the back end finds; the reason when none opens.
+    bool OpenCaptures(bool mayReplay, std::string* why) {
+        const CaptureOptions options = mayReplay ? CaptureOptions::FromEnvironment()
+                                                 : CaptureOptions();
+        backend_ = CaptureBackend::Create(options);
+        adapterCount_ = backend_->AdapterCount();
+        std::string problems = backend_->StatusText();
+        for (int n = 0; n < adapterCount_; ++n) {
+            std::string error;
+            std::unique_ptr<CaptureDeviceHandle> handle = backend_->OpenDevice(n, &error);
+            starter::DeviceFacts facts{};
+            if (handle && !DescribeDevice(*handle, &facts)) {
+                error = "adapter " + std::to_string(n) + " does not describe itself";
+                handle.reset();
+            }
+            if (!handle) {
+                problems += (problems.empty() ? "" : "\n") + error;
+                devices_.push_back(nullptr);
+                continue;
+            }
+            devices_.push_back(std::make_unique<ServedDevice>(std::move(handle), facts));
+        }
+        for (const auto& device : devices_) {
+            if (device) return true;
+        }
+        *why = problems.empty() ? "No adapter could be captured." : problems;
+        return false;
+    }
+
+    bool SendStatus(bool succeeded, const std::string& why) {
+        if (succeeded) {
+            return SendStarterMessage(connection_, MessageType::kSucceeded, 0,
+                                      static_cast<uint32_t>(adapterCount_));
+        }
+        const std::string text = why.substr(0, starter::kMaxPayloadBytes - 1);
+        return SendStarterMessage(connection_, MessageType::kFailed, 0, 0,
+                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    }
+
+    // Answers requests until the program hangs up (or sends nonsense).
+    void Serve() {
+        for (;;) {
+            StarterMessage request;
+            if (ReceiveStarterMessage(connection_, &request) != ChannelResult::kDone) return;
+            if (!request.fds.empty() || !request.payload.empty() || !Answer(request.header)) {
+                StarterError("the program sent a request that is not understood");
+                return;
+            }
+        }
+    }
+
+    // Waits until the program hangs up; nothing it sends is answered.
+    void WaitForHangUp() {
+        for (;;) {
+            StarterMessage ignored;
+            if (ReceiveStarterMessage(connection_, &ignored) != ChannelResult::kDone) return;
+        }
+    }
+
+private:
+    ServedDevice* Device(uint32_t number) {
+        return number < devices_.size() ? devices_[number].get() : nullptr;
+    }
+
+    bool Reply(MessageType type, uint32_t device, uint32_t value, const std::string& text = {}) {
+        return SendStarterMessage(connection_, type, device, value,
+                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    }
+
+    bool Answer(const starter::MessageHeader& header) {
+        ServedDevice* device = Device(header.device);
+        switch (static_cast<MessageType>(header.type)) {
+            case MessageType::kOpen: {
+                if (!device || device->Serving()) {
+                    return Reply(MessageType::kOpened, header.device, 1,
+                                 device ? "The adapter is open already."
+                                        : "There is no capture adapter number " +
+                                              std::to_string(header.device) + ".");
+                }
+                std::string error;
+                if (!device->Start(&error)) return Reply(MessageType::kOpened, header.device, 1, error);
+                StarterRing* ring = device->Ring();
+                const int fds[starter::kOpenedDescriptors] = {ring->MemoryFd(), ring->DataFd(),
+                                                              ring->SpaceFd()};
+                const starter::DeviceFacts& facts = device->Facts();
+                return SendStarterMessage(
+                    connection_, MessageType::kOpened, header.device, 0,
+                    {reinterpret_cast<const uint8_t*>(&facts), sizeof facts}, fds);
+            }
+            case MessageType::kSetFilter:
+                return Reply(MessageType::kFilterSet, header.device,
+                             device && device->Serving() && device->SetFilter(header.value) ? 0 : 1);
+            case MessageType::kClose:
+                if (device) devices_[header.device].reset();
+                return Reply(MessageType::kClosed, header.device, 0);
+            default:
+                return false;
+        }
+    }
+
+    int connection_;
+    std::unique_ptr<CaptureBackend> backend_;
+    int adapterCount_ = 0;
+    std::vector<std::unique_ptr<ServedDevice>> devices_;
+};
+
+}  // namespace
+
+int ServeCaptures(const std::string& folder, const std::string& prefix) {
+    const StarterCaller caller = IdentifyCaller();
+    const std::optional<pid_t> pid = PrefixProcess(prefix);
+    if (!pid || getppid() != *pid) {
+        StarterError("the name prefix \"" + prefix + "\" does not name the program that started "
+                     "the starter");
+        return kStarterNoObjects;
+    }
+    std::string error;
+    const int folderFd = OpenCallerFolder(folder, caller.uid, &error);
+    if (folderFd < 0) {
+        StarterError(error);
+        return kStarterNoObjects;
+    }
+    ListeningSocket listener;
+    if (!listener.Make(folderFd, prefix, &error)) {
+        StarterError(error);
+        close(folderFd);
+        return kStarterNoObjects;
+    }
+    const int connection = listener.AcceptFrom(*pid, caller.uid);
+    listener.Remove();
+    close(folderFd);
+    if (connection < 0) {
+        StarterError("the program ended before it connected");
+        return kStarterNoObjects;
+    }
+
+    CaptureServer server(connection);
+    std::string why;
+    bool opened = server.OpenCaptures(!caller.elevated, &why);
+    if (!DropPrivileges(caller, &error)) {
+        // Nothing is served by a process that could not lock itself down.
+        StarterError(error);
+        why = "The capture starter could not give up its privileges: " + error;
+        opened = false;
+    }
+    if (!server.SendStatus(opened, why)) {
+        StarterError("cannot tell the program how the captures went");
+        return kStarterNoSignal;
+    }
+    if (!opened) {
+        server.WaitForHangUp();
+        return kStarterFailed;
+    }
+    server.Serve();
+    return kStarterDone;
+}

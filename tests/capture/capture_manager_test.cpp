@@ -1,0 +1,398 @@
+// The capture manager over both of its roads: captures the program opens
+// itself, and captures the starter (Wirekeep) opens and serves through its
+// socket and rings. The starter runs for real: over replayed files, and over
+// a veth pair inside a user and network namespace of its own, where it may
+// capture without being root.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/capture_manager.h"
+#include "capture/device_info.h"
+#include "capture/notification_hub.h"
+#include "foundation/values/time_reference.h"
+#include "packet_source_test_support.h"
+#include "platform/capture/replay_file.h"
+#include "platform/capture/starter_client.h"
+#include "tests/platform/capture/test_network.h"
+#include "tests/shared_captures.h"
+
+using namespace std::chrono_literals;
+using namespace sourcetest;
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kLongWait = 20s;  // only keeps a broken build from hanging
+
+// Starts the starter directly (no elevation), with VEXA_REPLAY naming the
+// files it replays: it runs with the test's own rights, so it may replay.
+StarterLauncher ReplayingLauncher(const std::string& replay) {
+    return [replay](const std::vector<std::string>& words, std::string* error)
+               -> std::unique_ptr<platform::StarterProcess> {
+        std::vector<std::string> env{"VEXA_REPLAY=" + replay};
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args{WIREKEEP_PATH};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        if (posix_spawn(&pid, WIREKEEP_PATH, nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            *error = "cannot start the starter";
+            return nullptr;
+        }
+        return std::make_unique<platform::StarterProcess>(pid);
+    };
+}
+
+// Everything a manager needs around it.
+struct Engines {
+    Engines() {
+        CountingLink::Reset();
+        time.Calibrate();
+    }
+    CaptureManagerContext Context() { return {registry, finder, nullptr, time.Scale()}; }
+
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    CTimeReference time;
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(CaptureManagerTest, ReplayedFilesAreCapturedByTheProgramItself) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    Engines engines;
+    CaptureManagerOptions options;
+    options.capture.replayFiles = {SharedCapture("dns_udp.pcap"), SharedCapture("dns_tcp.pcap")};
+    CCaptureManager manager;
+    ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
+    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kCapturing);
+    ASSERT_EQ(manager.Sources().size(), 2u);
+    EXPECT_FALSE(manager.Driver()->ThroughStarter());
+    int32_t largest = -1;
+    for (size_t i = 0; i < 2; ++i) {
+        const CDeviceInfo* info = manager.Sources()[i]->GetDeviceInfo();
+        EXPECT_EQ(info->sourceIndex, i);
+        EXPECT_EQ(info->sourceMask, 1u << i);
+        largest = std::max<int32_t>(largest, static_cast<int32_t>(info->bufferSize));
+    }
+    EXPECT_EQ(manager.LargestBufferSize(), largest);
+    manager.Shutdown();
+    EXPECT_TRUE(manager.Sources().empty());
+    EXPECT_TRUE(manager.Devices().empty());
+    EXPECT_EQ(manager.Driver(), nullptr);
+    EXPECT_EQ(manager.LargestBufferSize(), -1);
+}
+
+// The served road: the starter replays the file into its ring, the program's
+// packet source reads it and the sink gets every frame, in order, as on the
+// direct road.
+TEST(CaptureManagerTest, StarterServesEveryFrameOfAReplayToAPacketSource) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string path = SharedCapture("dns_tcp.pcap");
+    std::string error;
+    std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
+    ASSERT_TRUE(file) << error;
+
+    Engines engines;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.launch = ReplayingLauncher(path);
+    CCaptureManager manager;
+    ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
+    ASSERT_TRUE(manager.Driver()->ThroughStarter());
+    EXPECT_EQ(manager.Driver()->LastStarterOutcome(), StarterOutcome::kServing);
+    ASSERT_EQ(manager.Sources().size(), 1u);
+    CPacketSource& source = *manager.Sources()[0];
+    const CDeviceInfo* info = source.GetDeviceInfo();
+    EXPECT_EQ(static_cast<const CLanDeviceInfo*>(info)->adapterName, "dns_tcp.pcap");
+    EXPECT_EQ(static_cast<const CLanDeviceInfo*>(info)->description, "Replay of " + path);
+
+    RecordingSink sink(engines.registry.AllocateSinkBit());
+    engines.registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(source.Subscribe(&sink));
+    ASSERT_TRUE(source.WaitForCaptureEnd(kLongWait)) << "the replay's end ends capture";
+    EXPECT_TRUE(source.Unsubscribe(&sink));
+    ASSERT_EQ(sink.received.size(), file->FrameCount());
+    for (size_t i = 0; i < file->FrameCount(); ++i) {
+        const platform::ReplayFile::Frame& frame = file->FrameAt(i);
+        const uint8_t* bytes = file->Bytes(frame);
+        EXPECT_EQ(sink.received[i].frame, std::vector<uint8_t>(bytes, bytes + frame.length));
+        EXPECT_EQ(sink.received[i].lostCount, 0u);
+    }
+
+    manager.Shutdown();
+    EXPECT_EQ(manager.StarterExitCode(), 0) << "let go, the starter ends with 0";
+}
+
+TEST(CaptureManagerTest, StarterThatCannotCaptureSaysWhyAndEndsWithOne) {
+    Engines engines;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.launch = ReplayingLauncher("/nonexistent/missing.pcap");
+    CCaptureManager manager;
+    EXPECT_FALSE(manager.Init(engines.Context(), options));
+    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kFailed);
+    EXPECT_NE(manager.StatusText().find("missing.pcap"), std::string::npos) << manager.StatusText();
+    EXPECT_TRUE(manager.Sources().empty());
+    EXPECT_EQ(manager.StarterExitCode(), 1);
+}
+
+TEST(CaptureManagerTest, WithoutAStarterThereIsNoCapturePrivilege) {
+    Engines engines;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = "/nonexistent/Wirekeep";
+    CCaptureManager manager;
+    EXPECT_FALSE(manager.Init(engines.Context(), options));
+    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kNoCapturePrivilege);
+    EXPECT_EQ(manager.StatusText().rfind("no capture privilege: ", 0), 0u) << manager.StatusText();
+    EXPECT_NE(manager.StatusText().find("/nonexistent/Wirekeep inst"), std::string::npos);
+    EXPECT_STREQ(CaptureManagerStatusName(manager.Status()), "no capture privilege");
+}
+
+// A prefix that does not name the starting process, a folder others may
+// enter, or an over-long folder: the starter refuses before it listens.
+TEST(StarterProtocol, StarterRefusesWhatItWasNotAskedBy) {
+    std::string error;
+    auto folder = platform::PrivateRuntimeFolder::Make(&error);
+    ASSERT_TRUE(folder) << error;
+    const std::string own = "om" + std::to_string(getpid());
+    struct Case {
+        std::vector<std::string> words;
+        int code;
+    };
+    const Case cases[] = {
+        {{"temp", "\"" + folder->Path() + "\"", "om1"}, 5},
+        {{"temp", "\"" + folder->Path() + "\"", "../om" + std::to_string(getpid())}, 5},
+        {{"temp", "\"/tmp\"", own}, 5},  // not a private folder of ours
+        {{"temp", "\"" + std::string(300, 'a') + "\"", own}, 2},
+        {{"temp", "\"" + folder->Path() + "\""}, 2},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<platform::StarterProcess> starter =
+            ReplayingLauncher("/nonexistent.pcap")(c.words, &error);
+        ASSERT_TRUE(starter);
+        int code = -1;
+        ASSERT_TRUE(starter->WaitEnd(20000, &code));
+        EXPECT_EQ(code, c.code) << c.words.back();
+    }
+}
+
+// Only the process named by the prefix is served: another process (here a
+// child of the test, same user) is refused, and the right one still gets in.
+TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    std::string error;
+    auto folder = platform::PrivateRuntimeFolder::Make(&error);
+    ASSERT_TRUE(folder) << error;
+    const std::string prefix = "om" + std::to_string(getpid());
+    std::unique_ptr<platform::StarterProcess> starter = ReplayingLauncher(
+        SharedCapture("dns_udp.pcap"))({"temp", "\"" + folder->Path() + "\"", prefix}, &error);
+    ASSERT_TRUE(starter) << error;
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = platform::PathInFolder(folder->Fd(), prefix);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The intruder uses system calls only: it is a fork of a threaded test.
+    const pid_t intruder = fork();
+    ASSERT_GE(intruder, 0);
+    if (intruder == 0) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                char buffer[64];
+                // Refused: the starter hangs up without a word.
+                _exit(recv(fd, buffer, sizeof buffer, 0) == 0 ? 0 : 1);
+            }
+            close(fd);
+            usleep(10000);
+        }
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(intruder, &status, 0), intruder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "intruder status " << status;
+
+    std::unique_ptr<platform::StarterConnection> connection;
+    ASSERT_EQ(platform::StarterConnection::Connect(folder->Fd(), prefix, starter->Pid(),
+                                                   &connection),
+              platform::StarterConnection::ConnectResult::kConnected);
+    platform::StarterMessage message;
+    ASSERT_EQ(connection->AwaitStatus(20000, &message), platform::ChannelResult::kDone);
+    EXPECT_EQ(message.header.type, static_cast<uint32_t>(platform::starter::MessageType::kSucceeded));
+    EXPECT_EQ(message.header.value, 1u);
+    connection->HangUp();
+    int code = -1;
+    ASSERT_TRUE(starter->WaitEnd(20000, &code));
+    EXPECT_EQ(code, 0);
+}
+
+// The live road through the starter. The launcher makes a user and network
+// namespace for the starter, with a veth pair in it, and leaves a sender
+// there that puts one test frame on the pair for every byte the test writes
+// into its pipe.
+constexpr uint16_t kTestEtherType = 0x88B5;
+
+void WriteFileOrIgnore(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] ssize_t n = write(fd, text.data(), text.size());
+    close(fd);
+}
+
+[[noreturn]] void SendFramesFromPipe(int pipeFd) {
+    const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    sockaddr_ll to{};
+    to.sll_family = AF_PACKET;
+    to.sll_ifindex = static_cast<int>(if_nametoindex("vxsend"));
+    to.sll_halen = 6;
+    std::memset(to.sll_addr, 0xFF, 6);
+    uint8_t frame[60] = {};
+    std::memset(frame, 0xFF, 6);
+    frame[6] = 0x02;
+    frame[12] = kTestEtherType >> 8;
+    frame[13] = kTestEtherType & 0xFF;
+    char byte;
+    uint32_t sequence = 0;
+    while (read(pipeFd, &byte, 1) == 1) {
+        std::memcpy(&frame[14], &sequence, sizeof sequence);
+        ++sequence;
+        [[maybe_unused]] ssize_t n =
+            sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    _exit(0);
+}
+
+struct NamespaceLauncher {
+    int pipeWrite = -1;
+
+    StarterLauncher Launcher() {
+        return [this](const std::vector<std::string>& words, std::string* error)
+                   -> std::unique_ptr<platform::StarterProcess> {
+            int pipes[2];
+            if (pipe2(pipes, O_CLOEXEC) != 0) return nullptr;
+            std::vector<std::string> args{WIREKEEP_PATH};
+            args.insert(args.end(), words.begin(), words.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            char* envp[] = {nullptr};
+            const std::string uidMap = "0 " + std::to_string(geteuid()) + " 1";
+            const std::string gidMap = "0 " + std::to_string(getegid()) + " 1";
+            const pid_t pid = fork();
+            if (pid < 0) return nullptr;
+            if (pid == 0) {
+                // System calls only from here: a fork of a threaded test.
+                if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(99);
+                WriteFileOrIgnore("/proc/self/setgroups", "deny");
+                WriteFileOrIgnore("/proc/self/uid_map", uidMap);
+                WriteFileOrIgnore("/proc/self/gid_map", gidMap);
+                if (!CreateVethPair("vxsend", "vxrecv") || !SetInterfaceUp("vxsend") ||
+                    !SetInterfaceUp("vxrecv")) {
+                    _exit(98);
+                }
+                if (fork() == 0) {
+                    close(pipes[1]);
+                    SendFramesFromPipe(pipes[0]);
+                }
+                execve(WIREKEEP_PATH, argv.data(), envp);
+                _exit(97);
+            }
+            close(pipes[0]);
+            pipeWrite = pipes[1];
+            *error = "";
+            return std::make_unique<platform::StarterProcess>(pid);
+        };
+    }
+};
+
+TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
+    Engines engines;
+    NamespaceLauncher launcher;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.launch = launcher.Launcher();
+    CCaptureManager manager;
+    const bool capturing = manager.Init(engines.Context(), options);
+    if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
+        if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
+        GTEST_SKIP() << "no user and network namespace can be made here";
+    }
+    ASSERT_TRUE(capturing) << manager.StatusText() << " (exit " << manager.StarterExitCode()
+                           << ")";
+    CPacketSource* receiver = nullptr;
+    for (const auto& source : manager.Sources()) {
+        if (static_cast<const CLanDeviceInfo*>(source->GetDeviceInfo())->adapterName == "vxrecv") {
+            receiver = source.get();
+        }
+    }
+    ASSERT_NE(receiver, nullptr) << "the starter captures the namespace's interfaces";
+    const auto* info = static_cast<const CLanDeviceInfo*>(receiver->GetDeviceInfo());
+    EXPECT_EQ(info->largestFrame, 1514u);
+    EXPECT_EQ(info->currentMacText.size(), 12u);
+
+    RecordingSink sink(engines.registry.AllocateSinkBit());
+    engines.registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(receiver->Subscribe(&sink));
+    // Reception starts on the hub thread; frames sent before it are not seen.
+    std::this_thread::sleep_for(300ms);
+    constexpr uint32_t kFrames = 40;
+    const std::string bytes(kFrames, 'x');
+    ASSERT_EQ(write(launcher.pipeWrite, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    auto testFrames = [&] {
+        std::vector<uint32_t> sequences;
+        std::lock_guard guard(CNotificationHub::Lock());
+        for (const Received& r : sink.received) {
+            if (r.frame.size() == 60 && r.frame[12] == 0x88 && r.frame[13] == 0xB5) {
+                uint32_t sequence;
+                std::memcpy(&sequence, &r.frame[14], sizeof sequence);
+                sequences.push_back(sequence);
+            }
+        }
+        return sequences;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return testFrames().size() >= kFrames; }));
+    std::vector<uint32_t> expected(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) expected[i] = i;
+    EXPECT_EQ(testFrames(), expected);
+    EXPECT_TRUE(receiver->Unsubscribe(&sink));
+
+    close(launcher.pipeWrite);
+    manager.Shutdown();
+    EXPECT_EQ(manager.StarterExitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "starter/starter_command.h"
+#include "starter/starter_security.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(StarterCommandLine, SplitsLikeTheStarter) {
+    struct Case {
+        const char* line;
+        Words words;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"   ", {""}},
+        {"temp", {"", "temp"}},
+        {"  inst   \"C:\\TEMP\"", {"", "inst", "C:\\TEMP"}},
+        {"temp \"/run/user/1000/vexa a\" om1234", {"", "temp", "/run/user/1000/vexa a", "om1234"}},
+        {"temp \"\" om1", {"", "temp", "", "om1"}},
+        // A word without its closing delimiter ends the line.
+        {"inst \"/tmp/no end", {"", "inst", "/tmp/no end"}},
+        {"a\"b c", {"", "a\"b", "c"}},
+        {"x\ty", {"", "x", "y"}},
+        // At most nine words, the placeholder included.
+        {"1 2 3 4 5 6 7 8 9 10 11", {"", "1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitStarterCommandLine(c.line), c.words) << c.line;
+    }
+}
+
+TEST(StarterCommandLine, ArgumentsAreJoinedByBlanks) {
+    const char* argv[] = {"Wirekeep", "temp", "\"/run/a b\"", "om7"};
+    EXPECT_EQ(JoinStarterArguments(4, argv), "temp \"/run/a b\" om7");
+    EXPECT_EQ(SplitStarterCommandLine(JoinStarterArguments(4, argv)),
+              (Words{"", "temp", "/run/a b", "om7"}));
+    EXPECT_EQ(JoinStarterArguments(1, argv), "");
+}
+
+class RecordingActions : public IF_StarterActions {
+public:
+    bool SystemSupported() override { return supported; }
+    bool Install(const std::string& folder) override {
+        calls.push_back("install " + folder);
+        return succeed;
+    }
+    bool Uninstall(const std::string& folder) override {
+        calls.push_back("uninstall " + folder);
+        return succeed;
+    }
+    int RunTemporary(const std::string& folder, const std::string& prefix) override {
+        calls.push_back("temp " + folder + " " + prefix);
+        return temporaryCode;
+    }
+
+    bool supported = true;
+    bool succeed = true;
+    int temporaryCode = kStarterDone;
+    std::vector<std::string> calls;
+};
+
+TEST(StarterCommand, ExitCodesOfTheCommands) {
+    const std::string longest(260 - 1 - 11 - 1, 'f');  // fits with "/__omcap.sys" and NUL
+    struct Case {
+        const char* line;
+        bool supported;
+        bool succeed;
+        int code;
+        const char* call;  // the action run, or "" for none
+    };
+    const Case cases[] = {
+        {"", true, true, kStarterWrongWords, ""},
+        {"inst /a /b /c", true, true, kStarterWrongWords, ""},  // more than three words
+        {"1 2 3 4 5 6 7 8 9", true, true, kStarterWrongWords, ""},
+        {"inst", true, true, kStarterWrongWords, ""},
+        {"uninstall", true, true, kStarterWrongWords, ""},
+        {"temp /run/x", true, true, kStarterWrongWords, ""},  // no prefix
+        {"INSTALL \"/opt/vexa\"", true, true, kStarterDone, "install /opt/vexa"},
+        {"inst /opt/vexa", true, false, kStarterFailed, "install /opt/vexa"},
+        {"Uninst /opt/vexa", true, true, kStarterDone, "uninstall /opt/vexa"},
+        {"uninstall /opt/vexa extra", true, false, kStarterFailed, "uninstall /opt/vexa"},
+        {"TeMp \"/run/user/1/vexa-1\" om42", true, true, kStarterDone,
+         "temp /run/user/1/vexa-1 om42"},
+        {"start /x", true, true, kStarterUnknownCommand, ""},
+        {"tmp", true, true, kStarterUnknownCommand, ""},
+        // The system is looked at before the word.
+        {"start /x", false, true, kStarterUnsupported, ""},
+        {"inst /x", false, true, kStarterUnsupported, ""},
+    };
+    for (const Case& c : cases) {
+        RecordingActions actions;
+        actions.supported = c.supported;
+        actions.succeed = c.succeed;
+        EXPECT_EQ(RunStarterCommand(SplitStarterCommandLine(c.line), actions), c.code) << c.line;
+        EXPECT_EQ(actions.calls, std::string(c.call).empty() ? Words{} : Words{c.call}) << c.line;
+    }
+
+    for (const char* word : {"inst", "uninst", "temp"}) {
+        RecordingActions actions;
+        const std::string fits = std::string(word) + " \"" + longest + "\" om1";
+        const std::string over = std::string(word) + " \"" + longest + "f\" om1";
+        EXPECT_EQ(RunStarterCommand(SplitStarterCommandLine(fits), actions), kStarterDone) << word;
+        EXPECT_EQ(RunStarterCommand(SplitStarterCommandLine(over), actions), kStarterWrongWords)
+            << word << ": an over-long folder is refused";
+        EXPECT_EQ(actions.calls.size(), 1u);
+    }
+}
+
+TEST(StarterCommand, TemporaryRunReturnsTheServersCode) {
+    for (int code : {kStarterDone, kStarterFailed, kStarterNoObjects, kStarterNoSignal}) {
+        RecordingActions actions;
+        actions.temporaryCode = code;
+        EXPECT_EQ(RunStarterCommand(SplitStarterCommandLine("temp /f om9"), actions), code);
+    }
+}
+
+TEST(StarterSecurity, PrefixNamesAProcessAndNothingElse) {
+    EXPECT_EQ(PrefixProcess("om1234"), 1234);
+    EXPECT_EQ(PrefixProcess("om2147483647"), 2147483647);
+    for (const char* bad : {"", "om", "om0", "om-1", "om12a", "OM12", "xx12", "om../1",
+                            "om2147483648", "om12345678901", "om1/2"}) {
+        EXPECT_FALSE(PrefixProcess(bad)) << bad;
+    }
+}
+
+}  // namespace
