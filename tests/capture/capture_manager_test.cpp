@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -256,6 +258,66 @@ TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
     int code = -1;
     ASSERT_TRUE(starter->WaitEnd(20000, &code));
     EXPECT_EQ(code, 0);
+}
+
+// The program's end, however it comes, is the starter's signal to let go:
+// a program killed while the starter serves it leaves a starter that ends by
+// itself, with 0. The "program" is a child of the test that starts the
+// starter and connects; the test adopts the orphaned starter to see its end.
+TEST(StarterProtocol, StarterEndsWhenItsProgramIsKilled) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    std::string error;
+    auto folder = platform::PrivateRuntimeFolder::Make(&error);
+    ASSERT_TRUE(folder) << error;
+    std::string env = "VEXA_REPLAY=" + SharedCapture("dns_udp.pcap");
+    char* envp[] = {env.data(), nullptr};
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    // Everything the child needs is made before the fork: it makes only
+    // system calls.
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "om%d", static_cast<int>(getpid()));
+        char quoted[512];
+        std::snprintf(quoted, sizeof quoted, "\"%s\"", folder->Path().c_str());
+        char starterPath[] = WIREKEEP_PATH;
+        char temp[] = "temp";
+        char* argv[] = {starterPath, temp, quoted, prefix, nullptr};
+        pid_t starter;
+        if (posix_spawn(&starter, WIREKEEP_PATH, nullptr, nullptr, argv, envp) != 0) _exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s",
+                      folder->Fd(), prefix);
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                char status[64];
+                if (recv(fd, status, sizeof status, 0) <= 0) _exit(2);
+                // Tell the test the starter serves us, then wait to be killed.
+                [[maybe_unused]] ssize_t n = write(ready[1], &starter, sizeof starter);
+                for (;;) pause();
+            }
+            close(fd);
+            usleep(10000);
+        }
+        _exit(3);
+    }
+    close(ready[1]);
+    pid_t starter = -1;
+    ASSERT_EQ(read(ready[0], &starter, sizeof starter), static_cast<ssize_t>(sizeof starter));
+    close(ready[0]);
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    platform::StarterProcess adopted(starter);
+    int code = -1;
+    EXPECT_TRUE(adopted.WaitEnd(20000, &code));
+    EXPECT_EQ(code, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
 }
 
 // The live road through the starter. The launcher makes a user and network
