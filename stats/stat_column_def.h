@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "addressdb/addr_name.h"
 #include "foundation/ui/ug_cell.h"
 #include "stats/stat_type_entry.h"
 
@@ -100,6 +101,15 @@ StatColumnText StatColumnTextOf(StatColumnTable table, const StatColumnDef& def,
 // The key part a text column shows (null for a counter column).
 const void* StatColumnKey(StatColumnTable table, const StatColumnDef& def, const void* entry);
 
+// The text a text column sorts by, without copying it: an address's name is
+// kept alive in holder, a protocol's name lives with its descriptor.
+std::string_view StatColumnSortText(StatColumnTable table, const StatColumnDef& def,
+                                    const void* entry, AddrName& holder);
+
 // Text comparison of the sort: without regard to letter case (ASCII letters;
-// other bytes of UTF-8 text compare as they are).
+// other bytes of UTF-8 text compare as they are, whatever the locale).
 int StatCompareTexts(std::string_view a, std::string_view b);
+inline unsigned char StatFoldCase(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "addressdb/address_info.h"
@@ -54,22 +53,31 @@ const void* KeyOf(StatColumnTable table, int part, const void* entry) {
                : static_cast<const StatNonDuplexEntry*>(entry)->Key(part);
 }
 
+bool IsProtocolText(Q q) { return q == Q::kDescription || q == Q::kProtocolName; }
+
+// The text of a key part; an address's name is kept in holder.
+std::string_view KeyText(Q q, const void* key, AddrName& holder) {
+    if (!key) return {};
+    if (IsProtocolText(q)) {
+        const auto* protocol = static_cast<const omDecodeDataElem*>(key);
+        const char* text = q == Q::kDescription ? protocol->description : protocol->name;
+        return text ? std::string_view(text) : std::string_view();
+    }
+    const auto* address = static_cast<const IF_AddressInfo*>(key);
+    holder = q == Q::kUserName     ? address->GetUserName()
+             : q == Q::kSystemName ? address->GetSystemName()
+                                   : address->GetRawText();
+    return holder.view();
+}
+
 StatColumnText TextOf(Q q, const void* key) {
     StatColumnText out;
     if (!key) return out;
-    if (q == Q::kDescription || q == Q::kProtocolName) {
-        const auto* protocol = static_cast<const omDecodeDataElem*>(key);
-        const char* text = q == Q::kDescription ? protocol->description : protocol->name;
-        if (text) out.text = text;
-        out.colour = static_cast<COLORREF>(protocol->TextColor());
-        return out;
-    }
-    const auto* address = static_cast<const IF_AddressInfo*>(key);
-    const AddrName name = q == Q::kUserName     ? address->GetUserName()
-                          : q == Q::kSystemName ? address->GetSystemName()
-                                                : address->GetRawText();
-    out.text = name.view();
-    out.colour = address->GetColor();
+    AddrName holder;
+    out.text = KeyText(q, key, holder);
+    out.colour = IsProtocolText(q)
+                     ? static_cast<COLORREF>(static_cast<const omDecodeDataElem*>(key)->TextColor())
+                     : static_cast<const IF_AddressInfo*>(key)->GetColor();
     return out;
 }
 
@@ -86,8 +94,9 @@ int CompareCounter(const void* a, const void* b) {
 template <class Entry, Q kQ, int kPart, bool kDescending>
 int CompareText(const void* a, const void* b) {
     if constexpr (kDescending) std::swap(a, b);
-    return StatCompareTexts(TextOf(kQ, static_cast<const Entry*>(a)->Key(kPart)).text,
-                            TextOf(kQ, static_cast<const Entry*>(b)->Key(kPart)).text);
+    AddrName holdA, holdB;
+    return StatCompareTexts(KeyText(kQ, static_cast<const Entry*>(a)->Key(kPart), holdA),
+                            KeyText(kQ, static_cast<const Entry*>(b)->Key(kPart), holdB));
 }
 
 template <class Entry, Q kQ, int kPart>
@@ -234,11 +243,17 @@ StatColumnText StatColumnTextOf(StatColumnTable table, const StatColumnDef& def,
     return TextOf(def.quantity, StatColumnKey(table, def, entry));
 }
 
+std::string_view StatColumnSortText(StatColumnTable table, const StatColumnDef& def,
+                                    const void* entry, AddrName& holder) {
+    if (!def.IsText()) return {};
+    return KeyText(def.quantity, StatColumnKey(table, def, entry), holder);
+}
+
 int StatCompareTexts(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        const unsigned char x = StatFoldCase(a[i]);
+        const unsigned char y = StatFoldCase(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;

@@ -198,40 +198,70 @@ void CStatDataSrc::Refresh() {
     if (grid_) grid_->SetNumberRows(rows);
 }
 
+namespace {
+
+// Puts the index in the order of the rows' keys (keys[n] is the key of the
+// record made n-th), keeping the index's order among equal keys.
+template <class Key, class Less>
+void SortByKeys(std::vector<uint32_t>& index, uint32_t stride, const std::vector<Key>& keys,
+                Less less) {
+    struct Row {
+        Key key;
+        uint32_t position;  // in the index before the sort
+    };
+    std::vector<Row> rows;
+    rows.reserve(index.size());
+    for (uint32_t i = 0; i < index.size(); ++i) {
+        const size_t n = index[i] / stride;
+        rows.push_back({n < keys.size() ? keys[n] : Key(), i});
+    }
+    std::sort(rows.begin(), rows.end(), [&less](const Row& a, const Row& b) {
+        if (less(a.key, b.key)) return true;
+        if (less(b.key, a.key)) return false;
+        return a.position < b.position;
+    });
+    std::vector<uint32_t> sorted(index.size());
+    for (size_t i = 0; i < rows.size(); ++i) sorted[i] = index[rows[i].position];
+    index.swap(sorted);
+}
+
+}  // namespace
+
 void CStatDataSrc::SortLocked() {
     if (!collector_ || !compareDef_ || index_.size() < 2) return;
     const omValArrayBase& entries = collector_->EntryArray();
+    const uint32_t stride = entries.Stride();
+    if (stride == 0) return;
     const bool descending = sortDirection_ == kSortDescending;
     const StatColumnDef& def = *compareDef_;
-    // Each row's sort key is read once: a comparison sort over counters that
-    // capture threads raise meanwhile could otherwise meet an inconsistent
-    // order. Equal keys keep the index's order.
+    // Each record's sort key is read once, walking the records in memory
+    // order: a comparison sort over counters that capture threads raise
+    // meanwhile could otherwise meet an inconsistent order, and a walk in row
+    // order would miss the cache at nearly every row.
     if (def.IsText()) {
+        // Texts are compared folded once, so the sort compares plain bytes.
         const bool fits = def.FitsClasses(collector_->GetStatType().columnClasses);
-        std::vector<std::pair<std::string, uint32_t>> rows;
-        rows.reserve(index_.size());
-        for (uint32_t offset : index_) {
-            const void* e = entries.PayloadAt(offset);
-            rows.emplace_back(e && fits ? StatColumnTextOf(table_, def, e).text : std::string(),
-                              offset);
-        }
-        std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
-            return descending ? StatCompareTexts(b.first, a.first) < 0
-                              : StatCompareTexts(a.first, b.first) < 0;
+        std::vector<std::string> keys;
+        keys.reserve(entries.GetCount());
+        entries.ForEach([&](void* entry, uint32_t) {
+            AddrName holder;
+            const std::string_view text =
+                fits ? StatColumnSortText(table_, def, entry, holder) : std::string_view();
+            std::string& key = keys.emplace_back(text.size(), '\0');
+            for (size_t i = 0; i < text.size(); ++i)
+                key[i] = static_cast<char>(StatFoldCase(text[i]));
         });
-        for (size_t i = 0; i < rows.size(); ++i) index_[i] = rows[i].second;
+        SortByKeys(index_, stride, keys, [descending](const std::string& a, const std::string& b) {
+            return descending ? b < a : a < b;
+        });
         return;
     }
-    std::vector<std::pair<uint64_t, uint32_t>> rows;
-    rows.reserve(index_.size());
-    for (uint32_t offset : index_) {
-        const void* e = entries.PayloadAt(offset);
-        rows.emplace_back(e ? StatColumnQuantity(table_, def, e) : 0, offset);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
-        return descending ? b.first < a.first : a.first < b.first;
-    });
-    for (size_t i = 0; i < rows.size(); ++i) index_[i] = rows[i].second;
+    std::vector<uint64_t> keys;
+    keys.reserve(entries.GetCount());
+    entries.ForEach(
+        [&](void* entry, uint32_t) { keys.push_back(StatColumnQuantity(table_, def, entry)); });
+    SortByKeys(index_, stride, keys,
+               [descending](uint64_t a, uint64_t b) { return descending ? b < a : a < b; });
 }
 
 void CStatDataSrc::SetColumn(int index, const StatColumnSetting& setting) {
