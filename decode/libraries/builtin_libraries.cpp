@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "decode/libraries/arp.h"
+#include "decode/libraries/clnp.h"
 #include "decode/libraries/dhcp.h"
 #include "decode/libraries/dns.h"
 #include "decode/libraries/gre.h"
@@ -11,6 +12,7 @@
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
+#include "decode/libraries/osi_network.h"
 #include "decode/libraries/novell.h"
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
@@ -23,6 +25,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
     // One row per library: {&k<Name>LibInfo, &k<Name>LibFuncs}.
     static const std::vector<omDecodeLibEntry> rows = {
         {&kArpLibInfo, &kArpLibFuncs},
+        {&kClnpLibInfo, &kClnpLibFuncs},
         {&kDhcpLibInfo, &kDhcpLibFuncs},
         {&kDnsLibInfo, &kDnsLibFuncs},
         {&kGreLibInfo, &kGreLibFuncs},
@@ -30,6 +33,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kIcmpv6LibInfo, &kIcmpv6LibFuncs},
         {&kIgmpLibInfo, &kIgmpLibFuncs},
         {&kIpLibInfo, &kIpLibFuncs},
+        {&kIsoNetworkLibInfo, &kIsoNetworkLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
         {&kNovellLibInfo, &kNovellLibFuncs},
         {&kPppLibInfo, &kPppLibFuncs},

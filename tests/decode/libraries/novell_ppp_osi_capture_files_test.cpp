@@ -1,5 +1,5 @@
 // The shared capture files (many of them deliberately malformed) through the
-// Novell, PPP, PPPoE and PPTP entry points: the frames of the captures that
+// Novell, PPP, PPPoE, PPTP, ISO network layer and CLNP entry points: the frames of the captures that
 // carry these protocols from the link layer, cut short at every length, and
 // the first frames of every capture through each entry point on its own at
 // the offsets where these headers may start, whatever the bytes there hold.
@@ -14,7 +14,9 @@
 #include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/builtin_libraries.h"
+#include "decode/libraries/clnp.h"
 #include "decode/libraries/novell.h"
+#include "decode/libraries/osi_network.h"
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
@@ -28,21 +30,25 @@ using decode_test::DumpPanes;
 using decode_test::TestPacket;
 
 // Captures whose frames are cut at every length and dumped each time.
-constexpr std::string_view kCarrierFiles[] = {"ipx-invalid-length.pcap", "pppoe.pcap",
-                                              "pptp.pcap"};
+constexpr std::string_view kCarrierFiles[] = {
+    "ipx-invalid-length.pcap", "pppoe.pcap",       "pptp.pcap",
+    "hoobr_lookup_nsap.pcap",  "isoclns-heapoverflow.pcap", "isoclns-heapoverflow-2.pcap",
+};
 // Frames of each carrier capture that are cut short, at every length up to
 // kCutLengths (past the control messages of PPTP, the largest header here).
 constexpr size_t kCutFrames = 24;
 constexpr size_t kCutLengths = 260;
 // Frames of every other file that every entry point reads on its own.
 constexpr size_t kEntryPointFrames = 1;
-// After Ethernet, after a PPPoE header and its PPP protocol field, after
-// IPv4 and an enhanced GRE header, after a TCP header.
-constexpr size_t kEntryOffsets[] = {14, 22, 42, 54};
+// After Ethernet, after 802.3 with LLC, after a PPPoE header and its PPP
+// protocol field, after IPv4 and an enhanced GRE header, after a TCP header.
+constexpr size_t kEntryOffsets[] = {14, 17, 22, 42, 54};
 
 constexpr omInfoFunc kInfos[] = {
     DecodeNovell::info_IPX, DecodePPP::info_PPP, DecodePPP::info_IPCP,
     DecodePPPoE::info_PPPoE_Session, DecodePPTP::info_PPTP,
+    DecodeIsoNetwork::info_ISO_Network_Layer, DecodeIsoNetwork::info_ISO_Network_Subsequent_Protocol,
+    DecodeX233::info_CLNP, DecodeX233::info_CLNP___Data,
 };
 constexpr omDumpFunc kDumps[] = {
     DecodeNovell::dump_IPX,          DecodeNovell::dump_IPX_RIP,
@@ -57,9 +63,11 @@ constexpr omDumpFunc kDumps[] = {
     DecodePPTP::dump_PPTP___ICallCN, DecodePPTP::dump_PPTP___CallClRQ,
     DecodePPTP::dump_PPTP___CallDisNf, DecodePPTP::dump_PPTP___WANErrNf,
     DecodePPTP::dump_PPTP___SetLnkInf,
+    DecodeIsoNetwork::dump_ISO_Network_Layer, DecodeIsoNetwork::dump_ISO_Network_Subsequent_Protocol,
+    DecodeX233::dump_CLNP,
 };
 
-class NovellPppCaptureFiles : public ::testing::Test {
+class NovellPppOsiCaptureFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         manager_.AddSearchDir(std::string(VEXA_SOURCE_DIR) + "/resources");
@@ -92,7 +100,7 @@ class NovellPppCaptureFiles : public ::testing::Test {
     DumpPanes panes_;
 };
 
-TEST_F(NovellPppCaptureFiles, EveryFrameDecodesWithinItsBytes) {
+TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_TRUE(SharedCapturesPresent());
     const omDecodeDataElem* ethernet = manager_.FindProtocol("Ethernet", true);
     ASSERT_NE(ethernet, nullptr);
