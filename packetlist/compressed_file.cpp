@@ -42,6 +42,8 @@ const char* COXCompressedFile::ErrorText(Error error) {
             return "a compressed block holds more than 1024 bytes";
         case Error::BadBlockLength:
             return "a compressed block does not hold the length its header says";
+        case Error::DataAfterLastBlock:
+            return "data follows the last block of the compressed stream";
     }
     return "unknown error";
 }
@@ -190,17 +192,18 @@ bool COXCompressedFile::ReadExactly(std::span<uint8_t> out) {
 }
 
 bool COXCompressedFile::LoadBlock() {
-    if (lastBlockSeen_) {
-        atEnd_ = true;
-        return true;
-    }
     uint8_t head[2];
     size_t got = 0;
     if (!file_->Read(head, got)) return Fail(Error::Io);
-    if (got < 2) {  // no room for another block: the stream ends here
+    if (got == 0) {  // the file ends between blocks: so does the stream
         atEnd_ = true;
         return true;
     }
+    // Only the end of the file may follow the last block; anything else is
+    // data this stream cannot place, and dropping it would lose it silently.
+    if (lastBlockSeen_) return Fail(Error::DataAfterLastBlock);
+    // A lone byte is a header cut short (a read may also stop early).
+    if (got == 1 && !ReadExactly({head + 1, 1})) return false;
     const size_t header = GetU16(head);
     const size_t payloadLength = header & kLengthMask;
     const bool compressed = (header & kCompressedFlag) != 0;

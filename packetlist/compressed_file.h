@@ -18,13 +18,13 @@
 //   n bytes         LZSS bits (COXCompressor) or the data itself
 //
 // A block is stored as it is when compressing does not make it smaller. There
-// is no header and no block count: the stream ends with the file, or after a
-// block that holds fewer than 1024 bytes.
+// is no header and no block count: the stream ends with the file. A block
+// holding fewer than 1024 bytes, or marked last, must be the final one.
 //
 // A stream is written in one pass or read in one pass. Damaged input (a block
 // cut short, a length that cannot be, a block that decodes to more or less
-// than its header says) fails the read with an error; the stream then stays
-// failed.
+// than its header says, bytes after the last block) fails the read with an
+// error; the stream then stays failed.
 class COXCompressedFile {
   public:
     static constexpr size_t kBlockSize = 1024;
@@ -40,6 +40,7 @@ class COXCompressedFile {
         TruncatedBlock,    // the file ends inside a block
         OversizedBlock,    // a payload or its decoding exceeds 1024 bytes
         BadBlockLength,    // a block's decoded length differs from what its header says
+        DataAfterLastBlock,  // bytes follow a block that holds fewer than 1024 bytes or is marked last
     };
 
     // `uncompressedPrefix` bytes at the start of the stream pass unchanged

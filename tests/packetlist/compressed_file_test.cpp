@@ -204,12 +204,50 @@ TEST(CompressedFile, DamagedBlocksFail) {
     }
 }
 
-TEST(CompressedFile, StreamEndsAfterItsLastBlock) {
-    // A trailing byte cannot start a block; bytes after a short block are not
-    // part of the stream.
-    EXPECT_EQ(ReadStream(Concat({U16(3), Bytes{1, 2, 3}, Bytes{9}})).data, (Bytes{1, 2, 3}));
-    EXPECT_EQ(ReadStream(Concat({U16(3), Bytes{1, 2, 3}, U16(1), Bytes{4}})).data,
-              (Bytes{1, 2, 3}));
+// A short block or one marked last ends the stream; whatever follows it is an
+// error, never dropped in silence. The bytes before it are still delivered.
+TEST(CompressedFile, NothingFollowsTheLastBlock) {
+    const Bytes zeros = Compressed(Bytes(1024, 0));
+    const Bytes last = Compressed(Bytes(500, 0));
+    const Bytes marked = Concat({U16(0xC000 | last.size()), U16(500), last});
+    const struct {
+        const char* what;
+        Bytes stored;
+        size_t delivered;
+    } cases[] = {
+        {"a block after a short raw block", Concat({U16(3), Bytes{1, 2, 3}, U16(1), Bytes{4}}), 3},
+        {"a lone byte after a short raw block", Concat({U16(3), Bytes{1, 2, 3}, Bytes{9}}), 3},
+        {"a full block after a marked last block",
+         Concat({U16(0x8000 | zeros.size()), zeros, marked, U16(0x8000 | zeros.size()), zeros}),
+         1524},
+        {"a marked last block twice", Concat({marked, marked}), 500},
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = ReadStream(c.stored);
+        EXPECT_EQ(read.error, Error::DataAfterLastBlock) << c.what;
+        EXPECT_EQ(read.data.size(), c.delivered) << c.what;
+    }
+    // The mark also ends a stream whose last block holds 1024 bytes.
+    const Bytes full = Concat({U16(0xC000 | zeros.size()), U16(1024), zeros});
+    EXPECT_EQ(ReadStream(full).data, Bytes(1024, 0));
+    EXPECT_EQ(ReadStream(Concat({full, Bytes{0}})).error, Error::DataAfterLastBlock);
+    // After a full unmarked block a lone byte is a header cut short.
+    EXPECT_EQ(ReadStream(Concat({U16(0x8000 | zeros.size()), zeros, Bytes{0}})).error,
+              Error::TruncatedBlock);
+}
+
+// A block that decodes to fewer than 1024 bytes without the last-block mark is
+// not an end: read in pieces that stop right at it, the stream still fails.
+TEST(CompressedFile, ShortUnmarkedCompressedBlockIsNotAnEnd) {
+    const Bytes zeros = Compressed(Bytes(1024, 0));
+    const Bytes shortBits = Compressed(Bytes(1000, 0));
+    const Bytes stored = Concat({U16(0x8000 | zeros.size()), zeros,
+                                 U16(0x8000 | shortBits.size()), shortBits});
+    for (const size_t chunk : {1024u, 4096u}) {
+        const ReadResult read = ReadStream(stored, chunk);
+        EXPECT_EQ(read.error, Error::BadBlockLength) << chunk;
+        EXPECT_EQ(read.data, Bytes(1024, 0)) << chunk;
+    }
 }
 
 TEST(CompressedFile, ModesAndStates) {
