@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/capture_privilege.h"
@@ -9,6 +10,12 @@
 namespace {
 
 constexpr const char* kNoCapturePrivilege = "no capture privilege";
+
+std::string ProgramPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("vexa") : self.string();
+}
 
 }  // namespace
 
@@ -106,9 +113,15 @@ void CCaptureManager::SetStatusWithoutSources(bool direct) {
                       ": vexa may not capture network traffic itself, and the capture starter "
                       "could not capture for it";
         if (!why.empty()) statusText_ += " (" + why + ")";
-        statusText_ += ". To capture, start vexa again and authorise the capture starter when "
-                       "asked, or allow capturing without a password once with: pkexec " +
-                       starterPath_ + " inst \"" + folder + "\"";
+        if (starterOutcome_ == StarterOutcome::kMissing) {
+            statusText_ += ". To capture, put the capture starter back beside vexa, or give vexa "
+                           "itself the privilege: sudo setcap cap_net_raw,cap_net_admin=eip " +
+                           ProgramPath();
+        } else {
+            statusText_ += ". To capture, start vexa again and authorise the capture starter "
+                           "when asked, or allow capturing without a password once with: pkexec " +
+                           starterPath_ + " inst \"" + folder + "\"";
+        }
         return;
     }
     if (!drivers_.empty() || (direct && why.find("no network interface") != std::string::npos)) {

@@ -53,7 +53,8 @@ std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
     facts.largestFrame = wire.largestFrame;
     facts.description = FixedText(wire.description, sizeof wire.description);
     std::unique_ptr<StarterCaptureAdapter> adapter(new StarterCaptureAdapter(
-        std::move(facts), wire, std::move(connection), std::move(ring)));
+        std::move(facts), static_cast<uint32_t>(number), wire, std::move(connection),
+        std::move(ring)));
     if (!adapter->Usable()) {
         *error = "Cannot create the wake-up event of a served adapter.";
         return nullptr;
@@ -61,14 +62,14 @@ std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
     return adapter;
 }
 
-StarterCaptureAdapter::StarterCaptureAdapter(AdapterFacts facts,
+StarterCaptureAdapter::StarterCaptureAdapter(AdapterFacts facts, uint32_t device,
                                              const starter::DeviceFacts& wire,
                                              std::shared_ptr<StarterConnection> connection,
                                              std::unique_ptr<StarterRing> ring)
     : CaptureAdapter(std::move(facts)),
       connection_(std::move(connection)),
       ring_(std::move(ring)),
-      device_(static_cast<uint32_t>(wire.number)) {
+      device_(device) {
     if (wire.hasCurrentMac) {
         currentMac_.emplace();
         std::memcpy(currentMac_->data(), wire.currentMac, currentMac_->size());

@@ -26,7 +26,7 @@ public:
     CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override;
 
 private:
-    StarterCaptureAdapter(AdapterFacts facts, const starter::DeviceFacts& wire,
+    StarterCaptureAdapter(AdapterFacts facts, uint32_t device, const starter::DeviceFacts& wire,
                           std::shared_ptr<StarterConnection> connection,
                           std::unique_ptr<StarterRing> ring);
 
@@ -41,7 +41,7 @@ private:
 
     const std::shared_ptr<StarterConnection> connection_;
     const std::unique_ptr<StarterRing> ring_;
-    const uint32_t device_;
+    const uint32_t device_;  // the starter's number of the device
     std::optional<MacAddress> currentMac_;
     std::optional<MacAddress> permanentMac_;
     std::optional<uint32_t> linkSpeed_;

@@ -178,7 +178,7 @@ TEST(CaptureManagerTest, WithoutAStarterThereIsNoCapturePrivilege) {
     EXPECT_FALSE(manager.Init(engines.Context(), options));
     EXPECT_EQ(manager.Status(), CaptureManagerStatus::kNoCapturePrivilege);
     EXPECT_EQ(manager.StatusText().rfind("no capture privilege: ", 0), 0u) << manager.StatusText();
-    EXPECT_NE(manager.StatusText().find("/nonexistent/Wirekeep inst"), std::string::npos);
+    EXPECT_NE(manager.StatusText().find("setcap cap_net_raw,cap_net_admin=eip"), std::string::npos);
     EXPECT_STREQ(CaptureManagerStatusName(manager.Status()), "no capture privilege");
 }
 
