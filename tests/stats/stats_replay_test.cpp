@@ -10,6 +10,7 @@
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "stat_test_support.h"
+#include "stats/stat_data_src.h"
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
 #include "tests/shared_captures.h"
@@ -113,6 +114,34 @@ CollectorResult Read(const CStatCollectorBase& collector, const Watched& watched
     return result;
 }
 
+// Reads every row of a collector through a data source showing every text
+// column of its table (also those that do not fit its type) and a counter:
+// after the run the interface rows name a packet source that is gone, which
+// no cell or label may read.
+size_t ReadEveryCell(CStatCollectorBase& collector) {
+    std::unique_ptr<CStatDataSrc> source(CreateStatDataSource(collector));
+    if (!source) return 0;
+    const auto columns = StatColumnsOf(collector.GetStatType().columnTable);
+    StatColumnSetting setting;
+    for (int i = 0; i < 16; ++i) {
+        setting.columnId = static_cast<int32_t>(columns[static_cast<size_t>(i)].id);
+        source->SetColumn(i, setting);
+    }
+    source->SetColumnCount(16);
+    size_t characters = 0;
+    for (long row = 0; row <= source->GetNumRows(); ++row) {
+        for (int col = 0; col < 16; ++col) {
+            CUGCell cell;
+            std::string text;
+            if (source->GetCell(col, row, &cell) == kUgSuccess) cell.GetValueText(text);
+            characters += text.size();
+        }
+        characters += source->GetRowLabel(row).size();
+    }
+    source->Detach();
+    return characters;
+}
+
 // Replays one capture through the capture road into fresh collectors, closes
 // the final interval and reads every row while the address infos still live.
 ReplayResult Replay(const std::string& name) {
@@ -148,6 +177,7 @@ ReplayResult Replay(const std::string& name) {
         CStatCollectorBase& c = *collectors[i];
         c.CloseFinalInterval();
         c.UpdateTotals();
+        EXPECT_GT(ReadEveryCell(c), 0u) << kWatched[i].key;
         result.collectors.push_back(
             c.IsDuplex() ? Read<StatDuplexEntry, omDirDuplexStatData>(c, kWatched[i])
                          : Read<StatNonDuplexEntry, omDirNonDuplexStatData>(c, kWatched[i]));
