@@ -315,6 +315,49 @@ int PrintNsapField(CPacket& packet, CDumpWriter& w, NsapKind kind, uint32_t leve
     return 1;
 }
 
+int PrintSnpaField(CPacket& packet, CDumpWriter& w, int kind, uint32_t level) {
+    constexpr size_t kMacLength = 6;
+    BoundedReader in = packet.Reader();
+    uint8_t count = kMacLength;
+    const size_t lengthBytes = kind == kSnpaFixedMac ? 0 : 1;
+    std::span<const uint8_t> bytes;
+    if ((lengthBytes && !in.ReadU8(count)) || !in.ReadBytes(count, bytes)) {
+        return w.PrintError(kErrUnexpectedEnd);
+    }
+    if (!w.Shows(level)) return w.Skip(&packet, lengthBytes + count) ? 1 : 0;
+
+    const IF_AddressInfo* info = nullptr;
+    const char* label = "SNPA:";
+    DumpStyle style = RtfColorBlack;
+    if (kind == kSnpaRecordSrc || kind == kSnpaSrc) {
+        label = "Src";
+        style = SelectSrcColor;
+        if (kind == kSnpaRecordSrc && packet.decodeInfo) info = packet.decodeInfo->l2Source;
+    } else if (kind == kSnpaRecordDest || kind == kSnpaDest) {
+        label = "Dest";
+        style = SelectDestColor;
+        if (kind == kSnpaRecordDest && packet.decodeInfo) info = packet.decodeInfo->l2Destination;
+    }
+    w.ApplyToPanes(style);
+    w.PrintOffset(lengthBytes + count, true);
+    rtfctrlstream& text = w.TextPane();
+    CDumpWriter::WriteText(text, label);
+    text.Tab(1);
+    text.SetFontName(w.GetHexFont());
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const uint8_t byte : bytes) {
+        text << kDigits[byte >> 4] << kDigits[byte & 0x0F];
+    }
+    text.SetFontName(w.GetTextFont());
+    AddrName keep;
+    if (count == kMacLength) {
+        if (const std::string_view name = NameOf(info, keep); !name.empty()) w.AppendNote(name);
+    }
+    w.PrintHexBytes(&packet, lengthBytes + count, true);
+    w.EndLine(RtfColorBlack);
+    return 1;
+}
+
 bool ChecksumValid(std::span<const uint8_t> data) {
     uint32_t c0 = 0;
     uint32_t c1 = 0;

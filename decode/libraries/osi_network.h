@@ -64,6 +64,20 @@ enum NsapKind : int {
 // pane. 0 (and error 0 printed) when it is not captured.
 int PrintNsapField(CPacket& packet, CDumpWriter& w, NsapKind kind, uint32_t level);
 
+// Kinds of the SNPA field printer; other kinds are labelled "SNPA:".
+enum SnpaKind : int {
+    kSnpaRecordSrc = 0,   // "Src" with the record's link-layer source info
+    kSnpaRecordDest = 1,  // "Dest" with the record's link-layer destination info
+    kSnpaSrc = 2,
+    kSnpaDest = 3,
+    kSnpaFixedMac = 6,  // a 6-byte SNPA without a length byte
+};
+
+// A length byte and an SNPA (kind 6: 6 bytes without length byte) on one
+// line: label, tab, the bytes as hex text, the MAC address name when the
+// kind has one. 0 (and error 0 printed) when it is not captured.
+int PrintSnpaField(CPacket& packet, CDumpWriter& w, int kind, uint32_t level);
+
 // "Checksum" (2 bytes) with its ISO 8473 verification over `data` (empty:
 // not verified). 0 after a note in red, else 1; 0 without a note when the
 // field is not captured.

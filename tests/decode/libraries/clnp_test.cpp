@@ -106,6 +106,33 @@ TEST_F(OsiLibraries, SystemIdIsTheSixBytesBeforeTheSelector) {
     EXPECT_TRUE(OsiFields::SystemIdOf(Bytes("01")).empty());
 }
 
+// The field printers the routeing libraries use: an SNPA with or without its
+// length byte, the checksum verified over its header, and address prefixes
+// counted in semi-octets.
+TEST_F(OsiLibraries, SharedFieldPrinters) {
+    DumpPanes panes;
+    CDumpWriter& w = panes.writer;
+    w.Reset();
+    TestPacket packet(Bytes("06 0A0B0C0D0E0F  0A0B0C0D0E0F  00  03 4700AA  0000 0000"));
+    EXPECT_EQ(OsiFields::PrintSnpaField(*packet, w, OsiFields::kSnpaDest, 0), 1);
+    EXPECT_EQ(OsiFields::PrintSnpaField(*packet, w, OsiFields::kSnpaFixedMac, 0), 1);
+    EXPECT_EQ(OsiFields::PrintNsapField(*packet, w, OsiFields::kNsapPrefix, 0), 1);
+    // Three semi-octets take two bytes; the third byte stays.
+    EXPECT_EQ(OsiFields::PrintNsapField(*packet, w, OsiFields::kNsapPrefix, 0), 1);
+    EXPECT_EQ(packet->BytesLeft(), 5u);
+    // The running sums of 00 00 00 00 are 0: valid whatever the checksum.
+    EXPECT_TRUE(OsiFields::ChecksumValid(Bytes("0000 0000")));
+    EXPECT_FALSE(OsiFields::ChecksumValid(Bytes("0102")));
+    EXPECT_EQ(OsiFields::PrintSnpaField(*packet, w, OsiFields::kSnpaSrc, 0), 0);
+    w.AlignPanes();
+    const std::string text = panes.Text();
+    for (const char* line : {"Dest\t0A0B0C0D0E0F", "SNPA:\t0A0B0C0D0E0F",
+                             "Address Prefix:\tALL NSAPs", "Address Prefix:\tG.",
+                             "ERROR - Unexpected end of packet"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 TEST_F(OsiLibraries, DumpsHeaderOptionsAndEncapsulatedPdu) {
     struct Case {
         const char* what;
