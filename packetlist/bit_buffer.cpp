@@ -8,14 +8,13 @@ void COXBitBuffer::BeginWrite(std::span<uint8_t> output) {
 }
 
 void COXBitBuffer::PutBits(uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        pending_ = (pending_ << 1) | ((value >> i) & 1);
-        if (++pendingBits_ == 8) {
-            PutByte(static_cast<uint8_t>(pending_));
-            pending_ = 0;
-            pendingBits_ = 0;
-        }
+    pending_ = (pending_ << count) | (value & ((uint64_t{1} << count) - 1));
+    pendingBits_ += count;
+    while (pendingBits_ >= 8) {
+        pendingBits_ -= 8;
+        PutByte(static_cast<uint8_t>(pending_ >> pendingBits_));
     }
+    pending_ &= (uint64_t{1} << pendingBits_) - 1;
 }
 
 void COXBitBuffer::FlushBits() {
@@ -37,10 +36,14 @@ void COXBitBuffer::BeginRead(std::span<const uint8_t> input) {
 
 uint32_t COXBitBuffer::GetBits(int count) {
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i, ++bitPos_) {
+    while (count > 0) {
         const size_t byte = bitPos_ / 8;
-        const uint32_t bit = byte < input_.size() ? (input_[byte] >> (7 - bitPos_ % 8)) & 1 : 0;
-        value = (value << 1) | bit;
+        const int offset = static_cast<int>(bitPos_ % 8);
+        const int n = count < 8 - offset ? count : 8 - offset;
+        const uint32_t bits = byte < input_.size() ? input_[byte] : 0;
+        value = (value << n) | ((bits >> (8 - offset - n)) & ((1u << n) - 1));
+        bitPos_ += static_cast<size_t>(n);
+        count -= n;
     }
     return value;
 }

@@ -11,6 +11,7 @@ class COXBitBuffer {
   public:
     // Writing. Bytes beyond the output's capacity are counted but not stored.
     void BeginWrite(std::span<uint8_t> output);
+    // `count` is 1 to 32; the low `count` bits of `value` are written.
     void PutBits(uint32_t value, int count);
     // Writes the partial byte with its remaining low bits 0.
     void FlushBits();
@@ -28,7 +29,7 @@ class COXBitBuffer {
 
     std::span<uint8_t> output_;
     size_t produced_ = 0;
-    uint32_t pending_ = 0;  // bits not yet forming a byte, in the low bits
+    uint64_t pending_ = 0;  // bits not yet forming a byte, in the low bits
     int pendingBits_ = 0;
 
     std::span<const uint8_t> input_;

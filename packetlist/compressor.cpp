@@ -144,27 +144,72 @@ void COXCompressor::DeleteNode(int p) {
 // The window keeps what earlier blocks left in it: a block written by this
 // program references only positions it wrote itself, and files from earlier
 // writers decode as they always did.
+//
+// The bits are taken from a 64-bit register refilled a word at a time, rather
+// than one call per bit; past the end of the input it fills with zeros.
 int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> output) {
-    bits_.BeginRead(input);
+    const uint8_t* const in = input.data();
+    const size_t inSize = input.size();
+    size_t next = 0;    // next input byte to load into the register
+    uint64_t bits = 0;  // bits not yet taken, from the top; below them zeros or the next input bits
+    int have = 0;       // bits of the register that are loaded
+    size_t taken = 0;   // bits taken so far
+    auto refill = [&] {
+        if (next + 8 <= inSize) {
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = (word << 8) | in[next + i];
+            bits |= word >> have;
+            const int added = (63 - have) >> 3;
+            next += static_cast<size_t>(added);
+            have += added * 8;
+            return;
+        }
+        while (have <= 56) {
+            const uint64_t byte = next < inSize ? in[next] : 0;
+            ++next;
+            bits |= byte << (56 - have);
+            have += 8;
+        }
+    };
+    auto take = [&](int count) {
+        const uint32_t value = static_cast<uint32_t>(bits >> (64 - count));
+        bits <<= count;
+        have -= count;
+        taken += static_cast<size_t>(count);
+        return value;
+    };
+
+    uint8_t* const out = output.data();
+    const size_t capacity = output.size();
     size_t produced = 0;
     int current = 1;
-    auto put = [&](uint8_t byte) {
-        if (produced >= output.size()) return false;
-        output[produced++] = byte;
-        Store(current, byte);
-        current = (current + 1) & kMask;
-        return true;
-    };
+    int result = -1;
     for (;;) {
-        if (bits_.GetBits(1) == 1) {
-            if (!put(static_cast<uint8_t>(bits_.GetBits(8)))) return -1;
+        refill();  // at least 57 bits: enough for any token
+        if (take(1) == 1) {
+            if (produced >= capacity) break;
+            const uint8_t byte = static_cast<uint8_t>(take(8));
+            out[produced++] = byte;
+            window_[current] = byte;
+            current = (current + 1) & kMask;
             continue;
         }
-        const int position = static_cast<int>(bits_.GetBits(kPositionBits));
-        if (position == 0 && bits_.AllConsumed()) return static_cast<int>(produced);
-        const int length = static_cast<int>(bits_.GetBits(kLengthBits)) + kMinMatch;
-        for (int i = 0; i < length; ++i) {
-            if (!put(window_[(position + i) & kMask])) return -1;
+        const int position = static_cast<int>(take(kPositionBits));
+        if (position == 0 && (taken + 7) / 8 >= inSize) {
+            result = static_cast<int>(produced);
+            break;
         }
+        const int length = static_cast<int>(take(kLengthBits)) + kMinMatch;
+        const int fits = static_cast<int>(std::min<size_t>(length, capacity - produced));
+        for (int i = 0; i < fits; ++i) {
+            const uint8_t byte = window_[(position + i) & kMask];
+            out[produced++] = byte;
+            window_[current] = byte;
+            current = (current + 1) & kMask;
+        }
+        if (fits < length) break;
     }
+    // Keep the copy of the window's start that the encoder compares against.
+    std::copy_n(window_.begin(), kLookAhead - 1, window_.begin() + kWindowSize);
+    return result;
 }
