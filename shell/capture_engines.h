@@ -31,6 +31,8 @@ class CaptureEngines {
     // The link protocols of the loaded libraries, by medium name.
     IF_LinkProtocolFinder& LinkProtocols() { return linkFinder_; }
     double Scale() const { return time_.Scale(); }
+    // The calibrated time reference that new packet-list documents copy.
+    const CTimeReference& TimeReference() const { return time_; }
     // The road from a replayed device to the sinks, over these engines.
     ReplayRoad Road() { return {registry_, linkFinder_, time_.Scale()}; }
 

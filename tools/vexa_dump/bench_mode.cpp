@@ -1,9 +1,11 @@
 #include "tools/vexa_dump/bench_mode.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tools/vexa_dump/capture_files.h"
@@ -62,8 +64,10 @@ class FileBufferLoadingSink final : public CPacketNotificationSink {
 int RunBench(const DumpOptions& options) {
     CaptureEngines engines;
     int status = kExitOk;
+    std::vector<std::string> packetLists;
+    const std::vector<std::string> captures = SplitPacketListPaths(options.files, &packetLists);
     CaptureFilesByMedium byMedium =
-        LoadCaptureFilesByMedium(options.files, &engines.LinkProtocols(), &status);
+        LoadCaptureFilesByMedium(captures, &engines.LinkProtocols(), &status);
     CountingSink counting;
     RingDocument document;  // outlives the ring's last drops
     CRingBufferedSink ring;
@@ -98,6 +102,16 @@ int RunBench(const DumpOptions& options) {
             continue;
         }
         seconds += passSeconds;
+    }
+    if (!packetLists.empty()) {
+        // Opening packet-list files: reading, making and classifying the
+        // packets, and the sink.
+        RecordObserver noObserver;
+        const auto start = std::chrono::steady_clock::now();
+        status = WorseExitStatus(status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists,
+                                                                options.repeat, *sink, noObserver,
+                                                                packets));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     switch (options.sink) {
         case BenchSink::kCounting:

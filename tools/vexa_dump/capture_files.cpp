@@ -1,12 +1,17 @@
 #include "tools/vexa_dump/capture_files.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "capture/device_info.h"
 #include "capture/packet_source_base.h"
 #include "capture/replay_road.h"
+#include "decode/packet_record_header.h"
+#include "packetlist/packet_list_file.h"
+#include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "tools/vexa_dump/options.h"
+#include "tools/vexa_dump/packet_list_replay.h"
 
 namespace {
 
@@ -24,7 +29,8 @@ std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& p
     if (!file) {
         // The reader's text starts with the path; the note names it once.
         const std::string prefix = path + ": ";
-        Note(path, "cannot read: " + (error.starts_with(prefix) ? error.substr(prefix.size()) : error));
+        Note(path,
+             "cannot read: " + (error.starts_with(prefix) ? error.substr(prefix.size()) : error));
         *status = WorseExitStatus(*status, kExitFileProblem);
         return nullptr;
     }
@@ -57,11 +63,35 @@ void PrintRate(uint64_t packets, double seconds) {
                 seconds, seconds > 0 ? static_cast<double>(packets) / seconds : 0.0);
 }
 
+platform::CaptureResult ObservingHandle::Read(std::span<uint8_t> buffer, int timeoutMs) {
+    observer_.RecordDispatched();
+    const platform::CaptureResult result = inner_->Read(buffer, timeoutMs);
+    if (result.Ok() && result.bytes >= kPacketRecordHeaderBytes && result.bytes <= buffer.size()) {
+        observer_.RecordRead(buffer.first(result.bytes));
+    }
+    return result;
+}
+
+bool IsPacketListPath(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t head[kLegacyHeaderBytes] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::span<const uint8_t> read(head, static_cast<size_t>(in.gcount()));
+    return IsPacketListFile(read) || IsLegacyPacketFile(read);
+}
+
 int ReplayFiles(ReplayRoad& road, IF_LinkProtocolFinder& linkProtocols,
                 const std::vector<std::string>& paths, CPacketNotificationSink& sink,
-                const WrapDevice& wrap, const std::function<void(size_t frames)>& finished) {
+                RecordObserver& observer, const std::function<void(uint64_t frames)>& finished) {
     int status = kExitOk;
+    PacketListReplay packetLists(linkProtocols);
     for (const std::string& path : paths) {
+        if (IsPacketListPath(path)) {
+            uint64_t frames = 0;
+            status = WorseExitStatus(status, packetLists.Replay(path, sink, observer, &frames));
+            finished(frames);
+            continue;
+        }
         std::shared_ptr<const platform::ReplayFile> file =
             LoadCaptureFile(path, &linkProtocols, &status);
         if (!file) continue;
@@ -69,11 +99,40 @@ int ReplayFiles(ReplayRoad& road, IF_LinkProtocolFinder& linkProtocols,
         std::unique_ptr<platform::CaptureDeviceHandle> adapter =
             platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
         double seconds = 0;
-        if (!adapter || !road.Run(wrap(std::move(adapter)), sink, &seconds, &error)) {
+        if (!adapter || !road.Run(std::make_unique<ObservingHandle>(std::move(adapter), observer),
+                                  sink, &seconds, &error)) {
             Note(path, "cannot replay: " + error);
             status = WorseExitStatus(status, kExitFileProblem);
         }
+        observer.RecordDispatched();
         finished(file->FrameCount());
+    }
+    return status;
+}
+
+std::vector<std::string> SplitPacketListPaths(const std::vector<std::string>& paths,
+                                              std::vector<std::string>* packetLists) {
+    std::vector<std::string> captures;
+    for (const std::string& path : paths) {
+        (IsPacketListPath(path) ? *packetLists : captures).push_back(path);
+    }
+    return captures;
+}
+
+int ReplayPacketListsTimed(IF_LinkProtocolFinder& linkProtocols,
+                           const std::vector<std::string>& paths, int repeat,
+                           CPacketNotificationSink& sink, RecordObserver& observer,
+                           std::atomic<uint64_t>& packets) {
+    int status = kExitOk;
+    PacketListReplay replay(linkProtocols);
+    for (const std::string& path : paths) {
+        for (int pass = 0; pass < repeat; ++pass) {
+            uint64_t frames = 0;
+            const uint64_t before = replay.Records();
+            status =
+                WorseExitStatus(status, replay.Replay(path, sink, observer, &frames, pass == 0));
+            packets.fetch_add(replay.Records() - before, std::memory_order_relaxed);
+        }
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet_record_header.h"
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
 #include "tools/vexa_dump/capture_files.h"
@@ -80,28 +82,16 @@ class ClassifyWriter {
     std::string line_;
 };
 
-// Tells the writer about every record the device reads, before the capture
-// thread dispatches it.
-class FrameNumberingHandle : public platform::CaptureDeviceHandle {
+// Tells the writer about every record the replay reads, before it is
+// dispatched.
+class FrameNumbering : public RecordObserver {
   public:
-    FrameNumberingHandle(std::unique_ptr<platform::CaptureDeviceHandle> inner,
-                         ClassifyWriter& writer)
-        : inner_(std::move(inner)), writer_(writer) {}
-
-    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
-        return inner_->Control(code, buffer);
+    explicit FrameNumbering(ClassifyWriter& writer) : writer_(writer) {}
+    void RecordRead(std::span<const uint8_t> record) override {
+        writer_.BeginRecord(ReadRecordHeader(record.data()).lostCount);
     }
-    platform::CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override {
-        const platform::CaptureResult result = inner_->Read(buffer, timeoutMs);
-        if (result.Ok() && result.bytes >= kPacketRecordHeaderBytes) {
-            writer_.BeginRecord(ReadRecordHeader(buffer.data()).lostCount);
-        }
-        return result;
-    }
-    std::string ErrorText() const override { return inner_->ErrorText(); }
 
   private:
-    std::unique_ptr<platform::CaptureDeviceHandle> inner_;
     ClassifyWriter& writer_;
 };
 
@@ -122,11 +112,8 @@ int RunClassify(const DumpOptions& options) {
     ClassifySink sink(writer);
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
-    const int status = ReplayFiles(
-        road, engines.LinkProtocols(), options.files, sink,
-        [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
-            return std::make_unique<FrameNumberingHandle>(std::move(adapter), writer);
-        },
-        [&](size_t frames) { writer.FinishFile(frames); });
+    FrameNumbering numbering(writer);
+    const int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, numbering,
+                                   [&](uint64_t frames) { writer.FinishFile(frames); });
     return std::fflush(stdout) == 0 ? status : kExitFileProblem;
 }

@@ -151,29 +151,15 @@ class FrameDumper {
     uint64_t dumped_ = 0;
 };
 
-// Shows the dumper every record the device reads, and when the capture thread
-// comes back for the next one, the end of the previous record's dispatch.
-class DumpingHandle : public platform::CaptureDeviceHandle {
+// Shows the dumper every record the replay reads, and the end of its
+// dispatch.
+class DumpingObserver : public RecordObserver {
   public:
-    DumpingHandle(std::unique_ptr<platform::CaptureDeviceHandle> inner, FrameDumper& dumper)
-        : inner_(std::move(inner)), dumper_(dumper) {}
-
-    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
-        return inner_->Control(code, buffer);
-    }
-    platform::CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override {
-        dumper_.FinishRecord();
-        const platform::CaptureResult result = inner_->Read(buffer, timeoutMs);
-        if (result.Ok() && result.bytes >= kPacketRecordHeaderBytes &&
-            result.bytes <= buffer.size()) {
-            dumper_.BeginRecord(buffer.first(result.bytes));
-        }
-        return result;
-    }
-    std::string ErrorText() const override { return inner_->ErrorText(); }
+    explicit DumpingObserver(FrameDumper& dumper) : dumper_(dumper) {}
+    void RecordRead(std::span<const uint8_t> record) override { dumper_.BeginRecord(record); }
+    void RecordDispatched() override { dumper_.FinishRecord(); }
 
   private:
-    std::unique_ptr<platform::CaptureDeviceHandle> inner_;
     FrameDumper& dumper_;
 };
 
@@ -194,12 +180,9 @@ int DumpFiles(const DumpOptions& options) {
     DumpSink sink(dumper);
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
-    int status = ReplayFiles(
-        road, engines.LinkProtocols(), options.files, sink,
-        [&](std::unique_ptr<platform::CaptureDeviceHandle> adapter) {
-            return std::make_unique<DumpingHandle>(std::move(adapter), dumper);
-        },
-        [&](size_t frames) { dumper.FinishFile(frames); });
+    DumpingObserver observer(dumper);
+    int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, observer,
+                             [&](uint64_t frames) { dumper.FinishFile(frames); });
     output.Finish();
     if (options.frame > dumper.Frames()) {
         std::fprintf(stderr, "vexa-dump: there is no frame %llu: the files hold %llu\n",
@@ -219,11 +202,14 @@ int DumpFiles(const DumpOptions& options) {
 int TimeDump(const DumpOptions& options) {
     CaptureEngines engines;
     int status = kExitOk;
+    std::vector<std::string> packetLists;
+    const std::vector<std::string> captures = SplitPacketListPaths(options.files, &packetLists);
     CaptureFilesByMedium byMedium =
-        LoadCaptureFilesByMedium(options.files, &engines.LinkProtocols(), &status);
+        LoadCaptureFilesByMedium(captures, &engines.LinkProtocols(), &status);
     DumpOutput output(nullptr);
     FrameDumper dumper(options, output, &engines.Manager());
     DumpSink sink(dumper);
+    DumpingObserver observer(dumper);
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
     std::atomic<uint64_t> packets{0};
@@ -233,7 +219,7 @@ int TimeDump(const DumpOptions& options) {
         std::unique_ptr<platform::ChainedReplayHandle> chain =
             platform::ChainedReplayHandle::Open(std::move(files), options.repeat, packets, &error);
         double passSeconds = 0;
-        if (!chain || !road.Run(std::make_unique<DumpingHandle>(std::move(chain), dumper), sink,
+        if (!chain || !road.Run(std::make_unique<ObservingHandle>(std::move(chain), observer), sink,
                                 &passSeconds, &error)) {
             std::fprintf(stderr, "vexa-dump: cannot replay: %s\n", error.c_str());
             status = WorseExitStatus(status, kExitFileProblem);
@@ -247,6 +233,15 @@ int TimeDump(const DumpOptions& options) {
         seconds +=
             passSeconds +
             std::chrono::duration<double>(std::chrono::steady_clock::now() - finishStart).count();
+    }
+    if (!packetLists.empty()) {
+        const auto start = std::chrono::steady_clock::now();
+        status = WorseExitStatus(status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists,
+                                                                options.repeat, sink, observer,
+                                                                packets));
+        dumper.FinishRecord();
+        output.Finish();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     std::printf("dumped %llu bytes %llu\n", static_cast<unsigned long long>(dumper.Dumped()),
                 static_cast<unsigned long long>(output.Bytes()));

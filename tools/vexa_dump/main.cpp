@@ -1,5 +1,5 @@
-// vexa-dump: drives the capture road of the program from capture files, for
-// tests, comparisons and benchmarks. See UsageText for the modes.
+// vexa-dump: drives the capture road of the program from capture files and
+// packet-list files, for tests, comparisons and benchmarks. See UsageText for the modes.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "tools/vexa_dump/dump_mode.h"
 #include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
+#include "tools/vexa_dump/save_mode.h"
 
 int main(int argc, char** argv) {
     DumpOptions options;
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
             return RunDump(options);
         case DumpMode::kNames:
             return RunNames(options);
+        case DumpMode::kSave:
+            return RunSave(options);
     }
     return kExitUsage;
 }

@@ -99,10 +99,9 @@ int RunNames(const DumpOptions& options) {
     CountingSink sink;
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
-    const int status = ReplayFiles(
-        road, engines.LinkProtocols(), options.files, sink,
-        [](std::unique_ptr<platform::CaptureDeviceHandle> adapter) { return adapter; },
-        [](size_t) {});
+    RecordObserver noObserver;
+    const int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, noObserver,
+                                   [](uint64_t) {});
     WriteTaughtNames(engines.Manager().AddrDatabase(), stdout);
     return std::fflush(stdout) == 0 ? status : kExitFileProblem;
 }

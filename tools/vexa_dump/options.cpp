@@ -32,10 +32,14 @@ const char* UsageText() {
            "       vexa-dump --dump[=LEVEL] [--rtf] [--frame N] FILE...\n"
            "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
            "       vexa-dump --names FILE...\n"
+           "       vexa-dump --save OUT.kpz [--compress] [--note TEXT] FILE...\n"
            "       vexa-dump --help\n"
            "\n"
            "Replays capture files (pcap, pcapng) through the capture road: replay\n"
            "adapter, packet source, dispatch with classification, one sink.\n"
+           "Packet-list files (and older packet files), told apart by their first\n"
+           "bytes, replay as a packet list opens them: each packet is made by the\n"
+           "adapter stored with it, classified and handed to the same sink.\n"
            "\n"
            "--classify  one line per frame, tab-separated: frame number (from 1,\n"
            "            counting on across the files), the link, network, transport,\n"
@@ -62,6 +66,12 @@ const char* UsageText() {
            "            answers), one line each, tab-separated: family, address,\n"
            "            system name, user name; '\\' and control characters in names\n"
            "            are written as \\\\ and \\xNN.\n"
+           "--save      writes every packet the replay delivers, with its adapter\n"
+           "            and bookmark, into the packet-list file OUT, which replaces\n"
+           "            an existing file only once it is written whole; --compress\n"
+           "            compresses its packets, --note TEXT is its comment note.\n"
+           "            Frames no decode library classifies are not delivered: their\n"
+           "            number is noted.\n"
            "--help      this text.\n"
            "\n"
            "Exit status: 0 every file was replayed whole; 1 a file could not be read\n"
@@ -85,6 +95,8 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     bool haveRepeat = false;
     bool haveFrame = false;
     bool haveSink = false;
+    bool haveSave = false;
+    bool haveNote = false;
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -146,6 +158,26 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             }
             haveSink = true;
             ++i;
+        } else if (arg == "--save") {
+            if (haveSave) {
+                *error = "choose one mode";
+                return false;
+            }
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+                *error = "--save needs an output file";
+                return false;
+            }
+            options.saveFile = argv[++i];
+            haveSave = true;
+        } else if (arg == "--compress") {
+            options.compress = true;
+        } else if (arg == "--note") {
+            if (haveNote || i + 1 >= argc) {
+                *error = "--note needs one text";
+                return false;
+            }
+            options.note = argv[++i];
+            haveNote = true;
         } else if (arg == "--rtf") {
             options.rtf = true;
         } else {
@@ -155,12 +187,16 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     }
     if (options.help) return true;  // whatever else was given
     // --bench times the dump when it is given with --dump.
-    if (haveNames) {
-        if (haveClassify || haveBench || haveDump) {
+    if ((options.compress || haveNote) && !haveSave) {
+        *error = "--compress and --note belong to --save";
+        return false;
+    }
+    if (haveNames || haveSave) {
+        if (haveClassify || haveBench || haveDump || (haveNames && haveSave)) {
             *error = "choose one mode";
             return false;
         }
-        options.mode = DumpMode::kNames;
+        options.mode = haveSave ? DumpMode::kSave : DumpMode::kNames;
     } else if (!haveClassify && !haveBench && !haveDump) {
         *error = "no mode given";
         return false;
@@ -169,7 +205,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
         *error = "choose one mode";
         return false;
     }
-    if (!haveNames) {
+    if (!haveNames && !haveSave) {
         options.mode =
             haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
     }

@@ -6,7 +6,7 @@
 
 // What vexa-dump was asked to do. Each mode lives in a file of its own
 // (<mode>_mode.cpp) and gets the parsed options.
-enum class DumpMode { kClassify, kBench, kDump, kNames };
+enum class DumpMode { kClassify, kBench, kDump, kNames, kSave };
 
 // Where --bench ends the road: the counting sink, or a sink that keeps the
 // packets as a packet list does.
@@ -22,6 +22,9 @@ struct DumpOptions {
     bool help = false;     // --help: the usage text and nothing else
     BenchSink sink = BenchSink::kCounting;  // --bench --sink
     uint32_t ringBytes = 4u << 20;          // --sink ring=BYTES
+    std::string saveFile;                   // --save OUT
+    bool compress = false;                  // --save --compress
+    std::string note;                       // --save --note TEXT: the comment note
     std::vector<std::string> files;
 };
 

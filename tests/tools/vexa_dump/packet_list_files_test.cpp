@@ -1,0 +1,324 @@
+// vexa-dump over packet-list files: what it saves with --save reads back
+// through the packet-list reader, the virtual sources and classification as
+// the capture files it came from replay.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/device_info.h"
+#include "packetlist/packet_list_file_reader.h"
+#include "packetlist/packet_list_file_writer.h"
+#include "platform/capture/capture_contract.h"
+#include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
+#include "tools/vexa_dump/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A shared Ethernet capture of a few frames of several kinds.
+constexpr char kSample[] = "dhcp-rfc4388.pcap";
+
+struct ToolRun {
+    int exitCode = -1;  // -1: ended by a signal
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TempPath(const std::string& name) {
+    return (fs::path(testing::TempDir()) / ("kpz_" + name)).string();
+}
+
+std::string WriteBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Output files are named after the test and a tag: tests may run at once.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& tag = "run") {
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string out = TempPath(name + "_" + tag + ".out");
+    const std::string err = TempPath(name + "_" + tag + ".err");
+    std::string command = Quoted(VEXA_DUMP_TOOL);
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    command += " >" + Quoted(out) + " 2>" + Quoted(err);
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+std::vector<std::string> With(std::vector<std::string> args,
+                              const std::vector<std::string>& files) {
+    args.insert(args.end(), files.begin(), files.end());
+    return args;
+}
+
+// Shared Ethernet captures whose frames all reach the sinks: whole, and not
+// ending in frames too short to be captured (their losses are counted in the
+// next record's header, and a file ending in them has no next record).
+std::vector<std::string> WholeEthernetCaptures() {
+    std::vector<std::string> files;
+    for (const std::string& path : SharedCaptureFiles()) {
+        std::string error;
+        auto file = platform::ReplayFile::Load(path, &error);
+        if (!file || !file->DamageReason().empty() || file->FrameCount() == 0) continue;
+        if (std::string(MediumName(file->Medium())) != "Ethernet") continue;
+        if (file->FrameAt(file->FrameCount() - 1).length < platform::kLinkHeaderBytes) continue;
+        files.push_back(path);
+    }
+    return files;
+}
+
+struct ReadBack : PacketRecordConsumer {
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        devices.push_back(record.device);
+        flags.push_back(record.flags);
+        return true;
+    }
+    std::vector<const CDeviceInfo*> devices;
+    std::vector<uint32_t> flags;
+};
+
+void Append16(std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
+void Append32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void Append64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+
+// A record of an Ethernet frame: the 16-byte record header and the frame.
+std::vector<uint8_t> EthernetRecord(uint64_t timestamp, uint8_t fill) {
+    std::string record;
+    Append64(record, timestamp);
+    Append64(record, 0);
+    record += std::string("\xff\xff\xff\xff\xff\xff\x00\x11\x22\x33\x44\x55\x08\x06", 14);
+    record += std::string(46, static_cast<char>(fill));
+    return {record.begin(), record.end()};
+}
+
+}  // namespace
+
+// The round trip the tool exists for: the classification of the saved list is
+// the classification of the captures, line for line, plain and compressed;
+// every file's adapter is stored once, and the notes are the file's own.
+TEST(VexaDumpPacketList, SavedCapturesClassifyAsTheCapturesDo) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::vector<std::string> files = WholeEthernetCaptures();
+    ASSERT_GT(files.size(), 20u);
+    const ToolRun direct = RunTool(With({"--classify"}, files), "direct");
+    ASSERT_EQ(direct.exitCode, 0) << direct.err;
+    ASSERT_FALSE(direct.out.empty());
+
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        const std::string kpz = TempPath(compress ? "all_compressed.kpz" : "all_plain.kpz");
+        std::vector<std::string> save = {"--save", kpz, "--note", "round trip"};
+        if (compress) save.push_back("--compress");
+        const ToolRun saved = RunTool(With(save, files), "save");
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        EXPECT_EQ(saved.err, "");
+        EXPECT_EQ(saved.out, "");
+
+        const ToolRun replayed = RunTool({"--classify", kpz}, "replayed");
+        EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, "");
+        EXPECT_TRUE(replayed.out == direct.out);  // not printed: megabytes
+
+        CPacketListFileReader reader;
+        ReadBack back;
+        const PacketListReadResult result = reader.Read(kpz, back);
+        ASSERT_TRUE(result.Ok()) << result.Message();
+        EXPECT_EQ(result.header.compressed, compress);
+        EXPECT_EQ(result.header.commentNote, "round trip");
+        EXPECT_EQ(result.header.dateNote.size(), 10u);  // YYYY-MM-DD
+        EXPECT_EQ(std::set<const CDeviceInfo*>(back.devices.begin(), back.devices.end()).size(),
+                  files.size());
+    }
+}
+
+// The detail decode and the count of the timed mode read the saved list as
+// they read the capture.
+TEST(VexaDumpPacketList, DumpAndBenchReadSavedLists) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    const std::string kpz = TempPath("sample.kpz");
+    ASSERT_EQ(RunTool({"--save", kpz, capture}, "save").exitCode, 0);
+
+    const ToolRun direct = RunTool({"--dump=5", capture}, "direct");
+    const ToolRun replayed = RunTool({"--dump=5", kpz}, "replayed");
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_FALSE(direct.out.empty());
+    EXPECT_EQ(replayed.out, direct.out);
+
+    const ToolRun bench = RunTool({"--bench", "--repeat", "3", kpz, capture}, "bench");
+    EXPECT_EQ(bench.exitCode, 0) << bench.err;
+    std::string error;
+    const size_t frames = platform::ReplayFile::Load(capture, &error)->FrameCount();
+    EXPECT_NE(bench.out.find("delivered " + std::to_string(6 * frames) + "\n"), std::string::npos)
+        << bench.out;
+}
+
+// A list saved from a list keeps each packet's adapter and bookmark.
+TEST(VexaDumpPacketList, SavingAListKeepsAdaptersAndBookmarks) {
+    CLanDeviceInfo first;
+    first.SetDefaults();
+    CLanDeviceInfo second;
+    second.SetDefaults();
+    second.description = "second adapter";
+    const std::string input = TempPath("bookmarks_in.kpz");
+    CPacketListFileWriter writer;
+    ASSERT_TRUE(writer.Create(input, PacketListHeader{}));
+    const std::vector<std::pair<const CDeviceInfo*, uint32_t>> packets = {
+        {&first, 1}, {&second, 0}, {&first, 0}, {&second, 1}};
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ASSERT_TRUE(writer.WriteRecord(packets[i].first, packets[i].second,
+                                       EthernetRecord(1000 + i, static_cast<uint8_t>(i))));
+    }
+    ASSERT_TRUE(writer.Finish());
+
+    const std::string output = TempPath("bookmarks_out.kpz");
+    const ToolRun run = RunTool({"--save", output, "--compress", input});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    CPacketListFileReader reader;
+    ReadBack back;
+    ASSERT_TRUE(reader.Read(output, back).Ok());
+    ASSERT_EQ(back.flags, (std::vector<uint32_t>{1, 0, 0, 1}));
+    EXPECT_EQ(back.devices[0], back.devices[2]);
+    EXPECT_EQ(back.devices[1], back.devices[3]);
+    EXPECT_NE(back.devices[0], back.devices[1]);
+    EXPECT_EQ(back.devices[1]->description, "second adapter");
+}
+
+// Damage in a packet-list file is reported as in a capture file: the records
+// before it replay and the status is 3; a file that cannot be read at all is
+// 1, and wins.
+TEST(VexaDumpPacketList, DamagedListsKeepTheirFramesAndHaveTheStatusOfDamage) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        const std::string kpz = TempPath(compress ? "damaged_c.kpz" : "damaged_p.kpz");
+        std::vector<std::string> save = {"--save", kpz, capture};
+        if (compress) save.push_back("--compress");
+        ASSERT_EQ(RunTool(save, "save").exitCode, 0);
+        const std::string whole = ReadAll(kpz);
+        const std::string cut = WriteBytes("cut.kpz", whole.substr(0, whole.size() * 2 / 3));
+
+        const ToolRun run = RunTool({"--classify", cut});
+        EXPECT_EQ(run.exitCode, kExitDamaged) << run.err;
+        EXPECT_NE(run.err.find("vexa-dump: " + cut + ": damaged after "), std::string::npos)
+            << run.err;
+        const ToolRun direct = RunTool({"--classify", capture}, "direct");
+        ASSERT_FALSE(run.out.empty());
+        // The lines before the damage are the capture's.
+        EXPECT_EQ(direct.out.compare(0, run.out.size(), run.out), 0);
+        EXPECT_LT(run.out.size(), direct.out.size());
+        EXPECT_EQ(RunTool({"--bench", cut}, "bench").exitCode, kExitDamaged);
+    }
+
+    std::string future = "VEXA_DATA";
+    future += std::string(2, '\0');
+    Append16(future, 5);
+    const std::string futurePath = WriteBytes("future.kpz", future);
+    const ToolRun run = RunTool({"--classify", futurePath, capture});
+    EXPECT_EQ(run.exitCode, kExitFileProblem);
+    EXPECT_NE(run.err.find("vexa-dump: " + futurePath + ": cannot read: Version mismatch."),
+              std::string::npos)
+        << run.err;
+}
+
+// An older packet file is told by its first bytes and imported by the reader.
+TEST(VexaDumpPacketList, OlderPacketFilesReplay) {
+    std::string legacy = std::string("*Tavrin-file*") + '\0';
+    legacy.resize(16, '\0');
+    Append32(legacy, 1);
+    legacy.resize(40, '\0');
+    const std::vector<uint8_t> record = EthernetRecord(0, 7);
+    const std::string frame(record.begin() + 16, record.end());
+    Append32(legacy, static_cast<uint32_t>(12 + frame.size()));
+    Append32(legacy, 0);
+    Append32(legacy, 0);
+    Append64(legacy, 133000000000000000ull);  // a FILETIME
+    legacy += frame;
+    const ToolRun run = RunTool({"--classify", WriteBytes("legacy.cap", legacy)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("1\tEthernet", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+}
+
+TEST(VexaDumpPacketList, SaveFailsWithoutReplacingAnythingWhenItCannotWrite) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string out = TempPath("no_such_folder") + "/out.kpz";
+    const ToolRun run = RunTool({"--save", out, SharedCapture(kSample)});
+    EXPECT_EQ(run.exitCode, kExitFileProblem);
+    EXPECT_NE(run.err.find("vexa-dump: " + out + ": cannot write: "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(VexaDumpPacketList, SaveOptions) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;  // null: accepted
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--save", "out.kpz", "--compress", "--note", "a note", "in.pcap"}, nullptr},
+             {{"--save"}, "--save needs an output file"},
+             {{"--save", "--compress", "in.pcap"}, "--save needs an output file"},
+             {{"--save", "out.kpz"}, "no capture file given"},
+             {{"--save", "a.kpz", "--save", "b.kpz", "in.pcap"}, "choose one mode"},
+             {{"--save", "out.kpz", "--classify", "in.pcap"}, "choose one mode"},
+             {{"--save", "out.kpz", "--names", "in.pcap"}, "choose one mode"},
+             {{"--classify", "--compress", "in.pcap"}, "--compress and --note belong to --save"},
+             {{"--dump", "--note", "x", "in.pcap"}, "--compress and --note belong to --save"},
+             {{"--save", "out.kpz", "in.pcap", "--note"}, "--note needs one text"},
+             {{"--save", "o.kpz", "--note", "a", "--note", "b", "in"}, "--note needs one text"},
+         }) {
+        std::vector<char*> argv = {const_cast<char*>("vexa-dump")};
+        for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
+        DumpOptions options;
+        std::string error;
+        const bool ok = ParseOptions(static_cast<int>(argv.size()), argv.data(), options, &error);
+        SCOPED_TRACE(c.args.front());
+        if (!c.error) {
+            ASSERT_TRUE(ok) << error;
+            EXPECT_EQ(options.mode, DumpMode::kSave);
+            EXPECT_EQ(options.saveFile, "out.kpz");
+            EXPECT_TRUE(options.compress);
+            EXPECT_EQ(options.note, "a note");
+            EXPECT_EQ(options.files, std::vector<std::string>{"in.pcap"});
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    const ToolRun run = RunTool({"--save", "out.kpz"});
+    EXPECT_EQ(run.exitCode, kExitUsage);
+    EXPECT_NE(run.err.find("vexa-dump --save OUT.kpz [--compress] [--note TEXT] FILE..."),
+              std::string::npos);
+}

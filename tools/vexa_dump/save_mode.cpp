@@ -1,0 +1,138 @@
+#include "tools/vexa_dump/save_mode.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/device_info.h"
+#include "capture/packet_notification_sink.h"
+#include "capture/packet_source_base.h"
+#include "capture/replay_road.h"
+#include "decode/packet.h"
+#include "packetlist/packet_list_file_writer.h"
+#include "shell/capture_engines.h"
+#include "tools/vexa_dump/capture_files.h"
+
+namespace {
+
+// A new document's computer name note: the host name, at most 15 characters.
+constexpr size_t kMaxComputerName = 15;
+
+std::string ComputerName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return std::string(name).substr(0, kMaxComputerName);
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
+        return {};
+    }
+    return text;
+}
+
+// Writes every packet it receives. The writer tells descriptions apart by
+// address, and a replayed device's description goes with its device at the
+// end of each file, so the next file's may take its address: the sink hands
+// the writer copies of its own, made anew for every file.
+//
+// Threads: OnPacket runs on the capture thread of a capture file or on the
+// main thread for a packet-list file; NextFile between the files.
+class SaveSink : public CPacketNotificationSink {
+  public:
+    explicit SaveSink(CPacketListFileWriter& writer) : writer_(writer) {}
+
+    void OnPacket(CPacket* packet) override {
+        const CPacketDecodeInfo* info = packet->decodeInfo;
+        const CPacketSourceBase* source = info ? info->source : nullptr;
+        const CDeviceInfo* device = Copy(source ? source->GetDeviceInfo() : nullptr);
+        // A failed writer refuses every further record; LastError tells why.
+        if (device && writer_.WriteRecord(device, info->Flags(),
+                                          {packet->Record(), packet->RecordLength()})) {
+            ++saved_;
+        }
+    }
+
+    void NextFile() { copies_.clear(); }
+    uint64_t Saved() const { return saved_; }
+
+  private:
+    const CDeviceInfo* Copy(const CDeviceInfo* device) {
+        if (!device) return nullptr;
+        auto known = copies_.find(device);
+        if (known != copies_.end()) return known->second;
+        kept_.push_back(std::make_unique<CLanDeviceInfo>());
+        kept_.back()->Copy(*device);
+        return copies_[device] = kept_.back().get();
+    }
+
+    CPacketListFileWriter& writer_;
+    std::map<const CDeviceInfo*, const CDeviceInfo*> copies_;  // of the current file
+    std::vector<std::unique_ptr<CLanDeviceInfo>> kept_;        // as long as the writer
+    uint64_t saved_ = 0;
+};
+
+class RecordCounter : public RecordObserver {
+  public:
+    void RecordRead(std::span<const uint8_t>) override { ++records_; }
+    uint64_t Records() const { return records_; }
+
+  private:
+    uint64_t records_ = 0;
+};
+
+void Note(const std::string& path, const std::string& text) {
+    std::fprintf(stderr, "vexa-dump: %s: %s\n", path.c_str(), text.c_str());
+}
+
+// The cause of a writer's message, on one line.
+std::string Cause(PacketListError error) {
+    const std::string text = PacketListErrorText(error);
+    const size_t lineEnd = text.rfind('\n');
+    return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
+}
+
+}  // namespace
+
+int RunSave(const DumpOptions& options) {
+    CaptureEngines engines;
+    PacketListHeader header;
+    header.compressed = options.compress;
+    header.computerNote = ComputerName();
+    header.dateNote = Today();
+    header.commentNote = options.note;
+    header.timeReference = engines.TimeReference();
+    // The reader takes the first packet's time as the origin of relative times.
+    header.timeReference.SetBase(0);
+    CPacketListFileWriter writer;
+    if (!writer.Create(options.saveFile, header)) {
+        Note(options.saveFile, "cannot write: " + Cause(writer.LastError()));
+        return kExitFileProblem;
+    }
+    SaveSink sink(writer);
+    if (!engines.Collect(sink)) return kExitFileProblem;
+    ReplayRoad road = engines.Road();
+    RecordCounter counter;
+    int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, counter,
+                             [&](uint64_t) { sink.NextFile(); });
+    if (!writer.Finish()) {
+        writer.Abandon();
+        Note(options.saveFile, "cannot write: " + Cause(writer.LastError()));
+        return kExitFileProblem;
+    }
+    if (counter.Records() > sink.Saved()) {
+        Note(options.saveFile, std::to_string(counter.Records() - sink.Saved()) + " of " +
+                                   std::to_string(counter.Records()) +
+                                   " frames were not delivered and are not saved");
+    }
+    return status;
+}
