@@ -1,6 +1,9 @@
 #include "packetlist/compressor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 // Every block starts from an empty tree that holds position 1 only. Clearing
 // all the nodes (not just the root and position 1) matters: links left from
@@ -146,7 +149,11 @@ void COXCompressor::DeleteNode(int p) {
 // writers decode as they always did.
 //
 // The bits are taken from a 64-bit register refilled a word at a time, rather
-// than one call per bit; past the end of the input it fills with zeros.
+// than one call per bit; past the end of the input it fills with zeros. Bytes
+// are decoded straight into the output: the k-th byte of a block lands at
+// window position (1 + k) mod 512, so a match copies from the output where this
+// block wrote the position already, and from the window only where it did not.
+// The window takes the block's bytes once, at the end.
 int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> output) {
     const uint8_t* const in = input.data();
     const size_t inSize = input.size();
@@ -156,8 +163,9 @@ int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> out
     size_t taken = 0;   // bits taken so far
     auto refill = [&] {
         if (next + 8 <= inSize) {
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i) word = (word << 8) | in[next + i];
+            uint64_t word;
+            std::memcpy(&word, in + next, sizeof word);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
             bits |= word >> have;
             const int added = (63 - have) >> 3;
             next += static_cast<size_t>(added);
@@ -180,18 +188,14 @@ int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> out
     };
 
     uint8_t* const out = output.data();
-    const size_t capacity = output.size();
-    size_t produced = 0;
-    int current = 1;
+    const ptrdiff_t capacity = static_cast<ptrdiff_t>(output.size());
+    ptrdiff_t produced = 0;
     int result = -1;
     for (;;) {
-        refill();  // at least 57 bits: enough for any token
+        if (have < 1 + kPositionBits + kLengthBits) refill();
         if (take(1) == 1) {
             if (produced >= capacity) break;
-            const uint8_t byte = static_cast<uint8_t>(take(8));
-            out[produced++] = byte;
-            window_[current] = byte;
-            current = (current + 1) & kMask;
+            out[produced++] = static_cast<uint8_t>(take(8));
             continue;
         }
         const int position = static_cast<int>(take(kPositionBits));
@@ -200,14 +204,26 @@ int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> out
             break;
         }
         const int length = static_cast<int>(take(kLengthBits)) + kMinMatch;
-        const int fits = static_cast<int>(std::min<size_t>(length, capacity - produced));
-        for (int i = 0; i < fits; ++i) {
-            const uint8_t byte = window_[(position + i) & kMask];
-            out[produced++] = byte;
-            window_[current] = byte;
-            current = (current + 1) & kMask;
+        // The last output byte written at `position`, or before the block.
+        const ptrdiff_t from = produced - 1 - ((produced - position) & kMask);
+        const ptrdiff_t distance = produced - from;
+        if (from >= 0 && distance >= 16 && produced + kLookAhead <= capacity) {
+            // No overlap within 16 bytes, and room to copy 17 whatever the length.
+            std::memcpy(out + produced, out + from, 16);
+            out[produced + 16] = out[from + 16];
+            produced += length;
+            continue;
+        }
+        const ptrdiff_t fits = std::min<ptrdiff_t>(length, capacity - produced);
+        for (ptrdiff_t i = 0; i < fits; ++i) {
+            out[produced] = from + i >= 0 ? out[from + i] : window_[(position + i) & kMask];
+            ++produced;
         }
         if (fits < length) break;
+    }
+    // The window takes the last 512 bytes of the block, each at its position.
+    for (ptrdiff_t k = std::max<ptrdiff_t>(0, produced - kWindowSize); k < produced; ++k) {
+        window_[(1 + k) & kMask] = out[k];
     }
     // Keep the copy of the window's start that the encoder compares against.
     std::copy_n(window_.begin(), kLookAhead - 1, window_.begin() + kWindowSize);

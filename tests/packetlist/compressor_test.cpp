@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -187,6 +188,58 @@ TEST(Compressor, ExpandKeepsTheWindowBetweenBlocks) {
     const Bytes previous = RepeatedText(1024);
     const Bytes expected(previous.begin() + 512 + 299, previous.begin() + 512 + 304);
     EXPECT_EQ(Expand(c, bits), expected);
+}
+
+// Random token streams, matches from anywhere in the window and of any length
+// (overlapping ones, ones reaching back before the block, ones running past
+// the output's end), decoded one byte at a time through the window and by the
+// expander, block after block on one window.
+TEST(Compressor, ExpandMatchesAByteByByteDecoder) {
+    std::mt19937 random(11);
+    std::array<uint8_t, 512> window{};
+    COXCompressor c;
+    for (int block = 0; block < 300; ++block) {
+        Tokens tokens;
+        Bytes expected;
+        bool overflow = false;
+        int current = 1;
+        const size_t capacity = 1024;
+        auto put = [&](uint8_t byte) {
+            if (expected.size() >= capacity) {
+                overflow = true;
+                return;
+            }
+            expected.push_back(byte);
+            window[current] = byte;
+            current = (current + 1) % 512;
+        };
+        const int count = static_cast<int>(random() % 200);
+        const bool nearOwnBytes = block % 2 == 0;
+        for (int t = 0; t < count && !overflow; ++t) {
+            if (random() % 3 == 0) {
+                const uint8_t byte = static_cast<uint8_t>(random());
+                tokens.Literal(byte);
+                put(byte);
+            } else {
+                const int length = 2 + static_cast<int>(random() % 16);
+                const int back = 1 + static_cast<int>(random() % (nearOwnBytes ? 20 : 511));
+                const int position = (current - back + 512) % 512;
+                tokens.Match(position, length);
+                for (int i = 0; i < length && !overflow; ++i) put(window[(position + i) % 512]);
+            }
+        }
+        const Bytes bits = tokens.End();
+        Bytes out(capacity);
+        const int n = c.Expand(bits, out);
+        if (overflow) {
+            ASSERT_EQ(n, -1) << "block " << block;
+            // The window still moves on as far as the bytes that were written.
+            continue;
+        }
+        ASSERT_EQ(n, static_cast<int>(expected.size())) << "block " << block;
+        out.resize(static_cast<size_t>(n));
+        ASSERT_EQ(out, expected) << "block " << block;
+    }
 }
 
 }  // namespace
