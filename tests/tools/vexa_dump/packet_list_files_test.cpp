@@ -322,3 +322,58 @@ TEST(VexaDumpPacketList, SaveOptions) {
     EXPECT_NE(run.err.find("vexa-dump --save OUT.kpz [--compress] [--note TEXT] FILE..."),
               std::string::npos);
 }
+
+// Frames of a link no decode library handles never reach a sink, so they are
+// not in the saved list; the note says how many.
+TEST(VexaDumpPacketList, FramesNotDeliveredAreCountedNotSaved) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    std::string user;  // a pcap file of link type 147 (private use) with three frames
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 147u}) Append32(user, v);
+    for (uint32_t second = 1700000000; second < 1700000003; ++second) {
+        for (uint32_t v : {second, 0u, 40u, 40u}) Append32(user, v);
+        user += std::string(40, '\x01');
+    }
+    const std::string capture = SharedCapture(kSample);
+    const std::string kpz = TempPath("partly.kpz");
+    const ToolRun run = RunTool({"--save", kpz, WriteBytes("user.pcap", user), capture});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string error;
+    const size_t frames = platform::ReplayFile::Load(capture, &error)->FrameCount();
+    EXPECT_NE(run.err.find("vexa-dump: " + kpz + ": 3 of " + std::to_string(frames + 3) +
+                           " frames were not delivered and are not saved\n"),
+              std::string::npos)
+        << run.err;
+
+    CPacketListFileReader reader;
+    ReadBack back;
+    ASSERT_TRUE(reader.Read(kpz, back).Ok());
+    EXPECT_EQ(back.devices.size(), frames);
+}
+
+// A stored adapter whose medium no decode library decodes makes no packets:
+// its records keep their numbers with empty lines, and the medium is noted
+// once.
+TEST(VexaDumpPacketList, RecordsOfAnUndecodedMediumKeepTheirNumbers) {
+    CLanDeviceInfo odd;
+    odd.SetDefaults();
+    odd.mediumName = "Carrier Pigeon";
+    CLanDeviceInfo ethernet;
+    ethernet.SetDefaults();
+    const std::string path = TempPath("odd_medium.kpz");
+    CPacketListFileWriter writer;
+    ASSERT_TRUE(writer.Create(path, PacketListHeader{}));
+    for (const CDeviceInfo* device : {&odd, &ethernet, &odd}) {
+        ASSERT_TRUE(writer.WriteRecord(device, 0, EthernetRecord(1, 0)));
+    }
+    ASSERT_TRUE(writer.Finish());
+
+    const ToolRun run = RunTool({"--classify", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "vexa-dump: " + path +
+                           ": adapter medium Carrier Pigeon is not supported: no decode library "
+                           "decodes its frames\n");
+    const std::string empty = "\t\t\t\t\t\t\t\t\t\n";
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    EXPECT_EQ(run.out.rfind("1" + empty + "2\tEthernet", 0), 0u) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\n3" + empty)) << run.out;
+}
