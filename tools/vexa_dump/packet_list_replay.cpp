@@ -106,9 +106,10 @@ int PacketListReplay::Replay(const std::string& path, CPacketNotificationSink& s
     *frames = consumer.Frames();
     if (result.Ok()) return kExitOk;
     if (IsDamage(result.error)) {
-        if (notes)
+        if (notes) {
             Note(path, "damaged after " + std::to_string(result.records) +
                            " frames: " + Cause(result.error));
+        }
         return kExitDamaged;
     }
     if (notes) Note(path, "cannot read: " + Cause(result.error));
