@@ -5,27 +5,241 @@
 #include <cstddef>
 #include <cstring>
 
-// Every block starts from an empty tree that holds position 1 only. Clearing
-// all the nodes (not just the root and position 1) matters: links left from
-// the previous block would join positions of that block to the new tree,
-// where a deletion could loop or a match could name bytes this block never
-// wrote.
-void COXCompressor::ResetTree() {
-    tree_.fill(Node{kNone, kNone, kNone});
-    tree_[kRoot].larger = 1;
-    tree_[1].parent = kRoot;
+// The match search gives the results of a binary search tree over the 17-byte
+// strings at the window positions, as the block format's encoder defines it:
+// walked from the root, the best match is the node of longest common length
+// on the path, ties going to the deeper node; an equal string takes over its
+// node; a deleted node with two children is replaced by the largest node of
+// its smaller subtree.
+//
+// That tree never needs to be walked. Give each node a rank: a new node the
+// highest so far, a node taking over another's place that one's rank. Parents
+// then always rank below their children, so the tree is fixed by its strings
+// and ranks alone, and of two neighbouring strings the higher-ranked one lies
+// below the other. The walk for a new string passes its neighbours in sorted
+// order (the best lengths are theirs) and ends at the higher-ranked of the
+// two. A deleted node has two children exactly when both its neighbours rank
+// above it, and its lower neighbour then takes its rank.
+//
+// So the index keeps the strings in sorted order, in a list grouped by their
+// first two bytes (a match of 2 or more lies in the string's own group), with
+// a bitmap of the groups in use to find a neighbour in another group.
+struct COXCompressor::MatchIndex {
+    static constexpr int kGroups = 1 << 16;
+
+    std::array<Key, kWindowSize + 1> keys{};
+    std::array<uint32_t, kWindowSize + 1> ranks{};
+    std::array<uint16_t, kWindowSize + 1> previous{};  // kHead before the first
+    std::array<uint16_t, kWindowSize + 1> following{};  // kHead after the last
+    std::array<bool, kWindowSize + 1> present{};
+    std::array<uint16_t, kGroups> first{};  // kNone: empty group
+    std::array<uint16_t, kGroups> last{};
+    std::array<uint64_t, kGroups / 64> used{};
+    std::array<uint64_t, kGroups / 4096> usedWords{};
+    uint64_t usedBlocks = 0;
+    uint32_t nextRank = 0;
+
+    static int Group(const Key& key) { return static_cast<int>(key.high >> 48); }
+    static bool Equal(const Key& a, const Key& b) {
+        return a.high == b.high && a.middle == b.middle && a.low == b.low;
+    }
+    static bool Less(const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.middle != b.middle) return a.middle < b.middle;
+        return a.low < b.low;
+    }
+    // The number of leading bytes two different strings share.
+    static int Common(const Key& a, const Key& b) {
+        if (const uint64_t x = a.high ^ b.high) return std::countl_zero(x) / 8;
+        if (const uint64_t x = a.middle ^ b.middle) return 8 + std::countl_zero(x) / 8;
+        return 16;
+    }
+
+    void MarkUsed(int group) {
+        used[group >> 6] |= uint64_t{1} << (group & 63);
+        usedWords[group >> 12] |= uint64_t{1} << ((group >> 6) & 63);
+        usedBlocks |= uint64_t{1} << (group >> 12);
+    }
+    void MarkEmpty(int group) {
+        if ((used[group >> 6] &= ~(uint64_t{1} << (group & 63))) != 0) return;
+        if ((usedWords[group >> 12] &= ~(uint64_t{1} << ((group >> 6) & 63))) != 0) return;
+        usedBlocks &= ~(uint64_t{1} << (group >> 12));
+    }
+    static int Highest(uint64_t bits) { return 63 - std::countl_zero(bits); }
+    static uint64_t Below(int bit) { return (uint64_t{1} << bit) - 1; }
+    // The last group in use before `group`, or -1.
+    int UsedBefore(int group) const {
+        int word = group >> 6;
+        if (const uint64_t bits = used[word] & Below(group & 63)) return word * 64 + Highest(bits);
+        int block = word >> 6;
+        if (const uint64_t bits = usedWords[block] & Below(word & 63)) {
+            word = block * 64 + Highest(bits);
+            return word * 64 + Highest(used[word]);
+        }
+        if (const uint64_t bits = usedBlocks & Below(block)) {
+            block = Highest(bits);
+            word = block * 64 + Highest(usedWords[block]);
+            return word * 64 + Highest(used[word]);
+        }
+        return -1;
+    }
+
+    void Clear() {
+        for (int p = following[kHead]; p != kHead; p = following[p]) {
+            const int group = Group(keys[p]);
+            first[group] = last[group] = kNone;
+            MarkEmpty(group);
+            present[p] = false;
+        }
+        previous[kHead] = following[kHead] = kHead;
+        nextRank = 0;
+    }
+    // The 17 bytes from window position p, read as numbers.
+    static Key KeyAt(const uint8_t* window, int p) {
+        auto word = [&](int at) {
+            uint64_t value;
+            std::memcpy(&value, window + at, sizeof value);
+            if constexpr (std::endian::native == std::endian::little) {
+                value = __builtin_bswap64(value);
+            }
+            return value;
+        };
+        return Key{word(p), word(p + 8), window[p + 16]};
+    }
+
+    // Puts position p into the index and finds the longest earlier match of
+    // the look-ahead starting there.
+    void Insert(const uint8_t* window, int p, int& matchLength, int& matchPosition) {
+        matchLength = 0;
+        // Position 0 would read as the end marker, so it is never a match source.
+        if (p == 0) return;
+        const Key key = KeyAt(window, p);
+        const int group = Group(key);
+        keys[p] = key;
+        present[p] = true;
+        int before;
+        int after;
+        int lowerLength = 0;  // common lengths with the neighbours in this group
+        int upperLength = 0;
+        if (first[group] == kNone) {
+            const int lower = UsedBefore(group);
+            before = lower < 0 ? kHead : last[lower];
+            after = following[before];
+            first[group] = last[group] = static_cast<uint16_t>(p);
+            MarkUsed(group);
+        } else {
+            before = kHead;
+            int test = first[group];
+            for (;;) {
+                const Key& other = keys[test];
+                if (Equal(key, other)) {
+                    // The same 17 bytes: p takes over the node, its place and rank.
+                    ranks[p] = ranks[test];
+                    Link(p, previous[test], following[test]);
+                    if (first[group] == test) first[group] = static_cast<uint16_t>(p);
+                    if (last[group] == test) last[group] = static_cast<uint16_t>(p);
+                    present[test] = false;
+                    matchLength = kLookAhead;
+                    matchPosition = test;
+                    return;
+                }
+                if (Less(key, other)) {
+                    after = test;
+                    upperLength = Common(key, other);
+                    if (before == kHead) before = previous[test];
+                    if (first[group] == test) first[group] = static_cast<uint16_t>(p);
+                    break;
+                }
+                before = test;
+                lowerLength = Common(key, other);
+                if (last[group] == test) {
+                    after = following[test];
+                    last[group] = static_cast<uint16_t>(p);
+                    break;
+                }
+                test = following[test];
+            }
+            // The deeper neighbour wins a tie: the one of higher rank.
+            if (lowerLength > upperLength ||
+                (lowerLength == upperLength && ranks[before] > ranks[after])) {
+                matchLength = lowerLength;
+                matchPosition = before;
+            } else {
+                matchLength = upperLength;
+                matchPosition = after;
+            }
+        }
+        ranks[p] = nextRank++;
+        Link(p, before, after);
+    }
+
+    void Delete(int p) {
+        if (!present[p]) return;
+        const int lower = previous[p];
+        const int upper = following[p];
+        const uint32_t rank = ranks[p];
+        if (lower != kHead && upper != kHead && ranks[lower] > rank &&
+            ranks[upper] > rank) {
+            ranks[lower] = rank;  // it takes p's place in the tree
+        }
+        Unlink(p);
+        present[p] = false;
+        const int group = Group(keys[p]);
+        if (first[group] == p && last[group] == p) {
+            first[group] = last[group] = kNone;
+            MarkEmpty(group);
+        } else if (first[group] == p) {
+            first[group] = static_cast<uint16_t>(upper);
+        } else if (last[group] == p) {
+            last[group] = static_cast<uint16_t>(lower);
+        }
+    }
+
+    void Link(int p, int before, int after) {
+        previous[p] = static_cast<uint16_t>(before);
+        following[p] = static_cast<uint16_t>(after);
+        following[before] = static_cast<uint16_t>(p);
+        previous[after] = static_cast<uint16_t>(p);
+    }
+    void Unlink(int p) {
+        following[previous[p]] = following[p];
+        previous[following[p]] = previous[p];
+    }
+};
+
+COXCompressor::COXCompressor() = default;
+COXCompressor::~COXCompressor() = default;
+
+// Every block starts from an index that holds position 1 only, with the lowest
+// rank (the first node below the tree's root).
+void COXCompressor::ResetIndex() {
+    if (!index_) {
+        index_ = std::make_unique<MatchIndex>();
+        index_->previous[kHead] = index_->following[kHead] = kHead;
+    }
+    index_->Clear();
 }
 
 int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> output) {
     if (input.empty()) return 0;
     const size_t capacity = output.size();
     bits_.BeginWrite(output);
-    ResetTree();
+    ResetIndex();
 
     size_t next = 0;
     int lookAhead = 0;
     while (lookAhead < kLookAhead && next < input.size()) {
         Store(1 + lookAhead++, input[next++]);
+    }
+    MatchIndex& index = *index_;
+    {
+        index.keys[1] = MatchIndex::KeyAt(window_.data(), 1);
+        index.ranks[1] = index.nextRank++;
+        index.present[1] = true;
+        index.Link(1, kHead, kHead);
+        const int group = MatchIndex::Group(index.keys[1]);
+        index.first[group] = index.last[group] = 1;
+        index.MarkUsed(group);
     }
     int current = 1;
     int matchLength = 0;
@@ -34,114 +248,31 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
         matchLength = std::min(matchLength, lookAhead);
         int replace;
         if (matchLength >= kMinMatch) {
-            bits_.PutBits(0, 1);
-            bits_.PutBits(static_cast<uint32_t>(matchPosition), kPositionBits);
-            bits_.PutBits(static_cast<uint32_t>(matchLength - kMinMatch), kLengthBits);
+            bits_.PutBits(static_cast<uint32_t>(matchPosition) << kLengthBits |
+                              static_cast<uint32_t>(matchLength - kMinMatch),
+                          1 + kPositionBits + kLengthBits);
             replace = matchLength;
         } else {
-            bits_.PutBits(1, 1);
-            bits_.PutBits(window_[current], 8);
+            bits_.PutBits(0x100u | window_[current], 9);
             replace = 1;
         }
         if (bits_.BytesWritten() >= capacity) return -1;
         for (int i = 0; i < replace; ++i) {
             const int incoming = (current + kLookAhead) & kMask;
-            DeleteNode(incoming);
+            index.Delete(incoming);
             if (next < input.size()) {
                 Store(incoming, input[next++]);
             } else {
                 --lookAhead;
             }
             current = (current + 1) & kMask;
-            if (lookAhead > 0) InsertNode(current, matchLength, matchPosition);
+            if (lookAhead > 0) index.Insert(window_.data(), current, matchLength, matchPosition);
         }
     }
-    bits_.PutBits(0, 1);
-    bits_.PutBits(0, kPositionBits);
+    bits_.PutBits(0, 1 + kPositionBits);
     bits_.FlushBits();
     const size_t size = bits_.BytesWritten();
     return size < capacity ? static_cast<int>(size) : -1;
-}
-
-void COXCompressor::InsertNode(int p, int& matchLength, int& matchPosition) {
-    matchLength = 0;
-    // Position 0 would read as the end marker, so it is never a match source.
-    if (p == 0) return;
-    int test = tree_[kRoot].larger;
-    if (test == kNone) {
-        tree_[kRoot].larger = static_cast<uint16_t>(p);
-        tree_[p] = {kRoot, kNone, kNone};
-        return;
-    }
-    const uint8_t* key = &window_[p];
-    for (;;) {
-        const uint8_t* other = &window_[test];
-        int common = 0;
-        while (common < kLookAhead && key[common] == other[common]) ++common;
-        if (common >= matchLength) {  // ties go to the later, deeper node
-            matchLength = common;
-            matchPosition = test;
-        }
-        if (common == kLookAhead) {
-            ReplaceNode(test, p);
-            return;
-        }
-        uint16_t& child = key[common] > other[common] ? tree_[test].larger : tree_[test].smaller;
-        if (child == kNone) {
-            child = static_cast<uint16_t>(p);
-            tree_[p] = {static_cast<uint16_t>(test), kNone, kNone};
-            return;
-        }
-        test = child;
-    }
-}
-
-void COXCompressor::ReplaceChild(int parent, int old, int replacement) {
-    Node& node = tree_[parent];
-    if (node.larger == old) {
-        node.larger = static_cast<uint16_t>(replacement);
-    } else {
-        node.smaller = static_cast<uint16_t>(replacement);
-    }
-}
-
-void COXCompressor::ReplaceNode(int old, int replacement) {
-    const Node node = tree_[old];
-    tree_[replacement] = node;
-    SetParent(node.smaller, replacement);
-    SetParent(node.larger, replacement);
-    ReplaceChild(node.parent, old, replacement);
-    tree_[old] = {kNone, kNone, kNone};
-}
-
-void COXCompressor::DeleteNode(int p) {
-    const Node node = tree_[p];
-    if (node.parent == kNone) return;
-    int q;
-    if (node.larger == kNone) {
-        q = node.smaller;
-    } else if (node.smaller == kNone) {
-        q = node.larger;
-    } else {
-        // The largest node of the smaller subtree takes p's place.
-        q = node.smaller;
-        if (tree_[q].larger != kNone) {
-            do {
-                q = tree_[q].larger;
-            } while (tree_[q].larger != kNone);
-            const int qParent = tree_[q].parent;
-            const int qSmaller = tree_[q].smaller;
-            tree_[qParent].larger = static_cast<uint16_t>(qSmaller);
-            SetParent(qSmaller, qParent);
-            tree_[q].smaller = node.smaller;
-            SetParent(node.smaller, q);
-        }
-        tree_[q].larger = node.larger;
-        SetParent(node.larger, q);
-    }
-    SetParent(q, node.parent);
-    ReplaceChild(node.parent, p, q);
-    tree_[p] = {kNone, kNone, kNone};
 }
 
 // The window keeps what earlier blocks left in it: a block written by this

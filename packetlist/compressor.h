@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "packetlist/bit_buffer.h"
 
-// LZSS over a 512-byte window with a binary match tree, as stored in the
+// LZSS over a 512-byte window, as stored in the
 // blocks of compressed packet-list files. Tokens: a literal is a 1 bit and the
 // byte; a match is a 0 bit, the 9-bit window position of its first byte and
 // its length - 2 in 4 bits (2 to 17 bytes); a 0 bit and position 0 at the end
@@ -19,7 +20,10 @@ class COXCompressor {
     static constexpr int kPositionBits = 9;
     static constexpr int kLengthBits = 4;
 
-    COXCompressor() = default;
+    COXCompressor();
+    ~COXCompressor();
+    COXCompressor(const COXCompressor&) = delete;
+    COXCompressor& operator=(const COXCompressor&) = delete;
 
     // Returns the compressed size, 0 for empty input, or -1 when the result
     // would not be smaller than the output's capacity.
@@ -32,34 +36,28 @@ class COXCompressor {
     void ResetWindow() { window_.fill(0); }
 
   private:
-    struct Node {
-        uint16_t parent;
-        uint16_t smaller;
-        uint16_t larger;
-    };
-    static constexpr uint16_t kNone = 0;  // position 0 never enters the tree
-    static constexpr uint16_t kRoot = kWindowSize;
     static constexpr int kMask = kWindowSize - 1;
+    static constexpr uint16_t kNone = 0;  // position 0 never enters the index
+    static constexpr uint16_t kHead = kWindowSize;  // the list's own node
 
-    void ResetTree();
-    // Puts position p into the tree and finds the longest earlier match of the
-    // look-ahead starting there.
-    void InsertNode(int p, int& matchLength, int& matchPosition);
-    void DeleteNode(int p);
-    // Puts `replacement` where `old` stands in the tree; `old` leaves it.
-    void ReplaceNode(int old, int replacement);
-    void SetParent(int child, int parent) {
-        if (child != kNone) tree_[child].parent = static_cast<uint16_t>(parent);
-    }
-    void ReplaceChild(int parent, int old, int replacement);
+    // The 17 bytes from a window position, as numbers that compare as the
+    // bytes do.
+    struct Key {
+        uint64_t high;
+        uint64_t middle;
+        uint8_t low;
+    };
+    struct MatchIndex;
+
+    void ResetIndex();
     void Store(int position, uint8_t byte) {
         window_[position] = byte;
         if (position < kLookAhead - 1) window_[kWindowSize + position] = byte;
     }
 
     // The window, with its first 16 bytes repeated after its end so that the
-    // 17 bytes from any position can be compared without wrapping.
+    // 17 bytes from any position can be read without wrapping.
     std::array<uint8_t, kWindowSize + kLookAhead - 1> window_{};
-    std::array<Node, kWindowSize + 1> tree_{};
+    std::unique_ptr<MatchIndex> index_;  // made by the first Compress
     COXBitBuffer bits_;
 };
