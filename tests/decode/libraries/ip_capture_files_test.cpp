@@ -11,22 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "addressdb/filter_bit_registry.h"
-#include "decode/decode_module_manager.h"
-#include "decode/libraries/builtin_libraries.h"
+#include "capture_replay_fixture.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
 #include "decode/libraries/icmpv6.h"
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
-#include "decode_library_fixture.h"
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
 
 namespace {
 
-using decode_test::DumpPanes;
-using decode_test::TestPacket;
 
 // Frames are cut at every length up to this many bytes: the Ethernet header
 // and a VLAN tag, the largest IPv4 header (60) and an ICMP error's carried
@@ -42,49 +37,17 @@ constexpr size_t kEntryPointFrames = 8;
 constexpr size_t kEntryOffsets[] = {14, 18, 34, 54};
 
 constexpr omInfoFunc kInfos[] = {
-    DecodeIP::info_IP,     DecodeIP::info_IPv4,     DecodeIP::info_IPv6,
-    DecodeIP::info_HOPOPT, DecodeIP::info_teredo,   DecodeGRE::info_GRE,
-    DecodeICMP::info_ICMP, DecodeICMPv6::info_ICMPv6,
+    DecodeIP::info_IP,     DecodeIP::info_IPv4, DecodeIP::info_IPv6,   DecodeIP::info_HOPOPT,
+    DecodeIP::info_teredo, DecodeGRE::info_GRE, DecodeICMP::info_ICMP, DecodeICMPv6::info_ICMPv6,
 };
 constexpr omDumpFunc kDumps[] = {
-    DecodeIP::dump_IP,         DecodeIP::dump_IPv4,       DecodeIP::dump_IPv6,
-    DecodeIP::dump_IPv6_Frag,  DecodeIP::dump_IPv6_Route, DecodeIP::dump_HOPOPT,
-    DecodeIP::dump_IPv6_Opts,  DecodeIP::dump_teredo,     DecodeGRE::dump_GRE,
-    DecodeICMP::dump_ICMP,     DecodeICMPv6::dump_ICMPv6, DecodeIGMP::dump_IGMP,
+    DecodeIP::dump_IP,        DecodeIP::dump_IPv4,       DecodeIP::dump_IPv6,
+    DecodeIP::dump_IPv6_Frag, DecodeIP::dump_IPv6_Route, DecodeIP::dump_HOPOPT,
+    DecodeIP::dump_IPv6_Opts, DecodeIP::dump_teredo,     DecodeGRE::dump_GRE,
+    DecodeICMP::dump_ICMP,    DecodeICMPv6::dump_ICMPv6, DecodeIGMP::dump_IGMP,
 };
 
-class IpCaptureFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        manager_.LoadDecoders(BuiltinDecodeLibraries());
-        manager_.CompleteLoading();
-    }
-
-    void Decode(std::span<const uint8_t> frame, const omDecodeDataElem& link, bool dump) {
-        TestPacket packet(frame, 0xFFFFFFFFu);
-        packet->filterMask &= link.FilterMask();
-        if (link.info) link.info(packet.get());
-        if (dump) panes_.Run(*packet, link.dump);
-    }
-
-    // Each entry point on the bytes from `offset` on.
-    void DecodeWithEveryEntryPoint(std::span<const uint8_t> frame, size_t offset) {
-        if (offset >= frame.size()) return;
-        const std::span<const uint8_t> bytes = frame.subspan(offset);
-        for (const omInfoFunc info : kInfos) {
-            TestPacket packet(bytes, 0xFFFFFFFFu);
-            info(packet.get());
-        }
-        for (const omDumpFunc dump : kDumps) {
-            TestPacket packet(bytes, 0xFFFFFFFFu);
-            panes_.Run(*packet, dump);
-        }
-    }
-
-    CFilterBitRegistry filters_;
-    CDecodeModuleManager manager_{filters_};
-    DumpPanes panes_;
-};
+class IpCaptureFiles : public decode_test::CaptureReplayTest {};
 
 TEST_F(IpCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_TRUE(SharedCapturesPresent());
@@ -103,7 +66,8 @@ TEST_F(IpCaptureFiles, EveryFrameDecodesWithinItsBytes) {
             const std::span<const uint8_t> frame(file->Bytes(record), record.length);
             Decode(frame, *ethernet, true);
             if (i < kEntryPointFrames) {
-                for (const size_t offset : kEntryOffsets) DecodeWithEveryEntryPoint(frame, offset);
+                for (const size_t offset : kEntryOffsets)
+                    DecodeWithEntryPoints(frame, offset, kInfos, kDumps);
             }
             const size_t cuts = std::min(frame.size(), kCutLengths);
             for (size_t cut = 14; cut < cuts; ++cut) {

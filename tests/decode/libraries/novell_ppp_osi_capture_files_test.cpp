@@ -1,9 +1,8 @@
 // The shared capture files (many of them deliberately malformed) through the
-// Novell, PPP, PPPoE, PPTP, ISO network layer and CLNP entry points: the frames of the captures that
-// carry these protocols from the link layer, cut short at every length, and
-// the first frames of every capture through each entry point on its own at
-// the offsets where these headers may start, whatever the bytes there hold.
-// The sanitizers watch every read.
+// Novell, PPP, PPPoE, PPTP, ISO network layer and CLNP entry points: the frames of the captures
+// that carry these protocols from the link layer, cut short at every length, and the first frames
+// of every capture through each entry point on its own at the offsets where these headers may
+// start, whatever the bytes there hold. The sanitizers watch every read.
 
 #include <gtest/gtest.h>
 
@@ -11,28 +10,27 @@
 #include <string>
 #include <string_view>
 
-#include "addressdb/filter_bit_registry.h"
-#include "decode/decode_module_manager.h"
-#include "decode/libraries/builtin_libraries.h"
+#include "capture_replay_fixture.h"
 #include "decode/libraries/clnp.h"
 #include "decode/libraries/novell.h"
 #include "decode/libraries/osi_network.h"
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
-#include "decode_library_fixture.h"
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
 
 namespace {
 
-using decode_test::DumpPanes;
-using decode_test::TestPacket;
 
 // Captures whose frames are cut at every length and dumped each time.
 constexpr std::string_view kCarrierFiles[] = {
-    "ipx-invalid-length.pcap", "pppoe.pcap",       "pptp.pcap",
-    "hoobr_lookup_nsap.pcap",  "isoclns-heapoverflow.pcap", "isoclns-heapoverflow-2.pcap",
+    "ipx-invalid-length.pcap",
+    "pppoe.pcap",
+    "pptp.pcap",
+    "hoobr_lookup_nsap.pcap",
+    "isoclns-heapoverflow.pcap",
+    "isoclns-heapoverflow-2.pcap",
 };
 // Frames of each carrier capture that are cut short, at every length up to
 // kCutLengths (past the control messages of PPTP, the largest header here).
@@ -45,60 +43,46 @@ constexpr size_t kEntryPointFrames = 1;
 constexpr size_t kEntryOffsets[] = {14, 17, 22, 42, 54};
 
 constexpr omInfoFunc kInfos[] = {
-    DecodeNovell::info_IPX, DecodePPP::info_PPP, DecodePPP::info_IPCP,
-    DecodePPPoE::info_PPPoE_Session, DecodePPTP::info_PPTP,
-    DecodeIsoNetwork::info_ISO_Network_Layer, DecodeIsoNetwork::info_ISO_Network_Subsequent_Protocol,
-    DecodeX233::info_CLNP, DecodeX233::info_CLNP___Data,
+    DecodeNovell::info_IPX,
+    DecodePPP::info_PPP,
+    DecodePPP::info_IPCP,
+    DecodePPPoE::info_PPPoE_Session,
+    DecodePPTP::info_PPTP,
+    DecodeIsoNetwork::info_ISO_Network_Layer,
+    DecodeIsoNetwork::info_ISO_Network_Subsequent_Protocol,
+    DecodeX233::info_CLNP,
+    DecodeX233::info_CLNP___Data,
 };
 constexpr omDumpFunc kDumps[] = {
-    DecodeNovell::dump_IPX,          DecodeNovell::dump_IPX_RIP,
-    DecodePPP::dump_PPP,             DecodePPP::dump_LCP,
-    DecodePPP::dump_IPCP,            DecodePPP::dump_CCP,
-    DecodePPP::dump_CHAP,            DecodePPP::dump_CBCP,
-    DecodePPPoE::dump_PPPoE_Discovery, DecodePPPoE::dump_PPPoE_Session,
-    DecodePPTP::dump_PPTP,           DecodePPTP::dump_PPTP___StartCCRQ,
-    DecodePPTP::dump_PPTP___StopCCRQ, DecodePPTP::dump_PPTP___EchoRQ,
-    DecodePPTP::dump_PPTP___OCallRQ, DecodePPTP::dump_PPTP___OCallRP,
-    DecodePPTP::dump_PPTP___ICallRQ, DecodePPTP::dump_PPTP___ICallRP,
-    DecodePPTP::dump_PPTP___ICallCN, DecodePPTP::dump_PPTP___CallClRQ,
-    DecodePPTP::dump_PPTP___CallDisNf, DecodePPTP::dump_PPTP___WANErrNf,
+    DecodeNovell::dump_IPX,
+    DecodeNovell::dump_IPX_RIP,
+    DecodePPP::dump_PPP,
+    DecodePPP::dump_LCP,
+    DecodePPP::dump_IPCP,
+    DecodePPP::dump_CCP,
+    DecodePPP::dump_CHAP,
+    DecodePPP::dump_CBCP,
+    DecodePPPoE::dump_PPPoE_Discovery,
+    DecodePPPoE::dump_PPPoE_Session,
+    DecodePPTP::dump_PPTP,
+    DecodePPTP::dump_PPTP___StartCCRQ,
+    DecodePPTP::dump_PPTP___StopCCRQ,
+    DecodePPTP::dump_PPTP___EchoRQ,
+    DecodePPTP::dump_PPTP___OCallRQ,
+    DecodePPTP::dump_PPTP___OCallRP,
+    DecodePPTP::dump_PPTP___ICallRQ,
+    DecodePPTP::dump_PPTP___ICallRP,
+    DecodePPTP::dump_PPTP___ICallCN,
+    DecodePPTP::dump_PPTP___CallClRQ,
+    DecodePPTP::dump_PPTP___CallDisNf,
+    DecodePPTP::dump_PPTP___WANErrNf,
     DecodePPTP::dump_PPTP___SetLnkInf,
-    DecodeIsoNetwork::dump_ISO_Network_Layer, DecodeIsoNetwork::dump_ISO_Network_Subsequent_Protocol,
+    DecodeIsoNetwork::dump_ISO_Network_Layer,
+    DecodeIsoNetwork::dump_ISO_Network_Subsequent_Protocol,
     DecodeX233::dump_CLNP,
 };
 
-class NovellPppOsiCaptureFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        manager_.AddSearchDir(std::string(VEXA_SOURCE_DIR) + "/resources");
-        manager_.LoadDecoders(BuiltinDecodeLibraries());
-        manager_.CompleteLoading();
-    }
-
-    void Decode(std::span<const uint8_t> frame, const omDecodeDataElem& link) {
-        TestPacket packet(frame, 0xFFFFFFFFu);
-        packet->filterMask &= link.FilterMask();
-        if (link.info) link.info(packet.get());
-        panes_.Run(*packet, link.dump);
-    }
-
-    void DecodeWithEveryEntryPoint(std::span<const uint8_t> frame, size_t offset) {
-        if (offset >= frame.size()) return;
-        const std::span<const uint8_t> bytes = frame.subspan(offset);
-        for (const omInfoFunc info : kInfos) {
-            TestPacket packet(bytes, 0xFFFFFFFFu);
-            info(packet.get());
-        }
-        for (const omDumpFunc dump : kDumps) {
-            TestPacket packet(bytes, 0xFFFFFFFFu);
-            panes_.Run(*packet, dump);
-        }
-    }
-
-    CFilterBitRegistry filters_;
-    CDecodeModuleManager manager_{filters_};
-    DumpPanes panes_;
-};
+class NovellPppOsiCaptureFiles : public decode_test::CaptureReplayTest {};
 
 TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_TRUE(SharedCapturesPresent());
@@ -128,7 +112,8 @@ TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
                 for (size_t cut = 1; cut < cuts; ++cut) Decode(frame.first(cut), *ethernet);
             }
             if (i < kEntryPointFrames) {
-                for (const size_t offset : kEntryOffsets) DecodeWithEveryEntryPoint(frame, offset);
+                for (const size_t offset : kEntryOffsets)
+                    DecodeWithEntryPoints(frame, offset, kInfos, kDumps);
             }
         }
     }
