@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "bench/allocation_counter.h"
 #include "bench/concatenated_capture.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "capture/counting_sink.h"
@@ -25,8 +26,6 @@
 #include "capture/replay_road.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
 
 constexpr size_t kMinFramesPerPass = 200000;
 
@@ -43,7 +42,7 @@ void BM_CaptureRoad(benchmark::State& state) {
         return;
     }
     ReplayRoad road = engines.Road();
-    const uint64_t allocationsBefore = g_allocations.load();
+    const uint64_t allocationsBefore = AllocationCount();
     for (auto _ : state) {
         std::string error;
         auto adapter = platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, &error);
@@ -59,32 +58,9 @@ void BM_CaptureRoad(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(capture.readable);
     state.counters["delivered"] = static_cast<double>(sink.Count()) / frames;
     state.counters["allocs"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / frames;
+        static_cast<double>(AllocationCount() - allocationsBefore) / frames;
 }
 
 BENCHMARK(BM_CaptureRoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-// Every heap allocation of the program is counted, so that the frames' share
-// of them shows.
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-// GCC cannot tell that these replace the global operators the counting new
-// above pairs with, and takes free() for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "addressdb/address_info.h"
+#include "bench/allocation_counter.h"
 #include "bench/concatenated_capture.h"
 #include "capture/counting_sink.h"
 #include "capture/device_info.h"
@@ -41,8 +42,6 @@
 #include "shell/capture_engines.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
 
 constexpr size_t kMinFramesPerPass = 200000;
 constexpr uint32_t kRingBytes = 4u << 20;  // the default buffer of a live list
@@ -76,7 +75,7 @@ void RunRoad(benchmark::State& state, Sink& sink, CaptureEngines& engines,
         return;
     }
     ReplayRoad road = engines.Road();
-    const uint64_t allocationsBefore = g_allocations.load();
+    const uint64_t allocationsBefore = AllocationCount();
     for (auto _ : state) {
         std::string error;
         auto adapter = platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, &error);
@@ -91,7 +90,7 @@ void RunRoad(benchmark::State& state, Sink& sink, CaptureEngines& engines,
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["delivered"] = static_cast<double>(delivered(sink)) / frames;
     state.counters["allocs"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / frames;
+        static_cast<double>(AllocationCount() - allocationsBefore) / frames;
 }
 
 void BM_RoadIntoCountingSink(benchmark::State& state) {
@@ -304,26 +303,3 @@ BENCHMARK(BM_FileDataSrcFindSameValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileDataSrcFindMarked)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every heap allocation of the program is counted, so that the frames' share
-// of them shows.
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-// GCC cannot tell that these replace the global operators the counting new
-// above pairs with, and takes free() for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }

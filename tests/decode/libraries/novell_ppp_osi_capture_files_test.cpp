@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // Captures whose frames are cut at every length and dumped each time.
 constexpr std::string_view kCarrierFiles[] = {
     "ipx-invalid-length.pcap",
