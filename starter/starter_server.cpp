@@ -141,27 +141,29 @@ public:
 
 private:
     void Pump() {
-        std::vector<uint8_t> buffer(facts_.largestFrame + kRecordHeaderBytes);
+        const uint32_t recordBytes = facts_.largestFrame + kRecordHeaderBytes;
         while (!stop_.load(std::memory_order_acquire)) {
-            const CaptureResult read = handle_->Read(buffer, -1);
+            // The capture writes straight into the ring. The ring is not
+            // dropped into: a full ring holds the capture back, and the frames
+            // the kernel then drops come as lost counts.
+            std::span<uint8_t> room;
+            const StarterRing::Outcome reserved = ring_->Reserve(recordBytes, &room);
+            if (reserved == StarterRing::Outcome::kBroken) {
+                StarterError(std::string(facts_.name) + ": the program broke the ring");
+                ring_->End(static_cast<uint32_t>(CaptureStatus::kFailed));
+                return;
+            }
+            if (reserved == StarterRing::Outcome::kFull) {
+                ring_->WaitForSpace(recordBytes, kSpaceWaitMs);
+                continue;
+            }
+            const CaptureResult read = handle_->Read(room, -1);
             if (read.status == CaptureStatus::kTimedOut) continue;
             if (!read.Ok()) {
                 ring_->End(static_cast<uint32_t>(read.status));
                 return;
             }
-            // The ring is not dropped into: a full ring holds the capture back,
-            // and the frames the kernel then drops come as lost counts.
-            for (;;) {
-                const StarterRing::Outcome put = ring_->Put({buffer.data(), read.bytes});
-                if (put == StarterRing::Outcome::kDone) break;
-                if (put == StarterRing::Outcome::kBroken) {
-                    StarterError(std::string(facts_.name) + ": the program broke the ring");
-                    ring_->End(static_cast<uint32_t>(CaptureStatus::kFailed));
-                    return;
-                }
-                if (stop_.load(std::memory_order_acquire)) return;
-                ring_->WaitForSpace(read.bytes, kSpaceWaitMs);
-            }
+            ring_->Commit(read.bytes);
         }
     }
 

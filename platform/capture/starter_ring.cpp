@@ -121,9 +121,9 @@ StarterRing::~StarterRing() {
     CloseFd(spaceFd_);
 }
 
-StarterRing::Outcome StarterRing::Put(std::span<const uint8_t> record) {
-    if (record.size() >= kRingWrapMarker) return Outcome::kBroken;
-    const uint64_t entry = EntryBytes(static_cast<uint32_t>(record.size()));
+StarterRing::Outcome StarterRing::Reserve(uint32_t maxLength, std::span<uint8_t>* room) {
+    if (maxLength >= kRingWrapMarker) return Outcome::kBroken;
+    const uint64_t entry = EntryBytes(maxLength);
     if (entry > capacity_ / 2) return Outcome::kBroken;
     uint64_t offset = head_ & (capacity_ - 1);
     const uint64_t toEnd = capacity_ - offset;
@@ -139,22 +139,40 @@ StarterRing::Outcome StarterRing::Put(std::span<const uint8_t> record) {
         seenTail_ = tail;
         if (capacity_ - (head_ - tail) < needed) return Outcome::kFull;
     }
+    reserved_ = head_;
     if (entry > toEnd) {
+        // Beyond the published head: the consumer sees the marker only
+        // together with the record after it.
         std::memcpy(data_ + offset, &kRingWrapMarker, sizeof kRingWrapMarker);
-        head_ += toEnd;
+        reserved_ += toEnd;
         offset = 0;
     }
-    const uint32_t length = static_cast<uint32_t>(record.size());
+    reservedLength_ = maxLength;
+    *room = {data_ + offset + kRingEntryHeaderBytes, maxLength};
+    return Outcome::kDone;
+}
+
+void StarterRing::Commit(uint32_t length) {
+    length = std::min(length, reservedLength_);
+    const uint64_t offset = reserved_ & (capacity_ - 1);
     const uint32_t unused = 0;
     std::memcpy(data_ + offset, &length, sizeof length);
     std::memcpy(data_ + offset + 4, &unused, sizeof unused);
-    std::memcpy(data_ + offset + kRingEntryHeaderBytes, record.data(), record.size());
-    head_ += entry;
+    head_ = reserved_ + EntryBytes(length);
     Shared(header_->head).store(head_, std::memory_order_seq_cst);
     if (Shared(header_->readerWaiting).load(std::memory_order_seq_cst) != 0 &&
         Shared(header_->readerWaiting).exchange(0) != 0) {
         Signal(dataFd_);
     }
+}
+
+StarterRing::Outcome StarterRing::Put(std::span<const uint8_t> record) {
+    if (record.size() >= kRingWrapMarker) return Outcome::kBroken;
+    std::span<uint8_t> room;
+    const Outcome reserved = Reserve(static_cast<uint32_t>(record.size()), &room);
+    if (reserved != Outcome::kDone) return reserved;
+    std::memcpy(room.data(), record.data(), record.size());
+    Commit(static_cast<uint32_t>(record.size()));
     return Outcome::kDone;
 }
 

@@ -40,6 +40,12 @@ public:
     // the consumer has not made room yet; kBroken when the consumer's
     // position is impossible or the record can never fit.
     Outcome Put(std::span<const uint8_t> record);
+    // Producer: room for one record of at most maxLength bytes, to be
+    // written in place and published by Commit (no copy of its own). Full
+    // and broken as Put. A reservation not committed is simply dropped.
+    Outcome Reserve(uint32_t maxLength, std::span<uint8_t>* room);
+    // Producer: publishes the reserved record with its actual length.
+    void Commit(uint32_t length);
     // Producer: sleeps until the consumer makes room for a record of this
     // length, the space event is written, or timeoutMs passes.
     void WaitForSpace(uint32_t recordLength, int timeoutMs);
@@ -78,6 +84,8 @@ private:
     uint64_t tail_ = 0;  // the consumer's own position
     uint64_t seenTail_ = 0;  // the consumer's position as the producer last read it
     uint64_t seenHead_ = 0;  // the producer's position as the consumer last read it
+    uint64_t reserved_ = 0;  // where the reserved record's entry begins
+    uint32_t reservedLength_ = 0;
     int memoryFd_ = -1;
     int dataFd_ = -1;
     int spaceFd_ = -1;

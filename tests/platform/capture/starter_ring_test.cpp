@@ -66,6 +66,32 @@ TEST(StarterRing, RecordsOfEverySizeWrapAroundInOrder) {
     EXPECT_EQ(status, 3u);
 }
 
+// The starter's capture reads straight into a reservation of the largest
+// record and publishes what it read; a reservation it drops leaves no trace.
+TEST(StarterRing, ReservationsPublishOnlyWhatWasCommitted) {
+    std::string error;
+    auto producer = StarterRing::Create(4096, &error);
+    ASSERT_TRUE(producer) << error;
+    auto consumer = Consumer(*producer);
+    for (uint32_t i = 0; i < 100; ++i) {
+        std::span<uint8_t> room;
+        ASSERT_EQ(producer->Reserve(1530, &room), StarterRing::Outcome::kDone) << i;
+        ASSERT_EQ(room.size(), 1530u);
+        if (i % 3 == 0) continue;  // dropped: nothing published
+        const std::vector<uint8_t> record = Record(i, 30 + i);
+        std::memcpy(room.data(), record.data(), record.size());
+        producer->Commit(static_cast<uint32_t>(record.size()));
+        StarterRing::Entry entry;
+        ASSERT_EQ(consumer->Peek(&entry), StarterRing::Outcome::kDone);
+        EXPECT_EQ(entry.length, 30 + i);
+        uint32_t sequence;
+        std::memcpy(&sequence, entry.record, sizeof sequence);
+        EXPECT_EQ(sequence, i);
+        consumer->Release(entry);
+        EXPECT_EQ(consumer->Peek(&entry), StarterRing::Outcome::kEmpty);
+    }
+}
+
 TEST(StarterRing, ImpossiblePositionsAndSizesBreakTheRing) {
     std::string error;
     auto producer = StarterRing::Create(4096, &error);
