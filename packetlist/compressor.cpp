@@ -32,8 +32,13 @@ struct COXCompressor::MatchIndex {
     std::array<uint16_t, kWindowSize + 1> previous{};  // kHead before the first
     std::array<uint16_t, kWindowSize + 1> following{};  // kHead after the last
     std::array<bool, kWindowSize + 1> present{};
-    std::array<uint16_t, kGroups> first{};  // kNone: empty group
-    std::array<uint16_t, kGroups> last{};
+    // The first and last string of each group, side by side (one cache line
+    // for both); kNone in an empty group.
+    struct Ends {
+        uint16_t first;
+        uint16_t last;
+    };
+    std::array<Ends, kGroups> ends{};
     std::array<uint64_t, kGroups / 64> used{};
     std::array<uint64_t, kGroups / 4096> usedWords{};
     uint64_t usedBlocks = 0;
@@ -87,7 +92,7 @@ struct COXCompressor::MatchIndex {
     void Clear() {
         for (int p = following[kHead]; p != kHead; p = following[p]) {
             const int group = Group(keys[p]);
-            first[group] = last[group] = kNone;
+            ends[group].first = ends[group].last = kNone;
             MarkEmpty(group);
             present[p] = false;
         }
@@ -115,29 +120,33 @@ struct COXCompressor::MatchIndex {
         if (p == 0) return;
         const Key key = KeyAt(window, p);
         const int group = Group(key);
-        keys[p] = key;
+        // Field by field: a copy of the whole struct would read back bytes
+        // just written in smaller pieces, which stalls.
+        keys[p].high = key.high;
+        keys[p].middle = key.middle;
+        keys[p].low = key.low;
         present[p] = true;
         int before;
         int after;
         int lowerLength = 0;  // common lengths with the neighbours in this group
         int upperLength = 0;
-        if (first[group] == kNone) {
+        if (ends[group].first == kNone) {
             const int lower = UsedBefore(group);
-            before = lower < 0 ? kHead : last[lower];
+            before = lower < 0 ? kHead : ends[lower].last;
             after = following[before];
-            first[group] = last[group] = static_cast<uint16_t>(p);
+            ends[group].first = ends[group].last = static_cast<uint16_t>(p);
             MarkUsed(group);
         } else {
             before = kHead;
-            int test = first[group];
+            int test = ends[group].first;
             for (;;) {
                 const Key& other = keys[test];
                 if (Equal(key, other)) {
                     // The same 17 bytes: p takes over the node, its place and rank.
                     ranks[p] = ranks[test];
                     Link(p, previous[test], following[test]);
-                    if (first[group] == test) first[group] = static_cast<uint16_t>(p);
-                    if (last[group] == test) last[group] = static_cast<uint16_t>(p);
+                    if (ends[group].first == test) ends[group].first = static_cast<uint16_t>(p);
+                    if (ends[group].last == test) ends[group].last = static_cast<uint16_t>(p);
                     present[test] = false;
                     matchLength = kLookAhead;
                     matchPosition = test;
@@ -147,14 +156,14 @@ struct COXCompressor::MatchIndex {
                     after = test;
                     upperLength = Common(key, other);
                     if (before == kHead) before = previous[test];
-                    if (first[group] == test) first[group] = static_cast<uint16_t>(p);
+                    if (ends[group].first == test) ends[group].first = static_cast<uint16_t>(p);
                     break;
                 }
                 before = test;
                 lowerLength = Common(key, other);
-                if (last[group] == test) {
+                if (ends[group].last == test) {
                     after = following[test];
-                    last[group] = static_cast<uint16_t>(p);
+                    ends[group].last = static_cast<uint16_t>(p);
                     break;
                 }
                 test = following[test];
@@ -185,13 +194,13 @@ struct COXCompressor::MatchIndex {
         Unlink(p);
         present[p] = false;
         const int group = Group(keys[p]);
-        if (first[group] == p && last[group] == p) {
-            first[group] = last[group] = kNone;
+        if (ends[group].first == p && ends[group].last == p) {
+            ends[group].first = ends[group].last = kNone;
             MarkEmpty(group);
-        } else if (first[group] == p) {
-            first[group] = static_cast<uint16_t>(upper);
-        } else if (last[group] == p) {
-            last[group] = static_cast<uint16_t>(lower);
+        } else if (ends[group].first == p) {
+            ends[group].first = static_cast<uint16_t>(upper);
+        } else if (ends[group].last == p) {
+            ends[group].last = static_cast<uint16_t>(lower);
         }
     }
 
@@ -238,7 +247,7 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
         index.present[1] = true;
         index.Link(1, kHead, kHead);
         const int group = MatchIndex::Group(index.keys[1]);
-        index.first[group] = index.last[group] = 1;
+        index.ends[group] = {1, 1};
         index.MarkUsed(group);
     }
     int current = 1;

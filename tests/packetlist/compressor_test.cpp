@@ -242,4 +242,53 @@ TEST(Compressor, ExpandMatchesAByteByByteDecoder) {
     }
 }
 
+// Blocks of many shapes: short alphabets, near and far repeats, runs with
+// single changes, partial blocks. Each draw is a statement of its own, so the
+// sequence does not hang on the order of evaluation.
+Bytes MixedBlock(std::mt19937& random) {
+    const bool partial = random() % 4 == 0;
+    const size_t n = partial ? 1 + random() % 1024 : 1024;
+    const bool small = random() % 2 != 0;
+    const unsigned alphabet = 1 + random() % (small ? 4 : 256);
+    const unsigned mode = random() % 4;
+    Bytes in(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t byte = static_cast<uint8_t>(random() % alphabet);
+        if (mode == 1 && i > 8 && random() % 3 != 0) {
+            byte = in[i - 1 - random() % 8];
+        } else if (mode == 2 && i >= 64 && random() % 8 != 0) {
+            byte = in[i - 64];
+        } else if (mode == 3 && i > 40 && random() % 2 != 0) {
+            const size_t back = 1 + random() % 40;
+            const bool flip = random() % 5 == 0;
+            byte = static_cast<uint8_t>(in[i - back] ^ (flip ? 1 : 0));
+        }
+        in[i] = byte;
+    }
+    return in;
+}
+
+// The encoder's choices are part of the format's bytes: among matches of equal
+// length it picks the one the match tree of the block format's encoder would
+// have found. The digest of 3000 mixed blocks (sizes and bytes) was taken from
+// that tree search, walked node by node.
+TEST(Compressor, EncodesAsTheTreeSearchDid) {
+    std::mt19937 random(2024);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    COXCompressor c;
+    long total = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const Bytes in = MixedBlock(random);
+        Bytes out(1024);
+        const int n = c.Compress(in, out);
+        mix(static_cast<uint8_t>(n));
+        mix(static_cast<uint8_t>(n >> 8));
+        for (int k = 0; k < n; ++k) mix(out[static_cast<size_t>(k)]);
+        total += n;
+    }
+    EXPECT_EQ(total, 933989);
+    EXPECT_EQ(hash, 0x9b611515bcfa0710ull);
+}
+
 }  // namespace
