@@ -25,6 +25,7 @@
 #include "decode/decode_library_records.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
+#include "decode/libraries/lan.h"
 #include "richtext/rtf_run_control.h"
 
 namespace decode_test {
@@ -254,6 +255,37 @@ inline std::vector<uint8_t> Bytes(std::string_view hex) {
         }
     }
     return out;
+}
+
+// A frame dumped from its Ethernet header at one detail level: the result,
+// the texts the text pane holds in this order, texts it must not hold, and
+// both panes of the same length.
+struct DumpCase {
+    const char* what;
+    std::string frame;  // from the Ethernet header
+    int level;
+    int result;
+    std::vector<std::string> shown;  // texts the text pane holds, in order
+    std::vector<std::string> absent = {};
+};
+
+inline void ExpectDump(const DumpCase& c) {
+    TestPacket packet(Bytes(c.frame));
+    DecodeLan::info_Ethernet(packet.get());
+    DumpPanes panes;
+    panes.writer.SetDetailLevel(c.level);
+    EXPECT_EQ(panes.Run(*packet, DecodeLan::dump_Ethernet), c.result) << c.what;
+    const std::string text = panes.Text();
+    size_t at = 0;
+    for (const std::string& s : c.shown) {
+        const size_t found = text.find(s, at);
+        EXPECT_NE(found, std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
+        if (found != std::string::npos) at = found + s.size();
+    }
+    for (const std::string& s : c.absent) {
+        EXPECT_EQ(text.find(s), std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
+    }
+    EXPECT_EQ(panes.TextLines(), panes.HexLines()) << c.what;
 }
 
 }  // namespace decode_test

@@ -17,7 +17,9 @@
 namespace {
 
 using decode_test::Bytes;
+using decode_test::DumpCase;
 using decode_test::DumpPanes;
+using decode_test::ExpectDump;
 using decode_test::TestDecodeManager;
 using decode_test::TestPacket;
 
@@ -251,34 +253,6 @@ TEST_F(IpLibraries, LoadingBindsAndParentsByName) {
 
 // ---------------------------------------------------------------------------
 // Dumps
-
-struct DumpCase {
-    const char* what;
-    std::string frame;
-    int level;
-    int result;
-    std::vector<std::string> shown;  // texts the text pane holds, in order
-    std::vector<std::string> absent = {};
-};
-
-void ExpectDump(const DumpCase& c) {
-    TestPacket packet(Bytes(c.frame));
-    DecodeLan::info_Ethernet(packet.get());
-    DumpPanes panes;
-    panes.writer.SetDetailLevel(c.level);
-    EXPECT_EQ(panes.Run(*packet, DecodeLan::dump_Ethernet), c.result) << c.what;
-    const std::string text = panes.Text();
-    size_t at = 0;
-    for (const std::string& s : c.shown) {
-        const size_t found = text.find(s, at);
-        EXPECT_NE(found, std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-        if (found != std::string::npos) at = found + s.size();
-    }
-    for (const std::string& s : c.absent) {
-        EXPECT_EQ(text.find(s), std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-    }
-    EXPECT_EQ(panes.TextLines(), panes.HexLines()) << c.what;
-}
 
 TEST_F(IpLibraries, DumpsIpHeaders) {
     const DumpCase cases[] = {
