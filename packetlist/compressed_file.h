@@ -34,13 +34,13 @@ class COXCompressedFile {
         None,
         NotOpen,
         AlreadyOpen,
-        ReadWriteRefused,  // a stream is either read or written
-        WrongDirection,    // Read on a stream being written, or Write on one being read
-        Io,                // the underlying file failed
-        TruncatedBlock,    // the file ends inside a block
-        OversizedBlock,    // a payload or its decoding exceeds 1024 bytes
-        BadBlockLength,    // a block's decoded length differs from what its header says
-        DataAfterLastBlock,  // bytes follow a block that holds fewer than 1024 bytes or is marked last
+        ReadWriteRefused,    // a stream is either read or written
+        WrongDirection,      // Read on a stream being written, or Write on one being read
+        Io,                  // the underlying file failed
+        TruncatedBlock,      // the file ends inside a block
+        OversizedBlock,      // a payload or its decoding exceeds 1024 bytes
+        BadBlockLength,      // a block's decoded length differs from what its header says
+        DataAfterLastBlock,  // bytes follow a short block or one marked last
     };
 
     // `uncompressedPrefix` bytes at the start of the stream pass unchanged

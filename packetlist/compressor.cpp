@@ -29,7 +29,7 @@ struct COXCompressor::MatchIndex {
 
     std::array<Key, kWindowSize + 1> keys{};
     std::array<uint32_t, kWindowSize + 1> ranks{};
-    std::array<uint16_t, kWindowSize + 1> previous{};  // kHead before the first
+    std::array<uint16_t, kWindowSize + 1> previous{};   // kHead before the first
     std::array<uint16_t, kWindowSize + 1> following{};  // kHead after the last
     std::array<bool, kWindowSize + 1> present{};
     // The first and last string of each group, side by side (one cache line
@@ -187,8 +187,7 @@ struct COXCompressor::MatchIndex {
         const int lower = previous[p];
         const int upper = following[p];
         const uint32_t rank = ranks[p];
-        if (lower != kHead && upper != kHead && ranks[lower] > rank &&
-            ranks[upper] > rank) {
+        if (lower != kHead && upper != kHead && ranks[lower] > rank && ranks[upper] > rank) {
             ranks[lower] = rank;  // it takes p's place in the tree
         }
         Unlink(p);
@@ -305,7 +304,9 @@ int COXCompressor::Expand(std::span<const uint8_t> input, std::span<uint8_t> out
         if (next + 8 <= inSize) {
             uint64_t word;
             std::memcpy(&word, in + next, sizeof word);
-            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
             bits |= word >> have;
             const int added = (63 - have) >> 3;
             next += static_cast<size_t>(added);

@@ -37,7 +37,7 @@ class COXCompressor {
 
   private:
     static constexpr int kMask = kWindowSize - 1;
-    static constexpr uint16_t kNone = 0;  // position 0 never enters the index
+    static constexpr uint16_t kNone = 0;            // position 0 never enters the index
     static constexpr uint16_t kHead = kWindowSize;  // the list's own node
 
     // The 17 bytes from a window position, as numbers that compare as the

@@ -241,8 +241,8 @@ TEST(CompressedFile, NothingFollowsTheLastBlock) {
 TEST(CompressedFile, ShortUnmarkedCompressedBlockIsNotAnEnd) {
     const Bytes zeros = Compressed(Bytes(1024, 0));
     const Bytes shortBits = Compressed(Bytes(1000, 0));
-    const Bytes stored = Concat({U16(0x8000 | zeros.size()), zeros,
-                                 U16(0x8000 | shortBits.size()), shortBits});
+    const Bytes stored =
+        Concat({U16(0x8000 | zeros.size()), zeros, U16(0x8000 | shortBits.size()), shortBits});
     for (const size_t chunk : {1024u, 4096u}) {
         const ReadResult read = ReadStream(stored, chunk);
         EXPECT_EQ(read.error, Error::BadBlockLength) << chunk;
