@@ -1,5 +1,6 @@
 #include "addressdb/vendor_code_parser.h"
 
+#include "foundation/values/utf8.h"
 #include "foundation/values/windows1252.h"
 
 namespace {
@@ -14,25 +15,6 @@ int HexValue(char c) {
 }
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// Whole UTF-8 characters only (no check for overlong forms: names are only
-// shown, never compared as code points).
-bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const size_t length = lead < 0x80             ? 1
-                              : (lead & 0xE0) == 0xC0 ? 2
-                              : (lead & 0xF0) == 0xE0 ? 3
-                              : (lead & 0xF8) == 0xF0 ? 4
-                                                      : 0;
-        if (length == 0 || length > text.size() - i) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if (!IsContinuation(static_cast<uint8_t>(text[i + k]))) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // Drops the character whose first bytes end the text.
 std::string DropPartialCharacter(std::string text) {

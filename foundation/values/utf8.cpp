@@ -46,3 +46,12 @@ std::optional<char32_t> DecodeUtf8(std::string_view in, size_t& length) {
     length = extra + 1;
     return cp;
 }
+
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 0;
+        if (!DecodeUtf8(text.substr(i), length)) return false;
+        i += length;
+    }
+    return true;
+}

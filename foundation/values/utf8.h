@@ -14,3 +14,6 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // sets `length` to its bytes. A malformed sequence (overlong, surrogate, above
 // U+10FFFF, cut short) yields nothing with length 1.
 std::optional<char32_t> DecodeUtf8(std::string_view in, size_t& length);
+
+// True when `text` is whole, well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
