@@ -114,11 +114,10 @@ struct COXCompressor::MatchIndex {
 
     // Puts position p into the index and finds the longest earlier match of
     // the look-ahead starting there.
-    void Insert(const uint8_t* window, int p, int& matchLength, int& matchPosition) {
+    void Insert(const Key& key, int p, int& matchLength, int& matchPosition) {
         matchLength = 0;
         // Position 0 would read as the end marker, so it is never a match source.
         if (p == 0) return;
-        const Key key = KeyAt(window, p);
         const int group = Group(key);
         // Field by field: a copy of the whole struct would read back bytes
         // just written in smaller pieces, which stalls.
@@ -240,8 +239,11 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
         Store(1 + lookAhead++, input[next++]);
     }
     MatchIndex& index = *index_;
+    // The 17 bytes from the current position, moved on a byte at a time: read
+    // from the window as words they would wait for the byte stores just made.
+    Key key = MatchIndex::KeyAt(window_.data(), 1);
     {
-        index.keys[1] = MatchIndex::KeyAt(window_.data(), 1);
+        index.keys[1] = key;
         index.ranks[1] = index.nextRank++;
         index.present[1] = true;
         index.Link(1, kHead, kHead);
@@ -274,7 +276,10 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
                 --lookAhead;
             }
             current = (current + 1) & kMask;
-            if (lookAhead > 0) index.Insert(window_.data(), current, matchLength, matchPosition);
+            key.high = key.high << 8 | key.middle >> 56;
+            key.middle = key.middle << 8 | key.low;
+            key.low = window_[(current + kLookAhead - 1) & kMask];
+            if (lookAhead > 0) index.Insert(key, current, matchLength, matchPosition);
         }
     }
     bits_.PutBits(0, 1 + kPositionBits);
