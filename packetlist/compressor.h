@@ -7,11 +7,13 @@
 
 #include "packetlist/bit_buffer.h"
 
-// LZSS over a 512-byte window, as stored in the
-// blocks of compressed packet-list files. Tokens: a literal is a 1 bit and the
-// byte; a match is a 0 bit, the 9-bit window position of its first byte and
-// its length - 2 in 4 bits (2 to 17 bytes); a 0 bit and position 0 at the end
-// of the input end a block. Each block starts writing at window position 1.
+// LZSS over a 512-byte window, as stored in the blocks of compressed
+// packet-list files. Tokens: a literal is a 1 bit and the byte; a match is a 0
+// bit, the 9-bit window position of its first byte and its length - 2 in 4
+// bits (2 to 17 bytes); a 0 bit and position 0 at the end of the input end a
+// block. Each block starts writing at window position 1. The match search
+// index (about 300 KB) is made by the first Compress and kept for the object's
+// life; expanding needs only the window.
 class COXCompressor {
   public:
     static constexpr int kWindowSize = 512;
