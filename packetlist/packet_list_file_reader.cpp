@@ -196,7 +196,10 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
         }
         CompressedByteSource decoded(compressed);
         result.error = ReadRecords(decoded, fileStart, version, false, consumer, result);
-        if (decoded.Failed() && (result.error == PacketListError::ReadFailed ||
+        // The source reads ahead, so a stream that breaks after the end mark
+        // (bytes after its last block) fails the load too, after its records.
+        if (decoded.Failed() && (result.error == PacketListError::None ||
+                                 result.error == PacketListError::ReadFailed ||
                                  result.error == PacketListError::Truncated ||
                                  result.error == PacketListError::BadObject)) {
             result.error = CompressedStreamError(compressed);

@@ -607,6 +607,15 @@ TEST_F(PacketListFileTest, DamagedCompressedStreamFailsTheLoad) {
     Collector collector;
     EXPECT_EQ(reader_.Read(std::span<const uint8_t>(oversized), collector).error,
               PacketListError::BadCompressedData);
+
+    // Bytes after the stream's last block, read ahead with the end mark: every
+    // record still arrives, and the load still fails.
+    Bytes trailing = file;
+    trailing.insert(trailing.end(), {0x00, 0x04, 0x00});
+    Collector all;
+    EXPECT_EQ(reader_.Read(std::span<const uint8_t>(trailing), all).error,
+              PacketListError::BadCompressedData);
+    EXPECT_EQ(all.received.size(), packets.size());
 }
 
 TEST_F(PacketListFileTest, WideNotesAreReadAsText) {
