@@ -99,6 +99,23 @@ ToolRun RunNames(const std::vector<std::string>& files) {
     return run;
 }
 
+// The system name of a MAC address is its vendor's name when the program's
+// folder holds a vendor file (the build makes one from Debian's ieee-data),
+// otherwise the address itself: the lines are compared without it.
+std::string WithoutMacSystemNames(const std::string& lines) {
+    std::istringstream in(lines);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("MAC\t")) {
+            const size_t name = line.find('\t', 4) + 1;
+            const size_t end = line.find('\t', name);
+            if (name != 0 && end != std::string::npos) line.replace(name, end - name, "*");
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 // DNS answers over UDP and TCP name the addresses they carry; a DHCP request
 // names its client and the acknowledgement names the address it assigns.
 TEST(NamesRun, SharedCapturesTeachTheirNames) {
@@ -115,13 +132,13 @@ TEST(NamesRun, SharedCapturesTeachTheirNames) {
          "IPv4\t192.139.46.66\twww.tcpdump.org\twww.tcpdump.org\n"
          "IPv4\t198.199.88.104\twww.tcpdump.org\twww.tcpdump.org\n"},
         {"dhcp-mud.pcap",
-         "MAC\tB827EBB853C8\tB827EBB853C8\traspberrypi\n"
+         "MAC\tB827EBB853C8\t*\traspberrypi\n"
          "IPv4\t62.12.173.123\traspberrypi\traspberrypi\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunNames({SharedCapture(c.file)});
         EXPECT_EQ(run.exitCode, kExitOk) << c.file;
-        EXPECT_EQ(run.out, c.names) << c.file;
+        EXPECT_EQ(WithoutMacSystemNames(run.out), c.names) << c.file;
     }
 }
 
