@@ -23,7 +23,3 @@ public:
 protected:
     bool open_ = false;
 };
-
-// The NT-family driver, which the program loads (capture/driver_nt.h); users
-// of this header have always found it here.
-#include "capture/driver_nt.h"

@@ -13,7 +13,7 @@
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
-#include "capture/driver.h"
+#include "capture/driver_nt.h"
 #include "capture/file_buffer_allocator.h"
 #include "capture/file_buffer_data_src.h"
 #include "capture/file_buffer_iterators.h"

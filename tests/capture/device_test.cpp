@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "capture/driver.h"
+#include "capture/driver_nt.h"
 #include "decode/packet.h"
 #include "tests/shared_captures.h"
 

@@ -6,7 +6,7 @@
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
-#include "capture/driver.h"
+#include "capture/driver_nt.h"
 #include "capture/packet_sink_array.h"
 #include "capture/packet_sink_type.h"
 #include "capture/packet_source.h"

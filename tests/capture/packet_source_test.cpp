@@ -9,7 +9,7 @@
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
-#include "capture/driver.h"
+#include "capture/driver_nt.h"
 #include "foundation/values/time_reference.h"
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "capture/device.h"
-#include "capture/driver.h"
+#include "capture/driver_nt.h"
 
 namespace {
 
