@@ -21,33 +21,18 @@
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
+#include "tool_run.h"
 #include "tools/vexa_dump/options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vexa_dump_test::ReadAll;
+using vexa_dump_test::RunTool;
+using vexa_dump_test::ToolRun;
 
 // A shared Ethernet capture of a few frames of several kinds.
 constexpr char kSample[] = "dhcp-rfc4388.pcap";
-
-struct ToolRun {
-    int exitCode = -1;  // -1: ended by a signal
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string TempPath(const std::string& name) {
     return (fs::path(testing::TempDir()) / ("kpz_" + name)).string();
@@ -57,22 +42,6 @@ std::string WriteBytes(const std::string& name, const std::string& bytes) {
     const std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-// Output files are named after the test and a tag: tests may run at once.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& tag = "run") {
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string out = TempPath(name + "_" + tag + ".out");
-    const std::string err = TempPath(name + "_" + tag + ".err");
-    std::string command = Quoted(VEXA_DUMP_TOOL);
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " >" + Quoted(out) + " 2>" + Quoted(err);
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
 }
 
 std::vector<std::string> With(std::vector<std::string> args,

@@ -13,47 +13,15 @@
 
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
+#include "tool_run.h"
 #include "tools/vexa_dump/options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode = -1;  // -1: ended by a signal
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-    // Named after the test: the tests of this program may run at once.
-    const fs::path dir = testing::TempDir();
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const fs::path out = dir / (name + ".out");
-    const fs::path err = dir / (name + ".err");
-    std::string command = Quoted(VEXA_DUMP_TOOL);
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
-    return run;
-}
+using vexa_dump_test::ReadAll;
+using vexa_dump_test::RunTool;
+using vexa_dump_test::ToolRun;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
