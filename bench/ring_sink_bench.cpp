@@ -29,6 +29,7 @@
 #include "addressdb/address_info.h"
 #include "bench/allocation_counter.h"
 #include "bench/concatenated_capture.h"
+#include "bench/road_run.h"
 #include "capture/counting_sink.h"
 #include "capture/device_info.h"
 #include "capture/file_buffer_allocator.h"
@@ -62,41 +63,11 @@ struct CountingDocument {
     }
 };
 
-template <typename Sink>
-void RunRoad(benchmark::State& state, Sink& sink, CaptureEngines& engines,
-             uint64_t (*delivered)(const Sink&)) {
-    const bench::RoadCapture& capture = Capture();
-    if (!capture.file) {
-        state.SkipWithError(capture.problem.c_str());
-        return;
-    }
-    if (!engines.Collect(sink)) {
-        state.SkipWithError("no filter bit");
-        return;
-    }
-    ReplayRoad road = engines.Road();
-    const uint64_t allocationsBefore = AllocationCount();
-    for (auto _ : state) {
-        std::string error;
-        auto adapter = platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, &error);
-        double seconds = 0;
-        if (!adapter || !road.Run(std::move(adapter), sink, &seconds, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    const double frames = static_cast<double>(capture.readable) * state.iterations();
-    state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["delivered"] = static_cast<double>(delivered(sink)) / frames;
-    state.counters["allocs"] =
-        static_cast<double>(AllocationCount() - allocationsBefore) / frames;
-}
-
 void BM_RoadIntoCountingSink(benchmark::State& state) {
     CaptureEngines engines;
     CountingSink sink;
-    RunRoad<CountingSink>(state, sink, engines, [](const CountingSink& s) { return s.Count(); });
+    bench::RunRoad<CountingSink>(state, Capture(), sink, engines,
+                                 [](const CountingSink& s) { return s.Count(); });
 }
 
 // The document object must outlive the sink's last drops.
@@ -113,15 +84,18 @@ void BM_RoadIntoEvictingRingSink(benchmark::State& state) {
     sink.SetOwner(&g_document);
     sink.SetPacketCallback(&CountingDocument::OnPacket);
     sink.SetDropCallback(&CountingDocument::OnDrop);
-    RunRoad<CRingBufferedSink>(state, sink, engines,
-                               [](const CRingBufferedSink&) { return g_document.kept; });
+    bench::RunRoad<CRingBufferedSink>(state, Capture(), sink, engines,
+                                      [](const CRingBufferedSink&) { return g_document.kept; });
     state.counters["evicted"] = static_cast<double>(g_document.dropped) /
                                 static_cast<double>(std::max<uint64_t>(g_document.kept, 1));
     sink.SetOwner(nullptr);
 }
 
 BENCHMARK(BM_RoadIntoCountingSink)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RoadIntoEvictingRingSink)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RoadIntoEvictingRingSink)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 class NullGrid : public IF_BufferGrid {
   public:
@@ -154,7 +128,8 @@ struct StoredList {
         source->SetSourceIndex(0);
         // Blocks refer to file offsets, as for an uncompressed packet-list
         // file: cells and searches never read the record bytes.
-        std::unique_ptr<CBufferAllocator> allocator(sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
+        std::unique_ptr<CBufferAllocator> allocator(
+            sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
         std::vector<uint8_t> record;
         uint64_t offset = 0;
         for (size_t i = 0; i < kStoredPackets; ++i) {
@@ -174,9 +149,9 @@ struct StoredList {
             offset += record.size();
         }
         std::vector<PacketListColumn> columns;
-        for (int id : std::initializer_list<int>{kColTimeAndLength, kColLayer2, kColLayer3, kColLayer4, kColHighest,
-                       kColMacSrcRaw, kColMacDestRaw, kColL3SrcRaw, kColL3DestRaw + 2,
-                       kColRelativeTime}) {
+        for (int id : std::initializer_list<int>{
+                 kColTimeAndLength, kColLayer2, kColLayer3, kColLayer4, kColHighest, kColMacSrcRaw,
+                 kColMacDestRaw, kColL3SrcRaw, kColL3DestRaw + 2, kColRelativeTime}) {
             columns.push_back({id, "heading"});
         }
         dataSource.SetColumns(std::move(columns));
@@ -187,7 +162,8 @@ struct StoredList {
         // a same-value search from it walks every row.
         unique = new CAddrInfo;
         unique->SetRawText("unique");
-        if (!sink.Buffer().Blocks().empty()) sink.Buffer().Blocks().front().decodeInfo->l3Source = unique;
+        if (!sink.Buffer().Blocks().empty())
+            sink.Buffer().Blocks().front().decodeInfo->l3Source = unique;
     }
 
     CAddrInfo* unique = nullptr;  // lives to the end of the process
