@@ -14,6 +14,7 @@ class CFileBufferedSink : public CBufferedSinkBase {
     ~CFileBufferedSink() override { buffer_.Clear(); }
 
     void OnPacket(CPacket*) override {}
+    SinkDocumentKind GetDocumentKind() const override { return SinkDocumentKind::kFilePacketList; }
     // Fixes the copies' alignment at 8 (the size is not used); false when
     // blocks exist already.
     bool CreateBuffer(uint32_t bytes) override;

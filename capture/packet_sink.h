@@ -34,6 +34,18 @@ struct PacketSinkEngines {
     CDecodeModuleManager* manager = nullptr;
 };
 
+// Which document template opens a sink's document: the application keeps one
+// template per kind and finds it by this.
+enum class SinkDocumentKind {
+    kLivePacketList,
+    kFilePacketList,
+    kStatistics,
+    kLoadOverTime,
+    kReport,
+    kScheduledCollector,
+    kWebLogger,
+};
+
 // Settings keys of a sink's settings directory.
 inline constexpr const char* kSinkSourcesKey = "psources";
 inline constexpr const char* kSinkActiveKey = "active";
@@ -65,6 +77,8 @@ class CPacketSink : public CPacketNotificationSink {
     // The pages of a packet list's settings: "psources", "fltio", "plcols",
     // "typeflt", then the address filter pages.
     virtual void AddSettingsPages(omSettingsManager& manager);
+    // The kind of document this sink opens: the live packet list by default.
+    virtual SinkDocumentKind GetDocumentKind() const { return SinkDocumentKind::kLivePacketList; }
     // The eight address filter pages, in order, none as start page.
     static void AddFilterPages(omSettingsManager& manager);
     // Makes the packet buffer; false when it cannot be made.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CCaptureManager;
+class CDecodeModuleManager;
+class CFilterBitRegistry;
+class CPacketSink;
+class CTickNotificationSource;
+class CTimeReference;
+class omSettingsDlg;
+class wxDocument;
+class wxObject;
+class wxView;
+
+// What the capture windows and the capture documents need of the application
+// object: its engines, its settings dialog, its flags, the way to reach every
+// open document's views and the main frame's worker thread, and the document
+// templates that open a sink's document. The application implements this next
+// to its wx application class; windows and documents find it there.
+class CCaptureAppContext {
+  public:
+    // The two application tick sources: 1 fixed 500 ms, 2 clock-driven 500 ms.
+    static constexpr int kFixedTickSource = 1;
+    static constexpr int kClockTickSource = 2;
+
+    virtual CCaptureManager& GetCaptureManager() = 0;
+    virtual CDecodeModuleManager& GetDecodeModuleManager() = 0;
+    virtual CFilterBitRegistry& GetFilterBitRegistry() = 0;
+    // Tick source 1 or 2; null for any other number.
+    virtual CTickNotificationSource* GetTickSource(int which) = 0;
+    // The calibrated time reference that new packet lists copy.
+    virtual const CTimeReference& GetTimeReference() const = 0;
+    // The settings dialog, with the filter bit handed to every page.
+    virtual omSettingsDlg* GetSettingsManager(uint32_t filterBit) = 0;
+    // Command-line switch "o": documents close without asking to save.
+    virtual bool IsAutomaticMode() const = 0;
+    // "AutoStart": new documents start collecting at once.
+    virtual bool IsAutoStart() const = 0;
+
+    // UpdateAllViews on the Packet Sources document and every document of the
+    // live and file packet-list, statistics and load-over-time templates.
+    virtual void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) = 0;
+    // The same, posted to the UI thread from any thread (the thread message
+    // 0xFB8 of the design): object is passed through untouched.
+    virtual void PostDocumentsHint(uint32_t hint, void* object) = 0;
+    // Posts a job to the main frame's worker thread; false when there is no
+    // worker or the post failed (the caller then drops or releases the job).
+    virtual bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) = 0;
+    // Opens the sink's document through the template of its kind with the
+    // path (empty: a new document); null when no document opened.
+    virtual wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) = 0;
+
+  protected:
+    ~CCaptureAppContext() = default;
+};
+
+// The running wx application's context, or null when it provides none.
+CCaptureAppContext* GetCaptureAppContext();
