@@ -42,7 +42,4 @@ public:
 
 inline GuiTestApp& TestApp() { return *static_cast<GuiTestApp*>(wxTheApp); }
 
-// Lets the toolkit process what is pending (layout, paint, posted calls).
-void PumpEvents();
-// Where tests leave their artefacts (screenshots).
-std::string TestOutputDir();
+#include "tests/gui_test_runner.h"

@@ -1,15 +1,9 @@
-// Test program main of the GUI tests: starts wx on the display, then runs the
-// tests on the UI thread. Without a display it exits with 77 (skipped).
+// Test program main of the foundation's GUI tests.
 
-#include <gtest/gtest.h>
 #include <wx/image.h>
-#include <wx/init.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "tests/foundation/ui/gui/gui_test_app.h"
+#include "tests/gui_test_runner.h"
 
 bool GuiTestApp::OnInit() {
     wxInitAllImageHandlers();
@@ -23,40 +17,4 @@ int GuiTestApp::OnExit() {
     return wxApp::OnExit();
 }
 
-void PumpEvents() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-    }
-}
-
-std::string TestOutputDir() {
-    std::filesystem::create_directories(VEXA_TEST_OUTPUT_DIR);
-    return VEXA_TEST_OUTPUT_DIR;
-}
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "no display: GUI tests skipped (run them under xvfb-run)\n");
-        return 77;
-    }
-    // A failed wx assertion would wait in a dialog: end the test program instead.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "%s:%d: wx assertion \"%s\" failed in %s: %s\n",
-                     file.utf8_str().data(), line, cond.utf8_str().data(),
-                     func.utf8_str().data(), msg.utf8_str().data());
-        std::abort();
-    });
-    wxApp::SetInstance(new GuiTestApp());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start wx on the display\n");
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
-}
+int main(int argc, char** argv) { return RunGuiTests<GuiTestApp>(argc, argv); }

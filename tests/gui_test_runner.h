@@ -1,0 +1,55 @@
+#pragma once
+
+// The test program main of every GUI test folder: starts wx on the display
+// with the folder's test application, then runs the tests on the UI thread.
+// Without a display it exits with 77 (skipped).
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// Lets the toolkit process what is pending (layout, paint, posted calls).
+inline void PumpEvents() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+}
+
+// Where tests leave their artefacts (screenshots).
+inline std::string TestOutputDir() {
+    std::filesystem::create_directories(VEXA_TEST_OUTPUT_DIR);
+    return VEXA_TEST_OUTPUT_DIR;
+}
+
+template <typename App>
+int RunGuiTests(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "no display: GUI tests skipped (run them under xvfb-run)\n");
+        return 77;
+    }
+    // A failed wx assertion would wait in a dialog: end the test program instead.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "%s:%d: wx assertion \"%s\" failed in %s: %s\n",
+                     file.utf8_str().data(), line, cond.utf8_str().data(),
+                     func.utf8_str().data(), msg.utf8_str().data());
+        std::abort();
+    });
+    wxApp::SetInstance(new App());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start wx on the display\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
