@@ -19,6 +19,25 @@ constexpr omStringRow kRows[] = {
     {146, "Memory Buffer"},
     {3007, "Failed to create the packet buffer.\nMaybe insufficient memory."},
 
+    // Packet Sources window and its settings page.
+    {110, "Total Lost"},
+    {111, "Lost Packets"},
+    {113, "Name"},
+    {114, "Text Color"},
+    {115, "Address"},
+    {117, "Medium"},
+    {118, "Link Speed"},
+    {119, "Description (Registry)"},
+    {120, "Description (Device)"},
+    {122, "Frame Size"},
+    {123, "Packet Sources"},
+    {125, "New..."},
+    {127, "Select Packet Sources"},
+    {150, "Title"},
+    {3003, "Please select at least one packet source"},
+    {26536, "Default"},
+    {26537, "Custom..."},
+
     // Detail decode.
     {137, "Dest"},
     {139, "Src"},
