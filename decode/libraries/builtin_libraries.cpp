@@ -18,6 +18,8 @@
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
 #include "decode/libraries/tcp_udp.h"
+#include "decode/libraries/telnet.h"
+#include "decode/libraries/text.h"
 
 // Built with the libraries (vexa_decoders), not with the decode kit: the rows
 // name records that the libraries define.
@@ -40,6 +42,8 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kPppoeLibInfo, &kPppoeLibFuncs},
         {&kPptpLibInfo, &kPptpLibFuncs},
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
+        {&kTelnetLibInfo, &kTelnetLibFuncs},
+        {&kTextLibInfo, &kTextLibFuncs},
     };
     return rows;
 }
