@@ -20,6 +20,7 @@
 #include "decode/libraries/tcp_udp.h"
 #include "decode/libraries/telnet.h"
 #include "decode/libraries/text.h"
+#include "decode/libraries/tftp.h"
 
 // Built with the libraries (vexa_decoders), not with the decode kit: the rows
 // name records that the libraries define.
@@ -44,6 +45,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
         {&kTelnetLibInfo, &kTelnetLibFuncs},
         {&kTextLibInfo, &kTextLibFuncs},
+        {&kTftpLibInfo, &kTftpLibFuncs},
     };
     return rows;
 }
