@@ -17,6 +17,7 @@
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
+#include "decode/libraries/rip.h"
 #include "decode/libraries/tcp_udp.h"
 #include "decode/libraries/telnet.h"
 #include "decode/libraries/text.h"
@@ -42,6 +43,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kPppLibInfo, &kPppLibFuncs},
         {&kPppoeLibInfo, &kPppoeLibFuncs},
         {&kPptpLibInfo, &kPptpLibFuncs},
+        {&kRipLibInfo, &kRipLibFuncs},
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
         {&kTelnetLibInfo, &kTelnetLibFuncs},
         {&kTextLibInfo, &kTextLibFuncs},
