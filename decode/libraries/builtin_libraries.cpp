@@ -12,6 +12,7 @@
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
+#include "decode/libraries/microsoft_ds.h"
 #include "decode/libraries/osi_network.h"
 #include "decode/libraries/novell.h"
 #include "decode/libraries/ppp.h"
@@ -39,6 +40,7 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kIpLibInfo, &kIpLibFuncs},
         {&kIsoNetworkLibInfo, &kIsoNetworkLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
+        {&kMicrosoftDsLibInfo, &kMicrosoftDsLibFuncs},
         {&kNovellLibInfo, &kNovellLibFuncs},
         {&kPppLibInfo, &kPppLibFuncs},
         {&kPppoeLibInfo, &kPppoeLibFuncs},
