@@ -1,0 +1,80 @@
+#include "shell/app_data_file.h"
+
+#include <cstdint>
+#include <system_error>
+
+#include "decode/decode_module_manager.h"
+#include "foundation/values/data_connection_files.h"
+
+namespace fs = std::filesystem;
+
+const omObjectIdentifier& AppDataFileIdentifier() {
+    static constexpr uint32_t kArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 1};
+    static const omObjectIdentifier identifier(kArcs);
+    return identifier;
+}
+
+CAppDataFile::CAppDataFile(fs::path userFolder, fs::path programDataFolder)
+    : userFolder_(std::move(userFolder)), programDataFolder_(std::move(programDataFolder)) {}
+
+fs::path CAppDataFile::FilePath() const { return userFolder_ / kAppDataFileName; }
+
+fs::path CAppDataFile::InitFilePath() const { return programDataFolder_ / kInitDataFileName; }
+
+bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
+    const fs::path file = FilePath();
+    fs::path copy = file;
+    copy += kDamagedFileSuffix;
+    std::error_code ec;
+    // An older damaged copy gives way to the newer one.
+    fs::rename(file, copy, ec);
+    if (ec) return false;
+    result.damagedCopy = copy;
+    return true;
+}
+
+CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {
+    CAppDataLoadResult result;
+    const fs::path file = FilePath();
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    result.readResult = omReadDirFromPath(file, root, &AppDataFileIdentifier());
+    if (result.readResult == 0) {
+        result.source = CAppDataLoadResult::Source::DefaultFile;
+        if (manager) manager->LoadSettings(root);
+        return result;
+    }
+    if (exists) {
+        // The next save would overwrite what the user had with the fall-back
+        // settings: keep the file aside instead.
+        result.damaged = true;
+        saveRefused_ = !KeepDamagedFile(result);
+    }
+    omDir seed;
+    if (omReadDirFromPath(InitFilePath(), seed, &AppDataFileIdentifier()) == 0) {
+        seed.RemoveValue(kWindowPlacementEntry);
+        root = seed;
+        result.source = CAppDataLoadResult::Source::InitFile;
+        if (manager) manager->LoadSettings(root);
+    }
+    return result;
+}
+
+int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager) {
+    if (saveRefused_) return 5;
+    if (root.IsNull()) root.Reset();
+    if (manager) manager->SaveSettings(root);
+    return omWriteDirToPath(root, FilePath(), &AppDataFileIdentifier());
+}
+
+std::string CAppDataFile::DamagedFileMessage(const CAppDataLoadResult& result,
+                                             const fs::path& file) {
+    std::string text = "The settings file \"" + file.string() + "\" is damaged and cannot be read.";
+    if (!result.damagedCopy.empty()) {
+        text += "\nIt was kept as \"" + result.damagedCopy.string() +
+                "\"; the program starts with default settings.";
+    } else {
+        text += "\nIt could not be moved aside, so the settings will not be saved this time.";
+    }
+    return text;
+}

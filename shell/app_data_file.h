@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/object_identifier.h"
+
+class CDecodeModuleManager;
+
+// The application data file: the settings tree of every feature and
+// document, with the persistent part of the address database, stored as
+// "default.vexa" in the user data folder. A new user's tree can be seeded
+// from "init.vexa" in the program's data folder.
+inline constexpr std::string_view kAppDataFileName = "default.vexa";
+inline constexpr std::string_view kInitDataFileName = "init.vexa";
+// A damaged application data file is kept under its name with this suffix.
+inline constexpr std::string_view kDamagedFileSuffix = ".damaged";
+// The main window's placement in the tree's root.
+inline constexpr std::string_view kWindowPlacementEntry = "WIN_PLCM";
+
+// The format identifier of the application data file, 1.3.6.1.4.1.32473.2.2.1.
+const omObjectIdentifier& AppDataFileIdentifier();
+
+// What loading found.
+struct CAppDataLoadResult {
+    enum class Source { DefaultFile, InitFile, None };
+    Source source = Source::None;
+    // "default.vexa" existed but could not be read: it was moved aside to
+    // `damagedCopy` (empty when even that failed; saving is then refused so
+    // the file is not overwritten).
+    bool damaged = false;
+    std::filesystem::path damagedCopy;
+    int readResult = 0;  // of "default.vexa"
+};
+
+class CAppDataFile {
+  public:
+    // The user data folder, and the folder of the program's data files
+    // (where "init.vexa" is looked for).
+    CAppDataFile(std::filesystem::path userFolder, std::filesystem::path programDataFolder);
+
+    std::filesystem::path FilePath() const;
+    std::filesystem::path InitFilePath() const;
+
+    // Reads "default.vexa" into the tree, else "init.vexa" (whose window
+    // placement is dropped); the address database of the manager (when
+    // given) is loaded from what was read. The tree is unchanged when neither
+    // could be read.
+    CAppDataLoadResult Load(omDir& root, CDecodeModuleManager* manager);
+
+    // Makes the root when missing, stores the manager's address database in
+    // it and writes "default.vexa" atomically: 0 done, otherwise the stored
+    // form's failure code (or 5 while a damaged file could not be kept).
+    int Save(omDir& root, const CDecodeModuleManager* manager);
+
+    // The user is told this after a load that found a damaged file.
+    static std::string DamagedFileMessage(const CAppDataLoadResult& result,
+                                          const std::filesystem::path& file);
+
+  private:
+    bool KeepDamagedFile(CAppDataLoadResult& result) const;
+
+    std::filesystem::path userFolder_;
+    std::filesystem::path programDataFolder_;
+    bool saveRefused_ = false;
+};

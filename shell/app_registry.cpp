@@ -1,0 +1,82 @@
+#include "shell/app_registry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/registry_store.h"
+
+namespace {
+
+// Key names compare as the store compares them: without regard to ASCII case.
+bool SameKeyName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+}  // namespace
+
+std::string AppRegistryBasePath() {
+    std::string path = "Software\\";
+    path += kCompanyName;
+    path += '\\';
+    path += kApplicationTitle;
+    return path;
+}
+
+bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath) {
+    CRegistryKey base;
+    if (!base.Create(store.Root(), basePath)) return false;
+    uint32_t version = 0;
+    base.ReadDword(kResVerValue, version);
+    if (version >= kRegistryLayoutVersion) return true;
+    // Deleting a subkey moves the next one to the same index.
+    std::string name;
+    uint32_t index = 0;
+    while (base.EnumSubKey(index, name)) {
+        const bool keep = SameKeyName(name, kSettingsSubkey) ||
+                          SameKeyName(name, kRecentFileListSubkey);
+        if (keep || store.DeleteTree(base.Key(), name) != platform::RegResult::Ok) ++index;
+    }
+    base.WriteDword(kResVerValue, kRegistryLayoutVersion);
+    return true;
+}
+
+bool ReadRegBool(const CRegistryKey& key, std::string_view name, bool fallback) {
+    uint32_t value = 0;
+    return key.ReadDword(name, value) ? value != 0 : fallback;
+}
+
+int ReadRegInt(const CRegistryKey& key, std::string_view name, int fallback) {
+    int value = 0;
+    return key.ReadInt(name, value) ? value : fallback;
+}
+
+std::string ReadRegString(const CRegistryKey& key, std::string_view name,
+                          std::string_view fallback) {
+    std::string value;
+    return key.ReadString(name, value) ? value : std::string(fallback);
+}
+
+CFontSettings CFontSettings::Load(const CRegistryKey& settings) {
+    CFontSettings f;
+    f.dumpFace = ReadRegString(settings, regval::kDFont, kDefaultDumpFace);
+    f.hexFace = ReadRegString(settings, regval::kHFont, kDefaultHexFace);
+    f.dumpSize = ReadRegInt(settings, regval::kDFSize, kDefaultDumpSize);
+    f.listFace = ReadRegString(settings, regval::kLFont, kDefaultListFace);
+    f.listSize = ReadRegInt(settings, regval::kLFSize, kDefaultListSize);
+    f.listSystemFont = ReadRegBool(settings, regval::kLSysFont, false);
+    f.statsFace = ReadRegString(settings, regval::kSFont, kDefaultStatsFace);
+    f.statsSize = ReadRegInt(settings, regval::kSFSize, kDefaultStatsSize);
+    f.statsSystemFont = ReadRegBool(settings, regval::kSSysFont, false);
+    return f;
+}
+
+CStartupSettings LoadStartupSettings(const CRegistryKey& settings) {
+    CStartupSettings s;
+    s.fonts = CFontSettings::Load(settings);
+    s.easyStats = ReadRegBool(settings, regval::kEasyStats, true);
+    s.autoAddrUpdate = ReadRegBool(settings, regval::kAutoAddrUpdate, true);
+    s.autoStart = ReadRegBool(settings, regval::kAutoStart, true);
+    return s;
+}

@@ -1,0 +1,67 @@
+#include "shell/user_data_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/values/path_utils.h"
+#include "foundation/values/registry_key.h"
+#include "shell/app_registry.h"
+
+namespace {
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// The folder made absolute against the current folder; unchanged when that
+// cannot be had (the creation then decides).
+std::string Absolute(const std::string& folder) {
+    if (folder.empty()) return folder;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(folder, ec);
+    return ec ? folder : path.lexically_normal().string();
+}
+
+bool UsableFolder(const std::string& folder) {
+    return !folder.empty() && CreateDirectoryPath(folder);
+}
+
+}  // namespace
+
+std::string DefaultUserDataFolder() {
+    std::string base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        base = data;
+    } else if (std::string home = HomeFolder(); !home.empty()) {
+        base = home + "/.local/share";
+    } else {
+        base = ".";
+    }
+    if (base.back() != '/') base += '/';
+    return Absolute(base + "vexa");
+}
+
+bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder) {
+    std::string stored;
+    if (settings.ReadString(regval::kUsrPath, stored) && UsableFolder(stored)) {
+        folder = stored;
+        return true;
+    }
+    std::string proposed = DefaultUserDataFolder();
+    for (;;) {
+        std::string chosen = Absolute(ui.ChooseFolder(proposed));
+        if (UsableFolder(chosen)) {
+            settings.WriteString(regval::kUsrPath, chosen);
+            folder = chosen;
+            return true;
+        }
+        if (!ui.AskRetry()) return false;
+        proposed = chosen;
+    }
+}

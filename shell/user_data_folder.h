@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class CRegistryKey;
+
+// The talk with the user while the user data folder is chosen.
+class IF_UserDataFolderUi {
+  public:
+    virtual ~IF_UserDataFolderUi() = default;
+    // Shows the folder chooser with the proposed folder: the edited folder
+    // after OK, the proposed one when the chooser was closed otherwise.
+    virtual std::string ChooseFolder(const std::string& proposed) = 0;
+    // The folder could not be created: true to choose again (Retry), false to
+    // give up (Cancel).
+    virtual bool AskRetry() = 0;
+};
+
+// The proposed user data folder: "vexa" in the user's XDG data folder
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share).
+std::string DefaultUserDataFolder();
+
+// Finds the user data folder: the stored "UsrPath" when that folder exists or
+// can be made; otherwise asks the user, starting from the default, until a
+// folder exists or can be made, and stores it. A relative folder is made
+// absolute first, so the choice does not depend on the current folder. False
+// only when the user gives up.
+bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder);

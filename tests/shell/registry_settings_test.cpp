@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
+#include "shell/app_registry.h"
+#include "shell/customize_profiles.h"
+#include "shell/font_settings.h"
+#include "shell/user_data_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistrySettingsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string dir = (fs::temp_directory_path() / "vexa-appreg-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        folder_ = dir;
+        store_ = std::make_unique<platform::RegistryStore>(folder_ / "registry");
+        ASSERT_TRUE(settings_.Create(store_->Root(), AppRegistryBasePath() + "\\Settings"));
+    }
+    void TearDown() override {
+        settings_.Close();
+        store_.reset();
+        fs::remove_all(folder_);
+    }
+
+    std::vector<std::string> BaseSubkeys() {
+        CRegistryKey base;
+        EXPECT_TRUE(base.Create(store_->Root(), AppRegistryBasePath()));
+        std::vector<std::string> names;
+        std::string name;
+        for (uint32_t i = 0; base.EnumSubKey(i, name); ++i) names.push_back(name);
+        return names;
+    }
+
+    fs::path folder_;
+    std::unique_ptr<platform::RegistryStore> store_;
+    CRegistryKey settings_;
+};
+
+TEST_F(RegistrySettingsTest, CleanUpOfAnOlderLayoutKeepsOnlySettingsAndRecentFiles) {
+    CRegistryKey base;
+    ASSERT_TRUE(base.Create(store_->Root(), AppRegistryBasePath()));
+    ASSERT_TRUE(base.WriteDword("ResVer", 8));
+    CRegistryKey sub;
+    for (const char* name : {"Recent File List", "SizeBarState-Bar0", "Toolbars\\Deep\\Deeper",
+                             "zzz Other"}) {
+        ASSERT_TRUE(sub.Create(base, name));
+    }
+    ASSERT_TRUE(settings_.WriteDword("EasyStats", 0));
+
+    ASSERT_TRUE(CleanRegistryOnNewVersion(*store_, AppRegistryBasePath()));
+    EXPECT_EQ(BaseSubkeys(), (std::vector<std::string>{"Recent File List", "Settings"}));
+    uint32_t version = 0;
+    EXPECT_TRUE(base.ReadDword("ResVer", version));
+    EXPECT_EQ(version, 9u);
+    EXPECT_FALSE(LoadStartupSettings(settings_).easyStats);  // the settings stayed
+
+    // A current layout is left alone.
+    ASSERT_TRUE(sub.Create(base, "CustomizeToolbars"));
+    ASSERT_TRUE(CleanRegistryOnNewVersion(*store_, AppRegistryBasePath()));
+    EXPECT_EQ(BaseSubkeys().size(), 3u);
+}
+
+TEST_F(RegistrySettingsTest, StartupSettingsTakeDefaultsForMissingOrUnreadableValues) {
+    const CStartupSettings defaults = LoadStartupSettings(settings_);
+    EXPECT_EQ(defaults.fonts, CFontSettings());
+    EXPECT_EQ(defaults.fonts.dumpSize, 10);  // "DFSize" absent: 10-point dump panes
+    EXPECT_EQ(defaults.fonts.dumpFace, "Arial");
+    EXPECT_EQ(defaults.fonts.hexFace, "Courier New");
+    EXPECT_EQ(defaults.fonts.listFace, "Small Fonts");
+    EXPECT_EQ(defaults.fonts.listSize, 7);
+    EXPECT_TRUE(defaults.easyStats && defaults.autoAddrUpdate && defaults.autoStart);
+
+    ASSERT_TRUE(settings_.WriteDword("AutoStart", 0));
+    ASSERT_TRUE(settings_.WriteDword("LSysFont", 42));  // any non-zero value is on
+    ASSERT_TRUE(settings_.WriteString("DFSize", "12"));  // a text is not a DWORD
+    ASSERT_TRUE(settings_.WriteDword("HFont", 3));       // nor a DWORD a text
+    ASSERT_TRUE(settings_.WriteString("SFont", "Mono"));
+    const CStartupSettings read = LoadStartupSettings(settings_);
+    EXPECT_FALSE(read.autoStart);
+    EXPECT_TRUE(read.fonts.listSystemFont);
+    EXPECT_EQ(read.fonts.dumpSize, 10);
+    EXPECT_EQ(read.fonts.hexFace, "Courier New");
+    EXPECT_EQ(read.fonts.statsFace, "Mono");
+}
+
+// Answers the folder dialog from a script and records what it was shown.
+class ScriptedFolderUi : public IF_UserDataFolderUi {
+  public:
+    std::string ChooseFolder(const std::string& proposed) override {
+        shown.push_back(proposed);
+        if (answers.empty()) return proposed;
+        std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    bool AskRetry() override {
+        ++questions;
+        return retry;
+    }
+
+    std::vector<std::string> answers;
+    std::vector<std::string> shown;
+    int questions = 0;
+    bool retry = true;
+};
+
+TEST_F(RegistrySettingsTest, FirstStartProposesTheXdgDataFolderAndStoresTheChoice) {
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    ScriptedFolderUi ui;
+    std::string chosen;
+    ASSERT_TRUE(InitUserDataFolder(settings_, ui, chosen));
+    EXPECT_EQ(ui.shown, std::vector<std::string>{(folder_ / "data" / "vexa").string()});
+    EXPECT_EQ(chosen, (folder_ / "data" / "vexa").string());
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), chosen);
+
+    // The next start uses the stored folder without asking, and makes it again
+    // when it has gone.
+    fs::remove_all(chosen);
+    ScriptedFolderUi silent;
+    std::string again;
+    ASSERT_TRUE(InitUserDataFolder(settings_, silent, again));
+    EXPECT_EQ(again, chosen);
+    EXPECT_TRUE(silent.shown.empty());
+    EXPECT_TRUE(fs::is_directory(chosen));
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(RegistrySettingsTest, AFolderThatCannotBeMadeAsksRetryOrCancel) {
+    std::ofstream(folder_ / "plain-file") << "x";
+    const std::string blocked = (folder_ / "plain-file" / "sub").string();
+    ASSERT_TRUE(settings_.WriteString("UsrPath", blocked));
+
+    ScriptedFolderUi ui;
+    ui.answers = {blocked, "relative-choice"};
+    const fs::path oldCurrent = fs::current_path();
+    fs::current_path(folder_);
+    std::string chosen;
+    const bool ok = InitUserDataFolder(settings_, ui, chosen);
+    fs::current_path(oldCurrent);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ui.questions, 1);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1], blocked);  // Retry shows the failed choice again
+    // Stored absolute, so a later start in another folder finds it.
+    EXPECT_EQ(chosen, (folder_ / "relative-choice").string());
+    EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), chosen);
+
+    ScriptedFolderUi giveUp;
+    giveUp.answers = {blocked};
+    giveUp.retry = false;
+    ASSERT_TRUE(settings_.WriteString("UsrPath", blocked));
+    EXPECT_FALSE(InitUserDataFolder(settings_, giveUp, chosen));
+    EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), blocked);
+}
+
+// Records what the fonts page hands on.
+class RecordingFontTarget : public IF_FontSettingsTarget {
+  public:
+    void SetDumpFonts(const std::string& dump, const std::string& hex, int points) override {
+        dumpFonts.push_back(dump + "/" + hex + "/" + std::to_string(points));
+    }
+    bool SetPacketListFont(const std::string& face, int points, bool system) override {
+        const std::string next = face + std::to_string(points) + (system ? "s" : "");
+        const bool changed = next != listFont;
+        listFont = next;
+        return changed;
+    }
+    bool SetStatisticsFont(const std::string& face, int points, bool system) override {
+        const std::string next = face + std::to_string(points) + (system ? "s" : "");
+        const bool changed = next != statsFont;
+        statsFont = next;
+        return changed;
+    }
+    void BroadcastHint(int hint) override { hints.push_back(hint); }
+
+    std::vector<std::string> dumpFonts;
+    std::string listFont = "Small Fonts7";
+    std::string statsFont = "Small Fonts7";
+    std::vector<int> hints;
+};
+
+TEST_F(RegistrySettingsTest, FontSizesOutsideFiveToFiftyAreRefusedAndNothingIsWritten) {
+    struct Case {
+        int list, dump, stats;
+        FontSizeField bad;
+    };
+    const Case cases[] = {
+        {5, 50, 7, FontSizeField::None},        {4, 10, 7, FontSizeField::List},
+        {7, 51, 7, FontSizeField::Dump},        {7, 10, 4, FontSizeField::Statistics},
+        {51, 4, 0, FontSizeField::List},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list << " " << c.dump << " " << c.stats);
+        CFontSettings fonts;
+        fonts.listSize = c.list;
+        fonts.dumpSize = c.dump;
+        fonts.statsSize = c.stats;
+        EXPECT_EQ(FindBadFontSize(fonts), c.bad);
+        if (c.bad == FontSizeField::None) continue;
+        RecordingFontTarget target;
+        EXPECT_FALSE(ApplyFontSettings(settings_, fonts, target));
+        EXPECT_TRUE(target.dumpFonts.empty());
+        uint32_t unused = 0;
+        EXPECT_FALSE(settings_.ReadDword("DFSize", unused));
+    }
+}
+
+TEST_F(RegistrySettingsTest, AppliedFontsAreStoredAndOnlyChangedGridFontsSendHints) {
+    RecordingFontTarget target;
+    CFontSettings fonts;
+    fonts.hexFace = "DejaVu Sans Mono";
+    ASSERT_TRUE(ApplyFontSettings(settings_, fonts, target));
+    EXPECT_TRUE(target.hints.empty());  // only the hex font changed
+    EXPECT_EQ(target.dumpFonts, std::vector<std::string>{"Arial/DejaVu Sans Mono/10"});
+
+    fonts.listSystemFont = true;
+    fonts.statsFace = "Liberation Sans";
+    fonts.statsSize = 9;
+    ASSERT_TRUE(ApplyFontSettings(settings_, fonts, target));
+    EXPECT_EQ(target.hints, (std::vector<int>{12, 13}));
+    EXPECT_EQ(CFontSettings::Load(settings_), fonts);
+
+    // An empty face is neither stored nor applied as a name.
+    fonts.listFace.clear();
+    fonts.hexFace.clear();
+    ASSERT_TRUE(ApplyFontSettings(settings_, fonts, target));
+    EXPECT_EQ(ReadRegString(settings_, "LFont", ""), "Small Fonts");
+    EXPECT_EQ(ReadRegString(settings_, "HFont", ""), "DejaVu Sans Mono");
+}
+
+TEST_F(RegistrySettingsTest, CustomizeProfilesRoundTripAndMissingOnesKeepDefaults) {
+    CCustomizeProfiles profiles(*store_, AppRegistryBasePath());
+    EXPECT_FALSE(profiles.LoadShortcutKeys());
+    EXPECT_FALSE(profiles.LoadTabbedMdi());
+    std::vector<CToolbarLayout> bars = {{1, "Standard", true, false, {57600, 0, 57601}},
+                                        {2, "Capture", true, false, {32812}}};
+    const std::vector<CToolbarLayout> defaults = bars;
+    EXPECT_FALSE(profiles.LoadToolbars(bars));
+    EXPECT_EQ(bars, defaults);
+
+    const std::vector<CShortcutKey> keys = {{32769, "Ctrl+Shift+K"}, {57600, "Ctrl+N"}};
+    ASSERT_TRUE(profiles.SaveShortcutKeys(keys));
+    EXPECT_EQ(profiles.LoadShortcutKeys(), keys);
+    ASSERT_TRUE(profiles.SaveShortcutKeys({{57600, ""}}));  // a save replaces the profile
+    EXPECT_EQ(profiles.LoadShortcutKeys(), (std::vector<CShortcutKey>{{57600, ""}}));
+
+    const CTabbedMdiState tabs{false, kTabStyleHotTrack, 3};
+    ASSERT_TRUE(profiles.SaveTabbedMdi(tabs));
+    EXPECT_EQ(profiles.LoadTabbedMdi(), tabs);
+
+    std::vector<CToolbarLayout> edited = bars;
+    edited[0].buttons = {57601};
+    edited[1].visible = false;
+    edited[1].showText = true;
+    ASSERT_TRUE(profiles.SaveToolbars(edited));
+    // A toolbar the profile does not know keeps its defaults.
+    bars.push_back({3, "New", true, false, {1, 2}});
+    ASSERT_TRUE(profiles.LoadToolbars(bars));
+    EXPECT_EQ(bars[0], edited[0]);
+    EXPECT_EQ(bars[1], edited[1]);
+    EXPECT_EQ(bars[2].buttons, (std::vector<int>{1, 2}));
+
+    EXPECT_EQ(ParseCommandList("1,x,,0,-3"), (std::vector<int>{1, 0, -3}));
+}
+
+}  // namespace
