@@ -12,12 +12,14 @@
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
+#include "decode/libraries/netbios.h"
 #include "decode/libraries/microsoft_ds.h"
 #include "decode/libraries/osi_network.h"
 #include "decode/libraries/novell.h"
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
+#include "decode/libraries/smb.h"
 #include "decode/libraries/rip.h"
 #include "decode/libraries/tcp_udp.h"
 #include "decode/libraries/telnet.h"
@@ -40,11 +42,13 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kIpLibInfo, &kIpLibFuncs},
         {&kIsoNetworkLibInfo, &kIsoNetworkLibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
+        {&kNetBIOSLibInfo, &kNetBIOSLibFuncs},
         {&kMicrosoftDsLibInfo, &kMicrosoftDsLibFuncs},
         {&kNovellLibInfo, &kNovellLibFuncs},
         {&kPppLibInfo, &kPppLibFuncs},
         {&kPppoeLibInfo, &kPppoeLibFuncs},
         {&kPptpLibInfo, &kPptpLibFuncs},
+        {&kSmbLibInfo, &kSmbLibFuncs},
         {&kRipLibInfo, &kRipLibFuncs},
         {&kTcpUdpLibInfo, &kTcpUdpLibFuncs},
         {&kTelnetLibInfo, &kTelnetLibFuncs},
