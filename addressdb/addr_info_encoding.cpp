@@ -6,6 +6,7 @@
 #include "addressdb/addr_group_info.h"
 #include "addressdb/addr_info_data.h"
 #include "foundation/values/ber_archive.h"
+#include "foundation/values/big_endian.h"
 #include "foundation/values/val_string_data.h"
 
 namespace {
@@ -13,16 +14,15 @@ namespace {
 constexpr uint32_t kAddrInfoTag = omBerExpandTag(kTagAddrInfo);
 
 size_t WriteUInt32BE(omBerArchive& archive, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    uint8_t bytes[4];
+    omStoreBigEndian32(bytes, value);
     return archive.WriteBytes(bytes);
 }
 
 bool ReadUInt32BE(omBerArchive& archive, uint32_t& value) {
     uint8_t bytes[4];
     if (!archive.ReadContents(bytes, 4)) return false;
-    value = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-            bytes[3];
+    value = omLoadBigEndian32(bytes);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/values/type_registry.h"
 #include "stats/dir_pointer_ref.h"
 #include "stats/dir_stat_data.h"
+#include "stats/stat_column_entry.h"
 #include "stats/stat_arrays.h"
 
 namespace {
@@ -54,7 +55,8 @@ void RegisterStatValueTypes(omTypeRegistry& registry) {
          {&kPointerRefType, &kPointerPairRefType, &kPointerTripleRefType, &kDuplexStatType,
           &kAddrStatArrayType, &kNonDuplexStatType, &kAddrPairStatArrayType, &kProtStatArrayType,
           &kAddrProtStatArrayType, &kPSourceStatArrayType, &kConnStatArrayType,
-          &kVLanStatArrayType}) {
+          &kVLanStatArrayType, &omDirStatColumnEntry::typeRecord,
+          &omDirReportColumnEntry::typeRecord}) {
         registry.Add(*record);
     }
 }
