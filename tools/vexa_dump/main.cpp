@@ -9,6 +9,7 @@
 #include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
 #include "tools/vexa_dump/save_mode.h"
+#include "tools/vexa_dump/stats_mode.h"
 
 int main(int argc, char** argv) {
     DumpOptions options;
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
             return RunNames(options);
         case DumpMode::kSave:
             return RunSave(options);
+        case DumpMode::kStats:
+            return RunStats(options);
     }
     return kExitUsage;
 }

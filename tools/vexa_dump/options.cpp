@@ -33,6 +33,7 @@ const char* UsageText() {
            "       vexa-dump --bench --dump[=LEVEL] [--rtf] [--repeat N] FILE...\n"
            "       vexa-dump --names FILE...\n"
            "       vexa-dump --save OUT.kpz [--compress] [--note TEXT] FILE...\n"
+           "       vexa-dump --stats MODULE FILE...\n"
            "       vexa-dump --help\n"
            "\n"
            "Replays capture files (pcap, pcapng) through the capture road: replay\n"
@@ -72,6 +73,11 @@ const char* UsageText() {
            "            compresses its packets, --note TEXT is its comment note.\n"
            "            Frames no decode library classifies are not delivered: their\n"
            "            number is noted.\n"
+           "--stats     replays the files into a real-time statistics sink that\n"
+           "            counts into a collector of the statistics type MODULE (its\n"
+           "            key, such as L2AddrStat or L3betwL3Stat) and writes its rows\n"
+           "            after the run, tab-separated: a heading line, then per entry\n"
+           "            its label and the type's packet and byte totals.\n"
            "--help      this text.\n"
            "\n"
            "Exit status: 0 every file was replayed whole; 1 a file could not be read\n"
@@ -97,6 +103,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
     bool haveSink = false;
     bool haveSave = false;
     bool haveNote = false;
+    bool haveStats = false;
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -169,6 +176,17 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             }
             options.saveFile = argv[++i];
             haveSave = true;
+        } else if (arg == "--stats") {
+            if (haveStats) {
+                *error = "choose one mode";
+                return false;
+            }
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+                *error = "--stats needs a statistics module";
+                return false;
+            }
+            options.statsModule = argv[++i];
+            haveStats = true;
         } else if (arg == "--compress") {
             options.compress = true;
         } else if (arg == "--note") {
@@ -191,12 +209,13 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
         *error = "--compress and --note belong to --save";
         return false;
     }
-    if (haveNames || haveSave) {
-        if (haveClassify || haveBench || haveDump || (haveNames && haveSave)) {
+    const int replayModes = int{haveNames} + int{haveSave} + int{haveStats};
+    if (replayModes > 0) {
+        if (haveClassify || haveBench || haveDump || replayModes > 1) {
             *error = "choose one mode";
             return false;
         }
-        options.mode = haveSave ? DumpMode::kSave : DumpMode::kNames;
+        options.mode = haveSave ? DumpMode::kSave : haveNames ? DumpMode::kNames : DumpMode::kStats;
     } else if (!haveClassify && !haveBench && !haveDump) {
         *error = "no mode given";
         return false;
@@ -205,7 +224,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
         *error = "choose one mode";
         return false;
     }
-    if (!haveNames && !haveSave) {
+    if (replayModes == 0) {
         options.mode =
             haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
     }

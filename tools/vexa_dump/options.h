@@ -6,7 +6,7 @@
 
 // What vexa-dump was asked to do. Each mode lives in a file of its own
 // (<mode>_mode.cpp) and gets the parsed options.
-enum class DumpMode { kClassify, kBench, kDump, kNames, kSave };
+enum class DumpMode { kClassify, kBench, kDump, kNames, kSave, kStats };
 
 // Where --bench ends the road: the counting sink, or a sink that keeps the
 // packets as a packet list does.
@@ -25,6 +25,7 @@ struct DumpOptions {
     std::string saveFile;                   // --save OUT
     bool compress = false;                  // --save --compress
     std::string note;                       // --save --note TEXT: the comment note
+    std::string statsModule;                // --stats MODULE: the statistics type key
     std::vector<std::string> files;
 };
 

@@ -1,0 +1,32 @@
+#include "stats/stat_sink.h"
+
+#include <mutex>
+
+#include "capture/notification_hub.h"
+#include "foundation/ui/settings_manager.h"
+
+void CStatSink::OnPacket(CPacket* packet) {
+    if (collect_) collect_(collector_, packet);
+}
+
+void CStatSink::AddSettingsPages(omSettingsManager& manager) {
+    manager.AddVisiblePage("psources");
+    manager.AddVisiblePage("fltio");
+    manager.AddVisiblePage(kStatSettingsSection, true);
+    manager.AddVisiblePage("typeflt");
+    AddFilterPages(manager);
+}
+
+void CStatSink::SetCollector(CStatCollectorBase* collector) {
+    std::lock_guard hub(CNotificationHub::Lock());
+    collector_ = collector;
+    collect_ = collector ? collector->GetCollectFunction() : nullptr;
+    SetOwner(collector);
+}
+
+const char* StatModuleKeyOf(const CPacketSink* sink) {
+    if (!sink) return nullptr;
+    omDir section;
+    if (!sink->Settings().FindSubDir(kStatSettingsSection, section)) return nullptr;
+    return section.GetString(kStatModuleKey, nullptr);
+}
