@@ -1,0 +1,213 @@
+#include "capture/gui/dlg_select_packet_sources.h"
+
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "capture/capture_manager.h"
+#include "capture/device_info.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/packet_sink.h"
+#include "capture/packet_source.h"
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/settings_manager.h"
+#include "foundation/values/dir_iterators.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr uint32_t kTitleStringId = 123;
+constexpr uint32_t kDescriptionStringId = 127;
+constexpr uint32_t kPageArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 1, 1};
+constexpr int32_t kNoValue = INT32_MIN;
+
+// The application-wide defaults; a null handle when there is no settings tree.
+omDir Defaults(bool create) {
+    omUiAppContext* context = GetUiAppContext();
+    omDir* tree = context ? context->GetSettingsTree() : nullptr;
+    if (!tree) return omDir();
+    if (create) return tree->GetOrCreateSubDir(CDlgSelectPacketSources::kDefaultsKey);
+    omDir defaults;
+    tree->FindSubDir(CDlgSelectPacketSources::kDefaultsKey, defaults);
+    return defaults;
+}
+
+// A separator: a caption and a line beside it.
+wxSizer* Separator(wxPanel& panel, int id, const wxString& caption) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* text = new wxStaticText(&panel, id, caption);
+    text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(new wxStaticLine(&panel, wxID_ANY), 1, wxALIGN_CENTER_VERTICAL);
+    return row;
+}
+
+std::string Text(const omDir& dir, int32_t key) {
+    const char* text = dir.GetIndexedString(key, nullptr);
+    return text ? text : "?";
+}
+
+}  // namespace
+
+CDlgSelectPacketSources::CDlgSelectPacketSources() : omSettingsWxPage(kTemplateId) {
+    Identifier().SetArcs(kPageArcs);
+}
+
+std::string CDlgSelectPacketSources::GetTitle() const {
+    return std::string(LoadResString(kTitleStringId));
+}
+
+std::string CDlgSelectPacketSources::GetDescription() const {
+    return std::string(LoadResString(kDescriptionStringId));
+}
+
+void CDlgSelectPacketSources::CreateControls(wxPanel& panel) {
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(Separator(panel, 1008, "Packet Sources"), 0, wxEXPAND | wxBOTTOM, 4);
+    list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 120),
+                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+    list_->EnableCheckBoxes(true);
+    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 140);
+    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 350);
+    all->Add(list_, 1, wxEXPAND | wxBOTTOM, 8);
+    all->Add(Separator(panel, 1010, "Info"), 0, wxEXPAND | wxBOTTOM, 4);
+    info_ = new wxTextCtrl(&panel, kInfoId, wxEmptyString, wxDefaultPosition, wxSize(-1, 90),
+                           wxTE_MULTILINE | wxTE_READONLY);
+    all->Add(info_, 1, wxEXPAND | wxBOTTOM, 8);
+    all->Add(Separator(panel, 1012, "Buffer Settings"), 0, wxEXPAND | wxBOTTOM, 4);
+    auto* buffer = new wxBoxSizer(wxHORIZONTAL);
+    buffer->Add(new wxStaticText(&panel, 1069, "Buffer Size [MB]:"), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    // The mask "####": up to four digits.
+    bufferSize_ = new wxTextCtrl(&panel, kBufferSizeId, wxEmptyString, wxDefaultPosition,
+                                 wxSize(60, -1), 0, wxTextValidator(wxFILTER_DIGITS));
+    bufferSize_->SetMaxLength(4);
+    buffer->Add(bufferSize_, 0, wxALIGN_CENTER_VERTICAL);
+    all->Add(buffer, 0, wxEXPAND);
+    panel.SetSizer(all);
+}
+
+void CDlgSelectPacketSources::ResetSettings() {
+    omDir& settings = SettingsDir();
+    settings.Reset();
+    resetDone_ = true;
+    const omDir defaults = Defaults(false);
+    settings.SetInt(kSinkBufferSizeKey,
+                    defaults.GetInt(kSinkBufferSizeKey, kDefaultSinkBufferMegabytes));
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return;
+    for (const auto& source : context->GetCaptureManager().Sources()) {
+        const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        if (!info || !source->IsOpen()) continue;
+        omDir adapter =
+            settings.GetOrCreateSubDir(SinkSourceKey(info->adapterNumber, info->currentMacText));
+        const int32_t active = defaults.GetIndexedInt(static_cast<int32_t>(info->sourceIndex), 1);
+        adapter.SetInt(kSinkActiveKey, active != 0 ? 1 : 0);
+        adapter.SetIndexedString(0, info->adapterName);
+        adapter.SetIndexedString(1, info->mediumName);
+        adapter.SetIndexedString(2, info->linkSpeedText);
+    }
+}
+
+void CDlgSelectPacketSources::OnInitPage() {
+    bufferEditable_ = resetDone_;
+    resetDone_ = false;
+    const omDir& settings = SettingsDir();
+    bufferMegabytes_ = settings.GetInt(kSinkBufferSizeKey, kDefaultSinkBufferMegabytes);
+    ShowBufferSize(bufferMegabytes_);
+    bufferSize_->Enable(bufferEditable_);
+
+    list_->DeleteAllItems();
+    wxString info;
+    std::unique_ptr<omDirDirIteratorBase> it = const_cast<omDir&>(settings).NewSubDirIterator();
+    long row = 0;
+    for (omDir* adapter = it ? it->Next() : nullptr; adapter; adapter = it->Next()) {
+        const char* key = it->CurrentName();
+        if (!key) continue;
+        const std::string name = Text(*adapter, 0);
+        list_->InsertItem(row, wxString::FromUTF8(key));
+        list_->SetItem(row, 1, wxString::FromUTF8(name));
+        list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);
+        char block[1024];
+        std::snprintf(block, sizeof block, "%ld: %s\r\n    %s  %s;  MAC: %s\r\n", row + 1,
+                      name.c_str(), Text(*adapter, 1).c_str(), Text(*adapter, 2).c_str(), key);
+        info += wxString::FromUTF8(block);
+        ++row;
+    }
+    info_->SetValue(info);
+}
+
+int32_t CDlgSelectPacketSources::ReadBufferSize() const {
+    if (!bufferSize_) return bufferMegabytes_;
+    long value = 0;
+    if (!bufferSize_->GetValue().ToLong(&value)) return 0;
+    return static_cast<int32_t>(value);
+}
+
+void CDlgSelectPacketSources::ShowBufferSize(int32_t megabytes) {
+    if (bufferSize_) bufferSize_->ChangeValue(wxString::Format("%d", megabytes));
+}
+
+bool CDlgSelectPacketSources::Validate(bool ok) {
+    if (!ok || !list_) return true;
+    const int rows = list_->GetItemCount();
+    bool anyChecked = false;
+    for (int i = 0; i < rows; ++i) anyChecked = anyChecked || list_->IsItemChecked(i);
+    // Refused before anything is stored, so a dialog cancelled afterwards
+    // leaves the defaults as they were.
+    if (rows > 0 && !anyChecked) {
+        if (omSettingsManager* manager = GetSettingsDialog(); manager && manager->GetView()) {
+            manager->GetView()->ShowMessage(kMsgNoSourceSelected);
+        }
+        return false;
+    }
+    omDir& settings = SettingsDir();
+    omDir defaults = Defaults(true);
+    for (int i = 0; i < rows; ++i) {
+        const int32_t active = list_->IsItemChecked(i) ? 1 : 0;
+        settings.GetOrCreateSubDir(list_->GetItemText(i, 0).utf8_string())
+            .SetInt(kSinkActiveKey, active);
+        defaults.SetIndexedInt(i, active);
+    }
+    if (bufferEditable_) {
+        bufferMegabytes_ = ReadBufferSize();
+        if (bufferMegabytes_ <= 0) bufferMegabytes_ = kDefaultSinkBufferMegabytes;
+        settings.SetInt(kSinkBufferSizeKey, bufferMegabytes_);
+        defaults.SetInt(kSinkBufferSizeKey, bufferMegabytes_);
+    }
+    return true;
+}
+
+void CDlgSelectPacketSources::SaveToDir(omDir& dir, int) {
+    dir.Reset();
+    dir.SetInt(kSinkBufferSizeKey, ReadBufferSize());
+    const int rows = list_ ? list_->GetItemCount() : 0;
+    for (int i = 0; i < rows; ++i) dir.SetIndexedInt(i, list_->IsItemChecked(i) ? 1 : 0);
+}
+
+void CDlgSelectPacketSources::LoadFromDir(const omDir& dir, int) {
+    if (bufferEditable_) {
+        const int32_t megabytes = dir.GetInt(kSinkBufferSizeKey, kNoValue);
+        if (megabytes != kNoValue) ShowBufferSize(megabytes);
+    }
+    const int rows = list_ ? list_->GetItemCount() : 0;
+    for (int i = 0; i < rows; ++i) {
+        const int32_t value = dir.GetIndexedInt(i, kNoValue);
+        if (value != kNoValue) list_->CheckItem(i, value != 0);
+    }
+}
+
+void CDlgSelectPacketSources::OnResetAll(int) {
+    const int rows = list_ ? list_->GetItemCount() : 0;
+    for (int i = 0; i < rows; ++i) list_->CheckItem(i, true);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture/gui/grid_cell_store.h"
+#include "capture/packet_sink.h"
+#include "capture/packet_sink_array.h"
+#include "capture/packet_sink_type.h"
+#include "foundation/ui/gui/grid_view.h"
+#include "foundation/ui/horz_bar_range.h"
+
+class wxDocument;
+
+// Hints the sink view follows (the program's broadcast hints).
+inline constexpr int kHintDocumentSaved = 7;
+inline constexpr int kHintBufferEmptied = 8;
+inline constexpr int kHintCollectionStarted = 9;
+inline constexpr int kHintCollectionStopped = 10;
+// The command that lets a new document start collecting.
+inline constexpr int kCmdAutoStartCollection = 32813;
+
+// The lower pane of the Packet Sources window: one row per packet sink (one
+// per open capture document) with its document's title and, for sinks with a
+// ring buffer, its fill level; the last row holds the "New..." button that
+// creates a document of one of the sink types. The view owns the sinks it
+// lists and deletes them when their documents cannot open or are closed.
+class CPacketSinkView : public CGridView, public IF_PacketSinkList {
+  public:
+    static constexpr int kColumns = 2;
+    static constexpr int kColumnWidths[kColumns] = {115, 95};
+    static constexpr COLORREF kIdleFill = 0xFF8C8C;        // light blue
+    static constexpr COLORREF kCollectingFill = 0x64FF64;  // light green
+    static constexpr COLORREF kCollectingTitle = 0x008000;
+    static constexpr int kBarCapWidth = 12;
+
+    CPacketSinkView() = default;
+    // Deletes every sink still listed.
+    ~CPacketSinkView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdateHint(wxView* sender, int hint, void* object) override;
+    void OnGridButton(int col, long row) override;
+    // F1: help on the Packet Sources window.
+    void OnGridKeyDown(int* key, bool processed) override;
+
+    CPacketSinkTypeList& SinkTypes() { return types_; }
+    const CPacketSinkType* FindSinkType(uint32_t nameId) const {
+        return types_.FindSinkType(nameId);
+    }
+
+    // A new document of sink type n; null when n names no type or no document
+    // was made.
+    wxDocument* CreateSinkByIndex(size_t n);
+    // A new document of the type: a sink with a free view index, its settings
+    // from the settings dialog (or, when given, from a settings file, without
+    // showing the dialog), its buffer, then its document. Null, with the sink
+    // deleted, when any step fails or the dialog is cancelled.
+    wxDocument* CreateSinkWithSettings(const CPacketSinkType& type,
+                                       const std::filesystem::path* settingsFile);
+    // A sink without settings dialog (packet-list files): a free view index,
+    // the sink, an empty buffer, then its document opened with the path.
+    wxDocument* CreateSink(const CPacketSinkType& type, const std::string& path);
+
+    // Opens the sink's document; a sink whose document does not open is
+    // deleted (null). Otherwise the sink gets a row before "New..." and the
+    // document is returned.
+    wxDocument* AddSinkRow(CPacketSink* sink, const std::string& path);
+    // IF_PacketSinkList: takes the sink's row out and deletes the sink.
+    void RemoveSink(CPacketSink* sink) override;
+
+    // Writes the fill levels that changed (UI thread), guarded against
+    // re-entry; PostFillRefresh asks for it from any thread.
+    void RefreshFill();
+    void PostFillRefresh();
+
+    size_t SinkCount() const { return rows_.size(); }
+    CPacketSink* SinkAtRow(size_t row) const { return row < rows_.size() ? rows_[row] : nullptr; }
+    long RowOfSink(const CPacketSink* sink) const;
+    long NewButtonRow() const { return static_cast<long>(rows_.size()); }
+    CGridCellStore& Cells() { return cells_; }
+    const CPacketSinkArray& SinkArray() const { return sinks_; }
+
+    // How the settings of a new sink are had: the application's settings
+    // dialog for the sink's filter bit, run modally, or a settings file
+    // applied without showing it. Tests replace it. True with the settings
+    // tree in *settings; false when cancelled or failed.
+    using SettingsRunner = std::function<bool(
+        CPacketSink& sink, const std::filesystem::path* settingsFile, omDir* settings)>;
+    static void SetSettingsRunner(SettingsRunner runner);
+
+  protected:
+    wxWindow* CreateViewWindow(wxWindow* parent) override;
+
+  private:
+    struct Row {
+        wxWeakRef<wxDocument> document;
+        bool collecting = false;
+        bool hasFill = false;
+    };
+
+    void BuildEmptyGrid();
+    void WriteNewButton();
+    void WriteRow(size_t index);
+    long FindRow(void* object) const;
+    void ShowMessage(uint32_t id) const;
+    void DeleteSink(CPacketSink* sink);
+
+    CPacketSinkTypeList types_;
+    CPacketSinkArray sinks_;
+    std::vector<CPacketSink*> rows_;
+    std::vector<Row> rowState_;
+    CGridCellStore cells_{kColumns};
+    omHorzBarRange idleBar_{100, 0, "%"};
+    omHorzBarRange collectingBar_{100, 0, "%"};
+    bool refreshing_ = false;
+    std::atomic<bool> fillPosted_{false};
+
+    wxDECLARE_DYNAMIC_CLASS(CPacketSinkView);
+};

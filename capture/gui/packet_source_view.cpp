@@ -1,0 +1,384 @@
+#include "capture/gui/packet_source_view.h"
+
+#include <wx/grid.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "addressdb/address_info.h"
+#include "capture/capture_manager.h"
+#include "capture/device_info.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/gui/colour_popup.h"
+#include "capture/gui/packet_sink_view.h"
+#include "capture/gui/packet_source_doc.h"
+#include "capture/notification_hub.h"
+#include "capture/packet_source.h"
+#include "capture/tick_notification_source.h"
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/help_context.h"
+#include "resources/string_table.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPacketSourceView, CGridView);
+
+namespace {
+
+// Headings: first and second row of each column.
+constexpr uint32_t kHeadingIds[CPacketSourceView::kColumns][2] = {
+    {113, 115}, {110, 111}, {117, 118}, {114, 122}, {119, 120}};
+constexpr uint32_t kTextColorStringId = 114;
+
+std::string Str(uint32_t id) { return std::string(LoadResString(id)); }
+
+CUGCell TextCell(const std::string& text, COLORREF background) {
+    CUGCell cell;
+    cell.SetText(text.c_str());
+    cell.SetBackColor(background);
+    return cell;
+}
+
+CPacketSourceView::ColourChooser& Chooser() {
+    static CPacketSourceView::ColourChooser chooser = ShowColourPopup;
+    return chooser;
+}
+
+}  // namespace
+
+void CPacketSourceViewUpdateNotificationSink::OnSourceDestroyed(CNotificationSourceBase*) {
+    view = nullptr;
+    sinkView = nullptr;
+}
+
+void CPacketSourceViewUpdateNotificationSink::OnTickAction() {
+    if (CPacketSourceView* v = view.load()) {
+        if (v->ChangedMask() != 0) v->RefreshCounters();
+    }
+    if (CPacketSinkView* s = sinkView.load()) s->PostFillRefresh();
+}
+
+void CPacketSourceView::SetColourChooser(ColourChooser chooser) {
+    Chooser() = chooser ? std::move(chooser) : ColourChooser(ShowColourPopup);
+}
+
+CPacketSourceView::~CPacketSourceView() {
+    ClearSourceViews();
+    {
+        std::lock_guard guard(CNotificationHub::Lock());
+        updateSink_.view = nullptr;
+        updateSink_.sinkView = nullptr;
+    }
+    SetUpdateSubscription(false);
+}
+
+void CPacketSourceView::ClearSourceViews() {
+    CPacketSourceDoc* doc = GetSourceDoc();
+    if (!doc || !doc->GetSources()) return;
+    // Sources post from the hub thread with the hub lock held: once it has
+    // been taken here, none posts to this view any more.
+    std::lock_guard guard(CNotificationHub::Lock());
+    for (const auto& source : *doc->GetSources()) {
+        if (source && source->View() == this) source->SetView(nullptr);
+    }
+}
+
+CPacketSourceDoc* CPacketSourceView::GetSourceDoc() const {
+    return dynamic_cast<CPacketSourceDoc*>(GetDocument());
+}
+
+size_t CPacketSourceView::SourceCount() const {
+    CPacketSourceDoc* doc = GetSourceDoc();
+    return doc ? doc->SourceCount() : 0;
+}
+
+wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
+    auto* panel = new wxPanel(parent, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(sizer);
+    notice_ = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    notice_->SetForegroundColour(wxColour(0x80, 0, 0));
+    sizer->Add(notice_, 0, wxEXPAND | wxALL, 4);
+    notice_->Hide();
+    if (!CGridView::CreateViewWindow(panel)) {
+        panel->Destroy();
+        return nullptr;
+    }
+    CGridCtrl* grid = GetGrid();
+    grid->SetNumberCols(kColumns);
+    for (int col = 0; col < kColumns; ++col) grid->SetColWidth(col, kColumnWidths[col]);
+    grid->SetTH_Height(2 * grid->GetDefaultRowSize() + 4);
+    // The name edit takes at most 25 characters of any kind.
+    grid->SetDefaultEditor(new wxGridCellTextEditor(kMaxNameLength));
+    for (int col = 0; col < kColumns; ++col) {
+        CUGCell heading;
+        heading.SetText((Str(kHeadingIds[col][0]) + "\n" + Str(kHeadingIds[col][1])).c_str());
+        cells_.WriteCell(col, -1, heading);
+    }
+    grid->SetDataSource(&cells_);
+    return panel;
+}
+
+void CPacketSourceView::OnUpdateHint(wxView*, int hint, void*) {
+    if (hint == kHintStartupFinished) {
+        BuildGrid();
+    } else if (hint == kHintAddressNamesChanged) {
+        WriteNames();
+    } else {
+        return;
+    }
+    if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
+}
+
+void CPacketSourceView::ShowNotice() {
+    if (!notice_) return;
+    CCaptureAppContext* context = GetCaptureAppContext();
+    std::string text;
+    if (context) {
+        const CCaptureManager& manager = context->GetCaptureManager();
+        text = manager.StatusText();
+        if (text.empty() && SourceCount() == 0) {
+            text = std::string("No packet sources: ") + CaptureManagerStatusName(manager.Status()) +
+                   ".";
+        }
+    } else if (SourceCount() == 0) {
+        text = "No packet sources: capture is not available.";
+    }
+    notice_->SetLabel(wxString::FromUTF8(text));
+    notice_->Show(!text.empty());
+    if (!text.empty()) {
+        const int width = notice_->GetParent()->GetClientSize().x;
+        notice_->Wrap(width > 100 ? width - 8 : 600);
+    }
+    notice_->GetParent()->Layout();
+}
+
+void CPacketSourceView::BuildGrid() {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    CPacketSourceDoc* doc = GetSourceDoc();
+    const size_t count = SourceCount();
+    cells_.Reset(count == 0 ? 2 : static_cast<long>(2 * count));
+    const std::string colourText = Str(kTextColorStringId);
+    if (count == 0) {
+        CUGCell sample = TextCell(colourText, kEvenBackground);
+        sample.SetTextColor(kPalette[0]);
+        cells_.WriteCell(kColourColumn, 0, sample);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        CPacketSource* source = doc->Source(i);
+        CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        const long first = static_cast<long>(2 * i);
+        const COLORREF back = i % 2 ? kOddBackground : kEvenBackground;
+        const COLORREF colour = kPalette[i % 5];
+        cells_.WriteCell(-1, first, TextCell(std::to_string(i + 1), back));
+        cells_.WriteCell(-1, first + 1, TextCell("", back));
+        for (int col = 0; col < kColumns; ++col) {
+            cells_.WriteCell(col, first, TextCell("", back));
+            cells_.WriteCell(col, first + 1, TextCell("", back));
+        }
+        if (source) source->SetView(this);
+        if (!info) continue;
+        info->textColor = colour;
+
+        cells_.WriteCell(0, first + 1, TextCell(info->currentMacText, back));
+        for (long row = first; row <= first + 1; ++row) {
+            CUGCell lost = TextCell("0", back);
+            lost.SetAlignment(kUgAlignRight | kUgAlignVCenter);
+            cells_.WriteCell(1, row, lost);
+        }
+        cells_.WriteCell(2, first, TextCell(info->mediumName, back));
+        cells_.WriteCell(2, first + 1, TextCell(info->linkSpeedText, back));
+        CUGCell sample = TextCell(colourText, back);
+        sample.SetTextColor(colour);
+        sample.SetCellType(grid->EllipsisIndex());
+        cells_.WriteCell(kColourColumn, first, sample);
+        char frame[24];
+        std::snprintf(frame, sizeof frame, "%ld", static_cast<long>(info->largestFrame));
+        cells_.WriteCell(3, first + 1, TextCell(frame, back));
+        cells_.WriteCell(4, first, TextCell(info->adapterName, back));
+        cells_.WriteCell(4, first + 1, TextCell(info->description, back));
+    }
+    gridBuilt_ = true;
+    WriteNames();
+    grid->SetNumberRows(cells_.GetNumRows());
+    ShowNotice();
+}
+
+void CPacketSourceView::WriteNames() {
+    if (!gridBuilt_) return;
+    CPacketSourceDoc* doc = GetSourceDoc();
+    for (size_t i = 0; i < SourceCount(); ++i) {
+        CPacketSource* source = doc->Source(i);
+        const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        if (!info) continue;
+        std::string name;
+        if (info->macAddressInfo) name = std::string(info->macAddressInfo->GetUserName().view());
+        if (name.empty()) name = std::to_string(info->adapterNumber);
+        const long row = static_cast<long>(2 * i);
+        CUGCell cell;
+        cells_.ReadCell(0, row, cell);
+        cell.SetText(name.c_str());
+        cells_.WriteCell(0, row, cell);
+    }
+}
+
+void CPacketSourceView::RefreshCounters() {
+    uint32_t mask = changedMask_.exchange(0);
+    CPacketSourceDoc* doc = GetSourceDoc();
+    if (!doc) return;
+    bool any = false;
+    for (uint32_t n = 0; mask != 0 && n < 32; ++n, mask >>= 1) {
+        if (!(mask & 1)) continue;
+        CPacketSource* source = doc->Source(n);
+        if (!source) continue;
+        const uint32_t values[2] = {source->LostTotal(), source->LostSinceStart()};
+        for (int k = 0; k < 2; ++k) {
+            const long row = static_cast<long>(2 * n + k);
+            CUGCell cell;
+            if (!cells_.ReadCell(1, row, cell)) continue;
+            cell.SetText(std::to_string(values[k]).c_str());
+            cells_.WriteCell(1, row, cell);
+        }
+        any = true;
+    }
+    // Painting belongs to the UI thread.
+    if (any) {
+        CallAfter([this] {
+            if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
+        });
+    }
+}
+
+void CPacketSourceView::PostSourceMessage(uint32_t message, uint32_t sourceMask) {
+    CallAfter([this, message, sourceMask] { OnSourceMessage(message, sourceMask); });
+}
+
+void CPacketSourceView::MarkSourcesChanged(uint32_t sourceMask) {
+    changedMask_.fetch_or(sourceMask);
+}
+
+void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
+    if (message == kMsgSourceReceptionStarted) {
+        changedMask_.fetch_or(sourceMask);
+        if (activeSources_++ == 0) {
+            CPacketSinkView* sinkView = nullptr;
+            if (wxDocument* doc = GetDocument(); doc && !doc->GetViews().empty()) {
+                sinkView = dynamic_cast<CPacketSinkView*>(doc->GetViews().GetLast()->GetData());
+            }
+            {
+                std::lock_guard guard(CNotificationHub::Lock());
+                updateSink_.view = this;
+                updateSink_.sinkView = sinkView;
+            }
+            SetUpdateSubscription(true);
+        }
+    } else if (message == kMsgSourceReceptionStopped) {
+        if (activeSources_ == 0) return;
+        if (--activeSources_ == 0) {
+            {
+                std::lock_guard guard(CNotificationHub::Lock());
+                updateSink_.view = nullptr;
+                updateSink_.sinkView = nullptr;
+            }
+            SetUpdateSubscription(false);
+        }
+    }
+}
+
+void CPacketSourceView::SetUpdateSubscription(bool on) {
+    if (updateSubscribed_ == on) return;
+    CCaptureAppContext* context = GetCaptureAppContext();
+    CTickNotificationSource* ticks =
+        context ? context->GetTickSource(CCaptureAppContext::kFixedTickSource) : nullptr;
+    updateSubscribed_ = on;
+    if (!ticks) return;
+    ticks->SetSubscription(&updateSink_, on);
+}
+
+bool CPacketSourceView::IsNameCell(int col, long row) const {
+    return col == 0 && row >= 0 && row % 2 == 0 && static_cast<size_t>(row / 2) < SourceCount();
+}
+
+int CPacketSourceView::OnGridEditStart(int col, long row, wxWindow**) {
+    return IsNameCell(col, row) ? 1 : 0;
+}
+
+int CPacketSourceView::OnGridEditFinish(int col, long row, wxWindow*, const char* text,
+                                        bool cancelled) {
+    if (cancelled || !IsNameCell(col, row)) return 0;
+    return RenameSource(row, text) ? 1 : 0;
+}
+
+bool CPacketSourceView::RenameSource(long row, const char* text) {
+    if (!IsNameCell(0, row) || !text) return false;
+    CPacketSource* source = GetSourceDoc()->Source(static_cast<size_t>(row / 2));
+    CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+    auto* address = info ? dynamic_cast<CAddrInfo*>(info->macAddressInfo) : nullptr;
+    if (!address) return false;
+    std::string name(text);
+    if (name.size() > static_cast<size_t>(kMaxNameLength)) name.resize(kMaxNameLength);
+    address->SetUserName(name);
+    // The edited name is the user's: it is kept with the address database.
+    address->SetPersistent(true);
+    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+        context->UpdateAllDocumentViews(nullptr, kHintAddressNamesChanged, nullptr);
+    } else {
+        UpdateAllViewsWithHint(GetDocument(), nullptr, kHintAddressNamesChanged, nullptr);
+    }
+    return true;
+}
+
+bool CPacketSourceView::SetSourceColour(long row, COLORREF colour) {
+    if (row < 0 || row % 2 != 0 || static_cast<size_t>(row / 2) >= SourceCount()) return false;
+    CUGCell cell;
+    if (!cells_.ReadCell(kColourColumn, row, cell)) return false;
+    cell.SetTextColor(colour);
+    cells_.WriteCell(kColourColumn, row, cell);
+    CPacketSource* source = GetSourceDoc()->Source(static_cast<size_t>(row / 2));
+    if (CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr) info->textColor = colour;
+    if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
+    return true;
+}
+
+void CPacketSourceView::OnGridEllipsis(int col, long row) {
+    if (col != kColourColumn || row % 2 != 0 || static_cast<size_t>(row / 2) >= SourceCount()) {
+        return;
+    }
+    CUGCell cell;
+    if (!cells_.ReadCell(col, row, cell)) return;
+    wxRect rect;
+    if (!GetCellScreenRect(col, row, rect)) return;
+    wxWeakRef<CGridCtrl> grid(GetGrid());
+    const COLORREF automatic = kPalette[(row / 2) % 5];
+    Chooser()(GetGrid(), rect, cell.GetTextColor(), automatic, [this, grid, row](COLORREF colour) {
+        if (grid) SetSourceColour(row, colour);
+    });
+}
+
+void ShowPacketSourcesHelp() {
+    if (omHelpService* help = GetAppHelpService())
+        help->ShowContext(CPacketSourceView::kHelpContext);
+}
+
+void CPacketSourceView::OnGridKeyDown(int* key, bool) {
+    if (*key == WXK_F1) {
+        ShowPacketSourcesHelp();
+        *key = 0;
+        return;
+    }
+    if (*key != WXK_F2 && *key != WXK_INSERT) return;
+    CGridCtrl* grid = GetGrid();
+    if (!grid || grid->IsCellEditControlShown()) return;
+    if (IsNameCell(grid->GetGridCursorCol(), grid->GetGridCursorRow())) {
+        grid->StartEdit();
+        *key = 0;
+    }
+}
+
+void CPacketSourceView::OnGridDClicked(int col, long row, const wxRect&, const wxPoint&, bool) {
+    CGridCtrl* grid = GetGrid();
+    if (grid && IsNameCell(col, row) && !grid->IsCellEditControlShown()) grid->StartEdit();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "capture/gui/grid_cell_store.h"
+#include "capture/packet_source_base.h"
+#include "capture/single_tick_notification_sink.h"
+#include "foundation/ui/gui/grid_view.h"
+
+class CPacketSinkView;
+class CPacketSourceDoc;
+class CPacketSourceView;
+class wxStaticText;
+
+// Hints of the Packet Sources window (the program's broadcast hints).
+inline constexpr int kHintStartupFinished = 2;
+inline constexpr int kHintAddressNamesChanged = 3;
+
+// Help on the Packet Sources window (both panes), when the application has a
+// help service.
+void ShowPacketSourcesHelp();
+
+// Keeps the loss counters of the Packet Sources view fresh while any adapter
+// receives: on every tick of tick source 1 it refreshes the counters that
+// changed and has the sink view refresh its fill levels.
+class CPacketSourceViewUpdateNotificationSink : public CSingleTickNotificationSink {
+  public:
+    void OnSourceDestroyed(CNotificationSourceBase* source) override;
+    // Tick thread, hub lock held.
+    void OnTickAction() override;
+
+    std::atomic<CPacketSourceView*> view{nullptr};
+    std::atomic<CPacketSinkView*> sinkView{nullptr};
+};
+
+// The upper pane of the Packet Sources window: one pair of grid rows per
+// adapter with its names, addresses, loss counters, medium, link speed,
+// largest frame, descriptions and the colour of its traffic. The adapter's
+// name (the user name of its MAC address) and its colour can be changed here.
+//
+// Threads: the grid and the subscription of the update sink belong to the UI
+// thread; packet sources post their reception messages from the hub thread
+// and mark changed counters from capture threads; the update sink refreshes
+// the counters on the tick thread.
+class CPacketSourceView : public CGridView, public IF_PacketSourceView {
+  public:
+    static constexpr int kColumns = 5;
+    static constexpr int kColumnWidths[kColumns] = {115, 95, 95, 95, 400};
+    static constexpr COLORREF kPalette[5] = {0x000000, 0x8B0000, 0x00008B, 0x009300, 0x008B8B};
+    static constexpr COLORREF kEvenBackground = 0xFFFFFF;
+    static constexpr COLORREF kOddBackground = 0xF0FFFF;
+    static constexpr int kMaxNameLength = 25;
+    static constexpr int kColourColumn = 3;
+    static constexpr uint32_t kHelpContext = 387119;
+
+    CPacketSourceView() = default;
+    // Lets go of the packet sources and the tick source before the view goes.
+    ~CPacketSourceView() override;
+
+    CPacketSourceDoc* GetSourceDoc() const;
+    CGridCellStore& Cells() { return cells_; }
+    // The notice above the grid: why there is no capture, or notes about
+    // adapters; hidden when the capture manager has nothing to say.
+    wxStaticText* GetNotice() const { return notice_; }
+
+    void OnUpdateHint(wxView* sender, int hint, void* object) override;
+
+    // Writes the counters of the sources whose bits were set in the changed
+    // mask, which is taken and cleared atomically (tick thread or UI thread).
+    void RefreshCounters();
+
+    // IF_PacketSourceView: from the hub thread and the capture threads.
+    void PostSourceMessage(uint32_t message, uint32_t sourceMask) override;
+    void MarkSourcesChanged(uint32_t sourceMask) override;
+
+    // The reception messages 0xE28 and 0xE29, on the UI thread.
+    void OnSourceMessage(uint32_t message, uint32_t sourceMask);
+
+    int ActiveSourceCount() const { return activeSources_; }
+    uint32_t ChangedMask() const { return changedMask_.load(); }
+    bool IsUpdateSinkSubscribed() const { return updateSubscribed_; }
+    CPacketSourceViewUpdateNotificationSink& UpdateSink() { return updateSink_; }
+
+    // The grid's events.
+    void OnGridEllipsis(int col, long row) override;
+    void OnGridKeyDown(int* key, bool processed) override;
+    void OnGridDClicked(int col, long row, const wxRect& rect, const wxPoint& point,
+                        bool processed) override;
+    int OnGridEditStart(int col, long row, wxWindow** edit) override;
+    int OnGridEditFinish(int col, long row, wxWindow* edit, const char* text,
+                         bool cancelled) override;
+
+    // The name edit of the first row of a source: the text becomes the user
+    // name of the adapter's MAC address info and every view hears hint 3.
+    // False (nothing changed) when the row is no source's first row or the
+    // adapter has no MAC address info.
+    bool RenameSource(long row, const char* text);
+    // The colour of the colour cell of row: the cell's text colour and the
+    // text colour of that source's adapter description.
+    bool SetSourceColour(long row, COLORREF colour);
+
+    // Where the colour popup is opened; tests replace it. It gets the cell's
+    // colour and the source's palette colour ("Default"), and calls back with
+    // the chosen colour.
+    using ColourChooser =
+        std::function<void(wxWindow* parent, const wxRect& screenCell, COLORREF current,
+                           COLORREF automatic, std::function<void(COLORREF)> chosen)>;
+    static void SetColourChooser(ColourChooser chooser);
+
+  protected:
+    wxWindow* CreateViewWindow(wxWindow* parent) override;
+
+  private:
+    void BuildGrid();
+    void WriteNames();
+    void ShowNotice();
+    size_t SourceCount() const;
+    bool IsNameCell(int col, long row) const;
+    void SetUpdateSubscription(bool on);
+    void ClearSourceViews();
+
+    CGridCellStore cells_{kColumns};
+    wxStaticText* notice_ = nullptr;
+    std::atomic<uint32_t> changedMask_{0};
+    int activeSources_ = 0;
+    CPacketSourceViewUpdateNotificationSink updateSink_;
+    bool updateSubscribed_ = false;
+    bool gridBuilt_ = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CPacketSourceView);
+};

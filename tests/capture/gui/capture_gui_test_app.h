@@ -1,0 +1,101 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addressdb/address_info.h"
+#include "addressdb/filter_bit_registry.h"
+#include "capture/capture_manager.h"
+#include "capture/device_address_book.h"
+#include "capture/device_info.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/packet_sink.h"
+#include "capture/tick_notification_source.h"
+#include "decode/decode_module_manager.h"
+#include "foundation/ui/ui_app_context.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/time_reference.h"
+
+// The document a sink opens in these tests: it only keeps its sink.
+class SinkTestDoc : public wxDocument {
+  public:
+    CPacketSink* sink = nullptr;
+    wxDECLARE_DYNAMIC_CLASS(SinkTestDoc);
+};
+
+// An address book that makes one address info per adapter address.
+class TestAddressBook : public IF_DeviceAddressBook {
+  public:
+    ~TestAddressBook();
+    IF_AddressInfo* SetDefaultMacName(const platform::MacAddress& mac,
+                                      std::string_view name) override;
+    IF_AddressInfo* FindOrAddMacAddr(const platform::MacAddress& mac) override;
+
+    std::vector<std::pair<std::string, CAddrInfo*>> infos;
+};
+
+// A link finder that binds nothing: the replayed frames go undecoded.
+class NoLinkFinder : public IF_LinkProtocolFinder {
+  public:
+    const omDecodeDataElem* FindLinkProtocol(const char*) override { return nullptr; }
+};
+
+// The application of the capture windows' tests: real engines where they
+// are cheap (filter bits, tick sources, time, a capture manager over
+// replayed files) and fakes for what the windows ask of the application
+// (documents opened for sinks, hint broadcasts).
+class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAppContext {
+  public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    // omUiAppContext
+    omHelpService* GetHelpService() override { return nullptr; }
+    omDir* GetSettingsTree() override { return &settings; }
+
+    // CCaptureAppContext
+    CCaptureManager& GetCaptureManager() override { return capture; }
+    CDecodeModuleManager& GetDecodeModuleManager() override { return *modules; }
+    CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
+    CTickNotificationSource* GetTickSource(int which) override {
+        return which == 1 ? &fixedTicks : which == 2 ? &clockTicks : nullptr;
+    }
+    const CTimeReference& GetTimeReference() const override { return time; }
+    omSettingsDlg* GetSettingsManager(uint32_t) override { return nullptr; }
+    bool IsAutomaticMode() const override { return true; }
+    bool IsAutoStart() const override { return false; }
+    void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
+    void PostDocumentsHint(uint32_t hint, void* object) override;
+    bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return false; }
+    wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
+
+    // Starts the capture manager over replayed files (again after Shutdown).
+    bool StartCapture(const std::vector<std::string>& files);
+    void StopCapture() { capture.Shutdown(); }
+
+    omDir settings;
+    wxDocManager* docManager = nullptr;
+    CFilterBitRegistry registry;
+    std::unique_ptr<CDecodeModuleManager> modules;
+    CTickNotificationSource fixedTicks{500, true};
+    CTickNotificationSource clockTicks{500, false};
+    CTimeReference time;
+    TestAddressBook book;
+    NoLinkFinder finder;
+    CCaptureManager capture;
+
+    // What the fakes saw and do.
+    std::vector<uint32_t> broadcastHints;
+    wxDocument* sourcesDoc = nullptr;  // receives the broadcasts
+    bool failDocumentOpen = false;
+    bool closeSinkOnFailure = false;  // a failing document closes its sink itself
+    std::vector<SinkTestDoc*> openedDocs;
+};
+
+inline CaptureGuiTestApp& TestApp() { return *static_cast<CaptureGuiTestApp*>(wxTheApp); }
+
+#include "tests/gui_test_runner.h"

@@ -1,0 +1,542 @@
+// The Packet Sources window over replayed adapters: the source grid, the name
+// edit, the colour pick, the reception messages and the counters, and the
+// sink list with its documents and fill levels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/aui/framemanager.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/grid.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/gui/colour_popup.h"
+#include "capture/gui/packet_sink_view.h"
+#include "capture/gui/packet_source_doc.h"
+#include "capture/gui/packet_source_frame.h"
+#include "capture/gui/packet_source_view.h"
+#include "capture/packet_notification_sink.h"
+#include "capture/packet_source.h"
+#include "foundation/ui/gui/always_visible_splitter_wnd.h"
+#include "foundation/ui/gui/combo_doc_frame.h"
+#include "foundation/ui/gui/combo_doc_template.h"
+#include "foundation/ui/gui/size_control_bar.h"
+#include "foundation/values/registry_key.h"
+#include "tests/capture/gui/capture_gui_test_app.h"
+#include "tests/shared_captures.h"
+
+namespace {
+
+const std::vector<std::string> kSixAdapters = {"dns_udp.pcap",          "dns_tcp.pcap",
+                                               "dns-badvers.pcap",      "dhcp-mud.pcap",
+                                               "arp-too-long-tha.pcap", "dns_udp_8053.pcap"};
+
+std::string CellText(CGridCellStore& cells, int col, long row) {
+    CUGCell cell;
+    if (!cells.ReadCell(col, row, cell)) return "<none>";
+    const char* text = cell.GetText();
+    return text ? text : "";
+}
+
+CUGCell Cell(CGridCellStore& cells, int col, long row) {
+    CUGCell cell;
+    cells.ReadCell(col, row, cell);
+    return cell;
+}
+
+int SinkBitsTaken() { return std::popcount(TestApp().registry.SinkBits()); }
+
+template <typename Done>
+bool PumpUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A sink whose fill level the test sets; no buffer behind it.
+class FillSink : public CPacketSink {
+  public:
+    void OnPacket(CPacket*) override {}
+    bool GetFillPercent(int* percent) override {
+        if (!percent) return hasFill;
+        if (fill == reported) return false;
+        reported = fill;
+        *percent = fill;
+        return true;
+    }
+    SinkDocumentKind GetDocumentKind() const override {
+        return hasFill ? SinkDocumentKind::kLivePacketList : SinkDocumentKind::kStatistics;
+    }
+    static inline bool nextHasFill = true;
+    bool hasFill = nextHasFill;
+    int fill = 0;
+    int reported = -1;
+};
+
+CPacketSink* MakeFillSink() { return new FillSink; }
+
+// Gives every new sink a buffer of 1 MB and all adapters.
+bool AcceptSettings(CPacketSink&, const std::filesystem::path*, omDir* settings) {
+    settings->Reset();
+    settings->GetOrCreateSubDir(kSinkSourcesKey).SetInt(kSinkBufferSizeKey, 1);
+    return true;
+}
+
+class PacketSourcesWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(SharedCapturesPresent());
+        Open(kSixAdapters);
+    }
+
+    void Open(const std::vector<std::string>& files) {
+        std::vector<std::string> paths;
+        for (const std::string& f : files) paths.push_back(SharedCapture(f));
+        if (!paths.empty()) {
+            ASSERT_TRUE(TestApp().StartCapture(paths));
+        }
+        frame_ = new omMDIComboDocFrame();
+        ASSERT_TRUE(frame_->Create(TestApp().docManager, nullptr, wxID_ANY, "vexa sources",
+                                   wxPoint(0, 0), wxSize(1000, 600)));
+        wxTheApp->SetTopWindow(frame_);
+        frame_->Show();
+        OpenWindow();
+    }
+
+    void OpenWindow() {
+        template_ = new omComboDocTemplate(
+            TestApp().docManager, 104, CLASSINFO(CPacketSourceDoc), CLASSINFO(omSizeControlBar),
+            CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), 123,
+            omSizeControlBar::kSharedBarId, 0);
+        doc_ = dynamic_cast<CPacketSourceDoc*>(template_->OpenDocumentFile(wxString()));
+        ASSERT_NE(doc_, nullptr);
+        TestApp().sourcesDoc = doc_;
+        UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+        window_ = static_cast<CPacketSourceFrame*>(template_->GetBar()->GetChildFrame());
+        sources_ = window_->GetSourceView();
+        sinks_ = window_->GetSinkView();
+        ASSERT_NE(sources_, nullptr);
+        ASSERT_NE(sinks_, nullptr);
+        frame_->GetDockManager().GetPane(template_->GetBar()).BestSize(900, 400);
+        frame_->GetDockManager().Update();
+        PumpEvents();
+    }
+
+    void CloseWindow() {
+        TestApp().sourcesDoc = nullptr;
+        delete template_;
+        template_ = nullptr;
+        PumpEvents();
+    }
+
+    void TearDown() override {
+        CPacketSinkView::SetSettingsRunner(nullptr);
+        CPacketSourceView::SetColourChooser(nullptr);
+        if (template_) CloseWindow();
+        if (frame_) frame_->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        PumpEvents();
+        TestApp().StopCapture();
+        TestApp().broadcastHints.clear();
+        TestApp().failDocumentOpen = false;
+        TestApp().closeSinkOnFailure = false;
+        for (SinkTestDoc* doc : TestApp().openedDocs) delete doc;
+        TestApp().openedDocs.clear();
+    }
+
+    CPacketSource& Source(size_t i) { return *TestApp().capture.Sources()[i]; }
+
+    omMDIComboDocFrame* frame_ = nullptr;
+    omComboDocTemplate* template_ = nullptr;
+    CPacketSourceDoc* doc_ = nullptr;
+    CPacketSourceFrame* window_ = nullptr;
+    CPacketSourceView* sources_ = nullptr;
+    CPacketSinkView* sinks_ = nullptr;
+};
+
+TEST_F(PacketSourcesWindow, StartupHintBuildsTwoRowsPerAdapterInPaletteColours) {
+    ASSERT_EQ(doc_->SourceCount(), 6u);
+    // The sink view is the document's last view.
+    EXPECT_EQ(doc_->GetViews().GetLast()->GetData(), sinks_);
+    CGridCellStore& cells = sources_->Cells();
+    EXPECT_EQ(sources_->GetGrid()->GetNumberRows(), 12);
+    EXPECT_EQ(sources_->GetGrid()->GetColSize(4), 400);
+    EXPECT_EQ(CellText(cells, 0, -1), "Name\nAddress");
+    EXPECT_EQ(CellText(cells, 4, -1), "Description (Registry)\nDescription (Device)");
+    EXPECT_FALSE(sources_->GetNotice()->IsShown());
+
+    const COLORREF palette[] = {0x000000, 0x8B0000, 0x00008B, 0x009300, 0x008B8B, 0x000000};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const long first = static_cast<long>(2 * i);
+        const CDeviceInfo& info = *Source(i).GetDeviceInfo();
+        EXPECT_EQ(CellText(cells, -1, first), std::to_string(i + 1));
+        EXPECT_EQ(CellText(cells, -1, first + 1), "");
+        const COLORREF back = i % 2 ? 0xF0FFFF : 0xFFFFFF;
+        EXPECT_EQ(Cell(cells, 0, first).GetBackColor(), back);
+        EXPECT_EQ(Cell(cells, 4, first + 1).GetBackColor(), back);
+        EXPECT_EQ(Cell(cells, 3, first).GetTextColor(), palette[i]);
+        EXPECT_EQ(Cell(cells, 3, first).GetCellType(), sources_->GetGrid()->EllipsisIndex());
+        EXPECT_EQ(CellText(cells, 3, first), "Text Color");
+        EXPECT_EQ(info.textColor, palette[i]);
+        EXPECT_EQ(Source(i).View(), sources_);
+
+        EXPECT_EQ(CellText(cells, 0, first + 1), info.currentMacText);
+        EXPECT_EQ(CellText(cells, 1, first), "0");
+        EXPECT_EQ(Cell(cells, 1, first + 1).GetAlignment() & kUgAlignRight, kUgAlignRight);
+        EXPECT_EQ(CellText(cells, 2, first), info.mediumName);
+        EXPECT_EQ(CellText(cells, 2, first + 1), info.linkSpeedText);
+        EXPECT_EQ(CellText(cells, 3, first + 1), std::to_string(info.largestFrame));
+        EXPECT_EQ(CellText(cells, 4, first), info.adapterName);
+        EXPECT_EQ(CellText(cells, 4, first + 1), info.description);
+        // The name: the user name of the adapter's address, else its number.
+        const std::string name = info.macAddressInfo
+                                     ? std::string(info.macAddressInfo->GetUserName().view())
+                                     : std::to_string(info.adapterNumber);
+        EXPECT_EQ(CellText(cells, 0, first),
+                  name.empty() ? std::to_string(info.adapterNumber) : name);
+    }
+
+    // The sinks pane: only the "New..." button.
+    EXPECT_EQ(sinks_->GetGrid()->GetNumberRows(), 1);
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, -1), "Title");
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, 0), "New...");
+    EXPECT_EQ(Cell(sinks_->Cells(), 0, 0).GetCellType(), sinks_->GetGrid()->ButtonIndex());
+}
+
+TEST_F(PacketSourcesWindow, WindowWithoutAdaptersSaysWhy) {
+    CloseWindow();
+    TestApp().StopCapture();
+    OpenWindow();
+    EXPECT_EQ(sources_->GetGrid()->GetNumberRows(), 2);
+    EXPECT_EQ(CellText(sources_->Cells(), 3, 0), "Text Color");
+    EXPECT_EQ(CellText(sources_->Cells(), 0, 0), "");
+    ASSERT_TRUE(sources_->GetNotice()->IsShown());
+    EXPECT_NE(sources_->GetNotice()->GetLabel().Find("No packet sources"), wxNOT_FOUND);
+}
+
+TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceInColumnZeroIsEditable) {
+    const struct {
+        int col;
+        long row;
+        int allowed;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {3, 2, 0}, {0, 10, 1}, {0, 11, 0}, {0, 12, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(sources_->OnGridEditStart(c.col, c.row, nullptr), c.allowed)
+            << c.col << "," << c.row;
+    }
+}
+
+TEST_F(PacketSourcesWindow, NameEditRenamesTheAdapterAddressAndBroadcastsHintThree) {
+    // Replayed adapters have no hardware address: give the second one an
+    // entry of the address book, as a live adapter gets at start-up.
+    const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56};
+    Source(1).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
+    UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+    auto* address = dynamic_cast<CAddrInfo*>(Source(1).GetDeviceInfo()->macAddressInfo);
+    ASSERT_NE(address, nullptr);
+
+    // Through the grid's own edit: cursor on the name, editor, new text.
+    CGridCtrl* grid = sources_->GetGrid();
+    grid->SetGridCursor(2, 0);
+    grid->EnableCellEditControl();
+    ASSERT_TRUE(grid->IsCellEditControlShown());
+    wxGridCellEditor* editor = grid->GetCellEditor(2, 0);
+    auto* edit = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+    editor->DecRef();
+    ASSERT_NE(edit, nullptr);
+    const std::string name = "Backbone uplink 25 chars!";  // exactly 25
+    ASSERT_EQ(name.size(), 25u);
+    edit->SetValue(name);
+    grid->SaveEditControlValue();
+    grid->HideCellEditControl();
+
+    EXPECT_EQ(address->GetUserName().view(), name);
+    EXPECT_TRUE(address->Flags() & kAddrUserNameEdited);
+    EXPECT_TRUE(address->Flags() & kAddrPersistent);
+    EXPECT_EQ(TestApp().broadcastHints, std::vector<uint32_t>{3});
+    EXPECT_EQ(CellText(sources_->Cells(), 0, 2), name);
+
+    // After a restart the adapter finds its address entry again, and with it
+    // the name.
+    CloseWindow();
+    std::vector<std::string> paths;
+    for (const std::string& f : kSixAdapters) paths.push_back(SharedCapture(f));
+    ASSERT_TRUE(TestApp().StartCapture(paths));
+    Source(1).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
+    OpenWindow();
+    EXPECT_EQ(CellText(sources_->Cells(), 0, 2), name);
+
+    // Longer names are cut to 25 characters; the second row is refused.
+    address = dynamic_cast<CAddrInfo*>(Source(1).GetDeviceInfo()->macAddressInfo);
+    EXPECT_TRUE(sources_->RenameSource(2, "abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(address->GetUserName().view(), "abcdefghijklmnopqrstuvwxy");
+    EXPECT_FALSE(sources_->RenameSource(3, "second row"));
+
+    // An adapter without an address: nothing changes, nothing is broadcast.
+    TestApp().broadcastHints.clear();
+    ASSERT_EQ(Source(2).GetDeviceInfo()->macAddressInfo, nullptr);
+    EXPECT_FALSE(sources_->RenameSource(4, "nobody"));
+    EXPECT_EQ(sources_->OnGridEditFinish(0, 4, nullptr, "nobody", false), 0);
+    EXPECT_TRUE(TestApp().broadcastHints.empty());
+}
+
+TEST_F(PacketSourcesWindow, ColourPickRecoloursTheCellAndTheAdapter) {
+    COLORREF offered = 1, automatic = 1;
+    CPacketSourceView::SetColourChooser([&](wxWindow*, const wxRect&, COLORREF current,
+                                            COLORREF deflt, std::function<void(COLORREF)> chosen) {
+        offered = current;
+        automatic = deflt;
+        chosen(0x0000FF);
+    });
+    sources_->OnGridEllipsis(3, 2);
+    EXPECT_EQ(offered, 0x8B0000u);
+    EXPECT_EQ(automatic, 0x8B0000u);
+    EXPECT_EQ(Cell(sources_->Cells(), 3, 2).GetTextColor(), 0x0000FFu);
+    EXPECT_EQ(Source(1).GetDeviceInfo()->textColor, 0x0000FFu);
+    // Not the colour cell, or the second row: no popup.
+    offered = 1;
+    sources_->OnGridEllipsis(3, 3);
+    sources_->OnGridEllipsis(2, 2);
+    EXPECT_EQ(offered, 1u);
+
+    // The popup itself: "Default" chooses the automatic colour, once.
+    std::vector<COLORREF> chosen;
+    auto* popup =
+        new omColourPopup(frame_, 0x00FF00, 0x8B0000, [&](COLORREF c) { chosen.push_back(c); });
+    popup->Popup();
+    PumpEvents();
+    popup->ChooseDefault();
+    popup->Choose(0x123456);
+    EXPECT_EQ(chosen, std::vector<COLORREF>{0x8B0000});
+    EXPECT_EQ(omColourPopup::Colours().size(), 20u);
+    popup->Destroy();
+}
+
+TEST_F(PacketSourcesWindow, UpdateSinkIsSubscribedWhileAnySourceReceives) {
+    CTickNotificationSource& ticks = TestApp().fixedTicks;
+    sources_->OnSourceMessage(kMsgSourceReceptionStarted, 1);
+    sources_->OnSourceMessage(kMsgSourceReceptionStarted, 2);
+    EXPECT_EQ(sources_->ActiveSourceCount(), 2);
+    EXPECT_TRUE(sources_->IsUpdateSinkSubscribed());
+    EXPECT_EQ(sources_->UpdateSink().view.load(), sources_);
+    EXPECT_EQ(sources_->UpdateSink().sinkView.load(), sinks_);
+    EXPECT_EQ(sources_->ChangedMask(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return ticks.ThreadId() != 0; }));
+
+    sources_->OnSourceMessage(kMsgSourceReceptionStopped, 1);
+    EXPECT_TRUE(sources_->IsUpdateSinkSubscribed());
+    sources_->OnSourceMessage(kMsgSourceReceptionStopped, 2);
+    EXPECT_FALSE(sources_->IsUpdateSinkSubscribed());
+    EXPECT_EQ(sources_->UpdateSink().view.load(), nullptr);
+    // A stray stop does not go below zero.
+    sources_->OnSourceMessage(kMsgSourceReceptionStopped, 2);
+    EXPECT_EQ(sources_->ActiveSourceCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ticks.ThreadId() == 0; }));
+}
+
+// A sink that only counts what it receives.
+class CountingSink : public CPacketNotificationSink {
+  public:
+    void OnPacket(CPacket*) override { ++packets; }
+    std::atomic<int> packets{0};
+};
+
+TEST_F(PacketSourcesWindow, SourcesPostReceptionMessagesFromTheHubThread) {
+    CountingSink sink;
+    ASSERT_TRUE(Source(0).Subscribe(&sink));
+    ASSERT_TRUE(PumpUntil([&] { return sources_->ActiveSourceCount() == 1; }));
+    EXPECT_TRUE(sources_->IsUpdateSinkSubscribed());
+    ASSERT_TRUE(Source(0).Unsubscribe(&sink));
+    ASSERT_TRUE(PumpUntil([&] { return sources_->ActiveSourceCount() == 0; }));
+    EXPECT_FALSE(sources_->IsUpdateSinkSubscribed());
+}
+
+TEST_F(PacketSourcesWindow, CountersAreRefreshedOnlyForChangedSources) {
+    CGridCellStore& cells = sources_->Cells();
+    for (long row = 0; row < 6; ++row) {
+        CUGCell cell = Cell(cells, 1, row);
+        cell.SetText("stale");
+        cells.WriteCell(1, row, cell);
+    }
+    sources_->MarkSourcesChanged(0x2);
+    sources_->MarkSourcesChanged(0x4);
+    sources_->RefreshCounters();
+    EXPECT_EQ(sources_->ChangedMask(), 0u);
+    EXPECT_EQ(CellText(cells, 1, 0), "stale");
+    EXPECT_EQ(CellText(cells, 1, 1), "stale");
+    for (long row = 2; row < 6; ++row) EXPECT_EQ(CellText(cells, 1, row), "0") << row;
+}
+
+TEST_F(PacketSourcesWindow, SinkRowsComeAndGoWithTheirDocuments) {
+    CPacketSinkView::SetSettingsRunner(AcceptSettings);
+    const int takenBefore = SinkBitsTaken();
+
+    wxDocument* first = sinks_->CreateSinkByIndex(0);
+    ASSERT_NE(first, nullptr);
+    wxDocument* second = sinks_->CreateSinkByIndex(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(sinks_->CreateSinkByIndex(7), nullptr);
+    ASSERT_EQ(sinks_->SinkCount(), 2u);
+    EXPECT_EQ(sinks_->GetGrid()->GetNumberRows(), 3);
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, 0), "List 1");
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, 1), "List 2");
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, 2), "New...");
+    // Ring-buffered sinks show a bar at 0 %, idle.
+    const CUGCell bar = Cell(sinks_->Cells(), 1, 0);
+    EXPECT_EQ(bar.GetCellType(), sinks_->GetGrid()->HorzBarIndex());
+    EXPECT_EQ(bar.GetDataType(), CUGCell::kTypeUInt32);
+    EXPECT_EQ(bar.GetUInt32(), 0u);
+    ASSERT_NE(bar.GetParam(), 0);
+    // The sink carries its settings, its bit and its slot.
+    CPacketSink* sink1 = sinks_->SinkAtRow(0);
+    EXPECT_EQ(static_cast<SinkTestDoc*>(first)->sink, sink1);
+    EXPECT_EQ(sink1->ViewIndex(), 0);
+    EXPECT_NE(sink1->FilterBit(), 0u);
+    EXPECT_EQ(SinkBufferMegabytes(sink1->Settings()), 1);
+    EXPECT_EQ(SinkBitsTaken(), takenBefore + 2);
+
+    // A document closing its sink takes the row away; the slot is reused.
+    sink1->Close();
+    ASSERT_EQ(sinks_->SinkCount(), 1u);
+    EXPECT_EQ(CellText(sinks_->Cells(), 0, 0), "List 2");
+    EXPECT_EQ(sinks_->GetGrid()->GetNumberRows(), 2);
+    EXPECT_EQ(sinks_->SinkArray().At(0), nullptr);
+    EXPECT_EQ(SinkBitsTaken(), takenBefore + 1);
+    ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
+    EXPECT_EQ(sinks_->SinkAtRow(1)->ViewIndex(), 0);
+}
+
+TEST_F(PacketSourcesWindow, FailedSettingsOrDocumentLeavesNoSinkBehind) {
+    const int takenBefore = SinkBitsTaken();
+    CPacketSinkView::SetSettingsRunner(
+        [](CPacketSink&, const std::filesystem::path*, omDir*) { return false; });
+    EXPECT_EQ(sinks_->CreateSinkByIndex(0), nullptr);
+    EXPECT_EQ(sinks_->SinkCount(), 0u);
+
+    CPacketSinkView::SetSettingsRunner(AcceptSettings);
+    for (bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        TestApp().failDocumentOpen = true;
+        TestApp().closeSinkOnFailure = closes;
+        EXPECT_EQ(sinks_->CreateSinkByIndex(0), nullptr);
+        EXPECT_EQ(sinks_->SinkCount(), 0u);
+        EXPECT_EQ(sinks_->GetGrid()->GetNumberRows(), 1);
+        EXPECT_EQ(sinks_->SinkArray().FindFreeIndex(), 0);
+    }
+    EXPECT_EQ(SinkBitsTaken(), takenBefore);
+
+    // A buffer that cannot be had: 4096 MB does not fit the byte count.
+    CPacketSinkView::SetSettingsRunner([](CPacketSink&, const std::filesystem::path*, omDir* s) {
+        s->Reset();
+        s->GetOrCreateSubDir(kSinkSourcesKey).SetInt(kSinkBufferSizeKey, 4096);
+        return true;
+    });
+    TestApp().failDocumentOpen = false;
+    EXPECT_EQ(sinks_->CreateSinkByIndex(0), nullptr);
+    EXPECT_EQ(sinks_->SinkCount(), 0u);
+    EXPECT_EQ(SinkBitsTaken(), takenBefore);
+}
+
+TEST_F(PacketSourcesWindow, FillLevelsAndCollectionColours) {
+    CPacketSinkView::SetSettingsRunner(AcceptSettings);
+    sinks_->SinkTypes().Add(CPacketSinkType(130, &MakeFillSink, true));
+    FillSink::nextHasFill = true;
+    wxDocument* list = sinks_->CreateSinkByIndex(1);
+    FillSink::nextHasFill = false;
+    wxDocument* stats = sinks_->CreateSinkByIndex(1);
+    FillSink::nextHasFill = true;
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(stats, nullptr);
+    auto* listSink = static_cast<FillSink*>(sinks_->SinkAtRow(0));
+    CGridCellStore& cells = sinks_->Cells();
+    EXPECT_EQ(Cell(cells, 1, 1).GetCellType(), 0) << "a sink without fill level has no bar";
+
+    listSink->fill = 37;
+    sinks_->RefreshFill();
+    EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 37u);
+    // From another thread, through the UI thread.
+    listSink->fill = 64;
+    std::thread([&] { sinks_->PostFillRefresh(); }).join();
+    PumpEvents();
+    EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 64u);
+    // Hint 8 refreshes too.
+    listSink->fill = 90;
+    UpdateAllViewsWithHint(doc_, nullptr, kHintBufferEmptied, nullptr);
+    EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 90u);
+
+    const intptr_t idleBar = Cell(cells, 1, 0).GetParam();
+    const COLORREF idleTitle = Cell(cells, 0, 1).GetTextColor();
+    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStarted, list);
+    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStarted, stats);
+    EXPECT_EQ(Cell(cells, 0, 0).GetTextColor(), 0x008000u);
+    EXPECT_NE(Cell(cells, 1, 0).GetParam(), idleBar);
+    EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 90u);
+    EXPECT_EQ(Cell(cells, 0, 1).GetTextColor(), idleTitle) << "statistics rows keep their colour";
+    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStopped, list);
+    EXPECT_NE(Cell(cells, 0, 0).GetTextColor(), 0x008000u);
+    EXPECT_EQ(Cell(cells, 1, 0).GetParam(), idleBar);
+
+    // Hint 7: the document's new title.
+    list->SetTitle("saved.kpz");
+    UpdateAllViewsWithHint(doc_, nullptr, kHintDocumentSaved, list);
+    EXPECT_EQ(CellText(cells, 0, 0), "saved.kpz");
+}
+
+TEST_F(PacketSourcesWindow, UpperRowHeightIsKeptInTheRegistry) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("psf_" + std::to_string(getpid()));
+    std::filesystem::remove(file);
+    {
+        platform::RegistryStore store(file);
+        CPacketSourceFrame::SetSettingsKey(store.Root());
+        CloseWindow();
+        OpenWindow();
+        omAlwaysVisibleSplitterWnd* splitter = window_->GetSplitter();
+        EXPECT_EQ(splitter->GetSashPosition(), 200);
+        splitter->SetSashPosition(150);
+        CloseWindow();
+        CRegistryKey key(store.Root(), false);
+        int height = 0;
+        EXPECT_TRUE(key.ReadInt("PSF_Height", height));
+        EXPECT_EQ(height, 150);
+        OpenWindow();
+        EXPECT_EQ(window_->GetSplitter()->GetSashPosition(), 150);
+        CloseWindow();
+        CPacketSourceFrame::SetSettingsKey(platform::RegKey());
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(PacketSourcesWindow, Screenshot) {
+    CPacketSinkView::SetSettingsRunner(AcceptSettings);
+    ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
+    wxWindow* bar = template_->GetBar();
+    bar->Raise();
+    bar->Update();
+    PumpEvents();
+    const wxRect r = frame_->GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    const std::string path = TestOutputDir() + "/packet_sources_window.png";
+    ASSERT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
+    std::printf("screenshot: %s\n", path.c_str());
+}
+
+}  // namespace
