@@ -239,8 +239,8 @@ class TelnetPrinter {
         uint8_t command = 0;
         const bool hasCommand = in_.PeekU8(1, command);
         // The end of a subnegotiation stands at the level outside it.
-        if (hasCommand && command == kSubnegotiationEnd && subnegotiations_ > 0) {
-            --subnegotiations_;
+        if (hasCommand && command == kSubnegotiationEnd && inSubnegotiation_) {
+            inSubnegotiation_ = false;
             w_.LowerIndent();
         }
         Consume(1);
@@ -258,8 +258,11 @@ class TelnetPrinter {
         }
         EndLine();
         if (command == kSubnegotiationBegin) {
-            ++subnegotiations_;
-            w_.RaiseIndent();
+            // Subnegotiations do not nest: a beginning inside an open one
+            // (never sent by a sound peer) keeps its level, so a stream of
+            // unended ones cannot indent without bound.
+            if (!inSubnegotiation_) w_.RaiseIndent();
+            inSubnegotiation_ = true;
             Subnegotiation(option);
         }
     }
@@ -336,7 +339,7 @@ class TelnetPrinter {
     BoundedReader in_;  // ahead of the packet's cursor by the bytes of the open line
     size_t pending_ = 0;
     bool open_ = false;
-    int subnegotiations_ = 0;
+    bool inSubnegotiation_ = false;
     const int outerIndent_;
 };
 

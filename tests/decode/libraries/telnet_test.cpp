@@ -89,6 +89,10 @@ TEST(TelnetLibrary, PrintsDataCommandsAndSubnegotiations) {
         {"an unanswered subnegotiation ends with the data", "FFFA1801",
          {"<IAC><Subnegotiation Begin> Terminal Type", "\tSEND"}},
         {"a subnegotiation end without a beginning", "FFF0 41", {"<IAC><Subnegotiation End>", "A"}},
+        {"a beginning inside an open subnegotiation keeps its level", "FFFA1801 FFFA2000 FFF0 41",
+         {"<IAC><Subnegotiation Begin> Terminal Type", "\tSEND",
+          "\t<IAC><Subnegotiation Begin> Terminal Speed", "\tIS ", "<IAC><Subnegotiation End>",
+          "A"}},
     };
     for (const Case& c : cases) {
         const TelnetDump d = Dump(c.bytes);
