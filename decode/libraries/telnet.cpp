@@ -1,5 +1,6 @@
 #include "decode/libraries/telnet.h"
 
+#include <array>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -67,10 +68,9 @@ constexpr ValueNameRow kCommands[] = {
     {252, "<WON'T>"},
     {253, "<DO>"},
     {254, "<DON'T>"},
-    kDefaultNameFollows,
-    {0, "<?>"},
     {},
 };
+constexpr const char* kUnknownCommand = "<?>";
 
 constexpr ValueNameRow kOptionNames[] = {
     {0, "Binary Transmission"},
@@ -127,10 +127,9 @@ constexpr ValueNameRow kOptionNames[] = {
     {139, "TELOPT SSPI LOGON"},
     {140, "TELOPT PRAGMA HEARTBEAT"},
     {255, "Extended-Options-List"},
-    kDefaultNameFollows,
-    {0, "?"},
     {},
 };
+constexpr const char* kUnknownOption = "?";
 
 // The first byte of a subnegotiation, by option.
 constexpr ValueNameRow kIsSend[] = {{0, "IS "}, {1, "SEND"}, kDefaultNameFollows, {0, "?"}, {}};
@@ -149,7 +148,22 @@ std::string_view NameOf(std::span<const ValueNameRow> table, uint32_t value) {
     return LookupValueName(table, value).value_or(std::string_view());
 }
 
-bool IsTokenByte(uint8_t b) { return LookupValueName(kControlTokens, b).has_value(); }
+// A table of byte values as an array indexed by the byte (null: no name),
+// so that the walk over every byte of a stream looks its names up at once.
+template <size_t N>
+constexpr std::array<const char*, 256> ByByte(const ValueNameRow (&rows)[N]) {
+    std::array<const char*, 256> names{};
+    for (const ValueNameRow& row : rows) {
+        if (row.name && row.value < names.size()) names[row.value] = row.name;
+    }
+    return names;
+}
+
+constexpr auto kTokenOf = ByByte(kControlTokens);
+constexpr auto kCommandOf = ByByte(kCommands);
+constexpr auto kOptionOf = ByByte(kOptionNames);
+
+bool IsTokenByte(uint8_t b) { return kTokenOf[b] != nullptr; }
 
 // ---------------------------------------------------------------------------
 // Printer
@@ -169,7 +183,7 @@ class TelnetPrinter {
                 Command();
             } else if (IsTokenByte(b)) {
                 Consume(1);
-                Token(NameOf(kControlTokens, b));
+                Token(kTokenOf[b]);
                 if (b == kLineFeed) EndLine();
             } else {
                 PlainRun();
@@ -247,7 +261,7 @@ class TelnetPrinter {
         Token("<IAC>");
         if (!hasCommand) return EndLine();
         Consume(1);
-        Token(NameOf(kCommands, command));
+        Token(kCommandOf[command] ? kCommandOf[command] : kUnknownCommand);
         uint8_t option = 0;
         const bool negotiates = command == kWill || command == kWont || command == kDo ||
                                 command == kDont || command == kSubnegotiationBegin;
@@ -349,7 +363,7 @@ class TelnetPrinter {
 // Dump function
 
 const char* OptionName(uint8_t option) {
-    return LookupValueName(kOptionNames, option).value_or("?").data();
+    return kOptionOf[option] ? kOptionOf[option] : kUnknownOption;
 }
 
 int dump_Telnet(CPacket* packet, CDumpWriter* writer) {
