@@ -49,6 +49,12 @@ constexpr omStringRow kRows[] = {
     {143, "Failed to read the file.\nVersion mismatch."},
     {144, "Failed to read the file.\nThe file was not created by this application."},
 
+    // Packet-list column settings page.
+    {128, "Common"},
+    {244, "Packet List Columns"},
+    {245, "Edit Packet List Columns"},
+    {3009, "Please choose at least one column to display"},
+
     // Settings dialog and settings files.
     {23000, "Failed to load settings."},
     {23001, "Failed to save settings."},
