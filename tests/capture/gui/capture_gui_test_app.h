@@ -58,7 +58,7 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     omDir* GetSettingsTree() override { return &settings; }
 
     // CCaptureAppContext
-    CCaptureManager& GetCaptureManager() override { return capture; }
+    CCaptureManager& GetCaptureManager() override { return *capture; }
     CDecodeModuleManager& GetDecodeModuleManager() override { return *modules; }
     CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
     CTickNotificationSource* GetTickSource(int which) override {
@@ -73,9 +73,12 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return false; }
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
-    // Starts the capture manager over replayed files (again after Shutdown).
+    // Starts a new capture manager over replayed files.
     bool StartCapture(const std::vector<std::string>& files);
-    void StopCapture() { capture.Shutdown(); }
+    void StopCapture() { capture = std::make_unique<CCaptureManager>(); }
+    // Capture through a starter that is not there: the program runs without
+    // capture privilege.
+    bool StartWithoutStarter();
 
     omDir settings;
     wxDocManager* docManager = nullptr;
@@ -86,7 +89,7 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     CTimeReference time;
     TestAddressBook book;
     NoLinkFinder finder;
-    CCaptureManager capture;
+    std::unique_ptr<CCaptureManager> capture = std::make_unique<CCaptureManager>();
 
     // What the fakes saw and do.
     std::vector<uint32_t> broadcastHints;

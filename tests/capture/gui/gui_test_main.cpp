@@ -42,7 +42,7 @@ bool CaptureGuiTestApp::OnInit() {
 }
 
 int CaptureGuiTestApp::OnExit() {
-    capture.Shutdown();
+    capture.reset();
     fixedTicks.StopThread();
     clockTicks.StopThread();
     delete docManager;
@@ -52,10 +52,18 @@ int CaptureGuiTestApp::OnExit() {
 }
 
 bool CaptureGuiTestApp::StartCapture(const std::vector<std::string>& files) {
-    capture.Shutdown();
+    StopCapture();
     CaptureManagerOptions options;
     options.capture.replayFiles = files;
-    return capture.Init({registry, finder, &book, time.Scale()}, options);
+    return capture->Init({registry, finder, &book, time.Scale()}, options);
+}
+
+bool CaptureGuiTestApp::StartWithoutStarter() {
+    StopCapture();
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = "/nonexistent/vexa-test/Wirekeep";
+    return capture->Init({registry, finder, &book, time.Scale()}, options);
 }
 
 void CaptureGuiTestApp::UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject*) {

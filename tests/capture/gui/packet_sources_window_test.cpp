@@ -156,7 +156,7 @@ class PacketSourcesWindow : public testing::Test {
         TestApp().openedDocs.clear();
     }
 
-    CPacketSource& Source(size_t i) { return *TestApp().capture.Sources()[i]; }
+    CPacketSource& Source(size_t i) { return *TestApp().capture->Sources()[i]; }
 
     omMDIComboDocFrame* frame_ = nullptr;
     omComboDocTemplate* template_ = nullptr;
@@ -216,15 +216,25 @@ TEST_F(PacketSourcesWindow, StartupHintBuildsTwoRowsPerAdapterInPaletteColours) 
     EXPECT_EQ(Cell(sinks_->Cells(), 0, 0).GetCellType(), sinks_->GetGrid()->ButtonIndex());
 }
 
-TEST_F(PacketSourcesWindow, WindowWithoutAdaptersSaysWhy) {
+TEST_F(PacketSourcesWindow, WindowWithoutCaptureSaysWhyAndWhatToDo) {
     CloseWindow();
-    TestApp().StopCapture();
+    EXPECT_FALSE(TestApp().StartWithoutStarter());
+    ASSERT_EQ(TestApp().capture->Status(), CaptureManagerStatus::kNoCapturePrivilege);
     OpenWindow();
     EXPECT_EQ(sources_->GetGrid()->GetNumberRows(), 2);
     EXPECT_EQ(CellText(sources_->Cells(), 3, 0), "Text Color");
     EXPECT_EQ(CellText(sources_->Cells(), 0, 0), "");
     ASSERT_TRUE(sources_->GetNotice()->IsShown());
-    EXPECT_NE(sources_->GetNotice()->GetLabel().Find("No packet sources"), wxNOT_FOUND);
+    const wxString notice = sources_->GetNotice()->GetLabel();
+    EXPECT_NE(notice.Find("no capture privilege"), wxNOT_FOUND) << notice;
+    EXPECT_NE(notice.Find("setcap"), wxNOT_FOUND) << notice;
+
+    // Capture not started at all still says something.
+    CloseWindow();
+    TestApp().StopCapture();
+    OpenWindow();
+    ASSERT_TRUE(sources_->GetNotice()->IsShown());
+    EXPECT_FALSE(sources_->GetNotice()->GetLabel().empty());
 }
 
 TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceInColumnZeroIsEditable) {
@@ -335,6 +345,17 @@ TEST_F(PacketSourcesWindow, UpdateSinkIsSubscribedWhileAnySourceReceives) {
     EXPECT_EQ(sources_->UpdateSink().sinkView.load(), sinks_);
     EXPECT_EQ(sources_->ChangedMask(), 3u);
     ASSERT_TRUE(PumpUntil([&] { return ticks.ThreadId() != 0; }));
+    // The ticks refresh the counters of the changed sources and the fill levels.
+    CGridCellStore& cells = sources_->Cells();
+    for (long row : {0L, 2L}) {
+        CUGCell cell = Cell(cells, 1, row);
+        cell.SetText("stale");
+        cells.WriteCell(1, row, cell);
+    }
+    sources_->MarkSourcesChanged(2);
+    ASSERT_TRUE(PumpUntil([&] { return CellText(cells, 1, 2) == "0"; }));
+    EXPECT_EQ(CellText(cells, 1, 0), "0") << "marked by the start message";
+    EXPECT_EQ(sources_->ChangedMask(), 0u);
 
     sources_->OnSourceMessage(kMsgSourceReceptionStopped, 1);
     EXPECT_TRUE(sources_->IsUpdateSinkSubscribed());
@@ -523,7 +544,15 @@ TEST_F(PacketSourcesWindow, UpperRowHeightIsKeptInTheRegistry) {
 TEST_F(PacketSourcesWindow, Screenshot) {
     CPacketSinkView::SetSettingsRunner(AcceptSettings);
     ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
+    const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56};
+    Source(0).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
+    UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+    ASSERT_TRUE(sources_->RenameSource(0, "Office uplink"));
     wxWindow* bar = template_->GetBar();
+    wxAuiPaneInfo& pane = frame_->GetDockManager().GetPane(bar);
+    pane.MinSize(980, 560);
+    frame_->GetDockManager().Update();
+    pane.MinSize(-1, -1);
     bar->Raise();
     bar->Update();
     PumpEvents();

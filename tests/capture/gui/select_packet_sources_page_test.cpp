@@ -52,7 +52,7 @@ class SelectPacketSourcesPage : public testing::Test {
         return manager_.GetView() == nullptr;
     }
     std::string Key(size_t i) {
-        const CDeviceInfo* info = TestApp().capture.Sources()[i]->GetDeviceInfo();
+        const CDeviceInfo* info = TestApp().capture->Sources()[i]->GetDeviceInfo();
         return SinkSourceKey(info->adapterNumber, info->currentMacText);
     }
     omDir Defaults() { return TestApp().settings.GetOrCreateSubDir("sps"); }
@@ -70,7 +70,7 @@ TEST_F(SelectPacketSourcesPage, NewDocumentListsTheAdaptersWithTheRememberedChoi
     Open(omDir());
     wxListCtrl* list = page_.GetList();
     ASSERT_EQ(list->GetItemCount(), 2);
-    const CDeviceInfo* info = TestApp().capture.Sources()[0]->GetDeviceInfo();
+    const CDeviceInfo* info = TestApp().capture->Sources()[0]->GetDeviceInfo();
     EXPECT_EQ(list->GetItemText(0, 0).utf8_string(), Key(0));
     EXPECT_EQ(list->GetItemText(0, 1).utf8_string(), info->adapterName);
     EXPECT_TRUE(list->IsItemChecked(0));
@@ -94,7 +94,7 @@ TEST_F(SelectPacketSourcesPage, NewDocumentListsTheAdaptersWithTheRememberedChoi
     EXPECT_EQ(settings.GetSubDir(Key(0)).GetInt("active", -1), 1);
     EXPECT_EQ(settings.GetSubDir(Key(1)).GetInt("active", -1), 0);
     EXPECT_EQ(std::string(settings.GetSubDir(Key(1)).GetIndexedString(1, "")),
-              TestApp().capture.Sources()[1]->GetDeviceInfo()->mediumName);
+              TestApp().capture->Sources()[1]->GetDeviceInfo()->mediumName);
 }
 
 TEST_F(SelectPacketSourcesPage, OkNeedsOneAdapterAndKeepsTheChoiceAsDefault) {
