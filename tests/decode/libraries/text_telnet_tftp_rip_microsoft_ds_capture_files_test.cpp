@@ -101,4 +101,24 @@ TEST_F(TextTelnetTftpRipMicrosoftDsCaptureFiles, EveryFrameDecodesWithinItsBytes
     EXPECT_GT(carrierFrames, 0u);
 }
 
+// SMB over TCP port 445 reaches the library that decodes "SMB" by name, which
+// puts the command into the highest slot.
+TEST_F(TextTelnetTftpRipMicrosoftDsCaptureFiles, SmbOverTcpReachesTheSmbLibrary) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const omDecodeDataElem* ethernet = manager_.FindProtocol("Ethernet", true);
+    ASSERT_NE(ethernet, nullptr);
+    std::string error;
+    const auto file = platform::ReplayFile::Load(
+        std::string(VEXA_CAPTURES_DIR) + "/smb_data_print-oobr.pcapng", &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_GT(file->FrameCount(), 0u);
+    for (size_t i = 0; i < file->FrameCount(); ++i) {
+        const auto& record = file->FrameAt(i);
+        decode_test::TestPacket packet({file->Bytes(record), record.length}, 0xFFFFFFFFu);
+        ethernet->info(packet.get());
+        EXPECT_EQ(packet.LayerName(kLayerHigher), "SMB") << i;
+        EXPECT_EQ(packet.LayerName(kLayerHighest).rfind("SMB - ", 0), 0u) << i;
+    }
+}
+
 }  // namespace
