@@ -16,6 +16,11 @@ class AddressLookup {
     virtual IF_AddressInfo* LookupIp6Addr(std::span<const uint8_t, 16> address) const = 0;
     // The 802.1Q tag control word; the id is its low 12 bits.
     virtual IF_AddressInfo* LookupVLanId(uint16_t tagControl) const = 0;
+    // An OSI system id of 1 to 8 bytes. A lookup that keeps no OSI entries
+    // finds none.
+    virtual IF_AddressInfo* LookupOsiSysId(std::span<const uint8_t> /*id*/) const {
+        return nullptr;
+    }
 
   protected:
     ~AddressLookup() = default;

@@ -302,6 +302,11 @@ CAddrInfo* CDecodeModuleManager::LookupVLanId(uint16_t tagControl) const {
     return addrDb_.Find(omDirVLanIdName(static_cast<uint16_t>(tagControl & 0x0FFF)));
 }
 
+CAddrInfo* CDecodeModuleManager::LookupOsiSysId(std::span<const uint8_t> id) const {
+    omDirOsiSysIdName key;
+    return key.SetBytes(id) ? addrDb_.Find(key) : nullptr;
+}
+
 CAddrInfo* CDecodeModuleManager::SetDefaultMacName(std::span<const uint8_t, 6> address,
                                                    std::string_view name) {
     return addrDb_.ApplyDefaultName(omDirMacAddrName(address), name);

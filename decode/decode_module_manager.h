@@ -107,6 +107,7 @@ class CDecodeModuleManager final : public AddressLookup {
     CAddrInfo* LookupIp6Addr(std::span<const uint8_t, 16> address) const override;
     // The 802.1Q tag control word; the id is its low 12 bits.
     CAddrInfo* LookupVLanId(uint16_t tagControl) const override;
+    CAddrInfo* LookupOsiSysId(std::span<const uint8_t> id) const override;
 
     // Names a MAC address as the program does (well-known addresses, local
     // adapters): the entry is made even without address learning, and a name

@@ -213,6 +213,10 @@ class CDumpWriter {
     [[nodiscard]] int PrintL3SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
     // The database entry of the VLAN tag at the cursor, or null.
     IF_AddressInfo* FindVLanInfoAt(const CPacket* packet) const;
+    // The database entries of an OSI system id and of a MAC address, or
+    // null: the names the OSI address printers add.
+    IF_AddressInfo* FindOsiSysIdInfo(std::span<const uint8_t> id) const;
+    IF_AddressInfo* FindMacAddrInfo(std::span<const uint8_t, 6> address) const;
 
     // --- Byte dumps ---
 

@@ -187,3 +187,11 @@ IF_AddressInfo* CDumpWriter::FindVLanInfoAt(const CPacket* packet) const {
     if (!addresses_ || !packet->Reader().PeekU16(0, tagControl)) return nullptr;
     return addresses_->LookupVLanId(tagControl);
 }
+
+IF_AddressInfo* CDumpWriter::FindOsiSysIdInfo(std::span<const uint8_t> id) const {
+    return addresses_ && !id.empty() ? addresses_->LookupOsiSysId(id) : nullptr;
+}
+
+IF_AddressInfo* CDumpWriter::FindMacAddrInfo(std::span<const uint8_t, 6> address) const {
+    return addresses_ ? addresses_->LookupMacAddr(address) : nullptr;
+}

@@ -6,11 +6,15 @@
 #include "decode/libraries/clnp.h"
 #include "decode/libraries/dhcp.h"
 #include "decode/libraries/dns.h"
+#include "decode/libraries/esis.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
 #include "decode/libraries/icmpv6.h"
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/ip.h"
+#include "decode/libraries/isis.h"
+#include "decode/libraries/iso_transport.h"
+#include "decode/libraries/x224.h"
 #include "decode/libraries/lan.h"
 #include "decode/libraries/netbios.h"
 #include "decode/libraries/microsoft_ds.h"
@@ -35,12 +39,16 @@ std::span<const omDecodeLibEntry> BuiltinDecodeLibraries() {
         {&kClnpLibInfo, &kClnpLibFuncs},
         {&kDhcpLibInfo, &kDhcpLibFuncs},
         {&kDnsLibInfo, &kDnsLibFuncs},
+        {&kEsIsLibInfo, &kEsIsLibFuncs},
         {&kGreLibInfo, &kGreLibFuncs},
         {&kIcmpLibInfo, &kIcmpLibFuncs},
         {&kIcmpv6LibInfo, &kIcmpv6LibFuncs},
         {&kIgmpLibInfo, &kIgmpLibFuncs},
         {&kIpLibInfo, &kIpLibFuncs},
+        {&kIsIsLibInfo, &kIsIsLibFuncs},
         {&kIsoNetworkLibInfo, &kIsoNetworkLibFuncs},
+        {&kIsoTransportLibInfo, &kIsoTransportLibFuncs},
+        {&kX224LibInfo, &kX224LibFuncs},
         {&kLanLibInfo, &kLanLibFuncs},
         {&kNetBIOSLibInfo, &kNetBIOSLibFuncs},
         {&kMicrosoftDsLibInfo, &kMicrosoftDsLibFuncs},

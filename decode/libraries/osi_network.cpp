@@ -295,6 +295,8 @@ int PrintNsapField(CPacket& packet, CDumpWriter& w, NsapKind kind, uint32_t leve
     if (kind == kNsapRecordDest) {
         info = packet.decodeInfo ? packet.decodeInfo->l3Destination : nullptr;
     }
+    // The other kinds up to NET name the address by its system id.
+    if (!info && kind <= kNsapNetSrc) info = w.FindOsiSysIdInfo(SystemIdOf(bytes));
     w.ApplyToPanes(row.style ? row.style : RtfColorBlack);
     w.PrintOffset(1 + length, true);
     rtfctrlstream& text = w.TextPane();
@@ -337,6 +339,9 @@ int PrintSnpaField(CPacket& packet, CDumpWriter& w, int kind, uint32_t level) {
         label = "Dest";
         style = SelectDestColor;
         if (kind == kSnpaRecordDest && packet.decodeInfo) info = packet.decodeInfo->l2Destination;
+    }
+    if (!info && (kind == kSnpaSrc || kind == kSnpaDest) && count == kMacLength) {
+        info = w.FindMacAddrInfo(bytes.first<kMacLength>());
     }
     w.ApplyToPanes(style);
     w.PrintOffset(lengthBytes + count, true);

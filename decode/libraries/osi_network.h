@@ -70,6 +70,7 @@ enum SnpaKind : int {
     kSnpaRecordDest = 1,  // "Dest" with the record's link-layer destination info
     kSnpaSrc = 2,
     kSnpaDest = 3,
+    kSnpaLabelled = 4,  // "SNPA:"
     kSnpaFixedMac = 6,  // a 6-byte SNPA without a length byte
 };
 

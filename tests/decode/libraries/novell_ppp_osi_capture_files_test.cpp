@@ -1,5 +1,6 @@
 // The shared capture files (many of them deliberately malformed) through the
-// Novell, PPP, PPPoE, PPTP, ISO network layer and CLNP entry points: the frames of the captures
+// Novell, PPP, PPPoE, PPTP, ISO network layer and CLNP entry points, and on to
+// the ISO transport, X.224, ES-IS and IS-IS ones: the frames of the captures
 // that carry these protocols from the link layer, cut short at every length, and the first frames
 // of every capture through each entry point on its own at the offsets where these headers may
 // start, whatever the bytes there hold. The sanitizers watch every read.
@@ -12,11 +13,15 @@
 
 #include "capture_replay_fixture.h"
 #include "decode/libraries/clnp.h"
+#include "decode/libraries/esis.h"
+#include "decode/libraries/isis.h"
+#include "decode/libraries/iso_transport.h"
 #include "decode/libraries/novell.h"
 #include "decode/libraries/osi_network.h"
 #include "decode/libraries/ppp.h"
 #include "decode/libraries/pppoe.h"
 #include "decode/libraries/pptp.h"
+#include "decode/libraries/x224.h"
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
 
@@ -81,6 +86,58 @@ constexpr omDumpFunc kDumps[] = {
     DecodeX233::dump_CLNP,
 };
 
+// Captures of the OSI routeing protocols, cut like the carriers above.
+constexpr std::string_view kOsiRouteingFiles[] = {
+    "ISIS_level1_adjacency.pcap", "isis-areaaddr-oobr-2.pcap", "isis-seg-fault-1.pcapng",
+    "isis_cap_tlv.pcap",          "spb.pcap",
+};
+constexpr size_t kOsiCutFrames = 8;
+// Behind LLC and an NLPID (routeing PDUs), behind CLNP's fixed part and two
+// 20-byte NSAPs (a transport PDU), behind IPv4 (protocol 29).
+constexpr size_t kOsiEntryOffsets[] = {18, 68, 34};
+// Bytes from each offset that the entry points read: whole headers, and a
+// short remainder for the detail decode to dump.
+constexpr size_t kOsiEntryBytes = 96;
+
+constexpr omInfoFunc kOsiInfos[] = {
+    DecodeIsoTransport::info_ISO_Transport_Layer,
+    DecodeX224::info_OSI_TP,
+    DecodeIso9542::info_ES_IS,
+    DecodeIso9542::info_ES_IS___ES_Hello,
+    DecodeIso9542::info_ES_IS___IS_Hello,
+    DecodeIso9542::info_ES_IS___Redirect,
+    DecodeIso10589::info_IS_IS,
+};
+constexpr omDumpFunc kOsiDumps[] = {
+    DecodeIsoTransport::dump_ISO_Transport_Layer,
+    DecodeX224::dump_OSI_TP,
+    DecodeX224::dump_OSI_TP___Connect_request,
+    DecodeX224::dump_OSI_TP___Disconnect_request,
+    DecodeX224::dump_OSI_TP___Disconnect_confirm,
+    DecodeX224::dump_OSI_TP___Data,
+    DecodeX224::dump_OSI_TP___Expedited_data,
+    DecodeX224::dump_OSI_TP___Data_ack,
+    DecodeX224::dump_OSI_TP___Expedited_data_ack,
+    DecodeX224::dump_OSI_TP___Reject,
+    DecodeX224::dump_OSI_TP___Error,
+    DecodeIso9542::dump_ES_IS,
+    DecodeIso9542::dump_ES_IS___ES_Hello,
+    DecodeIso9542::dump_ES_IS___IS_Hello,
+    DecodeIso9542::dump_ES_IS___Redirect,
+    DecodeIso10589::dump_IS_IS,
+    DecodeIso10589::dump_IS_IS___L1_IS_Hello,
+    DecodeIso10589::dump_IS_IS___PtP_IS_Hello,
+    DecodeIso10589::dump_IS_IS___L1_Link_State,
+    DecodeIso10589::dump_IS_IS___L1_CSN,
+    DecodeIso10589::dump_IS_IS___L1_PSN,
+};
+
+bool IsOneOf(const std::string& path, std::span<const std::string_view> names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+        return path.ends_with("/" + std::string(name));
+    });
+}
+
 class NovellPppOsiCaptureFiles : public decode_test::CaptureReplayTest {};
 
 TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
@@ -117,6 +174,40 @@ TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
         }
     }
     EXPECT_GT(carrierFrames, 0u);
+}
+
+TEST_F(NovellPppOsiCaptureFiles, OsiTransportAndRouteingFramesDecodeWithinTheirBytes) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const omDecodeDataElem* ethernet = manager_.FindProtocol("Ethernet", true);
+    ASSERT_NE(ethernet, nullptr);
+    ASSERT_EQ(manager_.FindProtocol("IS-IS", false)->info, DecodeIso10589::info_IS_IS);
+
+    size_t routeingFrames = 0;
+    for (const std::string& path : SharedCaptureFiles()) {
+        SCOPED_TRACE(path);
+        const auto file = platform::ReplayFile::Load(path, nullptr);
+        if (!file) continue;
+        const bool routeing = IsOneOf(path, kOsiRouteingFiles);
+        for (size_t i = 0; i < file->FrameCount(); ++i) {
+            const auto& record = file->FrameAt(i);
+            const std::span<const uint8_t> frame(file->Bytes(record), record.length);
+            if (routeing) {
+                Decode(frame, *ethernet);
+                ++routeingFrames;
+            }
+            if (routeing && i < kOsiCutFrames) {
+                const size_t cuts = std::min(frame.size(), kCutLengths);
+                for (size_t cut = 1; cut < cuts; ++cut) Decode(frame.first(cut), *ethernet);
+            }
+            if (i < kEntryPointFrames) {
+                for (const size_t offset : kOsiEntryOffsets) {
+                    const size_t length = std::min(frame.size(), offset + kOsiEntryBytes);
+                    DecodeWithEntryPoints(frame.first(length), offset, kOsiInfos, kOsiDumps);
+                }
+            }
+        }
+    }
+    EXPECT_GT(routeingFrames, 0u);
 }
 
 }  // namespace
