@@ -7,6 +7,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "capture/gui/colour_popup.h"
+#include "capture/gui/dlg_select_packet_sources.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_frame.h"
@@ -28,6 +30,7 @@
 #include "foundation/ui/gui/always_visible_splitter_wnd.h"
 #include "foundation/ui/gui/combo_doc_frame.h"
 #include "foundation/ui/gui/combo_doc_template.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/size_control_bar.h"
 #include "foundation/values/registry_key.h"
 #include "tests/capture/gui/capture_gui_test_app.h"
@@ -249,6 +252,22 @@ TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceInColumnZeroIsEditable) {
     }
 }
 
+TEST_F(PacketSourcesWindow, F2AndInsertStartTheNameEditOnlyOnANameCell) {
+    CGridCtrl* grid = sources_->GetGrid();
+    for (int key : {int(WXK_F2), int(WXK_INSERT)}) {
+        grid->SetGridCursor(1, 0);
+        int pressed = key;
+        sources_->OnGridKeyDown(&pressed, false);
+        EXPECT_EQ(pressed, key) << "not a name cell: the key goes on";
+        EXPECT_FALSE(grid->IsCellEditControlShown());
+        grid->SetGridCursor(4, 0);
+        sources_->OnGridKeyDown(&pressed, false);
+        EXPECT_EQ(pressed, 0) << "the key is consumed";
+        EXPECT_TRUE(grid->IsCellEditControlShown());
+        grid->DisableCellEditControl();
+    }
+}
+
 TEST_F(PacketSourcesWindow, NameEditRenamesTheAdapterAddressAndBroadcastsHintThree) {
     // Replayed adapters have no hardware address: give the second one an
     // entry of the address book, as a live adapter gets at start-up.
@@ -438,6 +457,41 @@ TEST_F(PacketSourcesWindow, SinkRowsComeAndGoWithTheirDocuments) {
     EXPECT_EQ(SinkBitsTaken(), takenBefore + 1);
     ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
     EXPECT_EQ(sinks_->SinkAtRow(1)->ViewIndex(), 0);
+}
+
+// The sink's settings come from the "psources" page run in the settings
+// dialog: the buffer size and the adapters chosen there.
+TEST_F(PacketSourcesWindow, NewSinkTakesTheSettingsOfThePacketSourcesPage) {
+    CDlgSelectPacketSources page;
+    omSettingsManager manager;
+    ASSERT_TRUE(manager.RegisterPage(page));
+    CPacketSinkView::SetSettingsRunner(
+        [&](CPacketSink& sink, const std::filesystem::path*, omDir* settings) {
+            manager.AddVisiblePage("psources");
+            manager.SetNoApply(true);
+            manager.SetInputTree(omDir());
+            omSettingsDlg* dialog = omSettingsDlg::ShowModeless(manager, frame_);
+            PumpEvents();
+            page.GetBufferSizeEdit()->SetValue("2");
+            page.GetList()->CheckItem(0, false);
+            dialog->OnOK();
+            PumpEvents();
+            *settings = manager.GetWorkingTree();
+            return manager.GetView() == nullptr;
+        });
+    ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
+    CPacketSink* sink = sinks_->SinkAtRow(0);
+    EXPECT_EQ(SinkBufferMegabytes(sink->Settings()), 2);
+    const omDir sources = sink->Settings().GetSubDir(kSinkSourcesKey);
+    const CDeviceInfo& first = *Source(0).GetDeviceInfo();
+    const CDeviceInfo& second = *Source(1).GetDeviceInfo();
+    EXPECT_EQ(sources.GetSubDir(SinkSourceKey(first.adapterNumber, first.currentMacText))
+                  .GetInt(kSinkActiveKey, -1),
+              0);
+    EXPECT_EQ(sources.GetSubDir(SinkSourceKey(second.adapterNumber, second.currentMacText))
+                  .GetInt(kSinkActiveKey, -1),
+              1);
+    TestApp().settings.RemoveSubDir("sps");
 }
 
 TEST_F(PacketSourcesWindow, FailedSettingsOrDocumentLeavesNoSinkBehind) {
