@@ -109,6 +109,10 @@ class CBufferDataSrcBase : public CUGDataSource {
     // callback adds them; the next row of that source shows them).
     void AddPendingLost(uint32_t sourceIndex, uint32_t count);
     uint32_t PendingLost(uint32_t sourceIndex) const;
+    // Forgets every pending loss (the document stopped collecting).
+    void ClearPendingLost();
+    // Bit i: source i has pending losses.
+    uint32_t ChangedSourceBits() const { return changedSources_.load(std::memory_order_relaxed); }
     bool RowsChanged() const { return rowsChanged_.load(std::memory_order_relaxed); }
     PacketDecodeRequest& Request() { return request_; }
 
@@ -133,7 +137,6 @@ class CBufferDataSrcBase : public CUGDataSource {
     void FillOutsideCell(int col, long adjustedRow, CUGCell* cell) const;
     // Takes the pending losses of a source: the count, 0 when none pending.
     uint32_t TakePendingLost(uint32_t sourceIndex);
-    void ClearPendingLost();
 
     // Searches over the rows; the subclass holds its lock around them.
     virtual int32_t SearchRowCount() const = 0;

@@ -48,6 +48,8 @@ constexpr omStringRow kRows[] = {
     // Packet-list files.
     {143, "Failed to read the file.\nVersion mismatch."},
     {144, "Failed to read the file.\nThe file was not created by this application."},
+    {156, "Save Options"},
+    {3005, "Are you sure, you want to delete all packets?"},
 
     // Packet-list column settings page.
     {128, "Common"},

@@ -1,0 +1,186 @@
+#include "packetlist/gui/capture_doc_base.h"
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <thread>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/capture_manager.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/notification_hub.h"
+#include "capture/packet_sink.h"
+#include "capture/packet_source.h"
+#include "capture/tick_notification_source.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "resources/command_ids.h"
+
+namespace {
+
+// Subscriptions are made by the hub thread. Start collect waits for its own,
+// so that a stop right after it always finds the sink to take off (a
+// subscription still on its way would otherwise outlive the document).
+void WaitUntilSubscribed(CTickNotificationSource& source, const CNotificationSinkBase* sink) {
+    constexpr int kTries = 2000;
+    for (int i = 0; i < kTries; ++i) {
+        bool found = false;
+        {
+            std::lock_guard guard(CNotificationHub::Lock());
+            source.ForEachActiveSink(
+                [&](const CNotificationSinkBase* active) { found |= active == sink; });
+        }
+        if (found) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+void CBaseDocViewUpdateNotificationSink::OnTickAction() {
+    IF_CaptureDocument* document = Document();
+    if (!document || busy_.exchange(true, std::memory_order_acquire)) return;
+    document->UpdateViewsOnTick();
+    busy_.store(false, std::memory_order_release);
+}
+
+template <typename TBase>
+vexaBaseDoc<TBase>::vexaBaseDoc()
+    : context_(GetCaptureAppContext()),
+      captureManager_(context_ ? &context_->GetCaptureManager() : nullptr) {
+    const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
+    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStartCollect(); },
+               command(doccmd::kStartCollect));
+    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStopCollect(); },
+               command(doccmd::kStopCollect));
+    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnCaptureSettings(); },
+               command(doccmd::kCaptureSettings));
+    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAutoStart(); },
+               command(doccmd::kAutoStart));
+    this->Bind(wxEVT_UPDATE_UI,
+               [this](wxUpdateUIEvent& event) { event.Enable(!readOnlyContent_ && !collecting_); },
+               command(doccmd::kStartCollect));
+    this->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(collecting_); },
+               command(doccmd::kStopCollect));
+    this->Bind(wxEVT_UPDATE_UI,
+               [this](wxUpdateUIEvent& event) {
+                   if (readOnlyContent_) event.Enable(false);
+               },
+               command(doccmd::kCaptureSettings));
+}
+
+template <typename TBase>
+vexaBaseDoc<TBase>::~vexaBaseDoc() {
+    // A document deleted without its close (a failed open) may still collect;
+    // no tick may reach it once it is gone.
+    if (collecting_) {
+        closing_ = true;
+        OnStopCollect();
+    }
+    tickSink_.SetDocument(nullptr);
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::SetPacketSink(CPacketSink* sink) {
+    sink_ = sink;
+    if (sink) sinkBit_ = sink->FilterBit();
+}
+
+template <typename TBase>
+bool vexaBaseDoc<TBase>::OnSaveModified() {
+    if (context_ && context_->IsAutomaticMode()) return true;
+    return TBase::OnSaveModified();
+}
+
+template <typename TBase>
+std::vector<CPacketSourceBase*> vexaBaseDoc<TBase>::Sources() const {
+    std::vector<CPacketSourceBase*> sources;
+    if (!captureManager_) return sources;
+    for (const std::unique_ptr<CPacketSource>& source : captureManager_->Sources()) {
+        sources.push_back(source.get());
+    }
+    return sources;
+}
+
+template <typename TBase>
+CTickNotificationSource* vexaBaseDoc<TBase>::TickSource() {
+    const int which = GetTickSource();
+    if (!context_ || (which != CCaptureAppContext::kFixedTickSource &&
+                      which != CCaptureAppContext::kClockTickSource)) {
+        return nullptr;
+    }
+    return context_->GetTickSource(which);
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::OnStartCollect() {
+    if (collecting_ || readOnlyContent_) return;
+    collecting_ = true;
+    OnCollectStarting();
+    if (!sink_ || !sink_->AttachToSources(Sources(), false)) {
+        collecting_ = false;
+        return;
+    }
+    if (context_) context_->PostDocumentsHint(dochint::kCollectStarted, sink_);
+    tickSink_.SetDocument(this);
+    if (context_) {
+        CFilterBitRegistry& registry = context_->GetFilterBitRegistry();
+        registry.ActivateBits(sinkBit_ & registry.AllocatedBits());
+    }
+    if (CTickNotificationSource* source = TickSource(); source && source->Subscribe(&tickSink_)) {
+        WaitUntilSubscribed(*source, &tickSink_);
+    }
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::OnStopCollect() {
+    if (!collecting_) return;
+    collecting_ = false;
+    // A tick already running finds no document from here on.
+    tickSink_.SetDocument(nullptr);
+    if (context_) context_->GetFilterBitRegistry().DeactivateBits(sinkBit_);
+    if (sink_) sink_->DetachFromSources(Sources());
+    if (CTickNotificationSource* source = TickSource()) source->Unsubscribe(&tickSink_);
+    OnCollectStopped();
+    if (!closing_ && context_) context_->PostDocumentsHint(dochint::kCollectStopped, sink_);
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::SettingsApplied(void* document, const char* pageKey) {
+    static_cast<vexaBaseDoc*>(document)->OnSettingsApplied(pageKey);
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::OnCaptureSettings() {
+    if (!sink_ || !context_) return;
+    omSettingsDlg* settings = context_->GetSettingsManager(sinkBit_);
+    if (!settings) return;
+    // The dialog object carries the application's settings manager; each run
+    // gets a modal dialog of its own.
+    omSettingsManager& manager = settings->GetManager();
+    if (SupportsSettingsApply()) {
+        manager.SetCallback(&vexaBaseDoc::SettingsApplied, this);
+        manager.SetNoApply(false);
+    } else {
+        manager.SetCallback(nullptr, nullptr);
+        manager.SetNoApply(true);
+    }
+    sink_->AddSettingsPages(manager);
+    manager.SetInputTree(sink_->Settings());
+    if (omSettingsDlg::DoModal(manager, this->GetDocumentWindow()) != wxID_OK) return;
+    sink_->SetSettings(manager.GetWorkingTree());
+    if (collecting_) sink_->AttachToSources(Sources(), true);
+    OnCaptureSettingsChanged();
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::OnAutoStart() {
+    if (collecting_ || readOnlyContent_ || !AllowsAutoStart()) return;
+    wxView* view = this->GetFirstView();
+    if (!view) return;
+    // Routed by the view back to this document's Start collect.
+    wxCommandEvent start(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kStartCollect));
+    view->ProcessEvent(start);
+}
+
+template class vexaBaseDoc<wxDocument>;
+template class vexaBaseDoc<CRichEditDoc>;

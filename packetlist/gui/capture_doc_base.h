@@ -1,0 +1,138 @@
+#pragma once
+
+#include <wx/docview.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "capture/single_tick_notification_sink.h"
+
+class CCaptureAppContext;
+class CCaptureManager;
+class CPacketSink;
+class CPacketSourceBase;
+class CTickNotificationSource;
+
+// Commands of capture documents (wx menu ids come from cmd::WxIdFromCommand).
+namespace doccmd {
+inline constexpr int kStartCollect = 32771;
+inline constexpr int kStopCollect = 32772;
+inline constexpr int kCaptureSettings = 32790;
+inline constexpr int kEmptyBuffer = 32791;
+inline constexpr int kProperties = 32804;
+inline constexpr int kAutoStart = 32813;
+inline constexpr int kFileSave = 57603;
+inline constexpr int kFileSaveAs = 57604;
+}  // namespace doccmd
+
+// View hints the capture documents send (to their own views or, through the
+// application, to every document).
+namespace dochint {
+inline constexpr int kBufferChanged = 1;
+inline constexpr int kDocumentSaved = 7;
+inline constexpr int kBufferEmptied = 8;
+inline constexpr int kCollectStarted = 9;
+inline constexpr int kCollectStopped = 10;
+inline constexpr int kTimeOriginChanged = 16;
+}  // namespace dochint
+
+// What every capture document offers whatever its framework base: templates
+// hand the sink over through it, the view-update tick calls it.
+class IF_CaptureDocument {
+  public:
+    // Stores the sink and copies its filter bit; null only clears the member.
+    virtual void SetPacketSink(CPacketSink* sink) = 0;
+    virtual CPacketSink* GetPacketSink() const = 0;
+    // Called on the tick thread (hub lock held) while collecting.
+    virtual void UpdateViewsOnTick() = 0;
+
+  protected:
+    ~IF_CaptureDocument() = default;
+};
+
+// The view-update tick sink embedded in a capture document: while the
+// document collects, every tick refreshes its views; the busy flag keeps a
+// slow refresh from being entered twice.
+class CBaseDocViewUpdateNotificationSink : public CSingleTickNotificationSink {
+  public:
+    void OnSourceDestroyed(CNotificationSourceBase*) override { SetDocument(nullptr); }
+    void OnTickAction() override;
+    void SetDocument(IF_CaptureDocument* document) {
+        document_.store(document, std::memory_order_release);
+    }
+    IF_CaptureDocument* Document() const { return document_.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<IF_CaptureDocument*> document_{nullptr};
+    std::atomic<bool> busy_{false};
+};
+
+// Stands in for the rich-text document base of packet lists: wx has none, so
+// it is a plain wx document of its own class.
+class CRichEditDoc : public wxDocument {};
+
+// Turns a framework document into a capture document: it owns the packet
+// sink, starts and stops collection, refreshes its views on a tick while
+// collecting, opens the capture settings of its sink and decides whether a
+// modified document asks to be saved. Instantiated for wxDocument (statistics
+// and schedule documents) and CRichEditDoc (packet lists).
+//
+// Everything but the tick runs on the UI thread.
+template <typename TBase>
+class vexaBaseDoc : public TBase, public IF_CaptureDocument {
+  public:
+    vexaBaseDoc();
+    ~vexaBaseDoc() override;
+
+    void SetPacketSink(CPacketSink* sink) override;
+    CPacketSink* GetPacketSink() const override { return sink_; }
+    virtual void OnCollectStarting() {}
+    virtual void OnCollectStopped() {}
+    void UpdateViewsOnTick() override {}
+    virtual bool AllowsAutoStart() { return true; }
+    // 1: the fixed 500 ms tick source, 2: the clock-driven one, else none.
+    virtual int GetTickSource() { return 1; }
+    virtual bool SupportsSettingsApply() { return false; }
+    virtual void OnCaptureSettingsChanged() {}
+    // Apply pressed on a page (its key), or OK after an Apply (null).
+    virtual void OnSettingsApplied(const char* pageKey) {}
+
+    // In automatic mode a modified document closes without asking.
+    bool OnSaveModified() override;
+
+    void OnStartCollect();
+    void OnStopCollect();
+    void OnCaptureSettings();
+    void OnAutoStart();
+
+    bool IsCollecting() const { return collecting_; }
+    bool HasReadOnlyContent() const { return readOnlyContent_; }
+    void SetReadOnlyContent(bool readOnly) { readOnlyContent_ = readOnly; }
+    bool IsClosing() const { return closing_; }
+    uint32_t SinkBit() const { return sinkBit_; }
+    void RemoveFromSinkBit(uint32_t bits) { sinkBit_ &= ~bits; }
+    CBaseDocViewUpdateNotificationSink& TickSink() { return tickSink_; }
+
+  protected:
+    void SetClosing() { closing_ = true; }
+    CCaptureAppContext* Context() const { return context_; }
+    // The packet sources of the capture manager.
+    std::vector<CPacketSourceBase*> Sources() const;
+    CTickNotificationSource* TickSource();
+
+  private:
+    static void SettingsApplied(void* document, const char* pageKey);
+
+    CCaptureAppContext* context_;
+    CCaptureManager* captureManager_;
+    CPacketSink* sink_ = nullptr;
+    bool collecting_ = false;
+    bool readOnlyContent_ = false;
+    bool closing_ = false;
+    uint32_t sinkBit_ = 0;
+    CBaseDocViewUpdateNotificationSink tickSink_;
+};
+
+extern template class vexaBaseDoc<wxDocument>;
+extern template class vexaBaseDoc<CRichEditDoc>;

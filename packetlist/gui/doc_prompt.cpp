@@ -1,0 +1,26 @@
+#include "packetlist/gui/doc_prompt.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+// Only the UI thread shows message boxes, so the override needs no lock.
+DocPromptOverride::Answer& CurrentAnswer() {
+    static DocPromptOverride::Answer answer;
+    return answer;
+}
+
+}  // namespace
+
+int DocMessageBox(const std::string& text, long style, wxWindow* parent) {
+    if (const DocPromptOverride::Answer& answer = CurrentAnswer()) return answer(text, style);
+    return wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
+                        style, parent);
+}
+
+DocPromptOverride::DocPromptOverride(Answer answer) : previous_(std::move(CurrentAnswer())) {
+    CurrentAnswer() = std::move(answer);
+}
+
+DocPromptOverride::~DocPromptOverride() { CurrentAnswer() = std::move(previous_); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "capture/buffer_iterator.h"
+#include "capture/large_mapped_file.h"
+
+// Every record of a file buffer, in order, as whole bytes: a block's own copy,
+// or the record read at the block's file offset through a mapping of its own
+// that shares the document's. A record that cannot be read ends the walk and
+// marks the iterator failed, so a writer never takes a short walk for all.
+class CFileBufferFullIterator final : public CBufferIterator {
+  public:
+    static constexpr uint64_t kWindowBytes = 0x500000;
+
+    explicit CFileBufferFullIterator(std::unique_ptr<CBufferInternalIterator> blocks)
+        : blocks_(std::move(blocks)) {}
+
+    // Shares the document's mapping (needed when blocks hold file offsets).
+    bool ShareMapping(const CLargeMappedFile& file) { return file_.ShareMapping(file); }
+    bool NeedsMapping() const { return !blocks_->BlocksOwnData(); }
+
+    void Reset() override {
+        blocks_->Reset();
+        failed_ = false;
+    }
+    uint8_t* Next(void** cookie) override;
+    bool Failed() const { return failed_; }
+
+  private:
+    std::unique_ptr<CBufferInternalIterator> blocks_;
+    CLargeMappedFile file_{kWindowBytes};
+    std::vector<uint8_t> record_;
+    bool failed_ = false;
+};

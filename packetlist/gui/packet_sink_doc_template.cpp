@@ -1,0 +1,57 @@
+#include "packetlist/gui/packet_sink_doc_template.h"
+
+#include "packetlist/gui/capture_doc_base.h"
+
+CPacketSinkDocTemplate::CPacketSinkDocTemplate(
+    wxDocManager* manager, const wxString& description, const wxString& filter,
+    const wxString& directory, const wxString& extension, const wxString& docTypeName,
+    const wxString& viewTypeName, wxClassInfo* docClass, wxClassInfo* viewClass,
+    wxClassInfo* frameClass, long flags)
+    : wxDocTemplate(manager, description, filter, directory, extension, docTypeName,
+                    viewTypeName, docClass, viewClass, flags),
+      frameClass_(frameClass) {}
+
+wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
+                                                             const std::string& path,
+                                                             bool makeVisible) {
+    parked_ = sink;
+    visible_ = makeVisible;
+    const wxString file = wxString::FromUTF8(path);
+    wxDocument* document = CreateDocument(file, path.empty() ? wxDOC_NEW : wxDOC_SILENT);
+    parked_ = nullptr;
+    if (!document) {
+        visible_ = true;
+        return nullptr;
+    }
+    document->SetDocumentName(GetDocumentName());
+    const bool opened = path.empty() ? document->OnNewDocument() : document->OnOpenDocument(file);
+    visible_ = true;
+    if (!opened) {
+        // The sink stays with its list, which deletes it; the document lets
+        // go of it before it goes.
+        if (auto* capture = dynamic_cast<IF_CaptureDocument*>(document)) {
+            capture->SetPacketSink(nullptr);
+        }
+        document->Modify(false);
+        document->DeleteAllViews();
+        return nullptr;
+    }
+    if (!path.empty() && GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
+    return document;
+}
+
+wxDocument* CPacketListDocTemplate::DoCreateDocument() {
+    wxDocument* document = wxDocTemplate::DoCreateDocument();
+    if (auto* capture = dynamic_cast<vexaBaseDoc<CRichEditDoc>*>(document)) {
+        capture->SetPacketSink(ParkedSink());
+    }
+    return document;
+}
+
+wxDocument* CPacketStatDocTemplate::DoCreateDocument() {
+    wxDocument* document = wxDocTemplate::DoCreateDocument();
+    if (auto* capture = dynamic_cast<vexaBaseDoc<wxDocument>*>(document)) {
+        capture->SetPacketSink(ParkedSink());
+    }
+    return document;
+}

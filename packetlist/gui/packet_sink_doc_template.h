@@ -1,0 +1,59 @@
+#pragma once
+
+#include <wx/docview.h>
+
+#include <string>
+
+class CPacketSink;
+
+// A document template that carries a packet sink to the document it makes:
+// the sink is parked for the length of one open, and the template's document
+// creation hands it to the new document before its views exist.
+class CPacketSinkDocTemplate : public wxDocTemplate {
+  public:
+    // wxDocTemplate's arguments, and the class of the frames its views open
+    // (null when the views make their own).
+    CPacketSinkDocTemplate(wxDocManager* manager, const wxString& description,
+                           const wxString& filter, const wxString& directory,
+                           const wxString& extension, const wxString& docTypeName,
+                           const wxString& viewTypeName, wxClassInfo* docClass,
+                           wxClassInfo* viewClass, wxClassInfo* frameClass = nullptr,
+                           long flags = wxTEMPLATE_VISIBLE);
+
+    // Opens the file at `path` (empty: a new document) as a document of this
+    // template holding `sink`; null when no document opened. A document that
+    // fails leaves the sink untouched and without a document.
+    virtual wxDocument* OpenDocumentFileWithSink(CPacketSink* sink, const std::string& path,
+                                                 bool makeVisible);
+
+    wxClassInfo* GetFrameClassInfo() const { return frameClass_; }
+    // Whether the open in progress wants its frame shown.
+    bool OpeningVisible() const { return visible_; }
+
+  protected:
+    CPacketSink* ParkedSink() const { return parked_; }
+
+  private:
+    wxClassInfo* frameClass_;
+    CPacketSink* parked_ = nullptr;
+    bool visible_ = true;
+};
+
+// Packet lists: the parked sink goes to the vexaBaseDoc<CRichEditDoc> document.
+class CPacketListDocTemplate : public CPacketSinkDocTemplate {
+  public:
+    using CPacketSinkDocTemplate::CPacketSinkDocTemplate;
+
+  protected:
+    wxDocument* DoCreateDocument() override;
+};
+
+// Statistics, reports, scheduled collectors, load over time and web logs: the
+// parked sink goes to the vexaBaseDoc<wxDocument> document.
+class CPacketStatDocTemplate : public CPacketSinkDocTemplate {
+  public:
+    using CPacketSinkDocTemplate::CPacketSinkDocTemplate;
+
+  protected:
+    wxDocument* DoCreateDocument() override;
+};

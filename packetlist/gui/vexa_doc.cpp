@@ -1,0 +1,559 @@
+#include "packetlist/gui/vexa_doc.h"
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/mdi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/buffer_data_src_base.h"
+#include "capture/buffer_iterator.h"
+#include "capture/device_info.h"
+#include "capture/file_buffer_allocator.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/loaded_packet_maker.h"
+#include "capture/packet_sink.h"
+#include "capture/packet_source_base.h"
+#include "capture/ring_buffer_data_src.h"
+#include "decode/decode_module_manager.h"
+#include "decode/dump_writer.h"
+#include "decode/packet.h"
+#include "decode/packet_decode_info.h"
+#include "decode/packet_record_header.h"
+#include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/dlg_file_properties.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/file_buffer_full_iterator.h"
+#include "packetlist/gui/save_option_dlg.h"
+#include "packetlist/packet_list_file_reader.h"
+#include "packetlist/packet_list_file_writer.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr uint64_t kMappingWindow = 0x500000;
+constexpr uint32_t kFirstSizeHint = 1600;
+constexpr uint32_t kSizeHintSlack = 128;
+constexpr size_t kComputerNameChars = 15;
+constexpr uint32_t kIdsConfirmEmptyBuffer = 3005;
+
+// Hands the records of a file to the sink's buffer: plain files by their
+// offsets in the mapping, everything else as copies; each record becomes a
+// classified packet whose decode record the buffer keeps.
+class SinkRecordLoader final : public PacketRecordConsumer {
+  public:
+    SinkRecordLoader(CPacketSink& sink, LoadedPacketMaker& maker) : sink_(sink), maker_(maker) {}
+
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        const bool mapped = record.mapped && record.fileOffset != kNoFileOffset;
+        if (!allocator_) {
+            allocator_.reset(sink_.CreateAllocator(mapped ? CFileBufferAllocator::kFileOffsets : 0));
+            if (!allocator_) return false;
+            mapped_ = mapped;
+            allocator_->SetSizeHint(hint_);
+        }
+        // One buffer holds either offsets or copies, never both.
+        if (mapped != mapped_) return false;
+        const auto length = static_cast<uint32_t>(record.record.size());
+        std::span<uint8_t> bytes;
+        if (mapped) {
+            if (length > hint_) {
+                hint_ = length + kSizeHintSlack;
+                allocator_->SetSizeHint(hint_);
+            }
+            if (!allocator_->AddFileBlock(record.fileOffset)) return false;
+            // The packet is made over a copy: the mapping is read-only.
+            scratch_.assign(record.record.begin(), record.record.end());
+            bytes = scratch_;
+        } else {
+            uint8_t* copy = allocator_->Allocate(length);
+            if (!copy) return false;
+            std::memcpy(copy, record.record.data(), length);
+            bytes = {copy, length};
+        }
+        if (bytes.size() < kPacketRecordHeaderBytes) return false;
+        const PacketRecordHeader header = ReadRecordHeader(bytes.data());
+        allocator_->SetTimestampAndLost(header.timestamp, header.lostCount);
+        std::unique_ptr<CPacket> packet = maker_.Make(record.device, bytes);
+        if (!packet || !packet->decodeInfo) return false;
+        CPacketDecodeInfo* info = packet->decodeInfo;
+        info->AddRef();  // the buffer's reference
+        info->SetFlags(info->Flags() | record.flags);
+        allocator_->SetDecodeInfo(info);
+        return true;
+    }
+
+  private:
+    CPacketSink& sink_;
+    LoadedPacketMaker& maker_;
+    std::unique_ptr<CBufferAllocator> allocator_;
+    bool mapped_ = false;
+    uint32_t hint_ = kFirstSizeHint;
+    std::vector<uint8_t> scratch_;
+};
+
+std::string TodayNote() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    return std::strftime(text, sizeof text, "%Y-%m-%d", &local) ? text : "";
+}
+
+}  // namespace
+
+// --- CPacketViewContainer ---------------------------------------------------
+
+CPacketViewContainer::CPacketViewContainer() = default;
+CPacketViewContainer::~CPacketViewContainer() = default;
+
+void CPacketViewContainer::SetDataSource(CBufferDataSrcBase* source) {
+    dataSource = source;
+    ringDataSource = dynamic_cast<CRingBufferDataSrc*>(source);
+}
+
+IF_PacketListViewLink* CPacketViewContainer::ListLink() const {
+    return dynamic_cast<IF_PacketListViewLink*>(listView);
+}
+
+CDumpWriter& CPacketViewContainer::DumpWriter() {
+    if (!dumpWriter_) dumpWriter_ = std::make_unique<CDumpWriter>(textStream, hexStream);
+    return *dumpWriter_;
+}
+
+// --- CVexaDoc -----------------------------------------------------------------
+
+CVexaDoc::CVexaDoc() : mappedFile_(kMappingWindow) {
+    const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); }, command(doccmd::kEmptyBuffer));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnProperties(); }, command(doccmd::kProperties));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Save(); }, command(doccmd::kFileSave));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveAs(); }, command(doccmd::kFileSaveAs));
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
+         command(doccmd::kEmptyBuffer));
+    for (int id : {command(doccmd::kFileSave), command(doccmd::kFileSaveAs),
+                   static_cast<int>(wxID_SAVE), static_cast<int>(wxID_SAVEAS)}) {
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); },
+             id);
+    }
+}
+
+CVexaDoc::~CVexaDoc() {
+    // Callbacks into a document that is gone must not happen.
+    if (CPacketSink* sink = GetPacketSink(); sink && sink->Owner() == this) sink->SetOwner(nullptr);
+}
+
+void CVexaDoc::SetPacketSink(CPacketSink* sink) {
+    CPacketSink* previous = GetPacketSink();
+    if (previous && previous != sink && previous->Owner() == this) previous->SetOwner(nullptr);
+    vexaBaseDoc::SetPacketSink(sink);
+    if (!sink) return;
+    sink->SetOwner(this);
+    sink->SetPacketCallback(&CVexaDoc::PacketCallback);
+    sink->SetDropCallback(&CVexaDoc::DropCallback);
+}
+
+void CVexaDoc::PacketCallback(void* owner, CPacket* packet) {
+    static_cast<CVexaDoc*>(owner)->OnSinkPacket(packet);
+}
+
+void CVexaDoc::DropCallback(void* owner, void* item, CPacketDecodeInfo*) {
+    static_cast<CVexaDoc*>(owner)->OnSinkDrop(item);
+}
+
+void CVexaDoc::OnSinkPacket(CPacket* packet) {
+    std::lock_guard guard(lock_);
+    AddLostToViews(packet);
+}
+
+void CVexaDoc::AddLostToViews(CPacket* packet) {
+    const uint32_t lost = packet->lostCount;
+    if (lost == 0 || !packet->decodeInfo) return;
+    const CDeviceInfo* device = packet->decodeInfo->GetDeviceInfo();
+    if (!device) return;
+    const uint32_t index = device->sourceIndex % kMaxPacketSources;
+    for (CPacketViewContainer* container : containers_) {
+        if (CBufferDataSrcBase* source = container->DataSource()) source->AddPendingLost(index, lost);
+    }
+}
+
+void CVexaDoc::AddViewContainer(CPacketViewContainer* container) {
+    container->document = this;
+    // The frame made its three views last: list, decoded text, hex.
+    const wxList& views = GetViews();
+    if (views.size() > 2) {
+        auto last = views.end();
+        container->hexView = static_cast<wxView*>(*--last);
+        container->textView = static_cast<wxView*>(*--last);
+        container->listView = static_cast<wxView*>(*--last);
+    }
+    std::lock_guard guard(lock_);
+    containers_.push_back(container);
+}
+
+void CVexaDoc::RemoveViewContainer(CPacketViewContainer* container) {
+    std::lock_guard guard(lock_);
+    std::erase(containers_, container);
+}
+
+size_t CVexaDoc::ContainerCount() {
+    std::lock_guard guard(lock_);
+    return containers_.size();
+}
+
+void CVexaDoc::ReleaseViewFilter(CPacketViewContainer& container, bool refilter) {
+    const uint32_t bit = container.viewFilterBit;
+    if (bit == 0) return;
+    RemoveFromSinkBit(bit);
+    if (CCaptureAppContext* context = Context()) {
+        context->GetFilterBitRegistry().ReleaseFilter(container.viewSettings, bit);
+        context->GetDecodeModuleManager().SetFilterBitsInAllProtocols(bit);
+    }
+    container.viewFilterBit = 0;
+    if (!refilter) return;
+    if (IsCollecting()) {
+        container.pendingRefilter = true;
+    } else if (IF_PacketListViewLink* link = container.ListLink()) {
+        link->Refilter();
+    }
+}
+
+void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
+    time_.SetBase(timestamp);
+    {
+        std::lock_guard guard(lock_);
+        for (CPacketViewContainer* container : containers_) {
+            if (CBufferDataSrcBase* source = container->DataSource()) source->SetTimeReference(time_);
+        }
+    }
+    UpdateAllViewsWithHint(this, nullptr, dochint::kTimeOriginChanged, nullptr);
+}
+
+// --- worker jobs ----------------------------------------------------------------
+
+bool CVexaDoc::PostJob(uint32_t message, uintptr_t wParam) {
+    CCaptureAppContext* context = Context();
+    return context && context->PostWorkerMessage(message, wParam, this);
+}
+
+void CVexaDoc::PostResetPacketTypes() { PostJob(docmsg::kResetPacketTypes, 0); }
+
+void CVexaDoc::PostClearPacketFlags(uint32_t mask) { PostJob(docmsg::kClearPacketFlags, mask); }
+
+void CVexaDoc::PostReapplyViewColumns(wxView* view) {
+    PostJob(docmsg::kReapplyViewColumns, reinterpret_cast<uintptr_t>(view));
+}
+
+void CVexaDoc::ResetPacketTypes() {
+    std::lock_guard guard(lock_);
+    CPacketSink* sink = GetPacketSink();
+    std::unique_ptr<CCookieIterator> records(sink ? sink->CreateCookieIterator() : nullptr);
+    if (!records) return;
+    while (CPacketDecodeInfo* info = records->Next()) info->ResetBackColor();
+}
+
+void CVexaDoc::ClearPacketFlags(uint32_t mask) {
+    std::lock_guard guard(lock_);
+    CPacketSink* sink = GetPacketSink();
+    std::unique_ptr<CCookieIterator> records(sink ? sink->CreateCookieIterator() : nullptr);
+    if (!records) return;
+    while (CPacketDecodeInfo* info = records->Next()) info->ClearFlags(mask);
+}
+
+void CVexaDoc::ReapplyViewColumns(wxView* view) {
+    std::lock_guard guard(lock_);
+    CPacketSink* sink = GetPacketSink();
+    for (CPacketViewContainer* container : containers_) {
+        if (view && container->listView != view) continue;
+        IF_PacketListViewLink* link = container->ListLink();
+        if (!link) continue;
+        if (sink) {
+            if (view) {
+                omDir settings = sink->Settings();
+                link->CopyColumnsToSink(settings);
+            } else {
+                link->CopyColumnsFromSink(sink->Settings());
+            }
+        }
+        link->ApplyColumnLayout();
+    }
+}
+
+// --- collection ---------------------------------------------------------------
+
+void CVexaDoc::OnCollectStarting() {
+    // A loaded file or an origin set before keeps its times.
+    if (time_.Base() != 0) return;
+    time_.SetBase(time_.Now());
+    std::lock_guard guard(lock_);
+    for (CPacketViewContainer* container : containers_) {
+        if (CBufferDataSrcBase* source = container->DataSource()) source->SetTimeReference(time_);
+    }
+}
+
+void CVexaDoc::OnCollectStopped() {
+    if (IsClosing()) return;
+    UpdateViewsOnTick();
+    std::lock_guard guard(lock_);
+    for (CPacketViewContainer* container : containers_) {
+        IF_PacketListViewLink* link = container->ListLink();
+        if (container->pendingRefilter) {
+            if (IsCollecting()) continue;
+            container->pendingRefilter = false;
+            if (link) link->Refilter();
+        } else {
+            if (CBufferDataSrcBase* source = container->DataSource()) source->ClearPendingLost();
+            if (link) link->Repaint();
+        }
+    }
+}
+
+void CVexaDoc::UpdateViewsOnTick() {
+    std::lock_guard guard(lock_);
+    for (CPacketViewContainer* container : containers_) {
+        if (CBufferDataSrcBase* source = container->DataSource()) source->Refresh();
+    }
+}
+
+void CVexaDoc::OnCaptureSettingsChanged() { PostReapplyViewColumns(nullptr); }
+
+// --- commands -------------------------------------------------------------------
+
+void CVexaDoc::OnEmptyBuffer() {
+    CPacketSink* sink = GetPacketSink();
+    if (!sink || IsCollecting() || HasReadOnlyContent()) return;
+    if (DocMessageBox(std::string(LoadResString(kIdsConfirmEmptyBuffer)),
+                      wxYES_NO | wxICON_QUESTION, GetDocumentWindow()) != wxYES) {
+        return;
+    }
+    // The ring drops record by record, and the drop callback takes the rows.
+    sink->ClearBuffer();
+    {
+        std::lock_guard guard(lock_);
+        for (CPacketViewContainer* container : containers_) {
+            if (CBufferDataSrcBase* source = container->DataSource()) source->Clear();
+        }
+    }
+    UpdateAllViewsWithHint(this, nullptr, dochint::kBufferChanged, nullptr);
+    if (CCaptureAppContext* context = Context()) {
+        context->UpdateAllDocumentViews(nullptr, dochint::kBufferEmptied, nullptr);
+    }
+}
+
+void CVexaDoc::OnProperties() {
+    CDlgFileProperties dialog(GetDocumentWindow(), computerName, date, comment);
+    if (dialog.ShowModal() != wxID_OK) return;
+    computerName = dialog.ComputerName();
+    date = dialog.Date();
+    comment = dialog.Comment();
+}
+
+// --- saving -----------------------------------------------------------------------
+
+std::string CVexaDoc::ProposedSaveName(bool replace) const {
+    std::string name = GetDocumentSaved() ? GetFilename().utf8_string() : std::string();
+    if (!name.empty() || !replace) return name;
+    name = GetTitle().utf8_string();
+    name = name.substr(0, name.find_first_of(" #%;/\\"));
+    if (const wxDocTemplate* docTemplate = GetDocumentTemplate()) {
+        std::string extension = docTemplate->GetDefaultExtension().utf8_string();
+        if (!extension.empty()) name += extension.front() == '.' ? extension : "." + extension;
+    }
+    return name;
+}
+
+bool CVexaDoc::Save() {
+    if (GetFilename().empty() || !GetDocumentSaved()) return DoSave({}, true);
+    return DoSave(GetFilename().utf8_string(), true);
+}
+
+bool CVexaDoc::SaveAs() { return DoSave({}, true); }
+
+bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
+    if (IF_PacketListSaveSource* frame = ActivePacketListFrame(this)) {
+        frame->SetSaveOptionsAllowed(*this);
+        if (!saveOptions.compressAllowed) saveOptions.compress = false;
+    }
+    std::filesystem::path target = path;
+    if (!target.empty()) {
+        CSaveOptionDialog dialog(GetDocumentWindow(), saveOptions);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        saveOptions.mode = dialog.Panel()->Mode();
+        saveOptions.compress = dialog.Panel()->Compress();
+    } else {
+        CVexaFileDialog dialog(GetDocumentWindow(), ProposedSaveName(replace), saveOptions);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        target = dialog.GetPath().utf8_string();
+        saveOptions.mode = dialog.Mode();
+        saveOptions.compress = dialog.Compress();
+    }
+    const wxString file = wxString::FromUTF8(target.string());
+    if (!OnSaveDocument(file)) return false;
+    if (path.empty()) {
+        SetTitle(wxFileNameFromPath(file));
+        SetFilename(file, true);
+        if (GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
+        if (CCaptureAppContext* context = Context()) {
+            context->UpdateAllDocumentViews(nullptr, dochint::kDocumentSaved, this);
+        }
+    }
+    return true;
+}
+
+CBufferIterator* CVexaDoc::CreateSaveIterator() {
+    if (saveOptions.mode == PacketListSaveOptions::kAll) return CreatePacketIterator();
+    IF_PacketListSaveSource* frame = ActivePacketListFrame(this);
+    if (!frame) return nullptr;
+    return saveOptions.mode == PacketListSaveOptions::kFiltered ? frame->CreateFilteredIterator()
+                                                                 : frame->CreateSelectedIterator();
+}
+
+bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
+    if (!GetPacketSink()) return false;
+    PacketListHeader header;
+    header.version = kPacketListFormatVersion;
+    header.compressed = saveOptions.compress;
+    header.computerNote = computerName;
+    header.dateNote = date;
+    header.commentNote = comment;
+    header.timeReference = time_;
+    CPacketListFileWriter writer;
+    bool ok = writer.Create(path, header);
+    if (ok) {
+        std::lock_guard guard(lock_);
+        std::unique_ptr<CBufferIterator> packets(CreateSaveIterator());
+        if (packets) {
+            void* cookie = nullptr;
+            while (ok) {
+                const uint8_t* record = packets->Next(&cookie);
+                if (!record) break;
+                const auto* info = static_cast<const CPacketDecodeInfo*>(cookie);
+                if (!info) continue;
+                ok = writer.WriteRecord(info->GetDeviceInfo(), info->Flags(),
+                                        {record, info->recordLength});
+            }
+            // A walk that ended on an unreadable record is no whole list.
+            if (const auto* file = dynamic_cast<const CFileBufferFullIterator*>(packets.get());
+                ok && file && file->Failed()) {
+                ok = false;
+            }
+        }
+        ok = ok && writer.Finish();
+    }
+    if (!ok) {
+        writer.Abandon();
+        const PacketListError error = writer.LastError();
+        DocMessageBox(PacketListErrorText(error == PacketListError::None ? PacketListError::ReadFailed
+                                                                         : error),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+    }
+    return ok;
+}
+
+bool CVexaDoc::DoSaveDocument(const wxString& file) {
+    return WritePacketList(std::filesystem::path(file.utf8_string()));
+}
+
+// --- loading ----------------------------------------------------------------------
+
+bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
+    CPacketSink* sink = GetPacketSink();
+    CCaptureAppContext* context = Context();
+    if (!sink || !context) return false;
+    if (!linkFinder_) {
+        linkFinder_ =
+            std::make_unique<CModuleManagerLinkFinder>(context->GetDecodeModuleManager());
+    }
+    reader_ = std::make_unique<CPacketListFileReader>();
+    sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
+    mappedFile_.Close();
+    SinkRecordLoader loader(*sink, *sources_);
+    const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
+    if (!result.Ok()) {
+        // Nothing of a failed load stays: no records, no mapping.
+        sink->ClearBuffer();
+        mappedFile_.Close();
+        DocMessageBox(result.Message(), wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        return false;
+    }
+    const PacketListHeader& header = result.header;
+    computerName = header.computerNote;
+    date = header.dateNote;
+    comment = header.commentNote;
+    time_ = header.timeReference;
+    if (result.kind == PacketListFileKind::kPacketList) {
+        SetReadOnlyContent(true);
+        saveOptions.mode = PacketListSaveOptions::kAll;
+        if (header.compressed) saveOptions.compress = true;
+    }
+    if (time_.Base() == 0) {
+        if (const uint64_t* first = sink->GetFirstTimestamp()) {
+            time_.SetBase(static_cast<int64_t>(*first));
+        }
+    }
+    return true;
+}
+
+bool CVexaDoc::DoOpenDocument(const wxString& file) {
+    return ReadPacketList(std::filesystem::path(file.utf8_string()));
+}
+
+// --- life ---------------------------------------------------------------------------
+
+std::string CVexaDoc::ComputerNameNote() const {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return {};
+    std::string name(host);
+    if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+    if (name.size() > kComputerNameChars) name.resize(kComputerNameChars);
+    return name;
+}
+
+bool CVexaDoc::OnNewDocument() {
+    if (!vexaBaseDoc::OnNewDocument()) return false;
+    if (CCaptureAppContext* context = Context()) time_ = context->GetTimeReference();
+    computerName = ComputerNameNote();
+    date = TodayNote();
+    comment.clear();
+    return true;
+}
+
+bool CVexaDoc::OnCloseDocument() {
+    SetClosing();
+    OnStopCollect();
+    if (CPacketSink* sink = GetPacketSink()) {
+        // Close hands the sink to its list, which deletes it.
+        vexaBaseDoc::SetPacketSink(nullptr);
+        sink->Close();
+    }
+    {
+        std::lock_guard guard(lock_);
+        for (CPacketViewContainer* container : containers_) {
+            ReleaseViewFilter(*container, false);
+            if (CBufferDataSrcBase* source = container->DataSource()) source->Clear();
+            container->document = nullptr;
+        }
+        containers_.clear();
+    }
+    return vexaBaseDoc::OnCloseDocument();
+}
+
+bool CVexaDoc::DeleteContents() {
+    sources_.reset();
+    reader_.reset();
+    mappedFile_.Close();
+    return vexaBaseDoc::DeleteContents();
+}
+
+IF_PacketListSaveSource* ActivePacketListFrame(wxDocument* document) {
+    auto* parent = wxTheApp ? dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    if (!parent) return nullptr;
+    auto* frame = dynamic_cast<IF_PacketListSaveSource*>(parent->GetActiveChild());
+    return frame && frame->SaveSourceDocument() == document ? frame : nullptr;
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/large_mapped_file.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/time_reference.h"
+#include "packetlist/gui/capture_doc_base.h"
+#include "packetlist/packet_list_file.h"
+#include "platform/recursive_lock.h"
+#include "richtext/rtf_ctrl_stream.h"
+
+class CBufferDataSrcBase;
+class CBufferIterator;
+class CDumpWriter;
+class CPacket;
+class CPacketDecodeInfo;
+class CPacketListFileReader;
+class CRingBufferDataSrc;
+class CVexaDoc;
+class CModuleManagerLinkFinder;
+class LoadedPacketMaker;
+
+// Worker-thread messages of packet-list documents (lParam the document) and
+// the replies the worker posts to the main frame when a job is done.
+namespace docmsg {
+inline constexpr uint32_t kResetPacketTypes = 0xDC7;  // wParam 0
+inline constexpr uint32_t kClearPacketFlags = 0xDCA;  // wParam the mask
+inline constexpr uint32_t kReapplyViewColumns = 0xDCC;  // wParam the list view, 0 all
+inline constexpr uint32_t kPacketTypesReset = 0xC1B;  // main frame: hint 6
+inline constexpr uint32_t kPacketFlagsCleared = 0xC21;  // hint 11
+inline constexpr uint32_t kViewColumnsReapplied = 0xC22;  // hint 15
+}  // namespace docmsg
+
+// What a packet-list document needs of the list view of a frame. The list
+// view implements it.
+class IF_PacketListViewLink {
+  public:
+    // Column layout. These three run on the worker thread under the
+    // document's lock: they change the view's column settings and its data
+    // source's columns only, never a window (the reply repaints).
+    virtual void CopyColumnsFromSink(const omDir& sinkSettings) = 0;
+    virtual void CopyColumnsToSink(omDir& sinkSettings) = 0;
+    virtual void ApplyColumnLayout() = 0;
+    // Builds the rows again by the view filter (UI thread).
+    virtual void Refilter() = 0;
+    // Repaints the list (UI thread).
+    virtual void Repaint() = 0;
+
+  protected:
+    ~IF_PacketListViewLink() = default;
+};
+
+// What a save needs of the main frame's active packet-list frame: the frame
+// implements it.
+class IF_PacketListSaveSource {
+  public:
+    virtual wxDocument* SaveSourceDocument() const = 0;
+    // Sets the allowed flags of the document's save options (filtered,
+    // selected, compress) by the frame's list.
+    virtual void SetSaveOptionsAllowed(CVexaDoc& document) = 0;
+    // Iterators over the rows the view filter shows and over the grid's
+    // selected rows; null when there is none. The caller deletes them.
+    virtual CBufferIterator* CreateFilteredIterator() = 0;
+    virtual CBufferIterator* CreateSelectedIterator() = 0;
+
+  protected:
+    ~IF_PacketListSaveSource() = default;
+};
+
+// One packet-list frame of a document: its views, its view filter and what
+// its detail decode uses. The frame fills the views and the data source; the
+// document's close only detaches it (document set to null).
+class CPacketViewContainer {
+  public:
+    CPacketViewContainer();
+    ~CPacketViewContainer();
+    CPacketViewContainer(const CPacketViewContainer&) = delete;
+    CPacketViewContainer& operator=(const CPacketViewContainer&) = delete;
+
+    // The list view's data source; the ring data source of a live list is
+    // also kept as such (rows are added to it on the capture threads).
+    void SetDataSource(CBufferDataSrcBase* source);
+    CBufferDataSrcBase* DataSource() const { return dataSource; }
+    CRingBufferDataSrc* RingDataSource() const { return ringDataSource; }
+    // The list view's link (null when the list view does not offer one).
+    IF_PacketListViewLink* ListLink() const;
+    // The dump writer of the detail decode, made on first use: its text pane
+    // writes through textStream, its hex pane through hexStream.
+    CDumpWriter& DumpWriter();
+
+    CVexaDoc* document = nullptr;
+    wxView* listView = nullptr;
+    wxView* hexView = nullptr;
+    wxView* textView = nullptr;
+    uint32_t viewFilterBit = 0;  // 0: no view filter
+    omDir viewSettings;
+    bool pendingRefilter = false;
+    rtfctrlstream textStream;
+    rtfctrlstream hexStream;
+
+  private:
+    CBufferDataSrcBase* dataSource = nullptr;
+    CRingBufferDataSrc* ringDataSource = nullptr;
+    std::unique_ptr<CDumpWriter> dumpWriter_;
+};
+
+// The save options: the mode and compression chosen in the save dialog, and
+// what the active frame allows.
+struct PacketListSaveOptions {
+    enum Mode : uint32_t { kAll = 0, kFiltered = 1, kSelected = 2 };
+    uint32_t mode = kAll;
+    bool compress = false;
+    bool filteredAllowed = false;
+    bool selectedAllowed = false;
+    bool compressAllowed = true;
+};
+
+// What the save dialogs answer.
+struct PacketListSaveChoice {
+    std::filesystem::path path;
+    uint32_t mode = PacketListSaveOptions::kAll;
+    bool compress = false;
+};
+
+// The packet-list document: the packets one sink keeps, shown in one or
+// more packet-list frames; it reads and writes packet-list files and runs
+// three jobs on the main frame's worker thread. Its lock guards the container
+// list, the per-packet callbacks and the buffer walks; it is taken after the
+// hub lock and before a data source's lock.
+class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
+  public:
+    CVexaDoc();
+    ~CVexaDoc() override;
+
+    // Frames.
+    void AddViewContainer(CPacketViewContainer* container);
+    void RemoveViewContainer(CPacketViewContainer* container);
+    size_t ContainerCount();
+    // Gives a container's view filter bit back; with refilter the view is
+    // filtered again (deferred while collecting).
+    void ReleaseViewFilter(CPacketViewContainer& container, bool refilter);
+
+    void SetTimeOrigin(int64_t timestamp);
+    const CTimeReference& TimeReference() const { return time_; }
+    CTimeReference& MutableTimeReference() { return time_; }
+
+    // Worker jobs: posted from the UI thread, run on the worker thread.
+    void PostResetPacketTypes();
+    void PostClearPacketFlags(uint32_t mask);
+    void PostReapplyViewColumns(wxView* view);
+    void ResetPacketTypes();
+    void ClearPacketFlags(uint32_t mask);
+    void ReapplyViewColumns(wxView* view);
+
+    // Commands.
+    void OnEmptyBuffer();
+    void OnProperties();
+    // Save (a path: the options dialog) and Save As (no path: the file
+    // dialog); false when cancelled or failed.
+    bool DoSave(const std::filesystem::path& path, bool replace);
+    bool Save() override;
+    bool SaveAs() override;
+    // The name Save As proposes: the path, or the title cut at the first of
+    // " #%;/\" with the template's extension.
+    std::string ProposedSaveName(bool replace) const;
+
+    // Writes the packets of the chosen mode to a new file that replaces
+    // `path` only when everything was written.
+    bool WritePacketList(const std::filesystem::path& path);
+    // Reads a packet-list file (or an older packet file) into the sink.
+    bool ReadPacketList(const std::filesystem::path& path);
+    // An iterator over all packets, or null.
+    virtual CBufferIterator* CreatePacketIterator() = 0;
+
+    // Notes.
+    std::string computerName;
+    std::string date;
+    std::string comment;
+    PacketListSaveOptions saveOptions;
+
+    platform::RecursiveLock& Lock() { return lock_; }
+    const CLargeMappedFile& MappedFile() const { return mappedFile_; }
+    // The container list (lock held).
+    const std::vector<CPacketViewContainer*>& Containers() const { return containers_; }
+
+    // vexaBaseDoc.
+    void SetPacketSink(CPacketSink* sink) override;
+    void OnCollectStarting() override;
+    void OnCollectStopped() override;
+    void UpdateViewsOnTick() override;
+    void OnCaptureSettingsChanged() override;
+
+    // wxDocument.
+    bool OnNewDocument() override;
+    bool OnCloseDocument() override;
+    bool DeleteContents() override;
+    bool DoSaveDocument(const wxString& file) override;
+    bool DoOpenDocument(const wxString& file) override;
+
+  protected:
+    // The sink callbacks the concrete kinds register.
+    virtual void OnSinkPacket(CPacket* packet);
+    virtual void OnSinkDrop(void* item) {}
+    // Adds the packet's losses to every view's counter of its source.
+    void AddLostToViews(CPacket* packet);
+    // The iterator of the save mode, or null.
+    CBufferIterator* CreateSaveIterator();
+
+  private:
+    static void PacketCallback(void* owner, CPacket* packet);
+    static void DropCallback(void* owner, void* item, CPacketDecodeInfo* info);
+    bool PostJob(uint32_t message, uintptr_t wParam);
+    std::string ComputerNameNote() const;
+
+    std::vector<CPacketViewContainer*> containers_;
+    platform::RecursiveLock lock_;
+    std::unique_ptr<CModuleManagerLinkFinder> linkFinder_;
+    // The descriptions of a loaded file live with its reader; the virtual
+    // sources refer to them, so they go first.
+    std::unique_ptr<CPacketListFileReader> reader_;
+    std::unique_ptr<LoadedPacketMaker> sources_;
+    CLargeMappedFile mappedFile_;
+    CTimeReference time_;
+};
+
+// The iterator over the rows of the main frame's active packet-list frame
+// for a save mode; null when that frame is not this document's or offers
+// none. Also the frame's allowed flags.
+IF_PacketListSaveSource* ActivePacketListFrame(wxDocument* document);

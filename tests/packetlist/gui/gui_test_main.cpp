@@ -1,0 +1,52 @@
+// Test program main of the packet-list document tests.
+
+#include "capture/packet_sink.h"
+#include "decode/libraries/builtin_libraries.h"
+#include "packetlist/gui/packet_sink_doc_template.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "tests/packetlist/gui/docs_test_app.h"
+
+// The views of the test templates: no window, nothing drawn.
+class DocsTestView : public wxView {
+  public:
+    void OnDraw(wxDC*) override {}
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(DocsTestView);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(DocsTestView, wxView);
+
+bool DocsTestApp::OnInit() {
+    manager = std::make_unique<CDecodeModuleManager>(registry);
+    manager->LoadDecoders(BuiltinDecodeLibraries());
+    manager->CompleteLoading();
+    linkFinder = std::make_unique<CModuleManagerLinkFinder>(*manager);
+    time.Calibrate();
+    tick1 = std::make_unique<WatchedTickSource>(500, true);
+    tick2 = std::make_unique<WatchedTickSource>(500, false);
+    docManager = new wxDocManager();
+    liveTemplate = new CPacketListDocTemplate(
+        docManager, "Packet List", "*.kpz", "", "kpz", "PacketList", "Packet List View",
+        wxCLASSINFO(CPacketListDoc), wxCLASSINFO(DocsTestView));
+    fileTemplate = new CPacketListDocTemplate(
+        docManager, "Vexa Files", "*.kpz", "", "kpz", "FilePacketList", "Packet List View",
+        wxCLASSINFO(CFilePacketListDoc), wxCLASSINFO(DocsTestView));
+    return true;
+}
+
+int DocsTestApp::OnExit() {
+    delete docManager;
+    docManager = nullptr;
+    tick1.reset();
+    tick2.reset();
+    manager->Clear();
+    return wxApp::OnExit();
+}
+
+wxDocument* DocsTestApp::OpenSinkDocument(CPacketSink* sink, const std::string& path) {
+    CPacketListDocTemplate* docTemplate =
+        sink->GetDocumentKind() == SinkDocumentKind::kFilePacketList ? fileTemplate : liveTemplate;
+    return docTemplate->OpenDocumentFileWithSink(sink, path, true);
+}
+
+int main(int argc, char** argv) { return RunGuiTests<DocsTestApp>(argc, argv); }

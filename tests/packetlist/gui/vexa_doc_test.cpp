@@ -1,0 +1,540 @@
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "capture/buffer_iterator.h"
+#include "capture/device.h"
+#include "capture/device_info.h"
+#include "capture/file_buffered_sink.h"
+#include "capture/loaded_packet_maker.h"
+#include "capture/packet_source.h"
+#include "capture/ring_buffer_data_src.h"
+#include "capture/ring_buffered_sink.h"
+#include "decode/packet.h"
+#include "decode/packet_decode_info.h"
+#include "decode/packet_record_header.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "resources/command_ids.h"
+#include "tests/packetlist/gui/docs_test_app.h"
+#include "tests/shared_captures.h"
+
+namespace {
+
+// The Packet Sources list: Close hands it the sink, and it deletes it.
+class DeletingSinkList : public IF_PacketSinkList {
+  public:
+    void RemoveSink(CPacketSink* sink) override {
+        ++removed;
+        delete sink;
+    }
+    int removed = 0;
+};
+
+// A live sink whose attach to the (absent) adapters succeeds or fails as told.
+class TestRingSink : public CRingBufferedSink {
+  public:
+    explicit TestRingSink(bool attaches) : attaches_(attaches) {}
+    bool AttachToSources(std::span<CPacketSourceBase* const>, bool) override { return attaches_; }
+    bool DetachFromSources(std::span<CPacketSourceBase* const>) override { return true; }
+
+  private:
+    bool attaches_;
+};
+
+std::vector<uint8_t> EthernetRecord(uint64_t timestamp, uint32_t lost, uint8_t fill) {
+    std::vector<uint8_t> record(kPacketRecordHeaderBytes + 60, fill);
+    WriteRecordHeader(record.data(), {timestamp, lost, 0});
+    return record;
+}
+
+class VexaDocTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        TestApp().ResetRecords();
+        TestApp().automaticMode = false;
+        device_.SetDefaults();
+        device_.SetSourceIndex(5);
+    }
+    void TearDown() override {
+        for (wxDocument* doc : open_) {
+            if (TestApp().docManager->GetDocuments().Member(doc)) {
+                TestApp().docManager->CloseDocument(doc, true);
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // A new live packet list over a ring of 1 MB.
+    CPacketListDoc* NewLiveList(bool attaches = true) {
+        DocsTestApp& app = TestApp();
+        auto* sink = new TestRingSink(attaches);
+        EXPECT_TRUE(sink->CreateBuffer(1u << 20));
+        sink->SetFilterBit(app.registry.AllocateSinkBit());
+        sink->SetEngines({&app.registry, app.manager.get()});
+        sink->SetView(&sinks_, 0);
+        auto* doc = dynamic_cast<CPacketListDoc*>(app.OpenSinkDocument(sink, ""));
+        EXPECT_NE(doc, nullptr);
+        if (doc) open_.push_back(doc);
+        return doc;
+    }
+
+    CFilePacketListDoc* OpenFileList(const std::filesystem::path& path) {
+        auto* sink = new CFileBufferedSink();
+        sink->CreateBuffer(0);
+        sink->SetView(&sinks_, 1);
+        auto* doc = dynamic_cast<CFilePacketListDoc*>(TestApp().OpenSinkDocument(sink, path));
+        if (doc) {
+            open_.push_back(doc);
+        } else {
+            delete sink;  // the list deletes a sink whose document failed
+        }
+        return doc;
+    }
+
+    void Close(wxDocument* doc) { TestApp().docManager->CloseDocument(doc, true); }
+
+    // Hands a packet to the sink as the dispatch does.
+    void Feed(CPacketSink& sink, uint32_t lost, uint32_t mask, uint64_t timestamp = 1000) {
+        std::vector<uint8_t> record = EthernetRecord(timestamp, lost, 0x11);
+        std::unique_ptr<CPacket> packet = maker_.Make(&device_, record);
+        ASSERT_TRUE(packet);
+        packet->filterMask = mask;
+        std::lock_guard guard(CNotificationHub::Lock());
+        sink.OnPacket(packet.get());
+    }
+
+    std::filesystem::path Dir() {
+        if (dir_.empty()) {
+            dir_ = std::filesystem::path(TestOutputDir()) /
+                   ("docs-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::filesystem::remove_all(dir_);
+            std::filesystem::create_directories(dir_);
+        }
+        return dir_;
+    }
+
+    static bool Enabled(wxDocument& doc, int command) {
+        wxUpdateUIEvent event(cmd::WxIdFromCommand(command));
+        doc.ProcessEvent(event);
+        return event.GetSetEnabled() ? event.GetEnabled() : true;
+    }
+
+    static bool HasPosted(uint32_t hint) {
+        for (const auto& [posted, object] : TestApp().posted) {
+            if (posted == hint) return true;
+        }
+        return false;
+    }
+
+    DeletingSinkList sinks_;
+    CLanDeviceInfo device_;
+    LoadedPacketMaker maker_{*TestApp().linkFinder};
+    std::vector<wxDocument*> open_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    const uint32_t bit = doc->SinkBit();
+    ASSERT_NE(bit, 0u);
+
+    // Read-only content: nothing starts, and the command shows disabled.
+    doc->SetReadOnlyContent(true);
+    doc->OnStartCollect();
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_FALSE(Enabled(*doc, doccmd::kStartCollect));
+    EXPECT_FALSE(Enabled(*doc, doccmd::kCaptureSettings));
+    doc->SetReadOnlyContent(false);
+
+    doc->OnStartCollect();
+    EXPECT_TRUE(doc->IsCollecting());
+    EXPECT_TRUE(HasPosted(dochint::kCollectStarted));
+    EXPECT_EQ(app.registry.ActiveBits() & bit, bit);
+    EXPECT_TRUE(app.tick1->HasActiveSink(&doc->TickSink()));
+    EXPECT_FALSE(Enabled(*doc, doccmd::kStartCollect));
+    EXPECT_TRUE(Enabled(*doc, doccmd::kStopCollect));
+    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_FALSE(Enabled(*doc, doccmd::kEmptyBuffer));
+
+    doc->OnStopCollect();
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_TRUE(HasPosted(dochint::kCollectStopped));
+    EXPECT_EQ(app.registry.ActiveBits() & bit, 0u);
+    EXPECT_FALSE(app.tick1->HasActiveSink(&doc->TickSink()));
+    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSave));
+}
+
+TEST_F(VexaDocTest, FailedAttachLeavesTheDocumentIdleWithoutBroadcast) {
+    CPacketListDoc* doc = NewLiveList(/*attaches=*/false);
+    ASSERT_TRUE(doc);
+    doc->OnStartCollect();
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_FALSE(Enabled(*doc, doccmd::kStopCollect));
+    EXPECT_TRUE(TestApp().posted.empty());
+    EXPECT_EQ(TestApp().registry.ActiveBits() & doc->SinkBit(), 0u);
+    EXPECT_FALSE(TestApp().tick1->HasActiveSink(&doc->TickSink()));
+}
+
+// A statistics-like document that names its tick source and auto-start rule.
+class TickChoiceDoc : public vexaBaseDoc<wxDocument> {
+  public:
+    int GetTickSource() override { return tickSource; }
+    bool AllowsAutoStart() override { return autoStart; }
+    int tickSource = 0;
+    bool autoStart = true;
+};
+
+TEST_F(VexaDocTest, TickSourceChoiceAndAutoStartRules) {
+    DocsTestApp& app = TestApp();
+    TestRingSink sink(true);
+    struct Case {
+        int tickSource;
+        bool onFixed;
+        bool onClock;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}}) {
+        TickChoiceDoc doc;
+        doc.tickSource = c.tickSource;
+        doc.SetPacketSink(&sink);
+        doc.OnStartCollect();
+        ASSERT_TRUE(doc.IsCollecting()) << c.tickSource;
+        EXPECT_EQ(app.tick1->HasActiveSink(&doc.TickSink()), c.onFixed) << c.tickSource;
+        EXPECT_EQ(app.tick2->HasActiveSink(&doc.TickSink()), c.onClock) << c.tickSource;
+        doc.OnStopCollect();
+        EXPECT_FALSE(app.tick1->HasActiveSink(&doc.TickSink()));
+        EXPECT_FALSE(app.tick2->HasActiveSink(&doc.TickSink()));
+    }
+
+    // Auto start needs a view to route through; without AllowsAutoStart it
+    // does nothing even then.
+    TickChoiceDoc idle;
+    idle.SetPacketSink(&sink);
+    idle.OnAutoStart();
+    EXPECT_FALSE(idle.IsCollecting());
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    doc->OnAutoStart();
+    EXPECT_TRUE(doc->IsCollecting());
+    app.ResetRecords();
+    doc->OnAutoStart();  // already collecting: nothing
+    EXPECT_TRUE(app.posted.empty());
+    doc->OnStopCollect();
+}
+
+TEST_F(VexaDocTest, ClosingACollectingListStopsWithoutBroadcastAndFreesItsBits) {
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    const uint32_t sinkBit = doc->SinkBit();
+    CPacketViewContainer first;
+    CPacketViewContainer second;
+    first.viewFilterBit = app.registry.AllocateBit();
+    second.viewFilterBit = app.registry.AllocateBit();
+    ASSERT_NE(first.viewFilterBit, 0u);
+    ASSERT_NE(second.viewFilterBit, 0u);
+    doc->AddViewContainer(&first);
+    doc->AddViewContainer(&second);
+    doc->OnStartCollect();
+    ASSERT_TRUE(doc->IsCollecting());
+    app.ResetRecords();
+
+    Close(doc);
+    EXPECT_FALSE(HasPosted(dochint::kCollectStopped));
+    EXPECT_EQ(sinks_.removed, 1);
+    EXPECT_EQ(app.registry.AllocatedBits() & (sinkBit | first.viewFilterBit | second.viewFilterBit),
+              0u);
+    EXPECT_EQ(app.registry.ActiveBits() & sinkBit, 0u);
+    EXPECT_EQ(first.document, nullptr);
+    EXPECT_EQ(second.document, nullptr);
+}
+
+TEST_F(VexaDocTest, AutomaticModeClosesAModifiedListWithoutAsking) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    doc->Modify(true);
+    TestApp().automaticMode = true;
+    EXPECT_TRUE(doc->OnSaveModified());
+    Close(doc);
+    EXPECT_FALSE(TestApp().docManager->GetDocuments().Member(doc));
+}
+
+TEST_F(VexaDocTest, PacketsReachViewsByFilterBitAndLossesReachEveryView) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    CRingBufferDataSrc unfiltered, passing, rejecting;
+    CPacketViewContainer all, pass, reject;
+    all.SetDataSource(&unfiltered);
+    pass.SetDataSource(&passing);
+    reject.SetDataSource(&rejecting);
+    pass.viewFilterBit = 0x10;
+    reject.viewFilterBit = 0x20;
+    for (CPacketViewContainer* c : {&all, &pass, &reject}) doc->AddViewContainer(c);
+
+    // Three lost before a packet that only the unfiltered view shows: its row
+    // takes them, the filtered views keep them for their next row.
+    Feed(*doc->GetPacketSink(), 3, 0x80000000);
+    EXPECT_EQ(unfiltered.PendingLost(5), 0u);
+    EXPECT_EQ(passing.PendingLost(5), 3u);
+    EXPECT_EQ(rejecting.PendingLost(5), 3u);
+    EXPECT_EQ(unfiltered.ChangedSourceBits(), 0u);
+    EXPECT_EQ(rejecting.ChangedSourceBits(), 1u << 5);
+    Feed(*doc->GetPacketSink(), 0, 0x80000010);
+    EXPECT_EQ(passing.PendingLost(5), 0u);
+    EXPECT_EQ(rejecting.PendingLost(5), 3u);
+    for (CRingBufferDataSrc* rows : {&unfiltered, &passing, &rejecting}) rows->Refresh();
+    EXPECT_EQ(unfiltered.GetNumRows(), 2);
+    EXPECT_EQ(passing.GetNumRows(), 1);
+    EXPECT_EQ(rejecting.GetNumRows(), 0);
+
+    // Stopping forgets the losses not yet shown.
+    doc->OnStartCollect();
+    doc->OnStopCollect();
+    EXPECT_EQ(rejecting.PendingLost(5), 0u);
+    EXPECT_EQ(rejecting.ChangedSourceBits(), 0u);
+    for (CPacketViewContainer* c : {&all, &pass, &reject}) doc->RemoveViewContainer(c);
+}
+
+TEST_F(VexaDocTest, TimeOriginIsKeptAcrossRestarts) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    CRingBufferDataSrc rows;
+    CPacketViewContainer container;
+    container.SetDataSource(&rows);
+    doc->AddViewContainer(&container);
+
+    doc->OnStartCollect();
+    const int64_t firstOrigin = doc->TimeReference().Base();
+    EXPECT_NE(firstOrigin, 0);
+    EXPECT_EQ(rows.TimeReference().Base(), firstOrigin);
+    doc->OnStopCollect();
+
+    doc->SetTimeOrigin(123456);
+    EXPECT_EQ(rows.TimeReference().Base(), 123456);
+    for (int run = 0; run < 2; ++run) {
+        doc->OnStartCollect();
+        doc->OnStopCollect();
+        EXPECT_EQ(doc->TimeReference().Base(), 123456);
+    }
+    doc->RemoveViewContainer(&container);
+}
+
+TEST_F(VexaDocTest, EmptyBufferAnsweredNoKeepsEverythingYesEmptiesEveryView) {
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    CRingBufferDataSrc first, second;
+    CPacketViewContainer a, b;
+    a.SetDataSource(&first);
+    b.SetDataSource(&second);
+    doc->AddViewContainer(&a);
+    doc->AddViewContainer(&b);
+    for (int i = 0; i < 4; ++i) Feed(*doc->GetPacketSink(), 0, 0x80000000, 1000 + i);
+    first.Refresh();
+    ASSERT_EQ(first.GetNumRows(), 4);
+
+    std::vector<std::string> asked;
+    int answer = wxNO;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        asked.push_back(text);
+        return answer;
+    });
+    doc->OnEmptyBuffer();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Are you sure, you want to delete all packets?");
+    first.Refresh();
+    EXPECT_EQ(first.GetNumRows(), 4);
+    EXPECT_TRUE(app.broadcasts.empty());
+
+    answer = wxYES;
+    doc->OnEmptyBuffer();
+    for (CRingBufferDataSrc* rows : {&first, &second}) {
+        rows->Refresh();
+        EXPECT_EQ(rows->GetNumRows(), 0);
+    }
+    std::unique_ptr<CBufferIterator> packets(doc->CreatePacketIterator());
+    void* cookie = nullptr;
+    EXPECT_EQ(packets->Next(&cookie), nullptr);
+    EXPECT_EQ(app.broadcasts, std::vector<uint32_t>{dochint::kBufferEmptied});
+    doc->RemoveViewContainer(&a);
+    doc->RemoveViewContainer(&b);
+}
+
+TEST_F(VexaDocTest, SaveAsProposesTheTitleUpToTheFirstSpecialCharacter) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    const struct {
+        const char* title;
+        const char* proposed;
+    } cases[] = {
+        {"Capture#2", "Capture.kpz"}, {"Lab 3", "Lab.kpz"}, {"a%b;c", "a.kpz"},
+        {"plain", "plain.kpz"},       {"#1", ".kpz"},
+    };
+    for (const auto& c : cases) {
+        doc->SetTitle(c.title);
+        EXPECT_EQ(doc->ProposedSaveName(true), c.proposed) << c.title;
+    }
+    EXPECT_EQ(doc->ProposedSaveName(false), "");
+}
+
+TEST_F(VexaDocTest, WorkerJobsArePostedWithTheDocumentAndRunOverTheStoredRecords) {
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    for (int i = 0; i < 3; ++i) Feed(*doc->GetPacketSink(), 0, 0x80000000, 2000 + i);
+    doc->PostResetPacketTypes();
+    doc->PostClearPacketFlags(1);
+    doc->PostReapplyViewColumns(nullptr);
+    ASSERT_EQ(app.worker.size(), 3u);
+    EXPECT_EQ(app.worker[0].message, docmsg::kResetPacketTypes);
+    EXPECT_EQ(app.worker[1].message, docmsg::kClearPacketFlags);
+    EXPECT_EQ(app.worker[1].wParam, 1u);
+    EXPECT_EQ(app.worker[2].message, docmsg::kReapplyViewColumns);
+    for (const auto& post : app.worker) EXPECT_EQ(post.lParam, doc);
+
+    std::unique_ptr<CCookieIterator> records(doc->GetPacketSink()->CreateCookieIterator());
+    while (CPacketDecodeInfo* info = records->Next()) info->SetFlags(info->Flags() | 0x5);
+    doc->ClearPacketFlags(1);
+    records->Reset();
+    int seen = 0;
+    while (CPacketDecodeInfo* info = records->Next()) {
+        EXPECT_EQ(info->Flags() & 0x5, 0x4u);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+// Every stored record of two documents, with its flags and adapter medium.
+struct StoredRecord {
+    std::vector<uint8_t> bytes;
+    uint32_t flags;
+    std::string medium;
+    bool operator==(const StoredRecord&) const = default;
+};
+
+std::vector<StoredRecord> Records(CVexaDoc& doc) {
+    std::vector<StoredRecord> records;
+    std::unique_ptr<CBufferIterator> packets(doc.CreatePacketIterator());
+    if (!packets) return records;
+    void* cookie = nullptr;
+    while (const uint8_t* record = packets->Next(&cookie)) {
+        const auto* info = static_cast<const CPacketDecodeInfo*>(cookie);
+        const CDeviceInfo* device = info->GetDeviceInfo();
+        records.push_back({{record, record + info->recordLength},
+                           info->Flags() & kStoredPacketFlags,
+                           device ? device->mediumName : ""});
+    }
+    return records;
+}
+
+TEST_F(VexaDocTest, ReplayedListSavedPlainAndCompressedOpensWithTheSameRecords) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* live = NewLiveList();
+    ASSERT_TRUE(live);
+    live->comment = "round trip";
+    live->OnStartCollect();
+    ASSERT_TRUE(live->IsCollecting());
+    // The road of a replayed adapter, built here so that its packet source
+    // outlives the replay as a capture manager's sources outlive every list:
+    // the stored records keep referring to it.
+    std::string error;
+    std::shared_ptr<const platform::ReplayFile> file =
+        platform::ReplayFile::Load(SharedCapture("pim-packet-assortment.pcap"), &error);
+    ASSERT_TRUE(file) << error;
+    CDevice device(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error));
+    ASSERT_TRUE(device.IsOpen() && device.QueryAdapter(nullptr)) << error;
+    CPacketSource source(device, app.registry, app.time.Scale());
+    source.SetSourceIndex(0);
+    ASSERT_TRUE(source.StartCaptureThread(*app.linkFinder));
+    ASSERT_TRUE(source.Subscribe(live->GetPacketSink()));
+    while (!source.WaitForCaptureEnd(std::chrono::seconds(1))) {
+    }
+    source.Unsubscribe(live->GetPacketSink());
+    live->OnStopCollect();
+
+    // A bookmark on the second record travels with it.
+    {
+        std::unique_ptr<CCookieIterator> records(live->GetPacketSink()->CreateCookieIterator());
+        records->Next();
+        CPacketDecodeInfo* second = records->Next();
+        ASSERT_TRUE(second);
+        second->SetFlags(second->Flags() | 1);
+    }
+    const std::vector<StoredRecord> saved = Records(*live);
+    ASSERT_EQ(saved.size(), file->FrameCount());
+    ASSERT_GT(saved.size(), 2u);
+    EXPECT_EQ(saved[1].flags & 1, 1u);
+
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        const std::filesystem::path path = Dir() / (compress ? "packed.kpz" : "plain.kpz");
+        live->saveOptions.compress = compress;
+        ASSERT_TRUE(live->WritePacketList(path));
+        CFilePacketListDoc* loaded = OpenFileList(path);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->HasReadOnlyContent());
+        EXPECT_EQ(loaded->MappedFile().HasMapping(), !compress);
+        EXPECT_EQ(loaded->saveOptions.compress, compress);
+        EXPECT_EQ(loaded->comment, "round trip");
+        EXPECT_EQ(loaded->TimeReference().Base(), live->TimeReference().Base());
+        EXPECT_EQ(Records(*loaded), saved);
+
+        // A loaded list saves again, record for record.
+        const std::filesystem::path again = Dir() / "again.kpz";
+        loaded->saveOptions.compress = false;
+        ASSERT_TRUE(loaded->WritePacketList(again));
+        CFilePacketListDoc* reloaded = OpenFileList(again);
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(Records(*reloaded), saved);
+        Close(reloaded);
+        Close(loaded);
+    }
+    Close(live);  // its records refer to the source, which goes next
+}
+
+TEST_F(VexaDocTest, FailedSaveLeavesTheOldFileAndFailedOpenLeavesTheSink) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    Feed(*doc->GetPacketSink(), 0, 0x80000000);
+    // A record whose adapter is unknown cannot be stored.
+    {
+        std::vector<uint8_t> record = EthernetRecord(5000, 0, 0x22);
+        CLanPacket* orphan = CLanPacket::Create(record.data(), record.size(), nullptr);
+        ASSERT_TRUE(orphan);
+        std::lock_guard guard(CNotificationHub::Lock());
+        doc->GetPacketSink()->OnPacket(orphan);
+        delete orphan;
+    }
+    const std::filesystem::path path = Dir() / "old.kpz";
+    { std::ofstream(path, std::ios::binary) << "old bytes"; }
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    EXPECT_FALSE(doc->WritePacketList(path));
+    EXPECT_EQ(messages.size(), 1u);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 1);
+
+    // Opening that file fails with the reader's message; the sink stays with
+    // its list and no document is left.
+    const size_t documents = TestApp().docManager->GetDocuments().size();
+    EXPECT_EQ(OpenFileList(path), nullptr);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], PacketListErrorText(PacketListError::NotPacketListFile));
+    EXPECT_EQ(TestApp().docManager->GetDocuments().size(), documents);
+}
+
+}  // namespace
