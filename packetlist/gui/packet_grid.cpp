@@ -1,0 +1,131 @@
+#include "packetlist/gui/packet_grid.h"
+
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include "foundation/ui/gui/shape_renderer.h"
+#include "packetlist/packet_list_column_settings.h"
+#include "packetlist/packet_list_data_src.h"
+
+CPacketGrid::CPacketGrid() : shapeType_(std::make_unique<omShapeCellType>()) {}
+
+CPacketGrid::~CPacketGrid() {
+    if (source_) source_->SetGrid(nullptr);
+}
+
+void CPacketGrid::Attach(CBufferDataSrcBase* source, const CPacketListDataSrc* columns) {
+    source_ = source;
+    columns_ = columns;
+}
+
+bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
+    if (!CreateGrid(parent, id)) return false;
+    EnableEditing(false);
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+        OnKeyUp();
+        event.Skip();
+    });
+    Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
+        // Clicks choose the row; key moves decode on the key's release.
+        if (!keyMoved_ && !wxGetKeyState(WXK_SHIFT)) OnLeftClicked(event.GetRow());
+        event.Skip();
+    });
+    return true;
+}
+
+void CPacketGrid::SetFontCache(const CGridFontCache* fonts) {
+    fonts_ = fonts;
+    if (fonts_) ApplyFontCache(*fonts_);
+}
+
+void CPacketGrid::OnSetup() {
+    if (source_) {
+        SetDataSource(source_);
+        source_->SetGrid(this);
+    }
+    if (fonts_) ApplyFontCache(*fonts_);
+    SetSH_Width(kSideHeadingWidth);
+    shapeIndex_ = AddCellType(shapeType_.get());
+    if (source_) source_->SetMarkCellType(shapeIndex_);
+}
+
+const char* CPacketGrid::GetGridName() { return source_ ? kPListWidthGridName.data() : nullptr; }
+
+int CPacketGrid::GetColumnKey(int col) {
+    if (!columns_ || col < 0 || col >= kMaxPacketListColumns || col >= columns_->GetColumnCount()) {
+        return -1;
+    }
+    return columns_->GetColumnId(col);
+}
+
+void CPacketGrid::OnKeyDown(int* key, bool) {
+    if (wxGetKeyState(WXK_SHIFT)) return;
+    if (wxGetKeyState(WXK_CONTROL)) {
+        if (*key == WXK_HOME || *key == WXK_END) keyMoved_ = true;
+        return;
+    }
+    switch (*key) {
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+        case WXK_HOME:
+        case WXK_END:
+            keyMoved_ = true;
+            return;
+        case WXK_UP:
+        case WXK_DOWN: {
+            if (!source_) return;
+            int code = *key == WXK_DOWN ? kKeyDown : kKeyUp;
+            const int col = GetGridCursorCol() < 0 ? 0 : GetGridCursorCol();
+            const int answer = source_->FindSameValue(col, GetGridCursorRow(), &code);
+            keyMoved_ = answer != 0;
+            // A search that moved (or failed) consumed the key; time columns
+            // move one row as the grid does.
+            if (code == 0) *key = 0;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void CPacketGrid::OnKeyUp() {
+    if (!keyMoved_) return;
+    keyMoved_ = false;
+    if (decodeRow_ && GetGridCursorRow() >= 0) decodeRow_(GetGridCursorRow());
+}
+
+void CPacketGrid::OnLeftClicked(long row) {
+    if (decodeRow_ && row >= 0) decodeRow_(row);
+}
+
+void CPacketGrid::SetRowCount(long rows) {
+    CUGCtrl::SetNumberRows(rows);
+    if (autoScroll_) ScrollToEnd();
+    RedrawAll();
+}
+
+void CPacketGrid::SetNumberRows(long rows) {
+    if (wxThread::IsMain()) {
+        SetRowCount(rows);
+        return;
+    }
+    PostNumberRows(rows);
+    if (autoScroll_) CallAfter([this] { ScrollToEnd(); });
+}
+
+void CPacketGrid::ScrollToEnd() {
+    const int rows = GetNumberRows();
+    if (rows > 0 && GetNumberCols() > 0) MakeCellVisible(rows - 1, std::max(GetGridCursorCol(), 0));
+}
+
+void CPacketGrid::GotoRow(long row) {
+    if (row < 0 || row >= GetNumberRows()) return;
+    const int col = std::max(GetGridCursorCol(), 0);
+    keyMoved_ = true;  // the key's release decodes the row reached
+    ClearSelection();
+    SetGridCursor(static_cast<int>(row), col);
+    MakeCellVisible(static_cast<int>(row), col);
+    SelectRow(static_cast<int>(row));
+}
+
+void CPacketGrid::Beep(int, int) { wxBell(); }

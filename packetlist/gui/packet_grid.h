@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "capture/buffer_data_src_base.h"
+#include "foundation/ui/gui/base_grid_ctrl.h"
+
+class CGridFontCache;
+class CPacketListDataSrc;
+class omShapeCellType;
+
+// The grid of a packet list: one row per shown packet over a buffer data
+// source, the flag marks in the side heading, the column widths stored per
+// column kind under "dsPList". Moving to a row with the keys or the mouse asks
+// for that row's detail decode.
+class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
+  public:
+    static constexpr int kControlId = 1004;
+    static constexpr int kSideHeadingWidth = 30;
+    static constexpr int kHelpContext = 0x503EC;
+    static constexpr int kKeyUp = 38;  // the data source's arrow key codes
+    static constexpr int kKeyDown = 40;
+
+    using DecodeRowHandler = std::function<void(long row)>;
+
+    CPacketGrid();
+    ~CPacketGrid() override;
+
+    // The data source and the column ids it shows; both borrowed.
+    void Attach(CBufferDataSrcBase* source, const CPacketListDataSrc* columns);
+    bool Create(wxWindow* parent, wxWindowID id = kControlId);
+    void SetDecodeRowHandler(DecodeRowHandler handler) { decodeRow_ = std::move(handler); }
+    void SetFontCache(const CGridFontCache* fonts);
+
+    bool IsAutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool on) { autoScroll_ = on; }
+    // The new row count; with auto scrolling the last row is brought into view.
+    void SetRowCount(long rows);
+
+    // IF_BufferGrid: any thread may tell the row count; the rest runs on the
+    // UI thread.
+    void SetNumberRows(long rows) override;
+    void GotoRow(long row) override;
+    void Beep(int frequency, int milliseconds) override;
+
+    const char* GetGridName() override;
+    int GetColumnKey(int col) override;
+    void OnSetup() override;
+    void OnKeyDown(int* key, bool processed) override;
+
+    // What the keys and clicks do, also for tests.
+    void OnKeyUp();
+    void OnLeftClicked(long row);
+
+  private:
+    void ScrollToEnd();
+
+    std::unique_ptr<omShapeCellType> shapeType_;
+    CBufferDataSrcBase* source_ = nullptr;
+    const CPacketListDataSrc* columns_ = nullptr;
+    const CGridFontCache* fonts_ = nullptr;
+    int shapeIndex_ = -1;
+    bool autoScroll_ = true;
+    bool keyMoved_ = false;
+    DecodeRowHandler decodeRow_;
+};
