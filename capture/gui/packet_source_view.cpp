@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -46,7 +47,29 @@ CPacketSourceView::ColourChooser& Chooser() {
     return chooser;
 }
 
+// The grid of the source view: the row heading of a source's two rows is
+// one cell over both.
+class CPacketSourceGrid : public CGridCtrl {
+  protected:
+    void DrawRowLabel(wxDC& dc, int row) override {
+        const int first = row - row % 2;
+        const int last = std::min(first + 1, GetNumberRows() - 1);
+        if (first < 0 || last < first) return;
+        wxRect rect(0, GetRowTop(first), GetRowLabelSize(), GetRowBottom(last) - GetRowTop(first));
+        static wxGridRowHeaderRendererDefault renderer;
+        renderer.DrawBorder(*this, dc, rect);
+        int horizontal = 0, vertical = 0;
+        GetRowLabelAlignment(&horizontal, &vertical);
+        dc.SetFont(GetLabelFont());
+        dc.SetTextForeground(GetLabelTextColour());
+        renderer.DrawLabel(*this, dc, GetRowLabelValue(first), rect, horizontal, vertical,
+                           wxHORIZONTAL);
+    }
+};
+
 }  // namespace
+
+CGridCtrl* CPacketSourceView::MakeGrid() { return new CPacketSourceGrid(); }
 
 void CPacketSourceViewUpdateNotificationSink::OnSourceDestroyed(CNotificationSourceBase*) {
     view = nullptr;

@@ -111,6 +111,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
 
   protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;
+    // A grid whose row heading joins the two rows of a source.
+    CGridCtrl* MakeGrid() override;
 
   private:
     void BuildGrid();
