@@ -50,8 +50,8 @@ constexpr ValueNameRow kCommands[] = {
     {},
 };
 
-constexpr MaskedField kCommandField{.width = 1, .format = kDumpLevelMinimum,
-                                    .label = "Command", .names = kCommands};
+constexpr MaskedField kCommandField{
+    .width = 1, .format = kDumpLevelMinimum, .label = "Command", .names = kCommands};
 
 bool IsUpdateCommand(uint32_t command) {
     return command >= kUpdateRequest && command <= kUpdateAcknowledge;
@@ -91,18 +91,17 @@ bool PrintIpRoute(CPacket& p, CDumpWriter& w, uint32_t version) {
 // One 20-byte entry, which the caller has found whole before the end.
 bool PrintEntry(CPacket& p, CDumpWriter& w, uint32_t version) {
     uint32_t family = 0;
-    if (!w.PrintField16(&p, "Address Family", kDumpHex | kDumpLevelAll | kDumpNoLineEnd,
-                        &family)) {
+    if (!w.PrintField16(&p, "Address Family", kDumpHex | kDumpLevelAll | kDumpNoLineEnd, &family)) {
         return false;
     }
-    w.AppendNoteAt(kDumpLevelAll, family == kFamilyAuthentication ? "Authentication"
-                                                                 : AddressFamilyName(family));
+    w.AppendNoteAt(kDumpLevelAll,
+                   family == kFamilyAuthentication ? "Authentication" : AddressFamilyName(family));
     w.EndLineAt(kDumpLevelAll);
     if (family == kFamilyAuthentication) {
         if (!w.PrintField16(&p, "Authentication Type", kDumpLevelCommon)) return false;
         w.PrintTitle("Authentication");
-        return w.DumpBytesAtLevel(kDumpLevelMinimum | kDumpIndentBlock, &p,
-                                  kAuthenticationBytes) != 0;
+        return w.DumpBytesAtLevel(kDumpLevelMinimum | kDumpIndentBlock, &p, kAuthenticationBytes) !=
+               0;
     }
     if (!w.PrintField16(&p, version == kVersion2 ? "Route Tag" : "Zero",
                         version == kVersion2 ? kDumpLevelCommon : kDumpLevelAll)) {

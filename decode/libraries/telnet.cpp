@@ -48,7 +48,7 @@ enum EnvironmentByte : uint8_t {
 
 // Control characters shown as tokens; a line feed also ends the line.
 constexpr ValueNameRow kControlTokens[] = {
-    {0, "<NUL>"}, {7, "<BEL>"}, {8, "<BS>"}, {9, "<TAB>"},
+    {0, "<NUL>"}, {7, "<BEL>"}, {8, "<BS>"},  {9, "<TAB>"},
     {10, "<LF>"}, {12, "<FF>"}, {13, "<CR>"}, {},
 };
 
@@ -134,14 +134,17 @@ constexpr const char* kUnknownOption = "?";
 // The first byte of a subnegotiation, by option.
 constexpr ValueNameRow kIsSend[] = {{0, "IS "}, {1, "SEND"}, kDefaultNameFollows, {0, "?"}, {}};
 constexpr ValueNameRow kFlowControl[] = {
-    {0, "OFF"}, {1, "ON"}, {2, "RESTART-ANY"}, {3, "RESTART-XON"}, kDefaultNameFollows, {0, "?"},
-    {},
+    {0, "OFF"}, {1, "ON"}, {2, "RESTART-ANY"}, {3, "RESTART-XON"}, kDefaultNameFollows,
+    {0, "?"},   {},
 };
 constexpr ValueNameRow kEnvironmentCommands[] = {
     {0, "IS"}, {1, "SEND"}, {2, "INFO"}, kDefaultNameFollows, {0, "?"}, {},
 };
 constexpr ValueNameRow kEnvironmentTypes[] = {
-    {kEnvVar, "VAR: "}, {kEnvValue, "VALUE: "}, {kEnvUserVar, "USERVAR: "}, {},
+    {kEnvVar, "VAR: "},
+    {kEnvValue, "VALUE: "},
+    {kEnvUserVar, "USERVAR: "},
+    {},
 };
 
 std::string_view NameOf(std::span<const ValueNameRow> table, uint32_t value) {

@@ -228,9 +228,8 @@ int dump_HTTP(CPacket* packet, CDumpWriter* writer) {
         LinePrinter lines(p, w, kHttp.lines);
         while (left > 0) {
             const Chunk chunk = ScanChunk(p.LogicalReader().Rest().first(left));
-            if (chunk.binary > 0 &&
-                !w.DumpBytes(kDumpLevelMinimum, &p, chunk.binary, kDumpBytesPerLine,
-                             kDumpGroupsPerLine)) {
+            if (chunk.binary > 0 && !w.DumpBytes(kDumpLevelMinimum, &p, chunk.binary,
+                                                 kDumpBytesPerLine, kDumpGroupsPerLine)) {
                 break;
             }
             lines.PrintLines(chunk.text);

@@ -37,10 +37,8 @@ constexpr const char kLibraryName[] = "TFTP";
 
 // By opcode, opcode 1 first.
 omDecodeDataElem g_packets[kOpcodeCount] = {
-    {"TFTP - RRQ", "TFTP - Read Request"},
-    {"TFTP - WRQ", "TFTP - Write Request"},
-    {"TFTP - Data", "TFTP - Data"},
-    {"TFTP - ACK", "TFTP - Acknowledgment"},
+    {"TFTP - RRQ", "TFTP - Read Request"}, {"TFTP - WRQ", "TFTP - Write Request"},
+    {"TFTP - Data", "TFTP - Data"},        {"TFTP - ACK", "TFTP - Acknowledgment"},
     {"TFTP - Error", "TFTP - Error"},
 };
 
@@ -64,8 +62,8 @@ constexpr ValueNameRow kErrorCodes[] = {
     {},
 };
 
-constexpr MaskedField kErrorCodeField{.width = 2, .format = kDumpLevelMinimum,
-                                      .label = "Error code", .names = kErrorCodes};
+constexpr MaskedField kErrorCodeField{
+    .width = 2, .format = kDumpLevelMinimum, .label = "Error code", .names = kErrorCodes};
 
 // ---------------------------------------------------------------------------
 // Dump helpers

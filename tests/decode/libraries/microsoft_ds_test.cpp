@@ -100,13 +100,23 @@ TEST(MicrosoftDsLibrary, DumpsTheLengthHeaderAndHandsOver) {
         std::vector<const char*> absent = {};
     };
     const Case cases[] = {
-        {"SMB message", true, "00000006 FF534D42 7200", 1,
+        {"SMB message",
+         true,
+         "00000006 FF534D42 7200",
+         1,
          {"Microsoft-DS", "Zero 0", "Length 6", "SMB stand-in on the signature"}},
-        {"no SMB decoder", false, "00000006 FF534D42 7200", 2,
+        {"no SMB decoder",
+         false,
+         "00000006 FF534D42 7200",
+         2,
          {"Microsoft-DS", "Zero 0", "Length 6", "User Data", ".SMBr."},
          {"No decoder available"}},
-        {"no signature", true, "00000006 00000000 7200", 2,
-         {"Microsoft-DS", "User Data"}, {"Length", "stand-in"}},
+        {"no signature",
+         true,
+         "00000006 00000000 7200",
+         2,
+         {"Microsoft-DS", "User Data"},
+         {"Length", "stand-in"}},
         {"four bytes", true, "00000000", 2, {"Microsoft-DS", "User Data"}, {"Length"}},
     };
     for (const Case& c : cases) {

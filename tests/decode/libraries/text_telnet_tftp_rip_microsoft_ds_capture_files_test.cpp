@@ -52,9 +52,10 @@ constexpr omInfoFunc kInfos[] = {
     DecodeMicrosoftDS::info_Microsoft_DS,
 };
 constexpr omDumpFunc kDumps[] = {
-    DecodeTelnet::dump_Telnet,      DecodeText::dump_SMTP,  DecodeText::dump_NNTP,
-    DecodeText::dump_ws_discovery,  DecodeText::dump_HTTP,  DecodeTFTP::dump_TFTP,
-    DecodeRIP::dump_RIP,            DecodeMicrosoftDS::dump_Microsoft_DS,
+    DecodeTelnet::dump_Telnet, DecodeText::dump_SMTP,
+    DecodeText::dump_NNTP,     DecodeText::dump_ws_discovery,
+    DecodeText::dump_HTTP,     DecodeTFTP::dump_TFTP,
+    DecodeRIP::dump_RIP,       DecodeMicrosoftDS::dump_Microsoft_DS,
 };
 
 class TextTelnetTftpRipMicrosoftDsCaptureFiles : public decode_test::CaptureReplayTest {};
@@ -87,7 +88,8 @@ TEST_F(TextTelnetTftpRipMicrosoftDsCaptureFiles, EveryFrameDecodesWithinItsBytes
             if (carrier && i < kCutFrames) {
                 const size_t head = std::min(frame.size(), kCutLengths);
                 for (size_t cut = 1; cut < head; ++cut) Decode(frame.first(cut), *ethernet);
-                const size_t tail = std::max(head, frame.size() - std::min(frame.size(), kTailCuts));
+                const size_t tail =
+                    std::max(head, frame.size() - std::min(frame.size(), kTailCuts));
                 for (size_t cut = tail; cut < frame.size(); ++cut) {
                     Decode(frame.first(cut), *ethernet);
                 }

@@ -58,11 +58,15 @@ TEST(TextLibrary, CutsLongLinesAfterABreakCharacter) {
         {"HTTP: a blank at 80", DecodeText::dump_HTTP, blank, {80, 40}},
         {"HTTP without a break", DecodeText::dump_HTTP, plain, {81, 39}},
         // A blank 21 characters before the cut lies outside the look-back.
-        {"a blank too far back", DecodeText::dump_FTP, std::string(65, 'x') + " " + plain,
+        {"a blank too far back",
+         DecodeText::dump_FTP,
+         std::string(65, 'x') + " " + plain,
          {86, 86, 14}},
         // ws-discovery looks 70 characters back.
-        {"ws-discovery finds an early break", DecodeText::dump_ws_discovery,
-         std::string(20, 'x') + ">" + plain, {21, 86, 34}},
+        {"ws-discovery finds an early break",
+         DecodeText::dump_ws_discovery,
+         std::string(20, 'x') + ">" + plain,
+         {21, 86, 34}},
     };
     for (const Case& c : cases) {
         const TextDump d = Dump(c.dump, c.bytes);
@@ -124,15 +128,15 @@ TEST(TextLibrary, HttpSplitsTextFromBinary) {
     const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n";
     const std::string binary = std::string("\x89PNG", 4) + std::string("\x00\x01\x02", 3);
     const Case cases[] = {
-        {"headers and a binary body", header + binary + "IHDRdata" + std::string("\x00\xFF", 2),
-         {"\tHTTP/1.1 200 OK", "\tContent-Type: image/png", "\t",
-          "\t.PNG...IHD  Rdata.."}},
+        {"headers and a binary body",
+         header + binary + "IHDRdata" + std::string("\x00\xFF", 2),
+         {"\tHTTP/1.1 200 OK", "\tContent-Type: image/png", "\t", "\t.PNG...IHD  Rdata.."}},
         {"a long printable run after binary is text",
          binary + std::string("\x00", 1) + "this-is-long-text" + std::string("\x00", 1),
          {"\t.PNG....", "\tthis-is-long-text", "\t."}},
-        {"a line end inside binary stays binary", binary + "\n" + binary,
-         {"\t.PNG.....P  NG..."}},
-        {"endstream after a line end ends the binary run", binary + "\nendstream\r\n",
+        {"a line end inside binary stays binary", binary + "\n" + binary, {"\t.PNG.....P  NG..."}},
+        {"endstream after a line end ends the binary run",
+         binary + "\nendstream\r\n",
          {"\t.PNG...", "\t", "\tendstream"}},
         {"a text tail of 4 bytes is text", binary + "tail", {"\t.PNG...", "\ttail"}},
     };
