@@ -289,6 +289,10 @@ TEST_F(PacketSourcesWindow, NameEditRenamesTheAdapterAddressAndBroadcastsHintThr
     const std::string name = "Backbone uplink 25 chars!";  // exactly 25
     ASSERT_EQ(name.size(), 25u);
     edit->SetValue(name);
+    // The editor takes no 26th character.
+    edit->SetInsertionPointEnd();
+    edit->WriteText("!");
+    EXPECT_EQ(edit->GetValue().utf8_string(), name);
     grid->SaveEditControlValue();
     grid->HideCellEditControl();
 
