@@ -1,0 +1,107 @@
+#include "shell/gui/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+constexpr std::array<std::string_view, 14> kSwitchWords = {
+    "o",        "r",          "c",           "a",         "n",
+    "p",        "pt",         "dde",         "register",  "regserver",
+    "unregister", "unregserver", "embedding", "automation",
+};
+
+}  // namespace
+
+bool IsCommandLineSwitch(std::string_view param, std::string_view* word) {
+    if (param.size() < 2) return false;
+    const std::string_view rest = param.substr(1);
+    if (param[0] == '-') {
+        *word = rest;
+        return true;
+    }
+    if (param[0] != '/') return false;
+    // "/" also begins every absolute path: only the switch words count.
+    const bool known = std::any_of(kSwitchWords.begin(), kSwitchWords.end(),
+                                   [rest](std::string_view w) { return EqualsNoCase(w, rest); });
+    if (known) *word = rest;
+    return known;
+}
+
+void vexaCommandLineInfo::ParseParam(std::string_view param, bool flag, bool last) {
+    if (pending == 1) {
+        argument.assign(param);
+        pending = 0;
+    } else if (flag && EqualsNoCase(param, "o")) {
+        automatic = true;
+    } else if (flag && EqualsNoCase(param, "r")) {
+        report = true;
+    } else if (flag && EqualsNoCase(param, "c")) {
+        scheduledCollector = true;
+    } else if (flag && EqualsNoCase(param, "a")) {
+        pending = 1;
+    } else if (flag && EqualsNoCase(param, "n")) {
+        nFlag = false;
+    } else if (flag) {
+        ParseStandardFlag(param);
+    } else {
+        ParseNotFlag(param);
+    }
+    ParseLast(last);
+}
+
+void vexaCommandLineInfo::ParseStandardFlag(std::string_view flag) {
+    if (EqualsNoCase(flag, "pt")) {
+        shellCommand = ShellCommand::kFilePrintTo;
+    } else if (EqualsNoCase(flag, "p")) {
+        shellCommand = ShellCommand::kFilePrint;
+    } else if (EqualsNoCase(flag, "register") || EqualsNoCase(flag, "regserver")) {
+        shellCommand = ShellCommand::kAppRegister;
+    } else if (EqualsNoCase(flag, "unregister") || EqualsNoCase(flag, "unregserver")) {
+        shellCommand = ShellCommand::kAppUnregister;
+    } else if (EqualsNoCase(flag, "dde")) {
+        shellCommand = ShellCommand::kFileDDE;
+    } else if (EqualsNoCase(flag, "embedding")) {
+        runEmbedded = true;
+    } else if (EqualsNoCase(flag, "automation")) {
+        runAutomated = true;
+    }
+}
+
+void vexaCommandLineInfo::ParseNotFlag(std::string_view param) {
+    if (fileName.empty()) {
+        fileName.assign(param);
+    } else if (shellCommand == ShellCommand::kFilePrintTo && printerName.empty()) {
+        printerName.assign(param);
+    } else if (shellCommand == ShellCommand::kFilePrintTo && driverName.empty()) {
+        driverName.assign(param);
+    } else if (shellCommand == ShellCommand::kFilePrintTo && portName.empty()) {
+        portName.assign(param);
+    }
+}
+
+void vexaCommandLineInfo::ParseLast(bool last) {
+    if (last && shellCommand == ShellCommand::kFileNew && !fileName.empty()) {
+        shellCommand = ShellCommand::kFileOpen;
+    }
+}
+
+vexaCommandLineInfo ParseCommandLine(const std::vector<std::string>& params) {
+    vexaCommandLineInfo info;
+    for (size_t i = 0; i < params.size(); ++i) {
+        std::string_view word;
+        // The argument of "a" is taken whole, even when it looks like a switch.
+        const bool flag = info.pending == 0 && IsCommandLineSwitch(params[i], &word);
+        info.ParseParam(flag ? word : std::string_view(params[i]), flag, i + 1 == params.size());
+    }
+    return info;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the command line asks the program to do at start-up.
+enum class ShellCommand {
+    kFileNew,      // nothing named: no document
+    kFileOpen,     // open the named file
+    kFilePrint,    // "p"
+    kFilePrintTo,  // "pt" printer driver port
+    kFileDDE,      // "dde"
+    kAppRegister,  // "register" / "regserver"
+    kAppUnregister,  // "unregister" / "unregserver"
+    kFileNothing,
+};
+
+// The parsed command line: the standard switches (file name, print, DDE,
+// register and unregister) and the program's own: "o" automatic mode, "r"
+// the file is a report generator's settings, "c" a scheduled collector's,
+// "a" takes the next parameter as its argument, "n" clears a flag.
+//
+// Switches begin with "-" or "/" and compare without regard to case. A
+// parameter that begins with "/" but is no switch word is a file name, so
+// absolute paths are read as files.
+struct vexaCommandLineInfo {
+    bool automatic = false;
+    bool report = false;
+    bool scheduledCollector = false;
+    std::string argument;  // of "a"; nothing uses it
+    bool nFlag = true;     // cleared by "n"; nothing uses it
+    int pending = 0;       // 1: the next parameter is the argument of "a"
+
+    ShellCommand shellCommand = ShellCommand::kFileNew;
+    std::string fileName;
+    std::string printerName;
+    std::string driverName;
+    std::string portName;
+    bool runEmbedded = false;
+    bool runAutomated = false;
+
+    // One parameter; flag: it is a switch (its leading "-" or "/" removed).
+    void ParseParam(std::string_view param, bool flag, bool last);
+
+  private:
+    void ParseStandardFlag(std::string_view flag);
+    void ParseNotFlag(std::string_view param);
+    void ParseLast(bool last);
+};
+
+// Parses the parameters (without the program name).
+vexaCommandLineInfo ParseCommandLine(const std::vector<std::string>& params);
+
+// Whether a parameter is a switch; *word receives it without its lead
+// character.
+bool IsCommandLineSwitch(std::string_view param, std::string_view* word);

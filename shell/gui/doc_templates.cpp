@@ -1,0 +1,103 @@
+#include "shell/gui/doc_templates.h"
+
+#include <filesystem>
+
+#include "capture/gui/packet_sink_view.h"
+#include "capture/gui/packet_source_doc.h"
+#include "capture/gui/packet_source_frame.h"
+#include "capture/gui/packet_source_view.h"
+#include "capture/packet_sink_type.h"
+#include "foundation/ui/gui/combo_doc_template.h"
+#include "foundation/ui/gui/size_control_bar.h"
+#include "packetlist/gui/packet_sink_doc_template.h"
+#include "packetlist/gui/vexa_doc.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/worker_thread.h"
+
+namespace {
+
+// Menu, icon and document strings of the packet-list windows.
+constexpr int kPacketListResource = 104;
+constexpr int kPacketSourcesTitle = 123;
+constexpr const char* kPacketListFilter = "Ombrel Vexa Files (*.kpz)";
+
+}  // namespace
+
+AppTemplates CreateAppTemplates(wxDocManager* manager) {
+    AppTemplates templates;
+    templates.packetSources = new omComboDocTemplate(
+        manager, kPacketListResource, CLASSINFO(CPacketSourceDoc), CLASSINFO(omSizeControlBar),
+        CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kPacketSourcesTitle,
+        mainbar::kPacketSources, 0);
+    // Packet lists, live and from files. Their windows come from the list
+    // view's class; a template without one opens no document.
+    templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketListDocTemplate(
+        manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "PacketList", "PacketList View",
+        CLASSINFO(CPacketListDoc), nullptr);
+    templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketListDocTemplate(
+        manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList",
+        "PacketList View", CLASSINFO(CFilePacketListDoc), nullptr);
+    return templates;
+}
+
+CPacketSinkView* FindSinkView(wxDocument* packetSources) {
+    if (!packetSources) return nullptr;
+    const wxList& views = packetSources->GetViews();
+    if (views.empty()) return nullptr;
+    return dynamic_cast<CPacketSinkView*>(static_cast<wxView*>(views.GetLast()->GetData()));
+}
+
+wxDocument* OpenDocumentWithSink(wxDocTemplate* docTemplate, CPacketSink* sink,
+                                 const std::string& path) {
+    auto* sinkTemplate = dynamic_cast<CPacketSinkDocTemplate*>(docTemplate);
+    if (!sinkTemplate || !sink) return nullptr;
+    return sinkTemplate->OpenDocumentFileWithSink(sink, path, true);
+}
+
+wxDocument* CreateSinkForFile(CPacketSinkView& view, const std::string& path) {
+    return view.CreateSink(MemoryBufferSinkType(), path);
+}
+
+wxDocument* CreateSinkOfIndex(CPacketSinkView& view, size_t n) {
+    return view.CreateSinkByIndex(n);
+}
+
+wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
+                                         const std::string& path) {
+    const CPacketSinkType* type = view.FindSinkType(nameId);
+    if (!type) return nullptr;
+    const std::filesystem::path file(path);
+    return view.CreateSinkWithSettings(*type, &file);
+}
+
+void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame) {
+    // Packet-list documents post themselves (a CVexaDoc) as lParam.
+    auto* doc = reinterpret_cast<CVexaDoc*>(message.lParam);
+    if (!doc) return;
+    uint32_t reply = 0;
+    switch (message.message) {
+        case worker::kResetPacketTypes:
+            doc->ResetPacketTypes();
+            reply = frame_msg::kDocPacketTypesReset;
+            break;
+        case worker::kClearPacketFlags:
+            doc->ClearPacketFlags(static_cast<uint32_t>(message.wParam));
+            reply = frame_msg::kDocPacketFlagsCleared;
+            break;
+        case worker::kReapplyColumns:
+            doc->ReapplyViewColumns(reinterpret_cast<wxView*>(message.wParam));
+            reply = frame_msg::kDocColumnsReapplied;
+            break;
+        default:
+            return;
+    }
+    if (frame) frame->PostDocumentReply(reply, doc);
+}
+
+bool PostResetPacketTypes(wxDocument* doc) {
+    auto* list = dynamic_cast<CVexaDoc*>(doc);
+    if (!list) return false;
+    list->PostResetPacketTypes();
+    return true;
+}

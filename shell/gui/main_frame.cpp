@@ -1,0 +1,394 @@
+#include "shell/gui/main_frame.h"
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+
+#include "foundation/ui/gui/size_control_bar.h"
+#include "foundation/ui/gui/window_view.h"
+#include "resources/command_ids.h"
+#include "resources/image_resources.h"
+#include "resources/resource_ids.h"
+#include "shell/gui/main_frame_menu.h"
+#include "shell/main_frame_state.h"
+
+using namespace appcmd;
+
+namespace {
+
+constexpr int kLastTip = 10;
+constexpr const char* kShowTipValue = "ShowTip";
+constexpr const char* kTipValue = "Tip";
+// Hints of the worker's replies.
+constexpr int kHintPacketTypesReset = 6;
+constexpr int kHintPacketFlagsCleared = 11;
+constexpr int kHintColumnsReapplied = 15;
+
+int WxId(int command) { return cmd::WxIdFromCommand(command); }
+
+wxString PaneName(int id) { return omSizeControlBar::PaneName(id); }
+
+wxIcon MainIcon() {
+    omRgbImage image;
+    if (!LoadImageResource(res::kIconMainFrame, image)) return wxIcon();
+    wxImage wx(image.width, image.height);
+    std::copy(image.rgb.begin(), image.rgb.end(), wx.GetData());
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(wx));
+    return icon;
+}
+
+}  // namespace
+
+int NextTipNumber(int tip, bool automaticMode, bool showTip) {
+    if (automaticMode || !showTip) return tip;
+    return tip >= kLastTip || tip < 0 ? 1 : tip + 1;
+}
+
+// The notification-area icon: a double click brings the frame back.
+class CMainFrame::TrayIcon : public wxTaskBarIcon {
+  public:
+    explicit TrayIcon(CMainFrame& frame) : frame_(frame) {
+        Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { frame_.OnTrayDoubleClick(); });
+    }
+
+  private:
+    CMainFrame& frame_;
+};
+
+CMainFrame::CMainFrame(IF_MainFrameOwner& owner)
+    : owner_(owner),
+      worker_([this](const platform::ThreadMessage& m) { owner_.RunWorkerJob(m, *this); }) {}
+
+CMainFrame::~CMainFrame() {
+    StopWorker();
+    SetTrayIcon(false);
+}
+
+bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
+    if (!omMDIComboDocFrame::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition,
+                                    wxSize(900, 650))) {
+        return false;
+    }
+    SetIcon(MainIcon());
+    SetMinClientSize(wxSize(-1, -1));
+    SetSizeHints(wxSize(kMinWidth, kMinHeight));
+    highColor_ = wxDisplayDepth() > 8;
+
+    BuildMenuBar();
+    if (!CreateToolbars()) return false;
+    wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE);
+    if (!status) return false;
+    const int widths[] = {-1, 40, 40, 40};
+    status->SetStatusWidths(4, widths);
+    status->SetStatusText("Ready", 0);
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
+    Bind(wxEVT_CONTEXT_MENU, &CMainFrame::OnContextMenu, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnSizeOrMove, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnSizeOrMove, this);
+    normalRect_ = GetRect();
+    for (int command : FrameCommands()) {
+        Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, WxId(command));
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, WxId(command));
+    }
+
+    // The worker starts once the frame is the application's main window; a
+    // worker that cannot start leaves nothing to post to.
+    worker_.Start();
+
+    showTip_ = owner_.ReadSetting(kShowTipValue, 1) != 0;
+    if (showTip_) tip_ = owner_.ReadSetting(kTipValue, 0);
+    return true;
+}
+
+void CMainFrame::BuildMenuBar() {
+    SetMenuBar(CreateMainMenuBar());
+    SetAcceleratorTable(MainAccelerators());
+}
+
+wxAuiToolBar* CMainFrame::MakeToolbar(int id, const wxString& title) {
+    auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+    bar->SetToolBitmapSize(wxSize(20, 20));
+    bar->SetName(title);
+    return bar;
+}
+
+void CMainFrame::DockToolbar(wxAuiToolBar* bar, int id, const wxString& title, int position) {
+    bar->Realize();
+    GetDockManager().AddPane(bar, wxAuiPaneInfo()
+                                      .Name(PaneName(id))
+                                      .Caption(title)
+                                      .ToolbarPane()
+                                      .Top()
+                                      .Row(0)
+                                      .Position(position));
+}
+
+bool CMainFrame::CreateToolbars() {
+    standardBar_ = MakeToolbar(mainbar::kStandardToolbar, "Standard");
+    packetListBar_ = MakeToolbar(mainbar::kPacketListToolbar, "Packet List");
+    if (!standardBar_ || !packetListBar_) return false;
+    const wxSize size(20, 20);
+    for (const ToolbarButton& b : StandardToolbarButtons()) {
+        if (b.command == 0) {
+            standardBar_->AddSeparator();
+            continue;
+        }
+        standardBar_->AddTool(WxId(b.command), b.tip, wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR, size),
+                              b.tip);
+    }
+    for (const ToolbarButton& b : PacketListToolbarButtons()) {
+        if (b.command == 0) {
+            packetListBar_->AddSeparator();
+            continue;
+        }
+        packetListBar_->AddTool(WxId(b.command), b.tip,
+                                wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR, size), b.tip);
+    }
+    DockToolbar(standardBar_, mainbar::kStandardToolbar, "Standard", 0);
+    DockToolbar(packetListBar_, mainbar::kPacketListToolbar, "Packet List", 1);
+    GetDockManager().Update();
+    return true;
+}
+
+bool CMainFrame::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) {
+    return worker_.Post(message, wParam, lParam);
+}
+
+void CMainFrame::StopWorker() { worker_.Stop(); }
+
+void CMainFrame::PostDocumentReply(uint32_t reply, wxDocument* doc) {
+    int hint = 0;
+    switch (reply) {
+        case frame_msg::kDocPacketTypesReset: hint = kHintPacketTypesReset; break;
+        case frame_msg::kDocPacketFlagsCleared: hint = kHintPacketFlagsCleared; break;
+        case frame_msg::kDocColumnsReapplied: hint = kHintColumnsReapplied; break;
+        default: return;
+    }
+    CallAfter([this, hint, doc] {
+        // The document may have closed while the reply travelled.
+        wxDocManager* manager = GetDocumentManager();
+        if (!manager || !manager->GetDocuments().Member(doc)) return;
+        UpdateAllViewsWithHint(doc, nullptr, hint, nullptr);
+    });
+}
+
+void CMainFrame::ShowStartupTip() {
+    const int next = NextTipNumber(tip_, owner_.IsAutomaticMode(), showTip_);
+    if (next == tip_) return;
+    tip_ = next;
+    owner_.WriteSetting(kTipValue, tip_);
+    // The tips are topics of the help file, which the program does not ship
+    // yet: the counter moves on as the tip window would have it.
+}
+
+bool CMainFrame::SetTrayIcon(bool show) {
+    if (!show) {
+        if (tray_) {
+            tray_->RemoveIcon();
+            tray_.reset();
+        }
+        trayShown_ = false;
+        return true;
+    }
+    if (trayShown_) return true;
+    if (!wxTaskBarIcon::IsAvailable()) return false;
+    tray_ = std::make_unique<TrayIcon>(*this);
+    wxString tip = GetTitle().Left(63);
+    if (tip.empty()) tip = "Vexa";
+    if (!tray_->SetIcon(MainIcon(), tip)) {
+        tray_.reset();
+        return false;
+    }
+    trayShown_ = true;
+    return true;
+}
+
+void CMainFrame::SetTopmost(bool on) {
+    topmost_ = on;
+    long style = GetWindowStyleFlag();
+    style = on ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
+    SetWindowStyleFlag(style);
+}
+
+void CMainFrame::ShowAsStored() {
+    if (showCommand_ == kShowMaximized) Maximize(true);
+    Show(true);
+}
+
+void CMainFrame::OnTrayDoubleClick() {
+    Show(true);
+    Iconize(false);
+    Raise();
+    SetTrayIcon(false);
+}
+
+void CMainFrame::OnIconize(wxIconizeEvent& event) {
+    event.Skip();
+    if (!event.IsIconized() || !hideMin_) return;
+    // Without a tray icon the window stays where the user can find it.
+    if (SetTrayIcon(true)) Hide();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    owner_.OnMainFrameClosing();
+    wxDocManager* manager = GetDocumentManager();
+    if (manager && !manager->Clear(!event.CanVeto())) {
+        event.Veto();
+        return;
+    }
+    // The documents are gone: the worker ends after its current job.
+    StopWorker();
+    SetTrayIcon(false);
+    Destroy();
+}
+
+std::vector<CMainFrame::BarEntry> CMainFrame::ControlBars() {
+    std::vector<BarEntry> bars;
+    for (int id : {mainbar::kStandardToolbar, mainbar::kPacketListToolbar, mainbar::kStatusBar,
+                   mainbar::kPacketSources}) {
+        if (id == mainbar::kStatusBar) {
+            if (GetStatusBar()) bars.push_back({id, "Status Bar", GetStatusBar()->IsShown()});
+            continue;
+        }
+        wxAuiPaneInfo& pane = GetDockManager().GetPane(PaneName(id));
+        if (pane.IsOk()) bars.push_back({id, pane.caption, pane.IsShown()});
+    }
+    return bars;
+}
+
+bool CMainFrame::IsControlBarShown(int id) {
+    if (id == mainbar::kStatusBar) return GetStatusBar() && GetStatusBar()->IsShown();
+    wxAuiPaneInfo& pane = GetDockManager().GetPane(PaneName(id));
+    return pane.IsOk() && pane.IsShown();
+}
+
+bool CMainFrame::ToggleControlBar(int id) {
+    if (id == mainbar::kStatusBar) {
+        if (!GetStatusBar()) return false;
+        GetStatusBar()->Show(!GetStatusBar()->IsShown());
+        SendSizeEvent();
+        return true;
+    }
+    wxAuiPaneInfo& pane = GetDockManager().GetPane(PaneName(id));
+    if (!pane.IsOk()) return false;
+    pane.Show(!pane.IsShown());
+    GetDockManager().Update();
+    return true;
+}
+
+bool CMainFrame::ToggleSetting(const char* name, bool fallback) {
+    const bool on = owner_.ReadSetting(name, fallback ? 1 : 0) == 0;
+    owner_.WriteSetting(name, on ? 1 : 0);
+    return on;
+}
+
+void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
+    wxMenu menu;
+    const std::vector<BarEntry> bars = ControlBars();
+    for (const BarEntry& bar : bars) {
+        menu.AppendCheckItem(WxId(bar.id), bar.title)->Check(bar.shown);
+    }
+    if (!bars.empty()) menu.AppendSeparator();
+    menu.Append(WxId(kCmdCustomize), "Customize...");
+    PopupMenu(&menu, ScreenToClient(event.GetPosition()));
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+    const int command = cmd::CommandFromWxId(event.GetId());
+    switch (command) {
+        case kCmdAlwaysOnTop: SetTopmost(!topmost_); break;
+        case kCmdHideWhenMinimized: hideMin_ = !hideMin_; break;
+        case kCmdEasyStatistics: ToggleSetting("EasyStats", true); break;
+        case kCmdAutoUpdateAddressDb: ToggleSetting("AutoAddrUpdate", true); break;
+        case kCmdToggleAutoStart: ToggleSetting("AutoStart", true); break;
+        case kCmdShowTipOfTheDay:
+            showTip_ = !showTip_;
+            owner_.WriteSetting(kShowTipValue, showTip_ ? 1 : 0);
+            break;
+        case kCmdTogglePacketSources: ToggleControlBar(mainbar::kPacketSources); break;
+        case mainbar::kStandardToolbar:
+        case mainbar::kStatusBar:
+        case mainbar::kPacketListToolbar: ToggleControlBar(command); break;
+        default: event.Skip(); break;
+    }
+}
+
+void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const int command = cmd::CommandFromWxId(event.GetId());
+    switch (command) {
+        case kCmdAlwaysOnTop: event.Check(topmost_); break;
+        case kCmdHideWhenMinimized: event.Check(hideMin_); break;
+        case kCmdEasyStatistics: event.Check(owner_.ReadSetting("EasyStats", 1) != 0); break;
+        case kCmdAutoUpdateAddressDb:
+            event.Check(owner_.ReadSetting("AutoAddrUpdate", 1) != 0);
+            break;
+        case kCmdToggleAutoStart: event.Check(owner_.ReadSetting("AutoStart", 1) != 0); break;
+        case kCmdShowTipOfTheDay: event.Check(showTip_); break;
+        case kCmdTogglePacketSources:
+            event.Enable(GetDockManager().GetPane(PaneName(mainbar::kPacketSources)).IsOk());
+            event.Check(IsControlBarShown(mainbar::kPacketSources));
+            break;
+        case mainbar::kStandardToolbar:
+        case mainbar::kStatusBar:
+        case mainbar::kPacketListToolbar: event.Check(IsControlBarShown(command)); break;
+        default: event.Skip(); break;
+    }
+}
+
+void CMainFrame::OnSizeOrMove(wxEvent& event) {
+    event.Skip();
+    if (!IsMaximized() && !IsIconized() && IsShown()) normalRect_ = GetRect();
+}
+
+tagWINDOWPLACEMENT CMainFrame::GetPlacement() const {
+    tagWINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    placement.showCmd = IsIconized()    ? kShowMinimized
+                        : IsMaximized() ? kShowMaximized
+                                        : kShowNormal;
+    placement.minPositionX = placement.minPositionY = -1;
+    placement.maxPositionX = placement.maxPositionY = -1;
+    placement.normalLeft = normalRect_.GetLeft();
+    placement.normalTop = normalRect_.GetTop();
+    placement.normalRight = normalRect_.GetRight() + 1;
+    placement.normalBottom = normalRect_.GetBottom() + 1;
+    return placement;
+}
+
+void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
+                           platform::RegistryStore& store, std::string_view basePath) {
+    if (const std::optional<std::string> layout = LoadBarState(store, basePath)) {
+        GetDockManager().LoadPerspective(wxString::FromUTF8(*layout), false);
+        GetDockManager().Update();
+    }
+    const CMainFrameState state = LoadMainFrameState(root, settings);
+    if (state.placement) {
+        const CPlacementPlan plan = PlanPlacement(*state.placement, IsShown());
+        const tagWINDOWPLACEMENT& p = plan.placement;
+        const wxRect rect(wxPoint(p.normalLeft, p.normalTop),
+                          wxPoint(p.normalRight - 1, p.normalBottom - 1));
+        if (rect.GetWidth() > 0 && rect.GetHeight() > 0) {
+            SetSize(rect);
+            normalRect_ = GetRect();
+        }
+        showCommand_ = plan.showCommand;
+    }
+    if (state.topmost) SetTopmost(*state.topmost);
+    if (state.hideMin) hideMin_ = *state.hideMin;
+}
+
+void CMainFrame::SaveState(omDir& root, CRegistryKey& settings, platform::RegistryStore& store,
+                           std::string_view basePath) {
+    SaveBarState(store, basePath, GetDockManager().SavePerspective().utf8_string());
+    SaveMainFrameState(root, settings, GetPlacement(), topmost_, hideMin_);
+}

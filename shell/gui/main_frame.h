@@ -1,0 +1,147 @@
+#pragma once
+
+#include <wx/taskbar.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "foundation/ui/gui/combo_doc_frame.h"
+#include "shell/gui/worker_thread.h"
+
+class CMainFrame;
+class CRegistryKey;
+class omDir;
+class wxAuiToolBar;
+class wxDocument;
+struct tagWINDOWPLACEMENT;
+
+namespace platform {
+class RegistryStore;
+}
+
+// Ids of the frame's bars (pane names "bar<id>" in the docking layout).
+namespace mainbar {
+inline constexpr int kStandardToolbar = 0xE800;  // 59392
+inline constexpr int kStatusBar = 59393;
+inline constexpr int kPacketListToolbar = 59402;
+inline constexpr int kPacketSources = 59439;
+}  // namespace mainbar
+
+// Messages the worker's document jobs reply with; the frame refreshes the
+// document's views with the hint that belongs to each.
+namespace frame_msg {
+inline constexpr uint32_t kDocPacketTypesReset = 0xC1B;   // hint 6
+inline constexpr uint32_t kDocPacketFlagsCleared = 0xC21;  // hint 11
+inline constexpr uint32_t kDocColumnsReapplied = 0xC22;    // hint 15
+}  // namespace frame_msg
+
+// The next tip of the day after `tip` (1..10, wrapping), or `tip` itself
+// when no tip is to be shown (automatic mode, or ShowTip off).
+int NextTipNumber(int tip, bool automaticMode, bool showTip);
+
+// What the frame asks of the application: its flags and settings.
+class IF_MainFrameOwner {
+  public:
+    virtual bool IsAutomaticMode() const = 0;
+    // Reads and writes a switch or number of the settings key.
+    virtual int ReadSetting(const char* name, int fallback) = 0;
+    virtual void WriteSetting(const char* name, int value) = 0;
+    // Runs a document job of the worker thread (on the worker thread).
+    virtual void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) = 0;
+    // The main window is being closed: the application data file is saved.
+    virtual void OnMainFrameClosing() {}
+
+  protected:
+    ~IF_MainFrameOwner() = default;
+};
+
+// The program's main window: an MDI parent (wx's MDI parent frame, which
+// GTK shows as tabs) with docking bars managed by wxAui around it, the
+// "Standard" and "Packet List" toolbars, the status bar, the optional tray
+// icon while minimised, and the worker thread, which lives from the frame's
+// creation to its destruction.
+class CMainFrame : public omMDIComboDocFrame {
+  public:
+    static constexpr int kMinWidth = 420;
+    static constexpr int kMinHeight = 100;
+
+    CMainFrame(IF_MainFrameOwner& owner);
+    ~CMainFrame() override;
+
+    // Creates the window, its bars and the worker thread. False when a part
+    // cannot be made.
+    bool Create(wxDocManager* manager, const wxString& title);
+
+    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam);
+    platform::ThreadId WorkerId() const { return worker_.Id(); }
+    // Ends the worker (waits for its current job); later posts fail.
+    void StopWorker();
+
+    // Shows or removes the tray icon; false when it cannot be shown.
+    bool SetTrayIcon(bool show);
+    bool IsTrayIconShown() const { return trayShown_; }
+    bool IsTopmost() const { return topmost_; }
+    bool IsHideMin() const { return hideMin_; }
+    void SetTopmost(bool on);
+    void SetHideMin(bool on) { hideMin_ = on; }
+
+    // A worker job's reply, from any thread: the document's views get the
+    // hint of the reply on the UI thread.
+    void PostDocumentReply(uint32_t reply, wxDocument* doc);
+    // The tip of the day at the end of start-up.
+    void ShowStartupTip();
+
+    // Restores the bars' layout, the window placement, Topmost and HideMin
+    // (before the frame is first shown); stores them (when it closes).
+    void LoadState(const omDir& root, const CRegistryKey& settings,
+                   platform::RegistryStore& store, std::string_view basePath);
+    void SaveState(omDir& root, CRegistryKey& settings, platform::RegistryStore& store,
+                   std::string_view basePath);
+    // The placement as stored: the normal rectangle and the show state.
+    tagWINDOWPLACEMENT GetPlacement() const;
+    // Shows the frame as the stored placement says (maximised or normal).
+    void ShowAsStored();
+
+    // The control bars the context menu lists: id, title, shown.
+    struct BarEntry {
+        int id;
+        wxString title;
+        bool shown;
+    };
+    std::vector<BarEntry> ControlBars();
+    bool ToggleControlBar(int id);
+    bool IsControlBarShown(int id);
+
+  private:
+    class TrayIcon;
+
+    bool CreateToolbars();
+    wxAuiToolBar* MakeToolbar(int id, const wxString& title);
+    void BuildMenuBar();
+    void DockToolbar(wxAuiToolBar* bar, int id, const wxString& title, int position);
+
+    void OnClose(wxCloseEvent& event);
+    void OnSizeOrMove(wxEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnTrayDoubleClick();
+    bool ToggleSetting(const char* name, bool fallback);
+
+    IF_MainFrameOwner& owner_;
+    CWorkerThread worker_;
+    wxAuiToolBar* standardBar_ = nullptr;
+    wxAuiToolBar* packetListBar_ = nullptr;
+    std::unique_ptr<TrayIcon> tray_;
+    bool trayShown_ = false;
+    bool topmost_ = false;
+    bool hideMin_ = false;
+    bool showTip_ = true;
+    int tip_ = 0;
+    bool highColor_ = false;
+    wxRect normalRect_;    // the frame's last rectangle while neither maximised nor minimised
+    int showCommand_ = 1;  // how start-up shows the frame (normal)
+};

@@ -1,0 +1,132 @@
+#include "shell/gui/main_frame_menu.h"
+
+#include <wx/menu.h>
+
+#include "resources/command_ids.h"
+#include "shell/gui/main_frame.h"
+
+using namespace appcmd;
+
+namespace {
+
+int WxId(int command) { return cmd::WxIdFromCommand(command); }
+
+struct MenuItem {
+    int command;  // 0: separator
+    const char* text;
+    bool check = false;
+};
+
+wxMenu* MakeMenu(std::initializer_list<MenuItem> items) {
+    auto* menu = new wxMenu;
+    for (const MenuItem& item : items) {
+        if (item.command == 0) {
+            menu->AppendSeparator();
+        } else if (item.check) {
+            menu->AppendCheckItem(WxId(item.command), item.text);
+        } else {
+            menu->Append(WxId(item.command), item.text);
+        }
+    }
+    return menu;
+}
+
+constexpr int kFrameCommands[] = {
+    kCmdCustomize,        kCmdAlwaysOnTop,         kCmdHideWhenMinimized,
+    kCmdEasyStatistics,   kCmdAutoUpdateAddressDb, kCmdToggleAutoStart,
+    kCmdShowTipOfTheDay,  kCmdTogglePacketSources, mainbar::kStandardToolbar,
+    mainbar::kStatusBar,  mainbar::kPacketListToolbar, kCmdQuickstartHelp,
+};
+
+const ToolbarButton kStandardButtons[] = {
+    {kCmdFileNewPacketList, "New Packet List", wxART_NEW},
+    {kCmdFileOpen, "Open", wxART_FILE_OPEN},
+    {kCmdFileSave, "Save", wxART_FILE_SAVE},
+    {0, nullptr, {}},
+    {kCmdAppAbout, "About", wxART_INFORMATION},
+};
+
+const ToolbarButton kPacketListButtons[] = {
+    {kCmdFileNewStatistics, "New Statistics", wxART_REPORT_VIEW},
+    {kCmdFileNewLoadOverTime, "New Load over Time Statistics", wxART_LIST_VIEW},
+    {kCmdFileNewReport, "New Report Generator", wxART_EXECUTABLE_FILE},
+    {kCmdFileNewScheduledCollector, "New Scheduled Collector", wxART_HARDDISK},
+    {0, nullptr, {}},
+    {kCmdTogglePacketSources, "Packet Sources", wxART_GO_HOME},
+};
+
+}  // namespace
+
+wxMenuBar* CreateMainMenuBar() {
+    auto* bar = new wxMenuBar;
+    bar->Append(MakeMenu({
+                    {kCmdFileNewPacketList, "&New Packet List\tCtrl+N"},
+                    {kCmdFileNewStatistics, "New &Statistics\tCtrl+T"},
+                    {kCmdFileNewLoadOverTime, "New &Load over Time Statistics\tCtrl+H"},
+                    {kCmdFileNewReport, "New &Report Generator\tCtrl+R"},
+                    {kCmdFileNewScheduledCollector, "New Sc&heduled Collector\tCtrl+D"},
+                    {0, nullptr},
+                    {kCmdFileOpen, "&Open...\tCtrl+O"},
+                    {kCmdFileClose, "&Close"},
+                    {kCmdFileSave, "&Save\tCtrl+S"},
+                    {kCmdFileSaveAs, "Save &As..."},
+                    {0, nullptr},
+                    {kCmdImportAddressDb, "&Import Address Database..."},
+                    {kCmdExportAddressDb, "E&xport Address Database..."},
+                    {0, nullptr},
+                    {kCmdFilePrintSetup, "P&rint Setup..."},
+                    {0, nullptr},
+                    {kCmdAppExit, "E&xit"},
+                }),
+                "&File");
+    bar->Append(MakeMenu({
+                    {mainbar::kStandardToolbar, "&Toolbar", true},
+                    {mainbar::kPacketListToolbar, "&Packet List Toolbar", true},
+                    {mainbar::kStatusBar, "&Status Bar", true},
+                    {kCmdTogglePacketSources, "Packet S&ources", true},
+                    {0, nullptr},
+                    {kCmdAlwaysOnTop, "&Always on Top", true},
+                    {kCmdHideWhenMinimized, "&Hide when Minimized", true},
+                    {0, nullptr},
+                    {kCmdCustomize, "&Customize..."},
+                }),
+                "&View");
+    bar->Append(MakeMenu({
+                    {kCmdEasyStatistics, "&Easy Statistics", true},
+                    {kCmdAutoUpdateAddressDb, "Automatically &Update Address Database", true},
+                    {kCmdToggleAutoStart, "Automatically &Start Collection", true},
+                    {kCmdShowTipOfTheDay, "Show &Tip of the Day", true},
+                }),
+                "&Options");
+    bar->Append(MakeMenu({
+                    {kCmdWindowCascade, "&Cascade"},
+                    {kCmdWindowTile, "&Tile"},
+                    {kCmdWindowArrange, "&Arrange Icons"},
+                }),
+                "&Window");
+    bar->Append(MakeMenu({
+                    {kCmdHelpIndex, "&Help Topics"},
+                    {kCmdQuickstartHelp, "&Quickstart"},
+                    {0, nullptr},
+                    {kCmdAppAbout, "&About Vexa..."},
+                }),
+                "&Help");
+    return bar;
+}
+
+wxAcceleratorTable MainAccelerators() {
+    wxAcceleratorEntry entries[] = {
+        {wxACCEL_CTRL, 'N', WxId(kCmdFileNewPacketList)},
+        {wxACCEL_CTRL, 'T', WxId(kCmdFileNewStatistics)},
+        {wxACCEL_CTRL, 'H', WxId(kCmdFileNewLoadOverTime)},
+        {wxACCEL_CTRL, 'R', WxId(kCmdFileNewReport)},
+        {wxACCEL_CTRL, 'D', WxId(kCmdFileNewScheduledCollector)},
+        {wxACCEL_CTRL, 'W', WxId(kCmdFileNewWebLogger)},
+        {wxACCEL_CTRL, 'O', WxId(kCmdFileOpen)},
+    };
+    return wxAcceleratorTable(static_cast<int>(std::size(entries)), entries);
+}
+
+std::span<const int> FrameCommands() { return kFrameCommands; }
+std::span<const ToolbarButton> StandardToolbarButtons() { return kStandardButtons; }
+std::span<const ToolbarButton> PacketListToolbarButtons() { return kPacketListButtons; }

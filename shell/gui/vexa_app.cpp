@@ -1,0 +1,543 @@
+#include "shell/gui/vexa_app.h"
+
+#include <unistd.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "capture/gui/packet_source_frame.h"
+#include "foundation/ui/gui/combo_doc_template.h"
+#include "foundation/ui/gui/ctx_menu.h"
+#include "foundation/ui/gui/window_view.h"
+#include "foundation/values/type_registry.h"
+#include "platform/capture/capture_backend.h"
+#include "resources/command_ids.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "shell/capture_engines.h"
+#include "shell/gui/desktop_registration.h"
+#include "shell/gui/doc_templates.h"
+#include "shell/gui/main_frame_menu.h"
+#include "shell/app_data_file.h"
+#include "shell/app_registry.h"
+#include "shell/user_data_folder.h"
+
+using namespace appcmd;
+
+namespace {
+
+// Messages of start-up.
+constexpr const char* kMsgNoVersion = "Could not read version information";
+constexpr const char* kMsgOsNotSupported = "Operating System is not supported";
+constexpr const char* kMsgOsTooOld = "This application needs Windows NT 4 or higher";
+constexpr const char* kMsgCannotCreateMainFrame = "The main window could not be created.";
+
+// Version of the program: its version text and the packet-list format version.
+constexpr unsigned kVersionMajor = 0;
+constexpr unsigned kVersionMinor = 1;
+
+// Tick source periods.
+constexpr uint32_t kTickPeriodMs = 500;
+constexpr int kClockTickGranularityMs = 50;
+
+// Broadcast hint: start-up finished (to the Packet Sources document only).
+constexpr int kHintStartupDone = 2;
+
+// Sink types created by the File > New commands, by index.
+struct NewCommand {
+    int command;
+    size_t sinkType;
+};
+constexpr NewCommand kNewCommands[] = {
+    {kCmdFileNewPacketList, 0}, {kCmdFileNewStatistics, 1},
+    {kCmdFileNewLoadOverTime, 2}, {kCmdFileNewReport, 3},
+    {kCmdFileNewScheduledCollector, 4}, {kCmdFileNewWebLogger, 5},
+};
+
+// Sink type names of report and scheduled-collector settings files.
+constexpr uint32_t kSinkTypeReportName = 221;
+constexpr uint32_t kSinkTypeScheduledCollectorName = 285;
+
+// Until the folder chooser exists the proposed folder is taken as it is, and
+// a folder that cannot be made ends start-up.
+class ProposedFolderUi : public IF_UserDataFolderUi {
+  public:
+    std::string ChooseFolder(const std::string& proposed) override { return proposed; }
+    bool AskRetry() override { return false; }
+};
+
+std::string ProgramPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+// The file recent-file list keeps 4 entries.
+class CVexaDocManager : public wxDocManager {
+  public:
+    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4); }
+};
+
+}  // namespace
+
+uint32_t ClassifyOperatingSystem() {
+    // A 64-bit process runs on a 64-bit system, whose branches are those of
+    // a current system on a processor that is not IA64.
+    return sizeof(void*) == 8 ? 11u : 10u;
+}
+
+CVexaApp* GetVexaApp() { return dynamic_cast<CVexaApp*>(wxApp::GetInstance()); }
+
+CVexaApp::CVexaApp() { SetAppName(std::string(kApplicationTitle)); }
+
+CVexaApp::~CVexaApp() { ExitInstance(); }
+
+// --- Start-up ---------------------------------------------------------------
+
+bool CVexaApp::OnInit() {
+    if (!InitInstance()) {
+        ExitInstance();
+        return false;
+    }
+    return true;
+}
+
+void CVexaApp::EndQuietly() {
+    // Start-up ends here without a window; the main loop ends at once and the
+    // program exits with status 0.
+    CallAfter([this] { ExitMainLoop(); });
+}
+
+bool CVexaApp::CheckSingleInstance() {
+    instance_ = std::make_unique<SingleInstance>();
+    InstanceMessage message;
+    std::error_code ec;
+    message.folder = std::filesystem::current_path(ec).string();
+    message.params = CommandLineParams();
+    std::string error;
+    switch (instance_->Acquire(message, &error)) {
+        case SingleInstance::Outcome::kHandedOver:
+            return false;
+        case SingleInstance::Outcome::kFailed:
+            // The program still runs, only later starts are not handed over.
+            std::fprintf(stderr, "vexa: %s\n", error.c_str());
+            instance_.reset();
+            return true;
+        case SingleInstance::Outcome::kFirst:
+            instance_->Listen([this](InstanceMessage m) {
+                CallAfter([this, m = std::move(m)] { OnInstanceMessage(m); });
+            });
+            return true;
+    }
+    return true;
+}
+
+bool CVexaApp::InitInstance() {
+    wxInitAllImageHandlers();
+    // A later start hands its command line over and ends.
+    if (!CheckSingleInstance()) {
+        EndQuietly();
+        return true;
+    }
+    // The program file names the decoder folders and the desktop entry.
+    if (ProgramPath().empty()) {
+        ShowMessage(kMsgNoVersion, true);
+        return false;
+    }
+    osCode_ = ClassifyOperatingSystem();
+    if (osCode_ == 1) {
+        ShowMessage(kMsgOsTooOld, true);
+        return false;
+    }
+    if (osCode_ == 0) {
+        ShowMessage(kMsgOsNotSupported, true);
+        return false;
+    }
+    OpenSettingsKey();
+
+    docManager_ = new CVexaDocManager();
+    omTypeRegistry::Shared().Build();
+
+    commandLine_ = ParseCommandLine(CommandLineParams());
+    if (!LoadEngines()) return false;
+    tickSource1_.SetFixedPeriod(kTickPeriodMs);
+    tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
+    if (!InitUserData()) return false;
+
+    CreateTemplates();
+    if (!CreateMainFrame()) {
+        ShowMessage(kMsgCannotCreateMainFrame, true);
+        return false;
+    }
+    omCtxMenu::Get().Setup(res::kMenuContext);
+
+    const ShellCommand shell = commandLine_.shellCommand;
+    if (shell != ShellCommand::kAppRegister && shell != ShellCommand::kAppUnregister) {
+        StartCapture();
+    }
+    automatic_ = commandLine_.automatic;
+
+    if (packetSourcesTemplate_) packetSourcesTemplate_->OpenDocumentFile(wxString(), true);
+    switch (RunShellCommand()) {
+        case ShellResult::kContinue: break;
+        case ShellResult::kEnd: return false;
+        case ShellResult::kEndQuietly:
+            EndQuietly();
+            return true;
+    }
+
+    LoadFrameState();
+    mainFrame_->ShowAsStored();
+    mainFrame_->Update();
+    if (wxDocument* sources = GetPacketSourceDocument()) {
+        UpdateAllViewsWithHint(sources, nullptr, kHintStartupDone, nullptr);
+    }
+    if (shell == ShellCommand::kFileOpen) OpenCommandLineFile(commandLine_);
+
+    // Later starts that arrived during start-up, in arrival order.
+    std::vector<InstanceMessage> queued;
+    queued.swap(ddeQueue_);
+    for (const InstanceMessage& message : queued) RunInstanceMessage(message);
+
+    CMainFrame* frame = mainFrame_;
+    CallAfter([frame] {
+        if (GetVexaApp() && GetVexaApp()->GetMainFrame() == frame) frame->ShowStartupTip();
+    });
+    for (const std::string* note : {&dataFileNote_, &captureNote_}) {
+        if (!note->empty()) CallAfter([this, note] { ShowMessage(*note, false); });
+    }
+    startupDone_ = true;
+    return true;
+}
+
+bool CVexaApp::OpenSettingsKey() {
+    platform::RegistryStore& store = platform::RegistryStore::CurrentUser();
+    const std::string base = AppRegistryBasePath();
+    CleanRegistryOnNewVersion(store, base);
+    if (!settingsKey_.Create(store.Root(), base + "\\" + std::string(kSettingsSubkey))) {
+        return false;
+    }
+    CPacketSourceFrame::SetSettingsKey(settingsKey_.Key());
+    return true;
+}
+
+bool CVexaApp::InitUserData() {
+    ProposedFolderUi ui;
+    if (!InitUserDataFolder(settingsKey_, ui, userDataFolder_)) return false;
+    CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
+    const CAppDataLoadResult result = file.Load(settingsTree_, &engines_->Manager());
+    if (result.damaged) dataFileNote_ = CAppDataFile::DamagedFileMessage(result, file.FilePath());
+    return true;
+}
+
+void CVexaApp::LoadFrameState() {
+    mainFrame_->LoadState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
+                          AppRegistryBasePath());
+}
+
+void CVexaApp::OnMainFrameClosing() {
+    if (!mainFrame_ || userDataFolder_.empty()) return;
+    mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
+                          AppRegistryBasePath());
+    CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
+    file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr);
+}
+
+void CVexaApp::CreateTemplates() {
+    AppTemplates templates = CreateAppTemplates(docManager_);
+    packetSourcesTemplate_ = templates.packetSources;
+    templates_ = std::move(templates.documents);
+}
+
+CPacketSinkView* CVexaApp::GetSinkView() { return FindSinkView(GetPacketSourceDocument()); }
+
+omSettingsDlg* CVexaApp::GetSettingsManager(uint32_t) { return nullptr; }
+
+bool CVexaApp::IsAutoStart() const {
+    return ReadRegBool(settingsKey_, regval::kAutoStart, true);
+}
+
+int CVexaApp::ReadSetting(const char* name, int fallback) {
+    return ReadRegInt(settingsKey_, name, fallback);
+}
+
+void CVexaApp::WriteSetting(const char* name, int value) {
+    if (settingsKey_.IsOpen()) settingsKey_.WriteInt(name, value);
+}
+
+bool CVexaApp::LoadEngines() {
+    // The built-in decode libraries, then those of the program's folder and
+    // its "filters" subfolder; the time reference is calibrated with them.
+    engines_ = std::make_unique<CaptureEngines>();
+    return true;
+}
+
+bool CVexaApp::CreateMainFrame() {
+    auto* frame = new CMainFrame(*this);
+    if (!frame->Create(docManager_, std::string(kApplicationTitle))) {
+        frame->Destroy();
+        return false;
+    }
+    mainFrame_ = frame;
+    SetTopWindow(frame);
+    frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetWindow() == frame && mainFrame_ == frame) mainFrame_ = nullptr;
+    });
+    frame->DragAcceptFiles(true);
+    frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
+        for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
+            OpenDocumentFile(event.GetFiles()[i].utf8_string());
+        }
+    });
+    for (const NewCommand& c : kNewCommands) {
+        Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(c.command));
+    }
+    for (int command : {kCmdFileOpen, kCmdAppExit}) {
+        Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(command));
+    }
+    return true;
+}
+
+void CVexaApp::StartCapture() {
+    const CaptureManagerContext context{engines_->Registry(), engines_->LinkProtocols(), nullptr,
+                                        engines_->Scale()};
+    CaptureManagerOptions options;
+    options.capture = platform::CaptureOptions::FromEnvironment();
+    captureManager_.Init(context, options);
+    // Without capture the program still opens stored packet lists; the user
+    // is told why there is no capture and how to get it.
+    if (captureManager_.Status() != CaptureManagerStatus::kCapturing ||
+        !captureManager_.StatusText().empty()) {
+        captureNote_ = captureManager_.StatusText();
+    }
+}
+
+CVexaApp::ShellResult CVexaApp::RunShellCommand() {
+    std::string error;
+    switch (commandLine_.shellCommand) {
+        case ShellCommand::kFileNew:
+        case ShellCommand::kFileOpen:
+        case ShellCommand::kFileDDE:
+        case ShellCommand::kFileNothing:
+            return ShellResult::kContinue;
+        case ShellCommand::kFilePrint:
+        case ShellCommand::kFilePrintTo:
+            return ShellResult::kEnd;
+        case ShellCommand::kAppRegister:
+            if (!DesktopRegistration().Register(ProgramPath(), true, &error)) {
+                ShowMessage(error, true);
+                return ShellResult::kEnd;
+            }
+            return ShellResult::kEndQuietly;
+        case ShellCommand::kAppUnregister:
+            if (!DesktopRegistration().Unregister(true, &error)) {
+                ShowMessage(error, true);
+                return ShellResult::kEnd;
+            }
+            return ShellResult::kEndQuietly;
+    }
+    return ShellResult::kContinue;
+}
+
+// --- Documents --------------------------------------------------------------
+
+wxDocument* CVexaApp::GetPacketSourceDocument() {
+    return packetSourcesTemplate_ ? packetSourcesTemplate_->GetDocument() : nullptr;
+}
+
+wxDocTemplate* CVexaApp::FindTemplate(SinkDocumentKind kind) const {
+    const auto it = templates_.find(kind);
+    return it == templates_.end() ? nullptr : it->second;
+}
+
+void CVexaApp::UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) {
+    if (wxDocument* sources = GetPacketSourceDocument()) {
+        UpdateAllViewsWithHint(sources, sender, static_cast<int>(hint), object);
+    }
+    if (!docManager_) return;
+    // Reports, scheduled collectors and web logs get no broadcasts.
+    std::vector<wxDocTemplate*> reached;
+    for (SinkDocumentKind kind : {SinkDocumentKind::kLivePacketList, SinkDocumentKind::kFilePacketList,
+                                  SinkDocumentKind::kStatistics, SinkDocumentKind::kLoadOverTime}) {
+        if (wxDocTemplate* t = FindTemplate(kind)) reached.push_back(t);
+    }
+    for (wxDocument* doc : docManager_->GetDocumentsVector()) {
+        if (std::find(reached.begin(), reached.end(), doc->GetDocumentTemplate()) != reached.end()) {
+            UpdateAllViewsWithHint(doc, sender, static_cast<int>(hint), object);
+        }
+    }
+}
+
+void CVexaApp::PostDocumentsHint(uint32_t hint, void* object) {
+    CallAfter([this, hint, object] {
+        UpdateAllDocumentViews(nullptr, hint, static_cast<wxObject*>(object));
+    });
+}
+
+bool CVexaApp::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) {
+    return mainFrame_ && mainFrame_->PostWorkerMessage(message, wParam, lParam);
+}
+
+void CVexaApp::ResetPacketTypesInPacketLists() {
+    if (!docManager_) return;
+    wxDocTemplate* live = FindTemplate(SinkDocumentKind::kLivePacketList);
+    wxDocTemplate* file = FindTemplate(SinkDocumentKind::kFilePacketList);
+    for (wxDocument* doc : docManager_->GetDocumentsVector()) {
+        wxDocTemplate* t = doc->GetDocumentTemplate();
+        if (t && (t == live || t == file)) PostResetPacketTypes(doc);
+    }
+}
+
+void CVexaApp::PostCloseMainWindow() {
+    if (mainFrame_) CallAfter([this] {
+            if (mainFrame_) mainFrame_->Close();
+        });
+}
+
+wxDocument* CVexaApp::OpenSinkDocument(CPacketSink* sink, const std::string& path) {
+    if (!sink) return nullptr;
+    return OpenDocumentWithSink(FindTemplate(sink->GetDocumentKind()), sink, path);
+}
+
+wxDocument* CVexaApp::OpenDocumentFile(const std::string& path) {
+    CPacketSinkView* view = GetSinkView();
+    if (!view) return nullptr;
+    return CreateSinkForFile(*view, path);
+}
+
+wxDocument* CVexaApp::OpenWithSinkType(uint32_t nameId, const std::string& path) {
+    CPacketSinkView* view = GetSinkView();
+    if (!view) return nullptr;
+    return CreateSinkOfTypeWithSettings(*view, nameId, path);
+}
+
+wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
+    if (info.fileName.empty()) return nullptr;
+    if (info.report) return OpenWithSinkType(kSinkTypeReportName, info.fileName);
+    if (info.scheduledCollector) {
+        return OpenWithSinkType(kSinkTypeScheduledCollectorName, info.fileName);
+    }
+    return OpenDocumentFile(info.fileName);
+}
+
+void CVexaApp::OnInstanceMessage(const InstanceMessage& message) {
+    if (!startupDone_) {
+        ddeQueue_.push_back(message);
+        return;
+    }
+    RunInstanceMessage(message);
+}
+
+void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
+    ++handledMessages_;
+    if (mainFrame_) {
+        // Brought to the front, restored when it was minimised or hidden.
+        if (mainFrame_->IsTrayIconShown()) mainFrame_->SetTrayIcon(false);
+        mainFrame_->Show(true);
+        if (mainFrame_->IsIconized()) mainFrame_->Iconize(false);
+        mainFrame_->Raise();
+    }
+    vexaCommandLineInfo info = ParseCommandLine(message.params);
+    if (info.fileName.empty()) return;
+    // Relative names are relative to the later start's current folder.
+    std::filesystem::path file(info.fileName);
+    if (file.is_relative() && !message.folder.empty()) {
+        info.fileName = (std::filesystem::path(message.folder) / file).string();
+    }
+    OpenCommandLineFile(info);
+}
+
+void CVexaApp::OnCommand(wxCommandEvent& event) {
+    const int command = cmd::CommandFromWxId(event.GetId());
+    for (const NewCommand& c : kNewCommands) {
+        if (c.command == command) {
+            if (CPacketSinkView* view = GetSinkView()) CreateSinkOfIndex(*view, c.sinkType);
+            return;
+        }
+    }
+    if (command == kCmdFileOpen) {
+        wxFileDialog dialog(mainFrame_, "Open", wxString(), wxString(),
+                            "Ombrel Vexa Files (*.kpz)|*.kpz|All Files (*)|*",
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
+    } else if (command == kCmdAppExit) {
+        if (mainFrame_) mainFrame_->Close();
+    } else {
+        event.Skip();
+    }
+}
+
+// --- Engines, settings ------------------------------------------------------
+
+CDecodeModuleManager& CVexaApp::GetDecodeModuleManager() { return engines_->Manager(); }
+CFilterBitRegistry& CVexaApp::GetFilterBitRegistry() { return engines_->Registry(); }
+const CTimeReference& CVexaApp::GetTimeReference() const { return engines_->TimeReference(); }
+
+CTickNotificationSource* CVexaApp::GetTickSource(int which) {
+    if (which == kFixedTickSource) return &tickSource1_;
+    if (which == kClockTickSource) return &tickSource2_;
+    return nullptr;
+}
+
+void CVexaApp::RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) {
+    RunDocumentJob(message, &frame);
+}
+
+// --- Messages, command line -------------------------------------------------
+
+void CVexaApp::ShowMessage(const std::string& text, bool error) {
+    if (text.empty()) return;
+    wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
+                 wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
+}
+
+std::vector<std::string> CVexaApp::CommandLineParams() const {
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i) params.push_back(argv[i].utf8_string());
+    return params;
+}
+
+// --- Shut-down ----------------------------------------------------------------
+
+int CVexaApp::OnExit() {
+    ExitInstance();
+    return wxApp::OnExit();
+}
+
+void CVexaApp::ExitInstance() {
+    if (exited_) return;
+    exited_ = true;
+    // Later starts are no longer taken.
+    if (instance_) instance_->StopListening();
+    // A main window still open (a test ends the program) goes first, with
+    // its documents and its worker.
+    if (CMainFrame* frame = mainFrame_) {
+        if (docManager_) docManager_->Clear(true);
+        frame->StopWorker();
+        mainFrame_ = nullptr;
+        frame->Destroy();
+        DeletePendingObjects();
+    }
+    captureManager_.Shutdown();
+    omCtxMenu::Get().Release();
+    delete packetSourcesTemplate_;
+    packetSourcesTemplate_ = nullptr;
+    templates_.clear();
+    // The document manager deletes the document templates.
+    delete docManager_;
+    docManager_ = nullptr;
+    tickSource1_.StopThread();
+    tickSource2_.StopThread();
+    engines_.reset();
+    omTypeRegistry::Shared().Clear();
+    settingsTree_ = omDir();
+    instance_.reset();
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <wx/app.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/capture_manager.h"
+#include "capture/gui/capture_app_context.h"
+#include "capture/packet_sink.h"
+#include "capture/tick_notification_source.h"
+#include "foundation/ui/ui_app_context.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/registry_key.h"
+#include "shell/gui/command_line.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/single_instance.h"
+
+class CaptureEngines;
+class CPacketSinkView;
+class omComboDocTemplate;
+class wxDocManager;
+class wxDocTemplate;
+
+// The classification of the running system that the capture manager and the
+// driver starter branch on: 11 for a 64-bit Linux (as a current 64-bit
+// system), 10 for a 32-bit one.
+uint32_t ClassifyOperatingSystem();
+
+// The application object: it owns the engines (filter bits, decode
+// libraries and time reference, the capture manager, the two tick sources,
+// the settings tree), runs start-up in a fixed order that stops at the first
+// failure, opens documents from files, from the command line and from later
+// starts of the program, broadcasts view hints to the open documents and
+// takes everything down in a fixed order at exit.
+class CVexaApp : public wxApp,
+                 public CCaptureAppContext,
+                 public omUiAppContext,
+                 public IF_MainFrameOwner {
+  public:
+    CVexaApp();
+    ~CVexaApp() override;
+
+    // Start-up and shut-down.
+    bool OnInit() override;
+    int OnExit() override;
+
+    // CCaptureAppContext
+    CCaptureManager& GetCaptureManager() override { return captureManager_; }
+    CDecodeModuleManager& GetDecodeModuleManager() override;
+    CFilterBitRegistry& GetFilterBitRegistry() override;
+    CTickNotificationSource* GetTickSource(int which) override;
+    const CTimeReference& GetTimeReference() const override;
+    omSettingsDlg* GetSettingsManager(uint32_t filterBit) override;
+    bool IsAutomaticMode() const override { return automatic_; }
+    bool IsAutoStart() const override;
+    void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
+    void PostDocumentsHint(uint32_t hint, void* object) override;
+    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) override;
+    wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
+
+    // omUiAppContext
+    omHelpService* GetHelpService() override { return nullptr; }
+    omDir* GetSettingsTree() override { return &settingsTree_; }
+
+    // IF_MainFrameOwner
+    int ReadSetting(const char* name, int fallback) override;
+    void WriteSetting(const char* name, int value) override;
+    void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) override;
+    void OnMainFrameClosing() override;
+
+    // A stored packet list opened in a new document with a "Memory Buffer"
+    // sink; null when it did not open or there is no Packet Sources window.
+    wxDocument* OpenDocumentFile(const std::string& path);
+    // The command line's file: with "r" a report generator with the file as
+    // its settings, with "c" a scheduled collector, else a stored packet list.
+    wxDocument* OpenCommandLineFile(const vexaCommandLineInfo& info);
+    // A document of the sink type named by the string id, with the file as
+    // its settings.
+    wxDocument* OpenWithSinkType(uint32_t nameId, const std::string& path);
+    // A later start's command line: carried out now, or queued until start-up
+    // is done.
+    void OnInstanceMessage(const InstanceMessage& message);
+    // The sink view of the Packet Sources window, or null.
+    CPacketSinkView* GetSinkView();
+    wxDocument* GetPacketSourceDocument();
+    // Posts the colour reset job for every packet-list document.
+    void ResetPacketTypesInPacketLists();
+    // Closes the main window once the current event is done.
+    void PostCloseMainWindow();
+
+    CMainFrame* GetMainFrame() const { return mainFrame_; }
+    uint32_t OsCode() const { return osCode_; }
+    bool IsStartupDone() const { return startupDone_; }
+    const vexaCommandLineInfo& CommandLine() const { return commandLine_; }
+    // Command lines of later starts carried out so far.
+    size_t HandledInstanceMessages() const { return handledMessages_; }
+    const CRegistryKey& SettingsKey() const { return settingsKey_; }
+    wxDocTemplate* FindTemplate(SinkDocumentKind kind) const;
+
+  protected:
+    // Tells the user; tests record the messages instead.
+    virtual void ShowMessage(const std::string& text, bool error);
+    // The parameters of the command line (without the program name).
+    virtual std::vector<std::string> CommandLineParams() const;
+
+  private:
+    enum class ShellResult { kContinue, kEnd, kEndQuietly };
+
+    bool InitInstance();
+    void ExitInstance();
+    bool CheckSingleInstance();
+    bool OpenSettingsKey();
+    bool LoadEngines();
+    bool InitUserData();
+    void CreateTemplates();
+    bool CreateMainFrame();
+    void StartCapture();
+    ShellResult RunShellCommand();
+    void LoadFrameState();
+    void RunInstanceMessage(const InstanceMessage& message);
+    void OnCommand(wxCommandEvent& event);
+    void EndQuietly();
+
+    uint32_t osCode_ = 0;
+    CRegistryKey settingsKey_;
+    CCaptureManager captureManager_;
+    omDir settingsTree_;
+    std::unique_ptr<CaptureEngines> engines_;
+    CTickNotificationSource tickSource1_{1000, true};
+    CTickNotificationSource tickSource2_{1000, false};
+    std::string userDataFolder_;
+    std::string captureNote_;     // told after start-up: why capture is off
+    std::string dataFileNote_;    // told after start-up: the data file was damaged
+    std::vector<InstanceMessage> ddeQueue_;
+    std::unique_ptr<SingleInstance> instance_;
+
+    wxDocManager* docManager_ = nullptr;
+    omComboDocTemplate* packetSourcesTemplate_ = nullptr;
+    std::map<SinkDocumentKind, wxDocTemplate*> templates_;
+    CMainFrame* mainFrame_ = nullptr;
+
+    vexaCommandLineInfo commandLine_;
+    bool automatic_ = false;
+    bool startupDone_ = false;
+    bool exited_ = false;
+    size_t handledMessages_ = 0;
+};
+
+// The running application object, or null (tests run other applications).
+CVexaApp* GetVexaApp();

@@ -1,0 +1,57 @@
+#include "shell/gui/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CommandLine, SwitchesAndFiles) {
+    struct Case {
+        std::vector<std::string> params;
+        ShellCommand command;
+        const char* file;
+        bool automatic, report, collector;
+    };
+    const Case cases[] = {
+        {{}, ShellCommand::kFileNew, "", false, false, false},
+        {{"/O"}, ShellCommand::kFileNew, "", true, false, false},
+        {{"-o"}, ShellCommand::kFileNew, "", true, false, false},
+        {{"list.kpz"}, ShellCommand::kFileOpen, "list.kpz", false, false, false},
+        // An absolute path is a file, not a switch.
+        {{"/home/u/list.kpz"}, ShellCommand::kFileOpen, "/home/u/list.kpz", false, false, false},
+        {{"-r", "daily.cfg"}, ShellCommand::kFileOpen, "daily.cfg", false, true, false},
+        {{"/C", "/o", "coll.cfg"}, ShellCommand::kFileOpen, "coll.cfg", true, false, true},
+        {{"/Register"}, ShellCommand::kAppRegister, "", false, false, false},
+        {{"-unregserver"}, ShellCommand::kAppUnregister, "", false, false, false},
+        {{"/p", "x.kpz"}, ShellCommand::kFilePrint, "x.kpz", false, false, false},
+        {{"/dde"}, ShellCommand::kFileDDE, "", false, false, false},
+        {{"-unknown", "x.kpz"}, ShellCommand::kFileOpen, "x.kpz", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const vexaCommandLineInfo info = ParseCommandLine(c.params);
+        const std::string what = c.params.empty() ? "(none)" : c.params.front();
+        EXPECT_EQ(info.shellCommand, c.command) << what;
+        EXPECT_EQ(info.fileName, c.file) << what;
+        EXPECT_EQ(info.automatic, c.automatic) << what;
+        EXPECT_EQ(info.report, c.report) << what;
+        EXPECT_EQ(info.scheduledCollector, c.collector) << what;
+    }
+}
+
+TEST(CommandLine, ATakesTheNextParameterAndNClearsItsFlag) {
+    const vexaCommandLineInfo info = ParseCommandLine({"-a", "-o", "/N", "f.kpz"});
+    EXPECT_EQ(info.argument, "-o");  // taken as the argument, not as a switch
+    EXPECT_FALSE(info.automatic);
+    EXPECT_FALSE(info.nFlag);
+    EXPECT_EQ(info.shellCommand, ShellCommand::kFileOpen);
+    EXPECT_EQ(info.fileName, "f.kpz");
+
+    const vexaCommandLineInfo printTo = ParseCommandLine({"/pt", "f.kpz", "printer", "drv", "port"});
+    EXPECT_EQ(printTo.shellCommand, ShellCommand::kFilePrintTo);
+    EXPECT_EQ(printTo.printerName, "printer");
+    EXPECT_EQ(printTo.portName, "port");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Test program main of the application's GUI tests: the real application
+// object starts as the program does, on replayed adapters and in folders of
+// its own, and the tests drive it.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/gui/vexa_test_app.h"
+
+std::string& TestHome() {
+    static std::string home;
+    return home;
+}
+
+int main(int argc, char** argv) {
+    // The user's folders (runtime, data, configuration) and the adapters are
+    // the test's own; set before anything reads them.
+    if (TestHome().empty()) {
+        char pattern[] = "/tmp/vexa-app-test-XXXXXX";
+        if (!mkdtemp(pattern)) return 1;
+        TestHome() = pattern;
+    }
+    const std::filesystem::path home = TestHome();
+    for (const char* sub : {"run", "data", "config"}) std::filesystem::create_directories(home / sub);
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    const std::string captures = VEXA_CAPTURES_DIR;
+    setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
+    unsetenv("VEXA_REPLAY_PACE");
+    const int result = RunGuiTests<VexaTestApp>(argc, argv);
+    std::filesystem::remove_all(home);
+    return result;
+}

@@ -1,0 +1,101 @@
+#include "shell/gui/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "shell/gui/desktop_registration.h"
+
+namespace {
+
+std::filesystem::path TempFolder(const char* name) {
+    std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                 ("vexa-" + std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(base);
+    return base;
+}
+
+TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
+    const std::filesystem::path folder = TempFolder("instance");
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<InstanceMessage> received;
+    ASSERT_TRUE(first.Listen([&](InstanceMessage m) {
+        std::lock_guard lock(mutex);
+        received.push_back(std::move(m));
+        arrived.notify_all();
+    }));
+
+    const InstanceMessage message{"/work/here", {"-r", "report settings.cfg", ""}};
+    SingleInstance second(folder);
+    EXPECT_EQ(second.Acquire(message, &error), SingleInstance::Outcome::kHandedOver) << error;
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return !received.empty(); });
+        EXPECT_EQ(received[0].folder, message.folder);
+        EXPECT_EQ(received[0].params, message.params);
+    }
+    first.StopListening();
+    EXPECT_FALSE(std::filesystem::exists(first.SocketPath()));
+
+    // Nobody listens while the lock is held: the later start fails instead of
+    // taking over.
+    SingleInstance third(folder);
+    EXPECT_EQ(third.Acquire(message, &error), SingleInstance::Outcome::kFailed);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SingleInstance, LockIsFreedWithItsHolder) {
+    const std::filesystem::path folder = TempFolder("relock");
+    std::string error;
+    {
+        SingleInstance first(folder);
+        ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst);
+    }
+    SingleInstance next(folder);
+    EXPECT_EQ(next.Acquire({}, &error), SingleInstance::Outcome::kFirst);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SingleInstance, MalformedMessagesAreRefused) {
+    InstanceMessage out;
+    const std::string good = SingleInstance::Encode({"/f", {"a", "b"}});
+    EXPECT_TRUE(SingleInstance::Decode(good, out));
+    EXPECT_FALSE(SingleInstance::Decode(good.substr(0, good.size() - 1), out));  // unterminated
+    EXPECT_FALSE(SingleInstance::Decode("VEXA", out));
+    EXPECT_FALSE(SingleInstance::Decode(std::string(20, '\0'), out));
+}
+
+TEST(DesktopRegistration, RegisterWritesEntryAndMimeTypeUnregisterRemovesThem) {
+    const std::filesystem::path home = TempFolder("xdg-data");
+    DesktopRegistration registration(home);
+    std::string error;
+    ASSERT_TRUE(registration.Register("/opt/my vexa/bin/vexa", false, &error)) << error;
+    for (const auto& path : {registration.DesktopFilePath(), registration.MimeFilePath(),
+                             registration.IconFilePath()}) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+    const std::string entry = DesktopRegistration::DesktopEntry("/opt/my vexa/bin/vexa");
+    EXPECT_NE(entry.find("Exec=\"/opt/my vexa/bin/vexa\" %F\n"), std::string::npos);
+    EXPECT_NE(entry.find("MimeType=application/x-vexa-document;"), std::string::npos);
+    // Quotes, dollars and percent signs in the path cannot break the command.
+    EXPECT_NE(DesktopRegistration::DesktopEntry("/a\"$b%c").find("Exec=\"/a\\\\\"\\\\$b%%c\" %F"),
+              std::string::npos);
+    EXPECT_NE(DesktopRegistration::MimeInfo().find("<glob pattern=\"*.kpz\"/>"), std::string::npos);
+
+    ASSERT_TRUE(registration.Unregister(false, &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(registration.DesktopFilePath()));
+    EXPECT_FALSE(std::filesystem::exists(registration.MimeFilePath()));
+    // A second unregister finds nothing to remove and is no error.
+    EXPECT_TRUE(registration.Unregister(false, &error));
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace

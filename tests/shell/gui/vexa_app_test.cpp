@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/taskbar.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture/gui/packet_source_doc.h"
+#include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
+#include "shell/gui/main_frame.h"
+#include "shell/main_frame_state.h"
+#include "tests/shell/gui/vexa_test_app.h"
+
+extern char** environ;
+
+namespace {
+
+// The window as the screen shows it, as a PNG among the test artefacts.
+void SaveScreenshot(wxWindow* window, const std::string& name) {
+    PumpEvents();
+    const wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const std::string path = TestOutputDir() + "/" + name;
+    EXPECT_TRUE(bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+}
+
+// Runs the program and returns its exit status (-1 when it did not end normally).
+int RunProgram(const std::vector<std::string>& params, const std::string& folder) {
+    std::vector<std::string> args{VEXA_PROGRAM};
+    args.insert(args.end(), params.begin(), params.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    std::filesystem::current_path(previous);
+    if (spawned != 0) return -1;
+    int status = 0;
+    // The first instance must go on taking events while the child talks to it.
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        PumpEvents();
+        wxMilliSleep(10);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
+    VexaTestApp& app = TestApp();
+    ASSERT_TRUE(app.IsStartupDone());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    PumpEvents();
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+    EXPECT_EQ(app.OsCode(), 11u);
+    EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 5u);
+    ASSERT_NE(frame->GetStatusBar(), nullptr);
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
+    EXPECT_GE(frame->GetMinSize().x, CMainFrame::kMinWidth);
+    EXPECT_GE(frame->GetMinSize().y, CMainFrame::kMinHeight);
+
+    std::vector<int> shown;
+    for (const CMainFrame::BarEntry& bar : frame->ControlBars()) {
+        if (bar.shown) shown.push_back(bar.id);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{mainbar::kStandardToolbar, mainbar::kPacketListToolbar,
+                                       mainbar::kStatusBar, mainbar::kPacketSources}));
+
+    // The replayed adapters are the packet sources of the window.
+    EXPECT_EQ(app.GetCaptureManager().Status(), CaptureManagerStatus::kCapturing);
+    EXPECT_EQ(app.GetCaptureManager().Sources().size(), 2u);
+    auto* sources = dynamic_cast<CPacketSourceDoc*>(app.GetPacketSourceDocument());
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->SourceCount(), 2u);
+    EXPECT_NE(app.GetSinkView(), nullptr);
+    EXPECT_NE(frame->WorkerId(), 0u);
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+    SaveScreenshot(frame, "main_window.png");
+}
+
+TEST(VexaApp, BarsToggleFromTheirCommands) {
+    CMainFrame* frame = TestApp().GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    for (int id : {mainbar::kPacketListToolbar, mainbar::kPacketSources, mainbar::kStatusBar}) {
+        ASSERT_TRUE(frame->IsControlBarShown(id)) << id;
+        EXPECT_TRUE(frame->ToggleControlBar(id));
+        EXPECT_FALSE(frame->IsControlBarShown(id)) << id;
+        EXPECT_TRUE(frame->ToggleControlBar(id));
+        EXPECT_TRUE(frame->IsControlBarShown(id)) << id;
+    }
+    EXPECT_FALSE(frame->ToggleControlBar(12345));
+}
+
+TEST(VexaApp, MinimisingWithHideMinHidesOnlyWhenTheTrayIconShows) {
+    CMainFrame* frame = TestApp().GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SetHideMin(true);
+    wxIconizeEvent minimised(frame->GetId(), true);
+    minimised.SetEventObject(frame);
+    frame->ProcessWindowEvent(minimised);
+    if (wxTaskBarIcon::IsAvailable() && frame->IsTrayIconShown()) {
+        EXPECT_FALSE(frame->IsShown());
+        frame->SetTrayIcon(false);
+        frame->Show(true);
+    } else {
+        // No notification area: the window stays where the user finds it.
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_FALSE(frame->IsTrayIconShown());
+    }
+    frame->SetHideMin(false);
+    PumpEvents();
+}
+
+TEST(VexaApp, PlacementAndSwitchesSurviveSaveAndLoad) {
+    CMainFrame* frame = TestApp().GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    platform::RegistryStore store(std::filesystem::path(TestHome()) / "placement.reg");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    omDir root;
+
+    frame->SetSize(wxRect(40, 30, 700, 500));
+    PumpEvents();
+    frame->SetTopmost(true);
+    frame->SaveState(root, settings, store, "Software\\Ombrel\\Vexa");
+    const tagWINDOWPLACEMENT saved = frame->GetPlacement();
+    EXPECT_EQ(saved.normalRight - saved.normalLeft, 700);
+    EXPECT_EQ(saved.normalBottom - saved.normalTop, 500);
+
+    frame->SetTopmost(false);
+    frame->SetSize(wxRect(10, 10, 500, 400));
+    PumpEvents();
+    frame->LoadState(root, settings, store, "Software\\Ombrel\\Vexa");
+    PumpEvents();
+    EXPECT_EQ(frame->GetSize(), wxSize(700, 500));
+    EXPECT_TRUE(frame->IsTopmost());
+    frame->SetTopmost(false);
+}
+
+TEST(VexaApp, TipOfTheDayCountsOneToTenAndWraps) {
+    struct Case {
+        int tip;
+        bool automatic, showTip;
+        int next;
+    };
+    const Case cases[] = {
+        {0, false, true, 1}, {3, false, true, 4}, {10, false, true, 1},
+        {10, true, true, 10}, {4, false, false, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextTipNumber(c.tip, c.automatic, c.showTip), c.next) << c.tip;
+    }
+}
+
+TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
+    VexaTestApp& app = TestApp();
+    const size_t before = app.HandledInstanceMessages();
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "later";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(RunProgram({"-o", "missing.kpz"}, folder.string()), 0);
+    for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
+        PumpEvents();
+        wxMilliSleep(10);
+    }
+    EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
+    // The first instance is still the one and only, with its window in front.
+    ASSERT_NE(app.GetMainFrame(), nullptr);
+    EXPECT_TRUE(app.GetMainFrame()->IsShown());
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/gui/vexa_app.h"
+#include "tests/gui_test_runner.h"
+
+// Two replayed adapters.
+inline constexpr const char* kReplayFileA = "IGMP_V1.pcap";
+inline constexpr const char* kReplayFileB = "802.1D_spanning_tree.pcap";
+
+// The application as the program runs it, except that what it would tell
+// the user is recorded instead of shown, and it sees no command line.
+class VexaTestApp : public CVexaApp {
+  public:
+    std::vector<std::string> messages;
+
+  protected:
+    void ShowMessage(const std::string& text, bool error) override { messages.push_back(text); }
+    std::vector<std::string> CommandLineParams() const override { return {}; }
+};
+
+inline VexaTestApp& TestApp() { return *static_cast<VexaTestApp*>(wxTheApp); }
+
+// The folder of the test's user folders.
+std::string& TestHome();
