@@ -2,6 +2,7 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -535,6 +536,97 @@ TEST_F(VexaDocTest, FailedSaveLeavesTheOldFileAndFailedOpenLeavesTheSink) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], PacketListErrorText(PacketListError::NotPacketListFile));
     EXPECT_EQ(TestApp().docManager->GetDocuments().size(), documents);
+}
+
+}  // namespace
+
+namespace {
+
+// The list view of a frame, as far as the document reaches into it.
+class LinkedListView : public wxView, public IF_PacketListViewLink {
+  public:
+    void OnDraw(wxDC*) override {}
+    void CopyColumnsFromSink(const omDir&) override { calls.push_back("from sink"); }
+    void CopyColumnsToSink(omDir&) override { calls.push_back("to sink"); }
+    void ApplyColumnLayout() override { calls.push_back("apply"); }
+    void Refilter() override { calls.push_back("refilter"); }
+    void Repaint() override { calls.push_back("repaint"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(VexaDocTest, ViewFilterGivenBackWhileCollectingRefiltersWhenCollectionStops) {
+    DocsTestApp& app = TestApp();
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    LinkedListView filteredView, plainView;
+    CRingBufferDataSrc filteredRows, plainRows;
+    CPacketViewContainer filtered, plain;
+    filtered.listView = &filteredView;
+    plain.listView = &plainView;
+    filtered.SetDataSource(&filteredRows);
+    plain.SetDataSource(&plainRows);
+    filtered.viewFilterBit = app.registry.AllocateBit();
+    ASSERT_NE(filtered.viewFilterBit, 0u);
+    doc->AddViewContainer(&filtered);
+    doc->AddViewContainer(&plain);
+
+    doc->OnStartCollect();
+    const uint32_t bit = filtered.viewFilterBit;
+    doc->ReleaseViewFilter(filtered, true);
+    EXPECT_EQ(filtered.viewFilterBit, 0u);
+    EXPECT_EQ(app.registry.AllocatedBits() & bit, 0u);
+    EXPECT_TRUE(filtered.pendingRefilter);
+    EXPECT_TRUE(filteredView.calls.empty());
+    doc->OnStopCollect();
+    EXPECT_FALSE(filtered.pendingRefilter);
+    EXPECT_EQ(filteredView.calls, std::vector<std::string>{"refilter"});
+    EXPECT_EQ(plainView.calls, std::vector<std::string>{"repaint"});
+
+    // Column layouts: all views from the sink, or one view into the sink.
+    filteredView.calls.clear();
+    plainView.calls.clear();
+    doc->ReapplyViewColumns(nullptr);
+    EXPECT_EQ(filteredView.calls, (std::vector<std::string>{"from sink", "apply"}));
+    EXPECT_EQ(plainView.calls, (std::vector<std::string>{"from sink", "apply"}));
+    plainView.calls.clear();
+    doc->ReapplyViewColumns(&filteredView);
+    EXPECT_EQ(plainView.calls, std::vector<std::string>{});
+    EXPECT_EQ(filteredView.calls.back(), "apply");
+    doc->RemoveViewContainer(&filtered);
+    doc->RemoveViewContainer(&plain);
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+TEST_F(VexaDocTest, OlderPacketFileIsImportedButNotReadOnly) {
+    std::vector<uint8_t> file(kLegacyHeaderBytes, 0);
+    std::memcpy(file.data(), kLegacyPacketFileMagic, sizeof kLegacyPacketFileMagic);
+    file[kLegacyVersionOffset] = 1;
+    const uint64_t fileTime = 132'000'000'000'000'000ull + 1'234'567;
+    for (int i = 0; i < 2; ++i) {
+        PutU32(file, 12 + 60);
+        PutU32(file, 0);
+        PutU32(file, 0);
+        for (int b = 0; b < 8; ++b) file.push_back(static_cast<uint8_t>((fileTime + i * 10) >> (8 * b)));
+        file.insert(file.end(), 60, 0x33);
+    }
+    const std::filesystem::path path = Dir() / "older.pkt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->HasReadOnlyContent());
+    EXPECT_FALSE(doc->MappedFile().HasMapping());
+    const std::vector<StoredRecord> records = Records(*doc);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].bytes.size(), kPacketRecordHeaderBytes + 60);
+    EXPECT_EQ(ReadRecordHeader(records[1].bytes.data()).timestamp -
+                  ReadRecordHeader(records[0].bytes.data()).timestamp,
+              1u);
 }
 
 }  // namespace
