@@ -103,7 +103,7 @@ void CPacketSinkView::OnInitialUpdate() {
 
 void CPacketSinkView::OnUpdateHint(wxView*, int hint, void* object) {
     switch (hint) {
-        case 2:
+        case kHintStartupFinished:
             BuildEmptyGrid();
             break;
         case kHintDocumentSaved:

@@ -125,6 +125,14 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
     notice_->SetForegroundColour(wxColour(0x80, 0, 0));
     sizer->Add(notice_, 0, wxEXPAND | wxALL, 4);
     notice_->Hide();
+    // The notice is wrapped again whenever the pane's width changes.
+    panel->Bind(wxEVT_SIZE, [this, panel](wxSizeEvent& event) {
+        event.Skip();
+        if (notice_ && notice_->IsShown() && panel->GetClientSize().x > 100) {
+            notice_->SetLabel(noticeText_);
+            notice_->Wrap(panel->GetClientSize().x - 8);
+        }
+    });
     if (!CGridView::CreateViewWindow(panel)) {
         panel->Destroy();
         return nullptr;
@@ -169,7 +177,8 @@ void CPacketSourceView::ShowNotice() {
     } else if (SourceCount() == 0) {
         text = "No packet sources: capture is not available.";
     }
-    notice_->SetLabel(wxString::FromUTF8(text));
+    noticeText_ = wxString::FromUTF8(text);
+    notice_->SetLabel(noticeText_);
     notice_->Show(!text.empty());
     if (!text.empty()) {
         const int width = notice_->GetParent()->GetClientSize().x;

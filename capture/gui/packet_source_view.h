@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/string.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -125,6 +127,7 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
 
     CGridCellStore cells_{kColumns};
     wxStaticText* notice_ = nullptr;
+    wxString noticeText_;  // unwrapped
     std::atomic<uint32_t> changedMask_{0};
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;
