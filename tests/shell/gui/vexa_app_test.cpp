@@ -8,6 +8,7 @@
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,8 +38,23 @@ void SaveScreenshot(wxWindow* window, const std::string& name) {
     EXPECT_TRUE(bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
 }
 
-// Runs the program and returns its exit status (-1 when it did not end normally).
-int RunProgram(const std::vector<std::string>& params, const std::string& folder) {
+// Runs the program in `folder` with the test's environment, the variables of
+// `env` ("NAME=value") replacing theirs; returns its exit status (-1 when it
+// did not end normally).
+int RunProgram(const std::vector<std::string>& params, const std::string& folder,
+               const std::vector<std::string>& env = {}) {
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+            return v.compare(0, name.size(), name) == 0;
+        });
+        if (!replaced) environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<std::string> args{VEXA_PROGRAM};
     args.insert(args.end(), params.begin(), params.end());
     std::vector<char*> argv;
@@ -47,7 +63,7 @@ int RunProgram(const std::vector<std::string>& params, const std::string& folder
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
     std::filesystem::current_path(previous);
     if (spawned != 0) return -1;
     int status = 0;
@@ -181,6 +197,25 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->IsShown());
+}
+
+TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
+    // A start of its own: other folders, and no adapters to replay, so a
+    // capture start would have to ask for the privilege.
+    const std::filesystem::path home = std::filesystem::path(TestHome()) / "register";
+    for (const char* sub : {"run", "data", "config"}) std::filesystem::create_directories(home / sub);
+    const std::vector<std::string> env{
+        "XDG_RUNTIME_DIR=" + (home / "run").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(), "VEXA_REPLAY="};
+    const std::filesystem::path entry = home / "data" / "applications" / "vexa.desktop";
+    const std::filesystem::path mime = home / "data" / "mime" / "packages" / "vexa.xml";
+
+    EXPECT_EQ(RunProgram({"/Register"}, home.string(), env), 0);
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(std::filesystem::exists(mime));
+    EXPECT_EQ(RunProgram({"-unregister"}, home.string(), env), 0);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(std::filesystem::exists(mime));
 }
 
 }  // namespace
