@@ -138,6 +138,18 @@ TEST_F(NetBIOSLibrary, NamesBecomeNetworkAddressesOfTheSidesTheCommandCarries) {
     EXPECT_TRUE(packet.Record().l3Destination->IsPlaceholder());
 }
 
+TEST_F(NetBIOSLibrary, TheNetBIOSAddressFilterStopsFramesOfNamesItRejects) {
+    // Filter bit 0 passes only listed destination names; none is listed.
+    manager_.Interface().GetNetBIOSAddrFilter()->SetDestMode(1, kAddrFilterIncl);
+    TestPacket query(Bytes(Nbf(NbfConnectionless(0x0A))));
+    EXPECT_EQ(ClassifyFrame(query), 0);
+    EXPECT_EQ(query.Record().l3Destination, nullptr);
+    // A status response names only its source, which the filter does not judge.
+    TestPacket response(Bytes(Nbf(NbfConnectionless(0x0F))));
+    EXPECT_EQ(ClassifyFrame(response), 1);
+    EXPECT_NE(response.Record().l3Source, nullptr);
+}
+
 TEST_F(NetBIOSLibrary, DumpsFramesSessionsAndDatagrams) {
     const std::string request =
         "81 00 0044 " + EncodedName("SERVER", 0x20) + EncodedName("HOST1", 0);
