@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -88,6 +89,11 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     const int widths[] = {-1, 40, 40, 40};
     status->SetStatusWidths(4, widths);
     status->SetStatusText("Ready", 0);
+    // The key-state panes show their text while the key's lock is on.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        UpdateKeyIndicators();
+    });
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
@@ -218,6 +224,20 @@ void CMainFrame::SetTopmost(bool on) {
     long style = GetWindowStyleFlag();
     style = on ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
     SetWindowStyleFlag(style);
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+    wxStatusBar* status = GetStatusBar();
+    if (!status || status->GetFieldsCount() < 4) return;
+    const struct {
+        int pane;
+        wxKeyCode key;
+        const char* text;
+    } indicators[] = {{1, WXK_CAPITAL, "CAP"}, {2, WXK_NUMLOCK, "NUM"}, {3, WXK_SCROLL, "SCRL"}};
+    for (const auto& i : indicators) {
+        const wxString text = wxGetKeyState(i.key) ? i.text : "";
+        if (status->GetStatusText(i.pane) != text) status->SetStatusText(text, i.pane);
+    }
 }
 
 void CMainFrame::ShowAsStored() {

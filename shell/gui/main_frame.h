@@ -129,6 +129,7 @@ class CMainFrame : public omMDIComboDocFrame {
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnTrayDoubleClick();
+    void UpdateKeyIndicators();
     bool ToggleSetting(const char* name, bool fallback);
 
     IF_MainFrameOwner& owner_;

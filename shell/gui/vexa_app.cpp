@@ -163,9 +163,8 @@ bool CVexaApp::InitInstance() {
     OpenSettingsKey();
 
     docManager_ = new CVexaDocManager();
-    omTypeRegistry::Shared().Build();
-
     commandLine_ = ParseCommandLine(CommandLineParams());
+    omTypeRegistry::Shared().Build();
     if (!LoadEngines()) return false;
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
     tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
