@@ -27,27 +27,17 @@ COLORREF SystemColour(wxSystemColour which) {
     return ColorrefFromColour(wxSystemSettings::GetColour(which));
 }
 
-// The application's settings dialog runs the sink's pages: the sink adds
-// them to the dialog's page manager, which starts from fresh settings (a new
-// document), and the tree the pages leave becomes the sink's settings.
+// The application's settings dialog runs the sink's pages in its manager.
 bool RunApplicationSettings(CPacketSink& sink, const std::filesystem::path* settingsFile,
                             omDir* settings) {
     CCaptureAppContext* context = GetCaptureAppContext();
     omSettingsDlg* dialog = context ? context->GetSettingsManager(sink.FilterBit()) : nullptr;
     if (!dialog) return false;
     omSettingsManager& manager = dialog->GetManager();
-    manager.SetNoApply(true);
-    sink.AddSettingsPages(manager);
-    manager.SetInputTree(omDir());
-    bool ok = false;
-    if (settingsFile) {
-        ok = manager.ApplySettingsFile(*settingsFile);
-    } else {
-        ok = omSettingsDlg::DoModal(manager, wxTheApp->GetTopWindow()) == wxID_OK;
-    }
-    if (!ok) return false;
-    *settings = manager.GetWorkingTree();
-    return true;
+    return CPacketSinkView::RunSinkSettings(
+        manager, sink, settingsFile,
+        [&manager] { return omSettingsDlg::DoModal(manager, wxTheApp->GetTopWindow()) == wxID_OK; },
+        settings);
 }
 
 CPacketSinkView::SettingsRunner& Runner() {
@@ -68,6 +58,18 @@ PacketSinkEngines Engines() {
 
 void CPacketSinkView::SetSettingsRunner(SettingsRunner runner) {
     Runner() = runner ? std::move(runner) : SettingsRunner(RunApplicationSettings);
+}
+
+bool CPacketSinkView::RunSinkSettings(omSettingsManager& manager, CPacketSink& sink,
+                                      const std::filesystem::path* settingsFile,
+                                      const std::function<bool()>& show, omDir* settings) {
+    manager.SetNoApply(true);
+    sink.AddSettingsPages(manager);
+    manager.SetInputTree(omDir());
+    const bool ok = settingsFile ? manager.ApplySettingsFile(*settingsFile) : show();
+    if (!ok) return false;
+    *settings = manager.GetWorkingTree();
+    return !settings->IsNull();
 }
 
 CPacketSinkView::~CPacketSinkView() {

@@ -17,6 +17,7 @@
 #include "foundation/ui/gui/grid_view.h"
 #include "foundation/ui/horz_bar_range.h"
 
+class omSettingsManager;
 class wxDocument;
 
 // Hints the sink view follows (the program's broadcast hints).
@@ -95,6 +96,14 @@ class CPacketSinkView : public CGridView, public IF_PacketSinkList {
     using SettingsRunner = std::function<bool(
         CPacketSink& sink, const std::filesystem::path* settingsFile, omDir* settings)>;
     static void SetSettingsRunner(SettingsRunner runner);
+    // The run of a new sink's settings in a settings manager, for runners:
+    // the sink adds its pages, which start from fresh settings without an
+    // Apply button; with a settings file the file is applied to them without
+    // showing the dialog, otherwise `show` runs the dialog (true on OK). True
+    // with the tree the pages left in *settings.
+    static bool RunSinkSettings(omSettingsManager& manager, CPacketSink& sink,
+                                const std::filesystem::path* settingsFile,
+                                const std::function<bool()>& show, omDir* settings);
 
   protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;

@@ -469,19 +469,20 @@ TEST_F(PacketSourcesWindow, NewSinkTakesTheSettingsOfThePacketSourcesPage) {
     CDlgSelectPacketSources page;
     omSettingsManager manager;
     ASSERT_TRUE(manager.RegisterPage(page));
+    // The dialog is run and confirmed as a user would: 2 MB, the first
+    // adapter unchecked.
+    auto show = [&] {
+        omSettingsDlg* dialog = omSettingsDlg::ShowModeless(manager, frame_);
+        PumpEvents();
+        page.GetBufferSizeEdit()->SetValue("2");
+        page.GetList()->CheckItem(0, false);
+        dialog->OnOK();
+        PumpEvents();
+        return manager.GetView() == nullptr;
+    };
     CPacketSinkView::SetSettingsRunner(
-        [&](CPacketSink& sink, const std::filesystem::path*, omDir* settings) {
-            manager.AddVisiblePage("psources");
-            manager.SetNoApply(true);
-            manager.SetInputTree(omDir());
-            omSettingsDlg* dialog = omSettingsDlg::ShowModeless(manager, frame_);
-            PumpEvents();
-            page.GetBufferSizeEdit()->SetValue("2");
-            page.GetList()->CheckItem(0, false);
-            dialog->OnOK();
-            PumpEvents();
-            *settings = manager.GetWorkingTree();
-            return manager.GetView() == nullptr;
+        [&](CPacketSink& sink, const std::filesystem::path* file, omDir* settings) {
+            return CPacketSinkView::RunSinkSettings(manager, sink, file, show, settings);
         });
     ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
     CPacketSink* sink = sinks_->SinkAtRow(0);
