@@ -551,6 +551,11 @@ bool CVexaDoc::DeleteContents() {
     return vexaBaseDoc::DeleteContents();
 }
 
+wxView* CVexaDoc::GetView() const {
+    const wxList& views = GetViews();
+    return views.empty() ? nullptr : static_cast<wxView*>(views.back());
+}
+
 IF_PacketListSaveSource* ActivePacketListFrame(wxDocument* document) {
     auto* parent = wxTheApp ? dynamic_cast<wxMDIParentFrame*>(wxTheApp->GetTopWindow()) : nullptr;
     if (!parent) return nullptr;

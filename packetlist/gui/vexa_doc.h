@@ -176,6 +176,8 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     bool ReadPacketList(const std::filesystem::path& path);
     // An iterator over all packets, or null.
     virtual CBufferIterator* CreatePacketIterator() = 0;
+    // The last view of the document, or null.
+    wxView* GetView() const;
 
     // Notes.
     std::string computerName;

@@ -148,6 +148,11 @@ TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
     ASSERT_TRUE(doc);
     const uint32_t bit = doc->SinkBit();
     ASSERT_NE(bit, 0u);
+    // A new list: the application's time reference, this computer and today.
+    EXPECT_EQ(doc->TimeReference().Scale(), app.time.Scale());
+    EXPECT_LE(doc->computerName.size(), 15u);
+    EXPECT_TRUE(wxString(doc->date).Matches("????-??-??")) << doc->date;
+    EXPECT_EQ(doc->comment, "");
 
     // Read-only content: nothing starts, and the command shows disabled.
     doc->SetReadOnlyContent(true);
