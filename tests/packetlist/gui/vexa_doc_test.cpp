@@ -635,3 +635,37 @@ TEST_F(VexaDocTest, OlderPacketFileIsImportedButNotReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VexaDocTest, EmptySubsetsSaveAsTheEndMarkAloneAndOpenAsEmptyReadOnlyLists) {
+    CPacketListDoc* empty = NewLiveList();
+    CPacketListDoc* full = NewLiveList();
+    ASSERT_TRUE(empty && full);
+    Feed(*full->GetPacketSink(), 0, 0x80000000);
+    // Filtered and selected packets come from the active packet-list frame;
+    // without one nothing is chosen.
+    const struct {
+        CPacketListDoc* doc;
+        uint32_t mode;
+    } cases[] = {
+        {empty, PacketListSaveOptions::kAll},
+        {full, PacketListSaveOptions::kFiltered},
+        {full, PacketListSaveOptions::kSelected},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        c.doc->saveOptions.mode = c.mode;
+        const std::filesystem::path path = Dir() / ("empty" + std::to_string(n++) + ".kpz");
+        ASSERT_TRUE(c.doc->WritePacketList(path));
+        CFilePacketListDoc* loaded = OpenFileList(path);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->HasReadOnlyContent());
+        EXPECT_TRUE(Records(*loaded).empty());
+        Close(loaded);
+    }
+    full->saveOptions.mode = PacketListSaveOptions::kAll;
+}
+
+}  // namespace
