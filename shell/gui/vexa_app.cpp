@@ -16,7 +16,11 @@
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/window_view.h"
+#include "addressdb/address_types.h"
+#include "decode/protocol_directory.h"
+#include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
+#include "packetlist/packet_list_column_entry.h"
 #include "platform/capture/capture_backend.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -164,7 +168,13 @@ bool CVexaApp::InitInstance() {
 
     docManager_ = new CVexaDocManager();
     commandLine_ = ParseCommandLine(CommandLineParams());
-    omTypeRegistry::Shared().Build();
+    // Every type the settings files and the application data file store.
+    omTypeRegistry& types = omTypeRegistry::Shared();
+    omRegisterLibraryTypes(types);
+    omRegisterAddressTypes(types);
+    omRegisterProtocolTypes(types);
+    omRegisterPacketListTypes(types);
+    types.Build();
     if (!LoadEngines()) return false;
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
     tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
@@ -233,6 +243,8 @@ bool CVexaApp::InitUserData() {
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     const CAppDataLoadResult result = file.Load(settingsTree_, &engines_->Manager());
     if (result.damaged) dataFileNote_ = CAppDataFile::DamagedFileMessage(result, file.FilePath());
+    // A first start has no file: the windows store into an empty tree.
+    if (settingsTree_.IsNull()) settingsTree_.Reset();
     return true;
 }
 

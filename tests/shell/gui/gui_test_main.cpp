@@ -8,7 +8,37 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/values/registry_key.h"
+#include "shell/app_data_file.h"
+#include "shell/main_frame_state.h"
 #include "tests/shell/gui/vexa_test_app.h"
+
+namespace {
+
+// After every test the main window is closed as the user closes it: the
+// window's state and the application data file are saved, the worker ends
+// and the window goes; the program's exit then finds no window left.
+class CloseMainWindowAtEnd : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        CVexaApp* app = GetVexaApp();
+        ASSERT_NE(app, nullptr);
+        CMainFrame* frame = app->GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->Close());
+        PumpEvents();
+        EXPECT_EQ(app->GetMainFrame(), nullptr);
+
+        const std::filesystem::path folder = std::filesystem::path(TestHome()) / "data" / "vexa";
+        CAppDataFile file(folder, folder);
+        omDir root;
+        EXPECT_EQ(file.Load(root, nullptr).source, CAppDataLoadResult::Source::DefaultFile);
+        CRegistryKey none;
+        EXPECT_TRUE(LoadMainFrameState(root, none).placement.has_value());
+    }
+};
+
+}  // namespace
 
 std::string& TestHome() {
     static std::string home;
@@ -31,6 +61,7 @@ int main(int argc, char** argv) {
     const std::string captures = VEXA_CAPTURES_DIR;
     setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
     unsetenv("VEXA_REPLAY_PACE");
+    ::testing::AddGlobalTestEnvironment(new CloseMainWindowAtEnd);
     const int result = RunGuiTests<VexaTestApp>(argc, argv);
     std::filesystem::remove_all(home);
     return result;
