@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/values/registry_key.h"
@@ -54,7 +55,12 @@ int main(int argc, char** argv) {
         TestHome() = pattern;
     }
     const std::filesystem::path home = TestHome();
-    for (const char* sub : {"run", "data", "config"}) std::filesystem::create_directories(home / sub);
+    for (const char* sub : {"run", "data/vexa", "config"}) {
+        std::filesystem::create_directories(home / sub);
+    }
+    // A damaged application data file from an earlier run: start-up keeps it
+    // aside and says so.
+    std::ofstream(home / "data" / "vexa" / "default.vexa") << "not a settings file";
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);

@@ -105,7 +105,11 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     EXPECT_EQ(sources->SourceCount(), 2u);
     EXPECT_NE(app.GetSinkView(), nullptr);
     EXPECT_NE(frame->WorkerId(), 0u);
-    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+    // The damaged data file the test left was kept aside, and the user told.
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find("default.vexa.damaged"), std::string::npos) << app.messages[0];
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TestHome()) / "data" / "vexa" /
+                                        "default.vexa.damaged"));
     SaveScreenshot(frame, "main_window.png");
 }
 
