@@ -19,13 +19,6 @@ bool InsertEntries(omDir& list, const uint32_t* ids, int count) {
     return true;
 }
 
-// Copies the other list's entries into the list after emptying it.
-bool ReplaceEntries(omDir& list, const omDir& other) {
-    if (list.Get() == other.Get()) return true;
-    list->RemoveAll();
-    return list.CopyDeep(other);
-}
-
 // The usable entries of a list in list order, at most 25.
 PacketListColumnLayout TakeColumns(const omDir& list, const omDir& root) {
     PacketListColumnLayout layout;
@@ -52,6 +45,12 @@ PacketListColumnLayout TakeColumns(const omDir& list, const omDir& root) {
 bool HasUsableEntry(const omDir& list) { return TakeColumns(list, omDir()).count > 0; }
 
 }  // namespace
+
+bool ReplacePacketListColumns(omDir& list, const omDir& other) {
+    if (!list || list.Get() == other.Get()) return true;
+    list->RemoveAll();
+    return list.CopyDeep(other);
+}
 
 bool FillDefaultPacketListColumns(omDir& plcols, const omDir& root) {
     plcols.RemoveSubDir(kPListColsListKey);
@@ -92,9 +91,9 @@ PacketListColumnLayout ResolvePacketListColumns(omDir& viewSettings, omDir sinkS
     omDir sink = SinkPacketListColumns(sinkSettings);
     if (sink) {
         if (sinkFirst) {
-            ReplaceEntries(view, sink);
+            ReplacePacketListColumns(view, sink);
         } else {
-            ReplaceEntries(sink, view);
+            ReplacePacketListColumns(sink, view);
         }
     }
     PacketListColumnLayout layout = TakeColumns(view, root);
@@ -102,7 +101,7 @@ PacketListColumnLayout ResolvePacketListColumns(omDir& viewSettings, omDir sinkS
         omDir plcols = viewSettings.GetSubDir(kPListColsKey);
         if (FillDefaultPacketListColumns(plcols, root)) {
             view = plcols.GetSubDir(kPListColsListKey);
-            if (sink) ReplaceEntries(sink, view);
+            if (sink) ReplacePacketListColumns(sink, view);
             layout = TakeColumns(view, root);
         }
     }

@@ -27,6 +27,9 @@ omDir ViewPacketListColumns(omDir& viewSettings, const omDir& root);
 // The "cols" list of a sink's settings, or a null handle when it has none.
 omDir SinkPacketListColumns(const omDir& sinkSettings);
 
+// Empties the list and copies the other list's entries into it.
+bool ReplacePacketListColumns(omDir& list, const omDir& other);
+
 // The width of a column kind stored under "ColWidth" / "dsPList", or the
 // fallback when none is stored.
 int StoredPacketListColumnWidth(const omDir& root, uint32_t id, int fallback);

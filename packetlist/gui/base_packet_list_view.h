@@ -1,0 +1,87 @@
+#pragma once
+
+#include <type_traits>
+
+#include <wx/weakref.h>
+
+#include <mutex>
+
+#include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/vexa_doc.h"
+#include "packetlist/packet_list_data_src.h"
+
+class CBufferDataSrcBase;
+class PacketDecodeRequest;
+
+// Worker message that dumps a row's packet: wParam the dump writer, lParam
+// the data source's decode request (released by the worker).
+inline constexpr uint32_t kDecodePacketMessage = 0xDC6;
+
+// View hints the packet-list views answer.
+inline constexpr int kHintRefreshRows = 1;
+inline constexpr int kHintRedrawRows = 11;
+inline constexpr int kHintPacketListFont = 12;
+inline constexpr int kHintColumnsReapplied = 15;
+
+// Base of the packet-list views: the packet grid over the derived view's data
+// source, its columns, and the detail decode of the row the user moves to.
+// Column layouts may be worked out on the worker thread (under the
+// document's lock); the grid and the data source take them on the UI thread.
+class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
+  public:
+    CBasePacketListView();
+    ~CBasePacketListView() override;
+
+    virtual CBufferDataSrcBase& DataSource() = 0;
+    virtual bool CanCompressOnSave() { return true; }
+    void Refilter() override = 0;
+
+    // The frame's container (views, view settings, dump writer).
+    void SetContainer(CPacketViewContainer* container) { container_ = container; }
+    CPacketViewContainer* Container() const { return container_; }
+    CPacketGrid* Grid() const { return grid_.get(); }
+    const CPacketListDataSrc& Columns() const { return columns_; }
+
+    // Works out the view's columns (the sink's list first, or the view's
+    // copied to the sink) and gives them to the data source and the grid.
+    void ApplyColumnLayoutNow(bool sinkFirst);
+
+    // IF_PacketListViewLink: column settings on the worker thread.
+    void CopyColumnsFromSink(const omDir& sinkSettings) override;
+    void CopyColumnsToSink(omDir& sinkSettings) override;
+    void ApplyColumnLayout() override;
+    void Repaint() override;
+
+    // Posts the request with the container's dump writer to the worker; the
+    // request is released when it cannot be posted.
+    void PostDecodeRequest(PacketDecodeRequest* request);
+    // Decodes a row: its request, when the previous one is done.
+    void DecodeRow(long row);
+    // Lets the data source tell the grid its rows (not while collecting:
+    // the tick does that then), auto scrolling off meanwhile.
+    void RefreshRows();
+
+    void OnUpdateHint(wxView* sender, int hint, void* object) override;
+
+  protected:
+    wxWindow* CreateViewWindow(wxWindow* parent) override;
+    CVexaDoc* Document() const;
+    // The settings tree whose column lists and widths every list shares.
+    static omDir SettingsRoot();
+    // Destroys the grid while the derived view's data source still lives;
+    // the derived views call it first in their destructors.
+    void DestroyGrid();
+
+  private:
+    // Gives a layout to the data source and the grid (UI thread).
+    void UseLayout(const PacketListColumnLayout& layout);
+    void TakePendingLayout();
+
+    CPacketViewContainer* container_ = nullptr;
+    wxWeakRef<CPacketGrid> grid_;
+    CPacketListDataSrc columns_;
+    std::mutex pendingLock_;
+    PacketListColumnLayout pending_;
+    bool hasPending_ = false;
+};

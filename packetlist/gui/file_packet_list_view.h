@@ -1,0 +1,25 @@
+#pragma once
+
+#include "capture/file_buffer_data_src.h"
+#include "packetlist/gui/base_packet_list_view.h"
+
+// The list view of a packet list opened from a file: one row per stored
+// record that passes the frame's view filter.
+class CFilePacketListView : public CBasePacketListView {
+  public:
+    ~CFilePacketListView() override { DestroyGrid(); }
+
+    CBufferDataSrcBase& DataSource() override { return source_; }
+    CFileBufferDataSrc& FileSource() { return source_; }
+
+    // A list read through the document's shared file mapping cannot be
+    // saved compressed.
+    bool CanCompressOnSave() override { return !source_.IsMapped(); }
+    void Refilter() override;
+    void OnInitialUpdate() override;
+
+  private:
+    CFileBufferDataSrc source_;
+
+    wxDECLARE_DYNAMIC_CLASS(CFilePacketListView);
+};

@@ -1,0 +1,156 @@
+#include "packetlist/gui/packet_list_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/device_info.h"
+#include "capture/loaded_packet_maker.h"
+#include "capture/notification_hub.h"
+#include "capture/packet_decode_request.h"
+#include "capture/ring_buffered_sink.h"
+#include "decode/packet.h"
+#include "decode/packet_record_header.h"
+#include "foundation/ui/ug_cell.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "packetlist/packet_list_column_entry.h"
+#include "packetlist/packet_list_column_settings.h"
+#include "tests/packetlist/gui/docs_test_app.h"
+
+namespace {
+
+class KeepingSinkList : public IF_PacketSinkList {
+  public:
+    void RemoveSink(CPacketSink* sink) override { delete sink; }
+};
+
+class QuietRingSink : public CRingBufferedSink {
+  public:
+    bool AttachToSources(std::span<CPacketSourceBase* const>, bool) override { return true; }
+    bool DetachFromSources(std::span<CPacketSourceBase* const>) override { return true; }
+};
+
+std::string Heading(CBufferDataSrcBase& source, int col) {
+    CUGCell cell;
+    source.GetCell(col, -1, &cell);
+    return cell.GetText() ? cell.GetText() : "";
+}
+
+class PacketListViewTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        TestApp().ResetRecords();
+        device_.SetDefaults();
+        device_.SetSourceIndex(2);
+        DocsTestApp& app = TestApp();
+        auto* sink = new QuietRingSink();
+        ASSERT_TRUE(sink->CreateBuffer(1u << 20));
+        sink->SetFilterBit(app.registry.AllocateSinkBit());
+        sink->SetEngines({&app.registry, app.manager.get()});
+        sink->SetView(&sinks_, 0);
+        doc_ = dynamic_cast<CPacketListDoc*>(app.OpenSinkDocument(sink, ""));
+        ASSERT_NE(doc_, nullptr);
+
+        frame_ = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(700, 300));
+        view_ = new CPacketListView();
+        view_->SetContainer(&container_);
+        container_.listView = view_;
+        container_.SetDataSource(&view_->DataSource());
+        ASSERT_TRUE(view_->CreateInParent(frame_, frame_, doc_));
+        doc_->AddViewContainer(&container_);
+        frame_->Show();
+        PumpEvents();
+    }
+    void TearDown() override {
+        if (doc_) doc_->RemoveViewContainer(&container_);
+        delete view_;
+        if (doc_) TestApp().docManager->CloseDocument(doc_, true);
+        frame_->Destroy();
+        PumpEvents();
+    }
+
+    void Feed(uint32_t lost, uint8_t fill) {
+        std::vector<uint8_t> record(kPacketRecordHeaderBytes + 60, fill);
+        WriteRecordHeader(record.data(), {1000, lost, 0});
+        std::unique_ptr<CPacket> packet = maker_.Make(&device_, record);
+        ASSERT_TRUE(packet);
+        packet->filterMask = 0x80000000;
+        std::lock_guard guard(CNotificationHub::Lock());
+        doc_->GetPacketSink()->OnPacket(packet.get());
+    }
+
+    KeepingSinkList sinks_;
+    CLanDeviceInfo device_;
+    LoadedPacketMaker maker_{*TestApp().linkFinder};
+    CPacketListDoc* doc_ = nullptr;
+    wxFrame* frame_ = nullptr;
+    CPacketListView* view_ = nullptr;
+    CPacketViewContainer container_;
+};
+
+TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
+    view_->ApplyColumnLayoutNow(true);
+    CPacketGrid* grid = view_->Grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetNumberCols(), 6);
+    EXPECT_EQ(grid->GetColWidth(0), 130);
+    EXPECT_EQ(grid->GetColWidth(4), 120);
+    EXPECT_EQ(Heading(view_->DataSource(), 0), "Time  (Length)");
+    EXPECT_EQ(Heading(view_->DataSource(), 3), "Type");
+    EXPECT_EQ(grid->GetColumnKey(1), 10);
+
+    // The document reapplies the view's columns on the worker thread; the
+    // grid takes them with the reply's hint.
+    omDir cols = container_.viewSettings.GetSubDir("plcols").GetSubDir("cols");
+    cols->RemoveAll();
+    for (int32_t i = 0; i < 2; ++i) {
+        omDirPListColumnEntry* entry = omDirPListColumnEntry::ForColumn(i == 0 ? 37 : 22);
+        cols.InsertIndexedValue(i, entry);
+        entry->Release();
+    }
+    doc_->ReapplyViewColumns(view_);
+    EXPECT_EQ(grid->GetNumberCols(), 6);  // no window touched yet
+    view_->OnUpdateHint(nullptr, kHintColumnsReapplied, nullptr);
+    ASSERT_EQ(grid->GetNumberCols(), 2);
+    EXPECT_EQ(grid->GetColWidth(0), 30);
+    EXPECT_EQ(Heading(view_->DataSource(), 1), "Device");
+}
+
+TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
+    view_->ApplyColumnLayoutNow(true);
+    Feed(4, 0x11);
+    Feed(0, 0x22);
+    Feed(0, 0x33);
+    view_->RefreshRows();
+    ASSERT_EQ(view_->DataSource().GetNumRows(), 3);
+
+    // Filtered again without a view filter: every stored record, with its
+    // decode record kept, so a bookmark survives.
+    view_->DataSource().ToggleMark(1, 1);
+    view_->Refilter();
+    ASSERT_EQ(view_->DataSource().GetNumRows(), 3);
+    CPacketDecodeInfo* info = view_->DataSource().GetRowDecodeInfo(1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Flags() & 1, 1u);
+    info->Release();
+    EXPECT_EQ(view_->DataSource().PendingLost(2), 0u);
+
+    TestApp().ResetRecords();
+    view_->Grid()->OnLeftClicked(2);
+    ASSERT_EQ(TestApp().worker.size(), 1u);
+    EXPECT_EQ(TestApp().worker[0].message, kDecodePacketMessage);
+    EXPECT_EQ(TestApp().worker[0].wParam, reinterpret_cast<uintptr_t>(&container_.DumpWriter()));
+    auto* request = static_cast<PacketDecodeRequest*>(TestApp().worker[0].lParam);
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(request->IsBusy());
+    // A second click while the worker has the request posts nothing.
+    view_->Grid()->OnLeftClicked(0);
+    EXPECT_EQ(TestApp().worker.size(), 1u);
+    request->Release();
+}
+
+}  // namespace
