@@ -1,6 +1,7 @@
 #include "packetlist/gui/packet_list_view.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/frame.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "capture/device_info.h"
+#include "capture/file_buffered_sink.h"
 #include "capture/loaded_packet_maker.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_decode_request.h"
@@ -16,6 +18,7 @@
 #include "decode/packet.h"
 #include "decode/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
+#include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
@@ -133,11 +136,17 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     view_->DataSource().ToggleMark(1, 1);
     view_->Refilter();
     ASSERT_EQ(view_->DataSource().GetNumRows(), 3);
+    container_.viewFilterBit = TestApp().registry.AllocateBit();
+    ASSERT_NE(container_.viewFilterBit, 0u);
+    view_->Refilter();
+    EXPECT_EQ(view_->DataSource().GetNumRows(), 3);
     CPacketDecodeInfo* info = view_->DataSource().GetRowDecodeInfo(1);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Flags() & 1, 1u);
     info->Release();
     EXPECT_EQ(view_->DataSource().PendingLost(2), 0u);
+    TestApp().registry.ReleaseFilter(container_.viewSettings, container_.viewFilterBit);
+    container_.viewFilterBit = 0;
 
     TestApp().ResetRecords();
     view_->Grid()->OnLeftClicked(2);
@@ -151,6 +160,57 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     view_->Grid()->OnLeftClicked(0);
     EXPECT_EQ(TestApp().worker.size(), 1u);
     request->Release();
+}
+
+TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndKnowsWhenItCanCompress) {
+    Feed(0, 0x11);
+    Feed(2, 0x22);
+    Feed(0, 0x33);
+    const std::filesystem::path dir =
+        std::filesystem::path(TestOutputDir()) / ("plview-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        const std::filesystem::path path = dir / (compress ? "packed.kpz" : "plain.kpz");
+        doc_->saveOptions.compress = compress;
+        ASSERT_TRUE(doc_->WritePacketList(path));
+
+        auto* sink = new CFileBufferedSink();
+        sink->CreateBuffer(0);
+        sink->SetView(&sinks_, 1);
+        auto* loaded = dynamic_cast<CFilePacketListDoc*>(TestApp().OpenSinkDocument(sink, path));
+        ASSERT_NE(loaded, nullptr);
+
+        auto* view = new CFilePacketListView();
+        CPacketViewContainer container;
+        view->SetContainer(&container);
+        container.listView = view;
+        container.SetDataSource(&view->DataSource());
+        ASSERT_TRUE(view->CreateInParent(frame_, frame_, loaded));
+        loaded->AddViewContainer(&container);
+        view->ApplyColumnLayoutNow(true);
+        view->OnInitialUpdate();
+        EXPECT_EQ(view->DataSource().GetNumRows(), 3);
+        // A list read through the shared mapping cannot be saved compressed.
+        EXPECT_EQ(view->CanCompressOnSave(), compress);
+
+        view->Refilter();
+        EXPECT_EQ(view->DataSource().GetNumRows(), 3);
+        EXPECT_EQ(Heading(view->DataSource(), 0), "Time  (Length)");
+        // A view filter bit that no filter narrows passes every record.
+        container.viewFilterBit = TestApp().registry.AllocateBit();
+        ASSERT_NE(container.viewFilterBit, 0u);
+        view->Refilter();
+        EXPECT_EQ(view->DataSource().GetNumRows(), 3);
+        TestApp().registry.ReleaseFilter(container.viewSettings, container.viewFilterBit);
+        container.viewFilterBit = 0;
+
+        loaded->RemoveViewContainer(&container);
+        delete view;
+        TestApp().docManager->CloseDocument(loaded, true);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
