@@ -209,23 +209,33 @@ class TelnetPrinter {
     void EndLine() {
         if (!open_ && pending_ == 0) return;
         Open();
+        Plain();
         w_.PrintOffset(pending_, false);
         w_.PrintHexBytes(&p_, pending_, true);
         w_.EndLine();
         pending_ = 0;
         open_ = false;
     }
+    // Tokens side by side share one bold run.
     void Token(std::string_view token) {
         Open();
-        w_.TextPane() << "\\b " << token << "\\b0 ";
+        if (!bold_) w_.TextPane() << "\\b ";
+        bold_ = true;
+        w_.TextPane() << token;
+    }
+    // Opens the line for text that is not a token.
+    void Plain() {
+        Open();
+        if (bold_) w_.TextPane() << "\\b0 ";
+        bold_ = false;
     }
     void Text(std::string_view text) {
-        Open();
+        Plain();
         CDumpWriter::WriteText(w_.TextPane(), text);
     }
     // One data byte as a character ("." unless printable).
     void Shown(uint8_t b) {
-        Open();
+        Plain();
         CDumpWriter::EscapeText(w_.TextPane(), std::span<const uint8_t>(&b, 1));
     }
     // Ordinary bytes up to the next control character or IAC.
@@ -233,7 +243,7 @@ class TelnetPrinter {
         const std::span<const uint8_t> rest = in_.Rest();
         size_t n = 0;
         while (n < rest.size() && rest[n] != kIac && !IsTokenByte(rest[n])) ++n;
-        Open();
+        Plain();
         CDumpWriter::EscapeText(w_.TextPane(), rest.first(n));
         Consume(n);
     }
@@ -356,6 +366,7 @@ class TelnetPrinter {
     BoundedReader in_;  // ahead of the packet's cursor by the bytes of the open line
     size_t pending_ = 0;
     bool open_ = false;
+    bool bold_ = false;
     bool inSubnegotiation_ = false;
     const int outerIndent_;
 };

@@ -119,6 +119,16 @@ TEST(TelnetLibrary, WindowSizeFieldsAreTelnetEscaped) {
     EXPECT_NE(d.text.find("<NUL>"), std::string::npos) << d.text;
 }
 
+// Tokens side by side stand in one bold run; data and option names do not.
+TEST(TelnetLibrary, TokensAreBold) {
+    TestPacket packet(Bytes("FFFB01 410D0A"));
+    DumpPanes panes;
+    EXPECT_EQ(DecodeTelnet::dump_Telnet(packet.get(), &panes.writer), 1);
+    const std::string_view rtf = panes.writer.TextPane().Text();
+    EXPECT_NE(rtf.find("\\b <IAC><WILL>\\b0  Echo"), std::string_view::npos) << rtf;
+    EXPECT_NE(rtf.find("A\\b <CR><LF>\\b0 \\par"), std::string_view::npos) << rtf;
+}
+
 TEST(TelnetLibrary, NamesOptions) {
     EXPECT_STREQ(DecodeTelnet::OptionName(0), "Binary Transmission");
     EXPECT_STREQ(DecodeTelnet::OptionName(49), "FORWARD_X");
