@@ -6,6 +6,12 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "packetlist/packet_list_column_settings.h"
 
+namespace {
+
+constexpr uint32_t kBookmarkBit = 1;
+
+}  // namespace
+
 CBasePacketListView::CBasePacketListView() = default;
 CBasePacketListView::~CBasePacketListView() = default;
 
@@ -131,4 +137,37 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
         default:
             break;
     }
+}
+
+void CBasePacketListView::ToggleBookmark() {
+    if (!grid_) return;
+    const int row = grid_->GetGridCursorRow();
+    if (row < 0) return;
+    DataSource().ToggleMark(row, kBookmarkBit);
+    grid_->RedrawRow(row);
+    if (wxDocument* document = GetDocument()) {
+        UpdateAllViewsWithHint(document, this, kHintRedrawRows, nullptr);
+    }
+}
+
+bool CBasePacketListView::MoveToBookmark(bool forward) {
+    if (!grid_) return false;
+    return DataSource().FindMarked(grid_->GetGridCursorRow(), kBookmarkBit, forward) != 0;
+}
+
+void CBasePacketListView::RemoveAllBookmarks() {
+    if (CVexaDoc* document = Document()) document->PostClearPacketFlags(kBookmarkBit);
+}
+
+void CBasePacketListView::SetRelativeTimeOrigin() {
+    CVexaDoc* document = Document();
+    if (!grid_ || !document) return;
+    uint64_t timestamp = 0;
+    if (DataSource().GetTimestamp(grid_->GetGridCursorRow(), &timestamp) && timestamp != 0) {
+        document->SetTimeOrigin(static_cast<int64_t>(timestamp));
+    }
+}
+
+void CBasePacketListView::ToggleAutoScroll() {
+    if (grid_) grid_->SetAutoScroll(!grid_->IsAutoScroll());
 }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <type_traits>
-
-#include <wx/weakref.h>
-
 #include <mutex>
 
 #include "foundation/ui/gui/window_view.h"
@@ -63,6 +59,17 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void RefreshRows();
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
+
+    // Commands the frame passes to its list view. The bookmark is bit 0 of a
+    // row's flags.
+    void ToggleBookmark();
+    // Goes to the next or previous bookmarked row; false (a beep, the row
+    // kept) when there is none.
+    bool MoveToBookmark(bool forward);
+    void RemoveAllBookmarks();
+    // The current row's time becomes the document's relative time origin.
+    void SetRelativeTimeOrigin();
+    void ToggleAutoScroll();
 
   protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;

@@ -162,6 +162,46 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     request->Release();
 }
 
+TEST_F(PacketListViewTest, BookmarksAndTheTimeOriginFollowTheCurrentRow) {
+    view_->ApplyColumnLayoutNow(true);
+    Feed(0, 0x11);
+    Feed(0, 0x22);
+    Feed(0, 0x33);
+    view_->RefreshRows();
+    CPacketGrid* grid = view_->Grid();
+    grid->SetGridCursor(0, 0);
+
+    // No bookmark yet: the row stays.
+    EXPECT_FALSE(view_->MoveToBookmark(true));
+    EXPECT_EQ(grid->GetGridCursorRow(), 0);
+
+    grid->SetGridCursor(2, 0);
+    view_->ToggleBookmark();
+    grid->SetGridCursor(0, 0);
+    EXPECT_TRUE(view_->MoveToBookmark(true));
+    EXPECT_EQ(grid->GetGridCursorRow(), 2);
+    EXPECT_FALSE(view_->MoveToBookmark(true));
+    EXPECT_EQ(grid->GetGridCursorRow(), 2);
+    view_->ToggleBookmark();  // off again
+    grid->SetGridCursor(0, 0);
+    EXPECT_FALSE(view_->MoveToBookmark(true));
+
+    uint64_t timestamp = 0;
+    ASSERT_TRUE(view_->DataSource().GetTimestamp(1, &timestamp));
+    grid->SetGridCursor(1, 0);
+    view_->SetRelativeTimeOrigin();
+    EXPECT_EQ(doc_->TimeReference().Base(), static_cast<int64_t>(timestamp));
+
+    TestApp().ResetRecords();
+    view_->RemoveAllBookmarks();
+    ASSERT_EQ(TestApp().worker.size(), 1u);
+    EXPECT_EQ(TestApp().worker[0].wParam, 1u);
+
+    const bool autoScroll = grid->IsAutoScroll();
+    view_->ToggleAutoScroll();
+    EXPECT_NE(grid->IsAutoScroll(), autoScroll);
+}
+
 TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndKnowsWhenItCanCompress) {
     Feed(0, 0x11);
     Feed(2, 0x22);
