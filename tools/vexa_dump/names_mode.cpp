@@ -17,17 +17,25 @@
 
 namespace {
 
+// What the traffic teaches a family: nothing but what the user edits, the
+// system names decoders give its entries, or its entries themselves (a
+// NetBIOS name is both the address and the name).
+enum class Taught { kNothing, kSystemNames, kEntries };
+
 struct FamilyRow {
     AddrFamily family;
     const char* label;
-    bool learnsSystemNames;  // decoders give its entries system names
+    Taught taught;
 };
 
 constexpr FamilyRow kFamilies[] = {
-    {AddrFamily::kMac, "MAC", false},          {AddrFamily::kIp4, "IPv4", true},
-    {AddrFamily::kIp6, "IPv6", true},          {AddrFamily::kOsiSysId, "OSI", false},
-    {AddrFamily::kNovell, "Novell", false},    {AddrFamily::kNetBIOS, "NetBIOS", false},
-    {AddrFamily::kVLan, "VLAN", false},
+    {AddrFamily::kMac, "MAC", Taught::kNothing},
+    {AddrFamily::kIp4, "IPv4", Taught::kSystemNames},
+    {AddrFamily::kIp6, "IPv6", Taught::kSystemNames},
+    {AddrFamily::kOsiSysId, "OSI", Taught::kNothing},
+    {AddrFamily::kNovell, "Novell", Taught::kNothing},
+    {AddrFamily::kNetBIOS, "NetBIOS", Taught::kEntries},
+    {AddrFamily::kVLan, "VLAN", Taught::kNothing},
 };
 
 // Names come from the traffic: nothing in them may break the line.
@@ -67,7 +75,9 @@ std::vector<TaughtEntry> TaughtEntries(const CAddrDatabase& database, const Fami
         const CAddrInfo* info = static_cast<const omDirAddrInfoData*>(value)->Info();
         if (!info) continue;
         const CAddrInfo::Names names = info->GetNames();
-        const bool learned = row.learnsSystemNames && (names.flags & kAddrSystemNameSet);
+        const bool learned =
+            row.taught == Taught::kEntries ||
+            (row.taught == Taught::kSystemNames && (names.flags & kAddrSystemNameSet));
         if (!learned && !(names.flags & kAddrUserNameEdited)) continue;
         entries.push_back({std::string(names.raw.view()), std::string(names.system.view()),
                            std::string(names.user.view())});

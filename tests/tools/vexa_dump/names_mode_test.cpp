@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +74,16 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
     const std::array<uint8_t, 16> ip6 = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     manager.FindIp6AddrInfo(ip6)->SetSystemName("six.example");
     manager.FindMacAddrInfo(std::array<uint8_t, 6>{0, 0xAA, 0, 0, 0, 1})->SetUserName("laptop");
-    EXPECT_EQ(Written(manager.AddrDatabase()),
+    // A NetBIOS name seen in a frame is the address and the name at once.
+    std::array<uint8_t, 16> netbios{};
+    netbios.fill(' ');
+    std::copy_n("FILESRV", 7, netbios.begin());
+    netbios[15] = 0x20;
+    manager.FindNetBIOSAddrInfo(netbios);
+    const std::string written = Written(manager.AddrDatabase());
+    EXPECT_NE(written.find("NetBIOS\t"), std::string::npos) << written;
+    EXPECT_NE(written.find("FILESRV"), std::string::npos) << written;
+    EXPECT_EQ(written.substr(0, written.find("NetBIOS\t")),
               "MAC\t00AA00000001\t00AA00000001\tlaptop\n"
               "IPv4\t10.0.0.2\tevil\\x0Aname\\x09with\\\\\tevil\\x0Aname\\x09with\\\\\n"
               "IPv4\t10.0.0.3\thost.example\thost.example\n"
