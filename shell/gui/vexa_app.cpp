@@ -69,14 +69,6 @@ constexpr NewCommand kNewCommands[] = {
 constexpr uint32_t kSinkTypeReportName = 221;
 constexpr uint32_t kSinkTypeScheduledCollectorName = 285;
 
-// Until the folder chooser exists the proposed folder is taken as it is, and
-// a folder that cannot be made ends start-up.
-class ProposedFolderUi : public IF_UserDataFolderUi {
-  public:
-    std::string ChooseFolder(const std::string& proposed) override { return proposed; }
-    bool AskRetry() override { return false; }
-};
-
 std::string ProgramPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -238,8 +230,8 @@ bool CVexaApp::OpenSettingsKey() {
 }
 
 bool CVexaApp::InitUserData() {
-    ProposedFolderUi ui;
-    if (!InitUserDataFolder(settingsKey_, ui, userDataFolder_)) return false;
+    const std::unique_ptr<IF_UserDataFolderUi> ui = MakeUserDataFolderUi();
+    if (!InitUserDataFolder(settingsKey_, *ui, userDataFolder_)) return false;
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     const CAppDataLoadResult result = file.Load(settingsTree_, &engines_->Manager());
     if (result.damaged) dataFileNote_ = CAppDataFile::DamagedFileMessage(result, file.FilePath());
@@ -508,6 +500,16 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
     wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
                  wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
+}
+
+std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
+    // Until the folder chooser exists the proposed folder is taken as it is,
+    // and a folder that cannot be made ends start-up.
+    struct TakeProposed : IF_UserDataFolderUi {
+        std::string ChooseFolder(const std::string& proposed) override { return proposed; }
+        bool AskRetry() override { return false; }
+    };
+    return std::make_unique<TakeProposed>();
 }
 
 std::vector<std::string> CVexaApp::CommandLineParams() const {

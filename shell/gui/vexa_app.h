@@ -21,6 +21,7 @@
 
 class CaptureEngines;
 class CPacketSinkView;
+class IF_UserDataFolderUi;
 class omComboDocTemplate;
 class wxDocManager;
 class wxDocTemplate;
@@ -106,6 +107,8 @@ class CVexaApp : public wxApp,
     virtual void ShowMessage(const std::string& text, bool error);
     // The parameters of the command line (without the program name).
     virtual std::vector<std::string> CommandLineParams() const;
+    // How the user chooses the user data folder when none is stored.
+    virtual std::unique_ptr<IF_UserDataFolderUi> MakeUserDataFolderUi();
 
   private:
     enum class ShellResult { kContinue, kEnd, kEndQuietly };

@@ -211,6 +211,13 @@ TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
     const std::vector<std::string> env{
         "XDG_RUNTIME_DIR=" + (home / "run").string(), "XDG_DATA_HOME=" + (home / "data").string(),
         "XDG_CONFIG_HOME=" + (home / "config").string(), "VEXA_REPLAY="};
+    // Its user data folder is stored, so the start asks for none.
+    {
+        platform::RegistryStore store(home / "config" / "vexa" / "registry");
+        CRegistryKey settings;
+        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+        ASSERT_TRUE(settings.WriteString("UsrPath", (home / "data" / "vexa").string()));
+    }
     const std::filesystem::path entry = home / "data" / "applications" / "vexa.desktop";
     const std::filesystem::path mime = home / "data" / "mime" / "packages" / "vexa.xml";
 

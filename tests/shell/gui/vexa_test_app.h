@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/gui/vexa_app.h"
+#include "shell/user_data_folder.h"
 #include "tests/gui_test_runner.h"
 
 // Two replayed adapters.
@@ -19,6 +21,14 @@ class VexaTestApp : public CVexaApp {
   protected:
     void ShowMessage(const std::string& text, bool error) override { messages.push_back(text); }
     std::vector<std::string> CommandLineParams() const override { return {}; }
+    // The proposed folder, taken without asking.
+    std::unique_ptr<IF_UserDataFolderUi> MakeUserDataFolderUi() override {
+        struct TakeProposed : IF_UserDataFolderUi {
+            std::string ChooseFolder(const std::string& proposed) override { return proposed; }
+            bool AskRetry() override { return false; }
+        };
+        return std::make_unique<TakeProposed>();
+    }
 };
 
 inline VexaTestApp& TestApp() { return *static_cast<VexaTestApp*>(wxTheApp); }
