@@ -35,6 +35,8 @@ struct CAppDataLoadResult {
     int readResult = 0;  // of "default.vexa"
 };
 
+// Keep one object from the load to the save: a damaged file that could not
+// be moved aside makes that object refuse to save over it.
 class CAppDataFile {
   public:
     // The user data folder, and the folder of the program's data files

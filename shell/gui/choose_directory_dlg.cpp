@@ -1,0 +1,77 @@
+#include "shell/gui/choose_directory_dlg.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "foundation/ui/gui/browse_for_folder_dlg.h"
+
+namespace {
+
+constexpr const char* kPrompt =
+    "Please choose a folder where the application shall store its settings or press OK to use "
+    "the default location.";
+
+constexpr const char* kBrowseTitle = "Please choose a folder for default data files:";
+constexpr const char* kCannotCreate =
+    "Failed to create the directory! Do you want to\nchoose a new location or cancel the "
+    "application?";
+
+}  // namespace
+
+CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
+                                         std::string browseTitle)
+    : omContextHelpDialog(kTemplateId, parent, "Choose Settings Directory"),
+      folder_(std::move(folder)),
+      browseTitle_(std::move(browseTitle)),
+      browser_(&BrowseForFolder) {
+    auto* prompt = new wxStaticText(this, wxID_ANY, kPrompt);
+    prompt->Wrap(360);
+    edit_ = new wxTextCtrl(this, kFolderEditId, wxString::FromUTF8(folder_), wxDefaultPosition,
+                           wxSize(360, -1));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
+    buttons->Add(new wxButton(this, kBrowseId, "&Browse"), 0);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(prompt, 0, wxEXPAND | wxALL, 8);
+    all->Add(edit_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    all->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(all);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, kBrowseId);
+    SetAffirmativeId(wxID_OK);
+    SetEscapeId(wxID_CANCEL);
+}
+
+void CChooseDirectoryDlg::OnBrowse() {
+    std::string chosen;
+    if (browser_(chosen, browseTitle_, edit_->GetValue().utf8_string(), this)) {
+        edit_->SetValue(wxString::FromUTF8(chosen));
+    }
+}
+
+void CChooseDirectoryDlg::OnOK() {
+    folder_ = edit_->GetValue().utf8_string();
+    EndModal(wxID_OK);
+}
+
+std::string CChooseDirectoryDlg::Choose() {
+    ShowModal();
+    return folder_;
+}
+
+std::string CUserDataFolderUiWx::ChooseFolder(const std::string& proposed) {
+    CChooseDirectoryDlg dialog(parent_, proposed, kBrowseTitle);
+    return dialog.Choose();
+}
+
+bool CUserDataFolderUiWx::AskRetry() {
+    wxMessageDialog question(parent_, kCannotCreate, wxTheApp ? wxTheApp->GetAppDisplayName() : "",
+                             wxYES_NO | wxICON_QUESTION);
+    question.SetYesNoLabels("&Retry", "Cancel");
+    return question.ShowModal() == wxID_YES;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/ui/gui/context_help_dlg.h"
+#include "shell/user_data_folder.h"
+
+class wxTextCtrl;
+
+// "Choose Settings Directory": the folder in an edit, OK and "&Browse".
+// OK takes the edited folder; closing the dialog otherwise keeps the
+// proposed one.
+class CChooseDirectoryDlg : public omContextHelpDialog {
+  public:
+    static constexpr int kTemplateId = 153;
+    static constexpr int kFolderEditId = 1049;
+    static constexpr int kBrowseId = 1050;
+
+    CChooseDirectoryDlg(wxWindow* parent, std::string folder, std::string browseTitle);
+
+    // Shows the dialog modally; the folder to use.
+    std::string Choose();
+
+    const std::string& GetFolder() const { return folder_; }
+    const std::string& GetBrowseTitle() const { return browseTitle_; }
+    wxTextCtrl* GetFolderEdit() const { return edit_; }
+
+    // The folder browser, replaceable for scripted runs: true with a folder.
+    using Browser = bool (*)(std::string& out, const std::string& title,
+                             const std::string& initial, wxWindow* owner);
+    void SetBrowser(Browser browser) { browser_ = browser; }
+    void OnBrowse();
+    void OnOK();
+
+  private:
+    std::string folder_;
+    std::string browseTitle_;
+    wxTextCtrl* edit_ = nullptr;
+    Browser browser_;
+};
+
+// The start-up talk about the user data folder, in dialogs.
+class CUserDataFolderUiWx : public IF_UserDataFolderUi {
+  public:
+    explicit CUserDataFolderUiWx(wxWindow* parent = nullptr) : parent_(parent) {}
+    std::string ChooseFolder(const std::string& proposed) override;
+    bool AskRetry() override;
+
+  private:
+    wxWindow* parent_;
+};

@@ -1,0 +1,372 @@
+#include "shell/gui/customize_pages.h"
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
+
+}  // namespace
+
+std::string NormaliseAccelerator(const std::string& text) {
+    wxAcceleratorEntry entry;
+    if (text.empty() || !entry.FromString(Text(text)) || !entry.IsOk()) return {};
+    return entry.ToRawString().utf8_string();
+}
+
+// ---- Tabbed MDI ----
+
+void CCustomizeTabbedMdiPage::CreateControls(wxPanel& panel) {
+    enabled_ = new wxCheckBox(&panel, wxID_ANY, "Show document windows as &tabs");
+    const wxString places[] = {"&Top", "&Bottom"};
+    placement_ = new wxRadioBox(&panel, wxID_ANY, "Tab position", wxDefaultPosition,
+                                wxDefaultSize, 2, places, 1, wxRA_SPECIFY_ROWS);
+    hotTrack_ = new wxCheckBox(&panel, wxID_ANY, "&Highlight the tab under the mouse");
+    multiline_ = new wxCheckBox(&panel, wxID_ANY, "Tabs in &several rows");
+    offset_ = new wxSpinCtrl(&panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(80, -1),
+                             wxSP_ARROW_KEYS, 0, 100, 5);
+    auto* offsetLine = new wxBoxSizer(wxHORIZONTAL);
+    offsetLine->Add(new wxStaticText(&panel, wxID_ANY, "&Offset of the first tab:"), 0,
+                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    offsetLine->Add(offset_);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{enabled_, placement_, hotTrack_,
+                                                        multiline_}) {
+        all->Add(w, 0, wxEXPAND | wxALL, 4);
+    }
+    all->Add(offsetLine, 0, wxALL, 4);
+    panel.SetSizer(all);
+}
+
+void CCustomizeTabbedMdiPage::OnActivate() {
+    if (loaded_) return;
+    const CTabbedMdiState state = frame_.GetTabbedMdi();
+    enabled_->SetValue(state.enabled);
+    placement_->SetSelection((state.style & kTabStyleBottom) ? 1 : 0);
+    hotTrack_->SetValue(state.style & kTabStyleHotTrack);
+    multiline_->SetValue(state.style & kTabStyleMultiline);
+    offset_->SetValue(state.offset);
+    loaded_ = true;
+}
+
+CTabbedMdiState CCustomizeTabbedMdiPage::GetEditedState() const {
+    CTabbedMdiState state;
+    state.enabled = enabled_->GetValue();
+    state.style = (placement_->GetSelection() == 1 ? kTabStyleBottom : 0) |
+                  (hotTrack_->GetValue() ? kTabStyleHotTrack : 0) |
+                  (multiline_->GetValue() ? kTabStyleMultiline : 0);
+    state.offset = offset_->GetValue();
+    return state;
+}
+
+bool CCustomizeTabbedMdiPage::ApplyChanges() {
+    if (loaded_) frame_.SetTabbedMdi(GetEditedState());
+    return true;
+}
+
+// ---- Toolbars ----
+
+void CCustomizeToolbarsPage::CreateControls(wxPanel& panel) {
+    list_ = new wxCheckListBox(&panel, wxID_ANY);
+    showText_ = new wxCheckBox(&panel, wxID_ANY, "Show &text labels");
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(new wxStaticText(&panel, wxID_ANY, "T&oolbars:"), 0, wxALL, 4);
+    all->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    all->Add(showText_, 0, wxALL, 4);
+    panel.SetSizer(all);
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelected(); });
+    list_->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& event) {
+        const int index = event.GetInt();
+        if (index >= 0 && index < static_cast<int>(bars_.size())) {
+            bars_[index].visible = list_->IsChecked(index);
+        }
+    });
+    showText_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        const int index = list_->GetSelection();
+        if (index != wxNOT_FOUND) bars_[index].showText = showText_->GetValue();
+    });
+}
+
+void CCustomizeToolbarsPage::OnActivate() {
+    if (loaded_) return;
+    bars_ = frame_.GetToolbars();
+    list_->Clear();
+    for (size_t i = 0; i < bars_.size(); ++i) {
+        list_->Append(Text(bars_[i].name));
+        list_->Check(static_cast<unsigned>(i), bars_[i].visible);
+    }
+    if (!bars_.empty()) list_->SetSelection(0);
+    ShowSelected();
+    loaded_ = true;
+}
+
+void CCustomizeToolbarsPage::ShowSelected() {
+    const int index = list_->GetSelection();
+    showText_->Enable(index != wxNOT_FOUND);
+    showText_->SetValue(index != wxNOT_FOUND && bars_[index].showText);
+}
+
+bool CCustomizeToolbarsPage::ApplyChanges() {
+    if (!loaded_) return true;
+    // Only what this page edits: the commands page owns the buttons.
+    std::vector<CToolbarLayout> current = frame_.GetToolbars();
+    for (CToolbarLayout& bar : current) {
+        for (const CToolbarLayout& edited : bars_) {
+            if (edited.id != bar.id) continue;
+            bar.visible = edited.visible;
+            bar.showText = edited.showText;
+        }
+    }
+    frame_.SetToolbars(current);
+    return true;
+}
+
+// ---- Commands ----
+
+void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
+    toolbar_ = new wxChoice(&panel, wxID_ANY);
+    category_ = new wxChoice(&panel, wxID_ANY);
+    commandList_ = new wxListBox(&panel, wxID_ANY);
+    buttons_ = new wxListBox(&panel, wxID_ANY);
+    auto* add = new wxButton(&panel, wxID_ANY, "&Add >");
+    auto* separator = new wxButton(&panel, wxID_ANY, "&Separator");
+    auto* remove = new wxButton(&panel, wxID_ANY, "&Remove");
+    auto* up = new wxButton(&panel, wxID_ANY, "&Up");
+    auto* down = new wxButton(&panel, wxID_ANY, "&Down");
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(new wxStaticText(&panel, wxID_ANY, "Ca&tegory:"), 0, wxBOTTOM, 2);
+    left->Add(category_, 0, wxEXPAND | wxBOTTOM, 4);
+    left->Add(commandList_, 1, wxEXPAND);
+    auto* middle = new wxBoxSizer(wxVERTICAL);
+    for (wxButton* b : {add, separator, remove, up, down}) middle->Add(b, 0, wxEXPAND | wxBOTTOM, 4);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(&panel, wxID_ANY, "T&oolbar:"), 0, wxBOTTOM, 2);
+    right->Add(toolbar_, 0, wxEXPAND | wxBOTTOM, 4);
+    right->Add(buttons_, 1, wxEXPAND);
+    auto* all = new wxBoxSizer(wxHORIZONTAL);
+    all->Add(left, 1, wxEXPAND | wxALL, 4);
+    all->Add(middle, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    all->Add(right, 1, wxEXPAND | wxALL, 4);
+    panel.SetSizer(all);
+
+    toolbar_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SelectToolbar(e.GetSelection()); });
+    category_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SelectCategory(e.GetSelection()); });
+    add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        AddSelectedCommand(commandList_->GetSelection());
+    });
+    separator->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddSeparator(); });
+    remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveButton(buttons_->GetSelection()); });
+    up->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), -1); });
+    down->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), 1); });
+}
+
+void CCustomizeCommandsPage::OnActivate() {
+    if (loaded_) return;
+    bars_ = frame_.GetToolbars();
+    commands_ = frame_.GetCustomizeCommands();
+    categories_.clear();
+    for (const CCustomizeCommand& command : commands_) {
+        if (std::find(categories_.begin(), categories_.end(), command.category) ==
+            categories_.end()) {
+            categories_.push_back(command.category);
+        }
+    }
+    toolbar_->Clear();
+    for (const CToolbarLayout& bar : bars_) toolbar_->Append(Text(bar.name));
+    category_->Clear();
+    for (const std::string& category : categories_) category_->Append(Text(category));
+    loaded_ = true;
+    SelectToolbar(0);
+    SelectCategory(0);
+}
+
+void CCustomizeCommandsPage::SelectToolbar(int index) {
+    if (index < 0 || index >= static_cast<int>(bars_.size())) return;
+    bar_ = index;
+    toolbar_->SetSelection(index);
+    ShowButtons();
+}
+
+void CCustomizeCommandsPage::SelectCategory(int index) {
+    shown_.clear();
+    commandList_->Clear();
+    if (index < 0 || index >= static_cast<int>(categories_.size())) return;
+    category_->SetSelection(index);
+    for (const CCustomizeCommand& command : commands_) {
+        if (command.category != categories_[index]) continue;
+        shown_.push_back(&command);
+        commandList_->Append(Text(command.text));
+    }
+}
+
+std::string CCustomizeCommandsPage::CommandText(int command) const {
+    if (command == 0) return "----";
+    for (const CCustomizeCommand& c : commands_) {
+        if (c.id == command) return c.text;
+    }
+    return std::to_string(command);
+}
+
+void CCustomizeCommandsPage::ShowButtons() {
+    buttons_->Clear();
+    if (bar_ >= static_cast<int>(bars_.size())) return;
+    for (int command : bars_[bar_].buttons) buttons_->Append(Text(CommandText(command)));
+}
+
+bool CCustomizeCommandsPage::AddSelectedCommand(int commandIndex) {
+    if (bar_ >= static_cast<int>(bars_.size()) || commandIndex < 0 ||
+        commandIndex >= static_cast<int>(shown_.size())) {
+        return false;
+    }
+    std::vector<int>& buttons = bars_[bar_].buttons;
+    const int command = shown_[commandIndex]->id;
+    if (std::find(buttons.begin(), buttons.end(), command) != buttons.end()) return false;
+    const int selected = buttons_->GetSelection();
+    const size_t at = selected == wxNOT_FOUND ? buttons.size() : static_cast<size_t>(selected) + 1;
+    buttons.insert(buttons.begin() + at, command);
+    ShowButtons();
+    buttons_->SetSelection(static_cast<int>(at));
+    return true;
+}
+
+void CCustomizeCommandsPage::AddSeparator() {
+    if (bar_ >= static_cast<int>(bars_.size())) return;
+    std::vector<int>& buttons = bars_[bar_].buttons;
+    const int selected = buttons_->GetSelection();
+    const size_t at = selected == wxNOT_FOUND ? buttons.size() : static_cast<size_t>(selected) + 1;
+    buttons.insert(buttons.begin() + at, 0);
+    ShowButtons();
+    buttons_->SetSelection(static_cast<int>(at));
+}
+
+void CCustomizeCommandsPage::RemoveButton(int button) {
+    if (bar_ >= static_cast<int>(bars_.size())) return;
+    std::vector<int>& buttons = bars_[bar_].buttons;
+    if (button < 0 || button >= static_cast<int>(buttons.size())) return;
+    buttons.erase(buttons.begin() + button);
+    ShowButtons();
+}
+
+void CCustomizeCommandsPage::MoveButton(int button, int step) {
+    if (bar_ >= static_cast<int>(bars_.size())) return;
+    std::vector<int>& buttons = bars_[bar_].buttons;
+    const int target = button + step;
+    if (button < 0 || target < 0 || button >= static_cast<int>(buttons.size()) ||
+        target >= static_cast<int>(buttons.size())) {
+        return;
+    }
+    std::swap(buttons[button], buttons[target]);
+    ShowButtons();
+    buttons_->SetSelection(target);
+}
+
+bool CCustomizeCommandsPage::ApplyChanges() {
+    if (!loaded_) return true;
+    std::vector<CToolbarLayout> current = frame_.GetToolbars();
+    for (CToolbarLayout& bar : current) {
+        for (const CToolbarLayout& edited : bars_) {
+            if (edited.id == bar.id) bar.buttons = edited.buttons;
+        }
+    }
+    frame_.SetToolbars(current);
+    return true;
+}
+
+// ---- Shortcut keys ----
+
+void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
+    list_ = new wxListCtrl(&panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxLC_REPORT | wxLC_SINGLE_SEL);
+    list_->AppendColumn("Command", wxLIST_FORMAT_LEFT, 180);
+    list_->AppendColumn("Category", wxLIST_FORMAT_LEFT, 90);
+    list_->AppendColumn("Key", wxLIST_FORMAT_LEFT, 110);
+    keyEdit_ = new wxTextCtrl(&panel, wxID_ANY);
+    auto* assign = new wxButton(&panel, wxID_ANY, "&Assign");
+    auto* remove = new wxButton(&panel, wxID_ANY, "&Remove");
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->Add(new wxStaticText(&panel, wxID_ANY, "&Key:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    line->Add(keyEdit_, 1, wxRIGHT, 4);
+    line->Add(assign, 0, wxRIGHT, 4);
+    line->Add(remove, 0);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(list_, 1, wxEXPAND | wxALL, 4);
+    all->Add(line, 0, wxEXPAND | wxALL, 4);
+    panel.SetSizer(all);
+
+    auto selected = [this]() -> int {
+        const long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        return item < 0 ? 0 : commands_.at(item).id;
+    };
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this, selected](wxListEvent&) {
+        keyEdit_->SetValue(Text(KeyOf(selected())));
+    });
+    assign->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
+        if (const int command = selected()) AssignKey(command, keyEdit_->GetValue().utf8_string());
+    });
+    remove->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
+        if (const int command = selected()) RemoveKey(command);
+    });
+}
+
+void CCustomizeShortkeysPage::OnActivate() {
+    if (loaded_) return;
+    commands_ = frame_.GetCustomizeCommands();
+    keys_ = frame_.GetShortcutKeys();
+    loaded_ = true;
+    ShowKeys();
+}
+
+std::string CCustomizeShortkeysPage::KeyOf(int command) const {
+    for (const CShortcutKey& key : keys_) {
+        if (key.command == command) return key.accelerator;
+    }
+    return {};
+}
+
+void CCustomizeShortkeysPage::ShowKeys() {
+    if (!list_) return;
+    const long selected = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    list_->DeleteAllItems();
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const long row = list_->InsertItem(static_cast<long>(i), Text(commands_[i].text));
+        list_->SetItem(row, 1, Text(commands_[i].category));
+        list_->SetItem(row, 2, Text(KeyOf(commands_[i].id)));
+    }
+    if (selected >= 0) list_->SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+bool CCustomizeShortkeysPage::AssignKey(int command, const std::string& accelerator) {
+    const std::string key = NormaliseAccelerator(accelerator);
+    if (key.empty()) return false;
+    std::erase_if(keys_, [&](const CShortcutKey& k) {
+        return k.command == command || NormaliseAccelerator(k.accelerator) == key;
+    });
+    keys_.push_back({command, key});
+    ShowKeys();
+    return true;
+}
+
+void CCustomizeShortkeysPage::RemoveKey(int command) {
+    std::erase_if(keys_, [&](const CShortcutKey& k) { return k.command == command; });
+    ShowKeys();
+}
+
+bool CCustomizeShortkeysPage::ApplyChanges() {
+    if (loaded_) frame_.SetShortcutKeys(keys_);
+    return true;
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <vector>
+
+#include "shell/customize_frame.h"
+#include "shell/gui/customize_manager_dlg.h"
+
+class wxCheckBox;
+class wxCheckListBox;
+class wxChoice;
+class wxListBox;
+class wxListCtrl;
+class wxRadioBox;
+class wxSpinCtrl;
+class wxTextCtrl;
+
+// The tabbed-MDI page: tabs on or off, their place, hot tracking, several
+// rows, and the offset of the first tab.
+class CCustomizeTabbedMdiPage : public COXCustomizePage {
+  public:
+    static constexpr int kPageId = 1;
+    explicit CCustomizeTabbedMdiPage(IF_CustomizeFrame& frame)
+        : COXCustomizePage(kPageId), frame_(frame) {}
+    std::string GetTitle() const override { return "Tabbed MDI"; }
+    std::string GetDescription() const override {
+        return "Show the document windows as tabs of the main window";
+    }
+    bool ApplyChanges() override;
+    CTabbedMdiState GetEditedState() const;
+    wxCheckBox* GetEnabledBox() const { return enabled_; }
+    wxRadioBox* GetPlacement() const { return placement_; }
+
+  protected:
+    void CreateControls(wxPanel& panel) override;
+    void OnActivate() override;
+    void OnDestroyWindow() override { loaded_ = false; }
+
+  private:
+    IF_CustomizeFrame& frame_;
+    wxCheckBox* enabled_ = nullptr;
+    wxRadioBox* placement_ = nullptr;
+    wxCheckBox* hotTrack_ = nullptr;
+    wxCheckBox* multiline_ = nullptr;
+    wxSpinCtrl* offset_ = nullptr;
+    bool loaded_ = false;
+};
+
+// The toolbars page: which toolbars show, and whether with button texts.
+class CCustomizeToolbarsPage : public COXCustomizePage {
+  public:
+    static constexpr int kPageId = 3;
+    explicit CCustomizeToolbarsPage(IF_CustomizeFrame& frame)
+        : COXCustomizePage(kPageId), frame_(frame) {}
+    std::string GetTitle() const override { return "Toolbars"; }
+    std::string GetDescription() const override { return "Show or hide the toolbars"; }
+    bool ApplyChanges() override;
+    const std::vector<CToolbarLayout>& GetEditedBars() const { return bars_; }
+    wxCheckListBox* GetList() const { return list_; }
+    wxCheckBox* GetTextBox() const { return showText_; }
+
+  protected:
+    void CreateControls(wxPanel& panel) override;
+    void OnActivate() override;
+    void OnDestroyWindow() override { loaded_ = false; }
+
+  private:
+    void ShowSelected();
+
+    IF_CustomizeFrame& frame_;
+    std::vector<CToolbarLayout> bars_;
+    wxCheckListBox* list_ = nullptr;
+    wxCheckBox* showText_ = nullptr;
+    bool loaded_ = false;
+};
+
+// The commands page: which commands each toolbar holds, in which order.
+// Commands are picked from the frame's commands by category; a separator is
+// command 0.
+class CCustomizeCommandsPage : public COXCustomizePage {
+  public:
+    static constexpr int kPageId = 4;
+    explicit CCustomizeCommandsPage(IF_CustomizeFrame& frame)
+        : COXCustomizePage(kPageId), frame_(frame) {}
+    std::string GetTitle() const override { return "Commands"; }
+    std::string GetDescription() const override {
+        return "Choose the commands of the toolbars";
+    }
+    bool ApplyChanges() override;
+    const std::vector<CToolbarLayout>& GetEditedBars() const { return bars_; }
+
+    // The controls' actions, on the selected toolbar.
+    void SelectToolbar(int index);
+    void SelectCategory(int index);
+    // Adds the selected command behind the selected button (at the end when
+    // none is selected); a command already on the toolbar is not added again.
+    bool AddSelectedCommand(int commandIndex);
+    void AddSeparator();
+    void RemoveButton(int button);
+    void MoveButton(int button, int step);
+
+  protected:
+    void CreateControls(wxPanel& panel) override;
+    void OnActivate() override;
+    void OnDestroyWindow() override { loaded_ = false; }
+
+  private:
+    void ShowButtons();
+    std::string CommandText(int command) const;
+
+    IF_CustomizeFrame& frame_;
+    std::vector<CToolbarLayout> bars_;
+    std::vector<CCustomizeCommand> commands_;
+    std::vector<std::string> categories_;
+    std::vector<const CCustomizeCommand*> shown_;  // commands of the category
+    int bar_ = 0;
+    wxChoice* toolbar_ = nullptr;
+    wxChoice* category_ = nullptr;
+    wxListBox* commandList_ = nullptr;
+    wxListBox* buttons_ = nullptr;
+    bool loaded_ = false;
+};
+
+// The shortcut keys page: every command with its key; a key is typed as the
+// toolkit writes it ("Ctrl+Shift+N", "F5") and belongs to one command only.
+class CCustomizeShortkeysPage : public COXCustomizePage {
+  public:
+    static constexpr int kPageId = 11;
+    explicit CCustomizeShortkeysPage(IF_CustomizeFrame& frame)
+        : COXCustomizePage(kPageId), frame_(frame) {}
+    std::string GetTitle() const override { return "Shortcut Keys"; }
+    std::string GetDescription() const override {
+        return "Assign shortcut keys to the commands";
+    }
+    bool ApplyChanges() override;
+    const std::vector<CShortcutKey>& GetEditedKeys() const { return keys_; }
+
+    // Gives the command the key (normalised); the key leaves any other
+    // command. False for a text that is no key.
+    bool AssignKey(int command, const std::string& accelerator);
+    void RemoveKey(int command);
+
+  protected:
+    void CreateControls(wxPanel& panel) override;
+    void OnActivate() override;
+    void OnDestroyWindow() override {
+        loaded_ = false;
+        list_ = nullptr;
+    }
+
+  private:
+    void ShowKeys();
+    std::string KeyOf(int command) const;
+
+    IF_CustomizeFrame& frame_;
+    std::vector<CCustomizeCommand> commands_;
+    std::vector<CShortcutKey> keys_;
+    wxListCtrl* list_ = nullptr;
+    wxTextCtrl* keyEdit_ = nullptr;
+    bool loaded_ = false;
+};
+
+// Normalises a key text ("ctrl+n" to "Ctrl+N"); empty when it is no key.
+std::string NormaliseAccelerator(const std::string& text);
