@@ -35,6 +35,7 @@ bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
 
 CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {
     CAppDataLoadResult result;
+    loaded_ = true;
     const fs::path file = FilePath();
     std::error_code ec;
     const bool exists = fs::exists(file, ec);
@@ -61,6 +62,16 @@ CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager
 }
 
 int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager) {
+    if (!loaded_) {
+        loaded_ = true;
+        std::error_code ec;
+        omDir check;
+        if (fs::exists(FilePath(), ec) &&
+            omReadDirFromPath(FilePath(), check, &AppDataFileIdentifier()) != 0) {
+            CAppDataLoadResult unused;
+            saveRefused_ = !KeepDamagedFile(unused);
+        }
+    }
     if (saveRefused_) return 5;
     if (root.IsNull()) root.Reset();
     if (manager) manager->SaveSettings(root);

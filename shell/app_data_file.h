@@ -35,8 +35,6 @@ struct CAppDataLoadResult {
     int readResult = 0;  // of "default.vexa"
 };
 
-// Keep one object from the load to the save: a damaged file that could not
-// be moved aside makes that object refuse to save over it.
 class CAppDataFile {
   public:
     // The user data folder, and the folder of the program's data files
@@ -54,7 +52,9 @@ class CAppDataFile {
 
     // Makes the root when missing, stores the manager's address database in
     // it and writes "default.vexa" atomically: 0 done, otherwise the stored
-    // form's failure code (or 5 while a damaged file could not be kept).
+    // form's failure code. A damaged "default.vexa" is never written over:
+    // it is moved aside first, and when that fails the save is refused (5).
+    // An object that did not load the file reads it first to know.
     int Save(omDir& root, const CDecodeModuleManager* manager);
 
     // The user is told this after a load that found a damaged file.
@@ -66,5 +66,6 @@ class CAppDataFile {
 
     std::filesystem::path userFolder_;
     std::filesystem::path programDataFolder_;
+    bool loaded_ = false;
     bool saveRefused_ = false;
 };

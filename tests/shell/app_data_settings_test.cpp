@@ -166,8 +166,15 @@ TEST_F(AppDataSettingsTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
     EXPECT_TRUE(result.damaged);
     EXPECT_TRUE(result.damagedCopy.empty());
     EXPECT_NE(file.Save(root, nullptr), 0);
+    // Nor by a save of another object that did not load it.
+    EXPECT_NE(CAppDataFile(user_, program_).Save(root, nullptr), 0);
     std::ifstream kept(user_ / "default.vexa", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "junk");
+
+    // Once the way is free, a save moves the damaged file aside first.
+    fs::remove_all(user_ / "default.vexa.damaged");
+    EXPECT_EQ(CAppDataFile(user_, program_).Save(root, nullptr), 0);
+    EXPECT_TRUE(fs::exists(user_ / "default.vexa.damaged"));
 }
 
 TEST_F(AppDataSettingsTest, PlacementOfAWindowClosedMinimisedReopensNormal) {
