@@ -15,6 +15,8 @@
 #include "shell/app_registry.h"
 #include "shell/customize_frame.h"
 #include "shell/font_settings.h"
+#include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/customize_fonts_page.h"
 #include "shell/gui/customize_pages.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -256,6 +258,37 @@ TEST_F(CustomizeDialogTest, PagesHandTheirEditsToTheFrameOnOkAndNothingOnCancel)
     EXPECT_EQ(frame_->keys, (std::vector<CShortcutKey>{{57600, "Ctrl+N"}}));
     EXPECT_FALSE(frame_->tabs.enabled);
     EXPECT_EQ(LoadToolbarState(*frame_)[0].buttons, (std::vector<int>{57600, 57601}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppFontSettings, FontsReachTheGridCachesAndHintsOnlyFollowChanges) {
+    CGridFontCache list;
+    CGridFontCache stats;
+    std::vector<int> hints;
+    CAppFontTarget target(list, stats, [&](int hint) { hints.push_back(hint); });
+    CFontSettings fonts;
+    fonts.listFace = "Liberation Sans";
+    fonts.listSize = 9;
+    fonts.statsSystemFont = true;
+    fonts.hexFace.clear();
+    CRegistryKey none;  // a key that is not open: writes are lost, reads give defaults
+    ASSERT_TRUE(ApplyFontSettings(none, fonts, target));
+    EXPECT_EQ(hints, (std::vector<int>{12, 13}));
+    EXPECT_EQ(list.GetPointSize(), 9);
+    EXPECT_FALSE(list.UsesSystemFont());
+    EXPECT_TRUE(stats.UsesSystemFont());
+    EXPECT_EQ(target.GetHexFace(), "Courier New");  // an empty face keeps the current one
+
+    hints.clear();
+    ASSERT_TRUE(ApplyFontSettings(none, fonts, target));
+    EXPECT_TRUE(hints.empty());
+
+    LoadPacketListFont(none, list);
+    EXPECT_EQ(list.GetFaceName(), "Small Fonts");
+    EXPECT_EQ(list.GetPointSize(), 7);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "shell/gui/app_fonts_settings.h"
+
+#include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "foundation/values/registry_key.h"
+
+bool SetPacketListFont(CGridFontCache& cache, const std::string& face, int points,
+                       bool useSystemFont) {
+    return cache.SetFont(face, points, useSystemFont);
+}
+
+bool SetStatisticsFont(CGridFontCache& cache, const std::string& face, int points,
+                       bool useSystemFont) {
+    return cache.SetFont(face, points, useSystemFont);
+}
+
+void LoadPacketListFont(const CRegistryKey& settings, CGridFontCache& cache) {
+    const CFontSettings fonts = CFontSettings::Load(settings);
+    SetPacketListFont(cache, fonts.listFace, fonts.listSize, fonts.listSystemFont);
+}
+
+CAppFontTarget::CAppFontTarget(CGridFontCache& listFonts, CGridFontCache& statsFonts,
+                               Broadcast broadcast)
+    : listFonts_(listFonts), statsFonts_(statsFonts), broadcast_(std::move(broadcast)) {}
+
+void CAppFontTarget::LoadDumpFonts(const CFontSettings& fonts) {
+    SetDumpFonts(fonts.dumpFace, fonts.hexFace, fonts.dumpSize);
+}
+
+void CAppFontTarget::SetDumpFonts(const std::string& dumpFace, const std::string& hexFace,
+                                  int points) {
+    if (!dumpFace.empty()) dumpFace_ = dumpFace;
+    if (!hexFace.empty()) hexFace_ = hexFace;
+    dumpPoints_ = points;
+}
+
+bool CAppFontTarget::SetPacketListFont(const std::string& face, int points, bool systemFont) {
+    return ::SetPacketListFont(listFonts_, face, points, systemFont);
+}
+
+bool CAppFontTarget::SetStatisticsFont(const std::string& face, int points, bool systemFont) {
+    return ::SetStatisticsFont(statsFonts_, face, points, systemFont);
+}
+
+void CAppFontTarget::BroadcastHint(int hint) {
+    if (broadcast_) broadcast_(hint);
+}
