@@ -21,6 +21,7 @@ struct HubRequest {
     SubscriptionNode* node;
     std::thread::id requester;  // recognises a requester that holds the hub lock
     uint64_t sequence;          // pairs a removal with its reply
+    bool cancelled = false;     // a subscription the sink left before it was made (HubState::mutex)
 };
 
 // Process-wide bookkeeping behind the hub. Never destroyed, so threads left
@@ -35,6 +36,10 @@ struct HubState {
     // may be walking the list and hold one of them, so they are freed only when
     // the hub thread next holds the lock itself.
     std::vector<SubscriptionNode*> retiredNodes;
+    // Subscription requests posted and not yet handled. A sink that leaves its
+    // source cancels those of its own, so that a request still queued cannot add
+    // the sink after its owner has detached and destroyed it.
+    std::vector<HubRequest*> pendingSubscriptions;
     // The source whose list the hub thread is changing; a source that goes away
     // waits until that change is over.
     const CNotificationSourceBase* changing = nullptr;
@@ -77,6 +82,27 @@ void EndChange() {
     state.changeDone.notify_all();
 }
 
+void AddPending(HubRequest* request) {
+    HubState& state = State();
+    std::lock_guard guard(state.mutex);
+    state.pendingSubscriptions.push_back(request);
+}
+
+// Takes the request out of the pending ones (state.mutex held); true when it
+// was cancelled meanwhile.
+bool TakePendingLocked(HubRequest* request) {
+    auto& pending = State().pendingSubscriptions;
+    if (auto it = std::find(pending.begin(), pending.end(), request); it != pending.end()) {
+        pending.erase(it);
+    }
+    return request->cancelled;
+}
+
+void TakePending(HubRequest* request) {
+    std::lock_guard guard(State().mutex);
+    TakePendingLocked(request);
+}
+
 void RetireNode(SubscriptionNode* node) {
     HubState& state = State();
     std::lock_guard guard(state.mutex);
@@ -100,6 +126,7 @@ void DropPendingRequests() {
     while (platform::PeekThreadMessage(message)) {
         if (!IsHubRequest(message.message)) continue;
         std::unique_ptr<HubRequest> request(RequestOf(message));
+        if (message.message == kHubMsgSubscribe) TakePending(request.get());
         if (message.message == kHubMsgRemove) {
             platform::PostThreadMessage(static_cast<platform::ThreadId>(message.wParam),
                                         kHubMsgRemoveReply, 0,
@@ -208,6 +235,7 @@ bool CNotificationHub::PostSubscribe(CNotificationSourceBase* source, CNotificat
     if (ThreadId() == 0 && !StartThread()) return false;
     auto* request =
         new HubRequest{source, source->serial_, sink, nullptr, std::this_thread::get_id(), 0};
+    AddPending(request);  // before the post: the hub thread may take it at once
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (attempt > 0) platform::SleepFor(50ms);
         if (platform::PostThreadMessage(ThreadId(), kHubMsgSubscribe, platform::CurrentThreadId(),
@@ -215,6 +243,7 @@ bool CNotificationHub::PostSubscribe(CNotificationSourceBase* source, CNotificat
             return true;
         }
     }
+    TakePending(request);
     delete request;
     return false;
 }
@@ -231,6 +260,29 @@ bool CNotificationHub::UnsubscribeAndWait(CNotificationSourceBase* source, Subsc
         return false;
     }
     return WaitForRemoval(sequence);
+}
+
+SubscriptionNode* CNotificationHub::FindSubscription(CNotificationSourceBase* source,
+                                                    const CNotificationSinkBase* sink, bool leave,
+                                                    bool* queued) {
+    HubState& state = State();
+    // One step against AddSink, which takes the request out of the pending ones
+    // and links its node under the same mutex: the sink is either queued (and
+    // cancelled here) or already in the list.
+    std::lock_guard guard(state.mutex);
+    bool found = false;
+    for (HubRequest* request : state.pendingSubscriptions) {
+        if (request->cancelled || request->sink != sink || request->source != source ||
+            request->sourceSerial != source->serial_) {
+            continue;
+        }
+        found = true;
+        if (leave) request->cancelled = true;
+    }
+    if (queued) *queued = found;
+    SubscriptionNode* node = source->FindNode(sink);
+    if (node && leave) node->active.store(0, std::memory_order_release);
+    return node;
 }
 
 bool CNotificationHub::Shutdown() {
@@ -305,13 +357,16 @@ void CNotificationHub::HandleRequest(const platform::ThreadMessage& message) {
     std::unique_ptr<HubRequest> request(RequestOf(message));
     const bool lockTaken = AcquireFor(request->requester, &HandleRequest);
     bool removed = false;
+    const bool subscribe = message.message == kHubMsgSubscribe;
     if (BeginChange(*request)) {
-        if (message.message == kHubMsgSubscribe) {
-            AddSink(request->source, request->sink);
+        if (subscribe) {
+            AddSink(request->source, request.get());
         } else {
             removed = RemoveSink(request->source, request->node, lockTaken);
         }
         EndChange();
+    } else if (subscribe) {
+        TakePending(request.get());
     }
     if (lockTaken) {
         FreeRetiredNodes();
@@ -324,16 +379,24 @@ void CNotificationHub::HandleRequest(const platform::ThreadMessage& message) {
     }
 }
 
-void CNotificationHub::AddSink(CNotificationSourceBase* source, CNotificationSinkBase* sink) {
-    SubscriptionNode* head = source->head_.load(std::memory_order_acquire);
-    for (SubscriptionNode* n = head; n; n = n->next.load(std::memory_order_acquire)) {
-        if (n->sink == sink && n->active.load(std::memory_order_acquire)) return;
+void CNotificationHub::AddSink(CNotificationSourceBase* source, void* subscription) {
+    auto* request = static_cast<HubRequest*>(subscription);
+    SubscriptionNode* head;
+    {
+        // The node is linked in the same step that takes the request out of the
+        // pending ones (see FindSubscription).
+        std::lock_guard guard(State().mutex);
+        if (TakePendingLocked(request)) return;  // the sink left before it joined
+        head = source->head_.load(std::memory_order_acquire);
+        for (SubscriptionNode* n = head; n; n = n->next.load(std::memory_order_acquire)) {
+            if (n->sink == request->sink && n->active.load(std::memory_order_acquire)) return;
+        }
+        auto* node = new (std::nothrow) SubscriptionNode;
+        if (!node) return;
+        node->sink = request->sink;
+        node->next.store(head, std::memory_order_relaxed);
+        source->head_.store(node, std::memory_order_release);
     }
-    auto* node = new (std::nothrow) SubscriptionNode;
-    if (!node) return;
-    node->sink = sink;
-    node->next.store(head, std::memory_order_relaxed);
-    source->head_.store(node, std::memory_order_release);
     if (!head) source->OnFirstSink();
 }
 

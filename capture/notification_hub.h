@@ -42,6 +42,14 @@ public:
     // lock). A thread that does not end in time is left running and recorded.
     bool Shutdown();
 
+    // With the hub lock held: the sink's first node in the source's list (active
+    // or not); *queued tells whether a subscription of the sink to the source is
+    // posted and not yet made. `leave` clears the node's active flag and cancels
+    // those queued subscriptions, so the sink cannot join after it has left.
+    static SubscriptionNode* FindSubscription(CNotificationSourceBase* source,
+                                              const CNotificationSinkBase* sink, bool leave,
+                                              bool* queued);
+
     platform::ThreadId ThreadId() const { return threadId_.load(std::memory_order_acquire); }
     // True on a hub thread.
     static bool OnHubThread();
@@ -61,7 +69,8 @@ private:
     // The hub thread and the list changes it makes.
     static void ThreadMain(platform::Event& ready);
     static void HandleRequest(const platform::ThreadMessage& message);
-    static void AddSink(CNotificationSourceBase* source, CNotificationSinkBase* sink);
+    // `subscription`: the hub request, private to the hub.
+    static void AddSink(CNotificationSourceBase* source, void* subscription);
     static bool RemoveSink(CNotificationSourceBase* source, SubscriptionNode* node, bool lockTaken);
 
     std::mutex startMutex_;  // guards thread_ and stopping_

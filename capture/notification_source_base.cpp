@@ -52,13 +52,14 @@ bool CNotificationSourceBase::Unsubscribe(CNotificationSinkBase* sink) {
     CNotificationHub* hub = CNotificationHub::Instance();
     if (!hub) return false;
     SubscriptionNode* node;
+    bool queued;
     {
         // Under the lock: the hub thread may be freeing nodes of this list.
         std::lock_guard guard(CNotificationHub::Lock());
-        node = FindNode(sink);
-        if (!node) return false;
-        node->active.store(0, std::memory_order_release);
+        node = CNotificationHub::FindSubscription(this, sink, true, &queued);
     }
+    // A subscription that was still queued is cancelled: the sink has left.
+    if (!node) return queued;
     return hub->UnsubscribeAndWait(this, node);
 }
 
@@ -68,10 +69,11 @@ bool CNotificationSourceBase::SetSubscription(CNotificationSinkBase* sink, bool 
     SubscriptionNode* node;
     {
         std::lock_guard guard(CNotificationHub::Lock());
-        node = FindNode(sink);
-        if (node && on) return true;  // even when that node is already leaving
-        if (!node && !on) return true;
-        if (node) node->active.store(0, std::memory_order_release);
+        bool queued;
+        node = CNotificationHub::FindSubscription(this, sink, !on, &queued);
+        // On: already there (even when that node is leaving) or asked for.
+        if (on && (node || queued)) return true;
+        if (!node && !on) return true;  // a queued subscription was cancelled
     }
     return node ? hub->UnsubscribeAndWait(this, node) : hub->PostSubscribe(this, sink);
 }

@@ -35,11 +35,14 @@ public:
     // Asks the hub thread to add the sink; true when the request was posted.
     bool Subscribe(CNotificationSinkBase* sink);
     // Takes the sink out of the list and waits until the hub thread has unlinked
-    // it (the caller's thread messages keep being dispatched meanwhile). False
-    // when the sink is not in the list or the removal could not be made.
+    // it (the caller's thread messages keep being dispatched meanwhile); a
+    // subscription of the sink still queued is cancelled, so the sink may be
+    // destroyed once this returns. False when the sink is neither in the list
+    // nor queued, or the removal could not be made.
     bool Unsubscribe(CNotificationSinkBase* sink);
     // Subscribes (on) or unsubscribes (off) unless the sink already is (or is
-    // not) in the list, in which case the result is true.
+    // not) in the list, in which case the result is true. A queued subscription
+    // counts as in the list for on and is cancelled by off.
     bool SetSubscription(CNotificationSinkBase* sink, bool on);
 
     // Walking the list (hub lock held).

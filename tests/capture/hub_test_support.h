@@ -8,6 +8,7 @@
 
 #include "capture/notification_hub.h"
 #include "capture/notification_source_base.h"
+#include "platform/thread_event.h"
 #include "platform/threads.h"
 
 namespace hubtest {
@@ -46,6 +47,37 @@ public:
 inline void FlushHub(CNotificationSourceBase& anySource) {
     CNotificationHub::Instance()->UnsubscribeAndWait(&anySource, nullptr);
 }
+
+// Holds the hub thread inside a change of its own, without the hub lock, so
+// that requests posted meanwhile stay queued until Release while the lock stays
+// free for other threads.
+class HubHold {
+public:
+    HubHold() {
+        using namespace std::chrono_literals;
+        blocker_.onFirstSink = [this] {
+            busy_.Set();
+            release_.Wait();
+        };
+        // Requested by a lock holder, the change is made without the lock.
+        std::lock_guard guard(CNotificationHub::Lock());
+        blocker_.Subscribe(&sink_);
+        held_ = busy_.WaitFor(10s);
+    }
+    ~HubHold() { Release(); }
+    HubHold(const HubHold&) = delete;
+    HubHold& operator=(const HubHold&) = delete;
+
+    bool Held() const { return held_; }
+    void Release() { release_.Set(); }
+
+private:
+    platform::Event busy_{true};
+    platform::Event release_{true};
+    bool held_ = false;
+    NoticeSink sink_;
+    CountingSource blocker_;  // destroyed first: waits for the held change to end
+};
 
 // Waits for a condition another thread brings about; the generous cap only
 // keeps a broken build from hanging.

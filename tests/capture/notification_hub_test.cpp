@@ -56,6 +56,58 @@ TEST(NotificationHub, SetSubscriptionChangesOnlyWhatDiffers) {
     EXPECT_EQ(source.lastSinks, 1);
 }
 
+// A sink that leaves while its subscription is still queued must never join:
+// its owner destroys it right after leaving.
+TEST(NotificationHub, LeavingCancelsASubscriptionStillQueued) {
+    struct Case {
+        const char* name;
+        bool (*leave)(CountingSource&, NoticeSink*);
+    };
+    const Case cases[] = {
+        {"Unsubscribe", [](CountingSource& s, NoticeSink* k) { return s.Unsubscribe(k); }},
+        {"SetSubscription off",
+         [](CountingSource& s, NoticeSink* k) { return s.SetSubscription(k, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingSource source;
+        hubtest::HubHold hold;
+        ASSERT_TRUE(hold.Held());
+        auto sink = std::make_unique<NoticeSink>();
+        ASSERT_TRUE(source.Subscribe(sink.get()));
+        EXPECT_TRUE(source.SetSubscription(sink.get(), true)) << "queued counts as subscribed";
+        EXPECT_TRUE(c.leave(source, sink.get()));
+        sink.reset();
+        hold.Release();
+        FlushHub(source);
+        EXPECT_TRUE(source.Sinks().empty());
+        EXPECT_EQ(source.firstSinks, 0);
+        // A walk, as a packet or a tick makes, would call the destroyed sink.
+        std::lock_guard guard(CNotificationHub::Lock());
+        source.NotifySourceDestroyed();
+    }
+}
+
+// The cancel is per source and sink: other queued subscriptions are still made.
+TEST(NotificationHub, CancellingLeavesOtherQueuedSubscriptions) {
+    NoticeSink leaving, staying;
+    CountingSource source, other;
+    {
+        hubtest::HubHold hold;
+        ASSERT_TRUE(hold.Held());
+        source.Subscribe(&leaving);
+        source.Subscribe(&staying);
+        other.Subscribe(&leaving);
+        EXPECT_TRUE(source.Unsubscribe(&leaving));
+        EXPECT_FALSE(source.Unsubscribe(&leaving)) << "nothing left to cancel";
+    }
+    FlushHub(source);
+    EXPECT_EQ(source.Sinks(), (std::vector<CNotificationSinkBase*>{&staying}));
+    EXPECT_EQ(other.Sinks(), (std::vector<CNotificationSinkBase*>{&leaving}));
+    EXPECT_TRUE(source.Unsubscribe(&staying));
+    EXPECT_TRUE(other.Unsubscribe(&leaving));
+}
+
 TEST(NotificationHub, RacingStartsMakeOneThread) {
     CountingSource source;
     CNotificationHub* hub = CNotificationHub::Instance();

@@ -64,15 +64,18 @@ class PacketSinkTest : public ::testing::Test {
         source.SetLinkProtocol(&CountingLink::Descriptor());
     }
 
-    // A ring-buffered sink with a collecting sink bit, subscribed to the source.
-    std::unique_ptr<CRingBufferedSink> MakeSink(uint32_t ringBytes) {
+    // A ring-buffered sink with a collecting sink bit, subscribed to the source
+    // unless told not to.
+    std::unique_ptr<CRingBufferedSink> MakeSink(uint32_t ringBytes, bool subscribe = true) {
         auto sink = std::make_unique<CRingBufferedSink>();
         sink->SetEngines({&registry, nullptr});
         sink->SetFilterBit(registry.AllocateSinkBit());
         registry.ActivateBits(sink->FilterBit());
         EXPECT_TRUE(sink->CreateBuffer(ringBytes));
-        EXPECT_TRUE(source.Subscribe(sink.get()));
-        hubtest::FlushHub(source);
+        if (subscribe) {
+            EXPECT_TRUE(source.Subscribe(sink.get()));
+            hubtest::FlushHub(source);
+        }
         return sink;
     }
 
@@ -189,6 +192,31 @@ TEST_F(PacketSinkTest, AttachFollowsTheActiveMarksOfTheSettings) {
     EXPECT_EQ(sink->LostCount(0), 0u);
     std::lock_guard guard(CNotificationHub::Lock());
     EXPECT_EQ(CNotificationSourceBase::FirstActiveNode(source.FirstNode()), nullptr);
+}
+
+// Attach posts the subscription; a detach before the hub thread makes it must
+// keep the sink out, since its owner deletes it at once and packets go on.
+TEST_F(PacketSinkTest, DetachRightAfterAttachKeepsADeletedSinkOutOfTheDispatch) {
+    Document document;
+    CPacketSourceBase* sources[] = {&source};
+    {
+        hubtest::HubHold hold;
+        ASSERT_TRUE(hold.Held());
+        auto sink = MakeSink(4096, false);
+        document.Attach(*sink);
+        omDir settings = omDir::NewMap(7);
+        settings.GetOrCreateSubDir("psources")
+            .GetOrCreateSubDir("03: 00A0C9123456")
+            .SetInt("active", 1);
+        sink->SetSettings(settings);
+        ASSERT_TRUE(sink->AttachToSources(sources, false));
+        EXPECT_TRUE(sink->DetachFromSources(sources));
+    }
+    hubtest::FlushHub(source);
+    Dispatch(0);
+    EXPECT_TRUE(document.kept.empty());
+    std::lock_guard guard(CNotificationHub::Lock());
+    EXPECT_EQ(source.FirstNode(), nullptr);
 }
 
 class RecordingList : public IF_PacketSinkList {
