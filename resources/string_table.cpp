@@ -51,6 +51,9 @@ constexpr omStringRow kRows[] = {
     {156, "Save Options"},
     {3005, "Are you sure, you want to delete all packets?"},
 
+    // Statistics documents.
+    {3010, "Do you really want to reset the statistics?"},
+
     // Packet-list column settings page.
     {128, "Common"},
     {244, "Packet List Columns"},

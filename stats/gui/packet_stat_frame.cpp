@@ -1,0 +1,28 @@
+#include "stats/gui/packet_stat_frame.h"
+
+#include <wx/sizer.h>
+
+#include "stats/gui/packet_stat_view.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatFrame, wxDocMDIChildFrame);
+
+bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent,
+                              const wxString& title) {
+    if (!wxDocMDIChildFrame::Create(document, nullptr, parent, wxID_ANY, title,
+                                    wxDefaultPosition, wxSize(kWidth, kHeight))) {
+        return false;
+    }
+    omCreateContext context{wxCLASSINFO(CPacketStatView), document};
+    omWindowView* view = CreateViewFromContext(context, this, this);
+    if (!view) return false;
+    SetView(view);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
+    SetSizer(sizer);
+    Layout();
+    return true;
+}
+
+CPacketStatView* CPacketStatFrame::GetStatView() const {
+    return dynamic_cast<CPacketStatView*>(GetView());
+}

@@ -1,0 +1,124 @@
+#include "stats/gui/stat_grid.h"
+
+#include <wx/thread.h>
+
+#include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "foundation/values/registry_key.h"
+
+namespace {
+
+constexpr const char* kFontFaceValue = "SFont";
+constexpr const char* kFontSizeValue = "SFSize";
+constexpr const char* kSystemFontValue = "SSysFont";
+constexpr const char* kDefaultFontFace = "Small Fonts";
+constexpr int kDefaultFontPoints = 7;
+
+}  // namespace
+
+CStatGrid::CStatGrid() = default;
+
+CStatGrid::~CStatGrid() {
+    if (source_) source_->SetGrid(nullptr);
+}
+
+bool CStatGrid::Create(wxWindow* parent, wxWindowID id) {
+    if (!CreateGrid(parent, id)) return false;
+    EnableEditing(false);
+    Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& event) {
+        // Only headings of columns sort; the corner and row labels do nothing.
+        if (event.GetRow() < 0 && event.GetCol() >= 0) {
+            OnHeadingClicked(event.GetCol());
+        } else {
+            event.Skip();
+        }
+    });
+    Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
+        OnCellRightClicked(event.GetCol(), event.GetRow(),
+                           GetGridWindow()->ClientToScreen(event.GetPosition()));
+    });
+    return true;
+}
+
+void CStatGrid::OnSetup() {
+    // The five display types index the same five slots for both widths: text,
+    // small bar, small percent bar, bar, percent bar (the bar types twice).
+    const int u32 = AddCellType(&uval32_);
+    const int b32 = AddCellType(&bar32_);
+    const int p32 = AddCellType(&percent32_);
+    types32_ = {u32, b32, p32, b32, p32};
+    const int u64 = AddCellType(&uval64_);
+    const int b64 = AddCellType(&bar64_);
+    const int p64 = AddCellType(&percent64_);
+    types64_ = {u64, b64, p64, b64, p64};
+    setUp_ = true;
+    ApplyStatisticsFont();
+    HandToSource();
+}
+
+void CStatGrid::HandToSource() {
+    if (!source_ || !setUp_) return;
+    source_->SetGridCellTypes32(types32_);
+    source_->SetGridCellTypes64(types64_);
+    // The grid kit draws heading text only: no sort arrow cell type.
+    source_->SetSortArrowCellType(-1);
+}
+
+void CStatGrid::AttachSource(CStatDataSrc* source) {
+    if (source_ == source) return;
+    if (source_) source_->SetGrid(nullptr);
+    source_ = source;
+    SetDataSource(source);
+    if (source_) {
+        HandToSource();
+        source_->SetGrid(this);
+    }
+}
+
+void CStatGrid::SetNumberRows(long rows) {
+    if (!wxThread::IsMain()) {
+        PostNumberRows(rows);
+        return;
+    }
+    CUGCtrl::SetNumberRows(rows);
+    RedrawAll();
+}
+
+const char* CStatGrid::GetGridName() { return source_ ? source_->GetName() : nullptr; }
+
+int CStatGrid::GetColumnKey(int col) { return source_ ? source_->GetColumnId(col) : -1; }
+
+void CStatGrid::OnHeadingClicked(int col) {
+    if (!source_) return;
+    source_->ToggleSort(col);
+    source_->Refresh();
+    RedrawAll();
+}
+
+void CStatGrid::OnCellRightClicked(int col, long row, const wxPoint& screen) {
+    if (source_) source_->OnCellMenu(col, row, AddrScreenPoint{screen.x, screen.y});
+}
+
+void CStatGrid::ApplyStatisticsFont() { ApplyFontCache(StatisticsFont()); }
+
+CGridFontCache& CStatGrid::StatisticsFont() {
+    static CGridFontCache fonts;
+    return fonts;
+}
+
+bool CStatGrid::SetStatisticsFont(const std::string& face, int points, bool systemFont) {
+    return StatisticsFont().SetFont(face, points, systemFont);
+}
+
+void CStatGrid::LoadFontSettings(const platform::RegKey& settingsKey) {
+    std::string face = kDefaultFontFace;
+    int points = kDefaultFontPoints;
+    int system = 0;
+    if (settingsKey) {
+        CRegistryKey key(settingsKey, false);
+        std::string stored;
+        if (key.ReadString(kFontFaceValue, stored) && !stored.empty()) face = stored;
+        key.ReadInt(kFontSizeValue, points);
+        key.ReadInt(kSystemFontValue, system);
+    }
+    SetStatisticsFont(face, points, system != 0);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "foundation/ui/gui/base_grid_ctrl.h"
+#include "foundation/ui/gui/horz_bar_renderer.h"
+#include "foundation/ui/gui/uval_text_renderer.h"
+#include "platform/registry_store.h"
+#include "stats/stat_data_src.h"
+
+class CGridFontCache;
+
+// The grid of a statistics view over its statistics data source. Column
+// widths are stored per data-source kind ("dsStatD", "dsStatND") under the
+// column id; a left click on a heading sorts by that column (again: the other
+// way), a right click on an address cell opens the address menu.
+//
+// The data source tells the row count from the tick and capture threads; it
+// reaches the grid on the UI thread.
+class CStatGrid : public omBaseGrid, public IF_StatGrid {
+  public:
+    static constexpr int kControlId = 1092;
+    static constexpr int kHelpContext = 0x60001;
+
+    CStatGrid();
+    ~CStatGrid() override;
+
+    bool Create(wxWindow* parent, wxWindowID id = kControlId);
+
+    // Borrows the data source and hands it the grid's cell types; null lets
+    // go of the current one (the grid then shows nothing).
+    void AttachSource(CStatDataSrc* source);
+    CStatDataSrc* Source() const { return source_; }
+
+    // IF_StatGrid: any thread.
+    void SetNumberRows(long rows) override;
+
+    const char* GetGridName() override;
+    int GetColumnKey(int col) override;
+    void OnSetup() override;
+
+    // What the clicks do, also for tests.
+    void OnHeadingClicked(int col);
+    void OnCellRightClicked(int col, long row, const wxPoint& screen);
+
+    // Takes the statistics font again.
+    void ApplyStatisticsFont();
+
+    // The process-wide statistics font every statistics grid takes.
+    static CGridFontCache& StatisticsFont();
+    // Sets it; true when it changed (views then get hint 13).
+    static bool SetStatisticsFont(const std::string& face, int points, bool systemFont);
+    // Reads "SFont" (default "Small Fonts"), "SFSize" (default 7) and
+    // "SSysFont" (default 0) from the application's settings key.
+    static void LoadFontSettings(const platform::RegKey& settingsKey);
+
+  private:
+    void HandToSource();
+
+    CStatDataSrc* source_ = nullptr;
+    // Text, 32-bit and 64-bit values, each as text, bar and percent bar.
+    omUVal32TextCellType uval32_;
+    omHorzBarCellType bar32_;
+    omHorzBarPercCellType percent32_;
+    omUVal64TextCellType uval64_;
+    omHorzBar64CellType bar64_;
+    omHorzBar64PercCellType percent64_;
+    std::array<int, 5> types32_{};
+    std::array<int, 5> types64_{};
+    bool setUp_ = false;
+};

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/docmdi.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "capture/notification_hub.h"
+#include "capture/replay_road.h"
+#include "foundation/ui/column_widths.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/packet_sink_doc_template.h"
+#include "resources/command_ids.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_frame.h"
+#include "stats/gui/packet_stat_view.h"
+#include "stats/gui/stat_grid.h"
+#include "stats/stat_column_entry.h"
+#include "stats/stat_data_src.h"
+#include "stats/stat_sink.h"
+#include "tests/shared_captures.h"
+#include "tests/stats/gui/stats_test_app.h"
+#include "tests/stats/stat_test_support.h"
+
+namespace {
+
+using stat_test::Addresses;
+using stat_test::Frame;
+
+constexpr int kTotalPackets = 38;
+
+// Writes the sink's "stats" section: the module key (null: none) and the
+// shown columns under the given integer keys (no keys: no "cols").
+void WriteStatSettings(CStatSink& sink, const char* module,
+                       const std::vector<std::pair<int, int>>& keyAndColumn) {
+    omDir settings;
+    ASSERT_TRUE(settings.Reset());
+    omDir section = settings.GetOrCreateSubDir(kStatSettingsSection);
+    if (module) {
+        ASSERT_TRUE(section.SetString(kStatModuleKey, module));
+    }
+    if (!keyAndColumn.empty()) {
+        omDir cols = section.GetOrCreateSubDir(kStatColumnsKey);
+        for (const auto& [key, column] : keyAndColumn) {
+            omDirStatColumnEntry::Fields fields;
+            fields.columnId = column;
+            fields.width = 90;
+            ASSERT_TRUE(cols.SetIndexedValue(key, new omDirStatColumnEntry(fields)));
+        }
+    }
+    sink.SetSettings(settings);
+}
+
+// A statistics document of the test template over a sink the test owns,
+// shown in as many frames as asked.
+class StatWindow : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (doc_) {
+            // Closing the last frame closes and deletes the document.
+            for (CPacketStatFrame* frame : frames_) frame->Close(true);
+            PumpEvents();
+        }
+        EXPECT_FALSE(docAlive_) << "the document went with its last frame";
+    }
+
+    void Open(const char* module, const std::vector<std::pair<int, int>>& cols, int views = 1) {
+        WriteStatSettings(sink_, module, cols);
+        doc_ = new CPacketStatDoc();
+        docAlive_ = doc_;
+        doc_->SetDocumentTemplate(TestApp().statTemplate);
+        TestApp().docManager->AddDocument(doc_);
+        doc_->SetPacketSink(&sink_);
+        ASSERT_TRUE(doc_->OnNewDocument());
+        for (int i = 0; i < views; ++i) {
+            auto* frame = new CPacketStatFrame();
+            ASSERT_TRUE(frame->Create(doc_, TestApp().mainFrame, doc_->GetTitle()));
+            frame->ActivateFrame();
+            frames_.push_back(frame);
+        }
+        PumpEvents();
+    }
+
+    CPacketStatView& View(size_t i = 0) { return *frames_.at(i)->GetStatView(); }
+    CStatDataSrc* Source(size_t i = 0) { return View(i).DataSource(); }
+
+    // Counts `n` frames between new address pairs, then ticks as tick source 2.
+    void Count(int pairs, int framesPerPair = 1) {
+        for (int p = 0; p < pairs; ++p) {
+            auto frame = std::make_unique<Frame>(60 + 10 * p);
+            frame->L2(addresses_.New(), addresses_.New()).L3(addresses_.New(), addresses_.New());
+            std::lock_guard hub(CNotificationHub::Lock());
+            for (int i = 0; i < framesPerPair; ++i) sink_.OnPacket(frame->packet());
+            packets_.push_back(std::move(frame));
+        }
+        Tick();
+    }
+
+    void Tick() {
+        std::lock_guard hub(CNotificationHub::Lock());
+        doc_->UpdateViewsOnTick();
+    }
+
+    void Apply(const char* module, const std::vector<std::pair<int, int>>& cols) {
+        WriteStatSettings(sink_, module, cols);
+        doc_->OnSettingsApplied(kStatSettingsSection);
+        PumpEvents();
+    }
+
+    Addresses addresses_;
+    std::vector<std::unique_ptr<Frame>> packets_;
+    CStatSink sink_;
+    CPacketStatDoc* doc_ = nullptr;
+    wxWeakRef<wxDocument> docAlive_;
+    std::vector<CPacketStatFrame*> frames_;
+};
+
+TEST_F(StatWindow, WithoutModuleNothingIsCountedUntilSettingsNameOne) {
+    Open(nullptr, {{0, kTotalPackets}});
+    EXPECT_EQ(doc_->Collector(), nullptr);
+    EXPECT_EQ(Source(), nullptr) << "the view stays empty";
+    EXPECT_EQ(View().Grid()->GetNumberRows(), 0);
+    EXPECT_EQ(doc_->GetTickSource(), 2);
+    Count(2);  // the sink counts into nothing
+
+    Apply("L2AddrStat", {{0, kTotalPackets}});
+    ASSERT_NE(doc_->Collector(), nullptr);
+    EXPECT_EQ(doc_->GetTitle(), "L2 Address Statistics");
+    ASSERT_NE(Source(), nullptr);
+    EXPECT_EQ(Source()->GetNumRows(), 0) << "packets before the module are not counted";
+    Count(1);
+    EXPECT_EQ(Source()->GetNumRows(), 2);
+    EXPECT_EQ(View().Grid()->GetNumberRows(), Source()->GetNumRows());
+}
+
+TEST_F(StatWindow, UnknownModuleLeavesTheFrameworkTitle) {
+    Open("NoSuchStat", {{0, kTotalPackets}});
+    EXPECT_EQ(doc_->Collector(), nullptr);
+    EXPECT_EQ(Source(), nullptr);
+    EXPECT_NE(doc_->GetTitle(), "");
+}
+
+TEST_F(StatWindow, SameModuleOtherColumnsKeepsCountsAndDropsTheSort) {
+    Open("L2AddrStat", {{0, kTotalPackets}});
+    Count(3, 2);
+    CStatCollectorBase* collector = doc_->Collector();
+    const long rows = Source()->GetNumRows();
+    ASSERT_EQ(rows, 6);
+    View().Grid()->OnHeadingClicked(0);
+    EXPECT_EQ(Source()->SortColumn(), 0);
+
+    Apply("L2AddrStat", {{0, kTotalPackets}, {1, 35}, {2, 36}});
+    EXPECT_EQ(doc_->Collector(), collector) << "the collector stays";
+    ASSERT_NE(Source(), nullptr);
+    EXPECT_EQ(Source()->GetNumRows(), rows);
+    EXPECT_EQ(Source()->GetColumnCount(), 3);
+    EXPECT_EQ(View().Grid()->GetNumberCols(), 3);
+    EXPECT_EQ(Source()->SortColumn(), -1) << "the rows lose their sort";
+    Count(1);
+    EXPECT_EQ(Source()->GetNumRows(), rows + 2) << "counting goes on";
+}
+
+TEST_F(StatWindow, AnotherModuleReplacesTheCollector) {
+    Open("L2AddrStat", {{0, kTotalPackets}}, 2);
+    Count(2);
+    ASSERT_EQ(Source(0)->GetNumRows(), 4);
+    Apply("L3AddrStat", {{0, kTotalPackets}});
+    ASSERT_NE(doc_->Collector(), nullptr);
+    EXPECT_EQ(doc_->ModuleKey(), "L3AddrStat");
+    EXPECT_EQ(doc_->GetTitle(), "L3 Address Statistics");
+    for (size_t v = 0; v < 2; ++v) {
+        ASSERT_NE(Source(v), nullptr);
+        EXPECT_EQ(Source(v)->Collector(), doc_->Collector());
+        EXPECT_EQ(Source(v)->GetNumRows(), 0) << "all rows disappear";
+    }
+    Count(1);
+    EXPECT_EQ(Source(1)->GetNumRows(), 2) << "counting starts again";
+}
+
+TEST_F(StatWindow, EmptyBufferAsksOnlyWithEntriesAndResetsOnYes) {
+    Open("L2AddrStat", {{0, kTotalPackets}});
+    std::vector<std::string> asked;
+    int answer = wxNO;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        asked.push_back(text);
+        return answer;
+    });
+    CStatCollectorBase* collector = doc_->Collector();
+    doc_->OnEmptyBuffer();
+    EXPECT_TRUE(asked.empty()) << "no entries: nothing asked";
+    EXPECT_EQ(doc_->Collector(), collector);
+
+    Count(2);
+    doc_->OnEmptyBuffer();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Do you really want to reset the statistics?");
+    EXPECT_EQ(doc_->Collector(), collector) << "No changes nothing";
+    EXPECT_EQ(Source()->GetNumRows(), 4);
+
+    answer = wxYES;
+    wxCommandEvent command(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kEmptyBuffer));
+    doc_->ProcessEvent(command);
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_NE(doc_->Collector(), nullptr);
+    EXPECT_NE(doc_->Collector(), collector);
+    ASSERT_NE(Source(), nullptr);
+    EXPECT_EQ(Source()->GetNumRows(), 0);
+    Count(1);
+    EXPECT_EQ(Source()->GetNumRows(), 2);
+}
+
+TEST_F(StatWindow, TwoViewsSortOnTheirOwn) {
+    Open("L2AddrStat", {{0, kTotalPackets}, {1, 35}}, 2);
+    Count(3);
+    View(0).Grid()->OnHeadingClicked(0);
+    EXPECT_EQ(Source(0)->SortColumn(), 0);
+    EXPECT_EQ(Source(1)->SortColumn(), -1);
+    View(1).Grid()->OnHeadingClicked(1);
+    EXPECT_EQ(Source(0)->SortColumn(), 0);
+    EXPECT_EQ(Source(1)->SortColumn(), 1);
+    EXPECT_NE(Source(0), Source(1));
+}
+
+TEST_F(StatWindow, ColumnsStopAtTheFirstMissingKey) {
+    Open("L2AddrStat", {{0, kTotalPackets}, {1, 35}, {3, 36}});
+    ASSERT_NE(Source(), nullptr);
+    EXPECT_EQ(Source()->GetColumnCount(), 2);
+    EXPECT_EQ(View().Grid()->GetNumberCols(), 2);
+    EXPECT_EQ(Source()->GetColumnId(0), kTotalPackets);
+    EXPECT_EQ(Source()->GetColumnId(1), 35);
+}
+
+TEST_F(StatWindow, ColumnWidthsAreSharedPerDataSourceKind) {
+    omDir& tree = *TestApp().GetSettingsTree();
+    tree.RemoveSubDir(kColumnWidthDirName);
+    Open("L2AddrStat", {{0, kTotalPackets}, {1, 35}}, 2);
+    EXPECT_EQ(View(0).Grid()->GetColWidth(0), 90) << "the setting's width without a stored one";
+    EXPECT_STREQ(View(0).Grid()->GetGridName(), "dsStatD");
+    EXPECT_EQ(View(0).Grid()->GetColumnKey(1), 35);
+
+    int width = 150;
+    View(0).Grid()->OnColSized(1, &width);
+    omDir stored = tree.GetSubDir(kColumnWidthDirName).GetSubDir("dsStatD");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.GetIndexedInt(35, 0), 150);
+    // Another window of the same kind takes the stored width when it lays
+    // out its columns again.
+    Apply("L2AddrStat", {{0, kTotalPackets}, {1, 35}});
+    EXPECT_EQ(View(1).Grid()->GetColWidth(1), 150);
+    EXPECT_EQ(View(1).Grid()->GetColWidth(0), 90);
+}
+
+TEST_F(StatWindow, ClosingOneOfTwoViewsKeepsCounting) {
+    Open("L2AddrStat", {{0, kTotalPackets}}, 2);
+    Count(1);
+    frames_[0]->Close(true);
+    frames_.erase(frames_.begin());
+    PumpEvents();
+    ASSERT_TRUE(docAlive_);
+    EXPECT_EQ(doc_->StatViews().size(), 1u);
+    ASSERT_NE(doc_->Collector(), nullptr);
+    Count(1);
+    EXPECT_EQ(Source()->GetNumRows(), 4);
+}
+
+void SaveScreenshot(wxWindow* frame, const std::string& name) {
+    frame->Raise();
+    frame->Update();
+    PumpEvents();
+    const wxRect r = frame->GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    const std::string path = TestOutputDir() + "/" + name;
+    ASSERT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
+    std::printf("screenshot: %s\n", path.c_str());
+}
+
+TEST_F(StatWindow, ReplayedCaptureShowsSortedRows) {
+    Open("L3AddrStat", {{0, kTotalPackets}, {1, 35}, {2, 36}});
+    StatsTestApp& app = TestApp();
+    const uint32_t bit = app.registry.AllocateSinkBit();
+    ASSERT_NE(bit, 0u);
+    app.registry.ActivateBits(bit);
+    sink_.SetFilterBit(bit);
+
+    std::string error;
+    auto file = platform::ReplayFile::Load(SharedCapture("bgp-4byte-asn.pcap"), &error);
+    ASSERT_TRUE(file) << error;
+    auto adapter = platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+    ASSERT_TRUE(adapter) << error;
+    ReplayRoad road(app.registry, *app.linkFinder, app.time.Scale());
+    double seconds = 0;
+    ASSERT_TRUE(road.Run(std::move(adapter), sink_, &seconds, &error)) << error;
+    Tick();
+    PumpEvents();
+    ASSERT_NE(Source(), nullptr);
+    const long rows = Source()->GetNumRows();
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(View().Grid()->GetNumberRows(), rows);
+
+    // Sorted by "Total Packets" descending (its first click), the first row
+    // has the most packets.
+    View().Grid()->OnHeadingClicked(0);
+    Tick();
+    PumpEvents();
+    EXPECT_EQ(Source()->SortColumn(), 0);
+    std::vector<std::string> texts;
+    for (long row = 0; row < std::min<long>(rows, 2); ++row) {
+        CUGCell cell;
+        std::string text;
+        ASSERT_EQ(Source()->GetCell(0, row, &cell), kUgSuccess);
+        cell.GetValueText(text);
+        std::erase_if(text, [](char c) { return c < '0' || c > '9'; });
+        ASSERT_FALSE(text.empty());
+        texts.push_back(text);
+        EXPECT_FALSE(Source()->GetRowLabel(row).empty());
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    const bool descending = Source()->SortDirection() == CStatDataSrc::kSortDescending;
+    EXPECT_EQ(std::stoull(texts[0]) >= std::stoull(texts[1]), descending)
+        << texts[0] << " " << texts[1];
+    SaveScreenshot(frames_[0], "statistics_window.png");
+}
+
+}  // namespace
