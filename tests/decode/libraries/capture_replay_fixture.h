@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
 
 #include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
@@ -11,6 +16,24 @@
 #include "decode_library_fixture.h"
 
 namespace decode_test {
+
+// How a library's tests replay the shared captures: every frame of the files
+// that carry its protocols through the link's decoder, the first frames of
+// those cut at every length up to cutLengths (and the last tailCuts lengths
+// below the whole frame), and the first frames of every file through each
+// entry point at each offset (with entryBytes, only that many bytes from the
+// offset on).
+struct SharedCaptureReplay {
+    std::span<const std::string_view> carrierFiles;
+    size_t cutFrames = 0;
+    size_t cutLengths = 0;
+    size_t tailCuts = 0;
+    size_t entryPointFrames = 0;
+    std::span<const size_t> entryOffsets;
+    std::span<const omInfoFunc> infos;
+    std::span<const omDumpFunc> dumps;
+    size_t entryBytes = 0;
+};
 
 // The built-in decode libraries with the shipped port files, for the tests
 // that replay the shared captures through a library's entry points.
@@ -46,6 +69,47 @@ class CaptureReplayTest : public ::testing::Test {
             TestPacket packet(bytes, 0xFFFFFFFFu);
             panes_.Run(*packet, dump);
         }
+    }
+
+    // Runs the replay over every shared capture; returns the number of
+    // carrier frames decoded whole.
+    size_t ReplaySharedCaptures(const omDecodeDataElem& link, const SharedCaptureReplay& plan) {
+        size_t carrierFrames = 0;
+        for (const std::string& path : SharedCaptureFiles()) {
+            SCOPED_TRACE(path);
+            std::string error;
+            const auto file = platform::ReplayFile::Load(path, &error);
+            if (!file) continue;  // not a capture file at all: nothing to decode
+            const bool carrier = std::any_of(
+                plan.carrierFiles.begin(), plan.carrierFiles.end(),
+                [&](std::string_view name) { return path.ends_with("/" + std::string(name)); });
+            for (size_t i = 0; i < file->FrameCount(); ++i) {
+                const auto& record = file->FrameAt(i);
+                const std::span<const uint8_t> frame(file->Bytes(record), record.length);
+                if (carrier) {
+                    Decode(frame, link);
+                    ++carrierFrames;
+                }
+                if (carrier && i < plan.cutFrames) {
+                    const size_t head = std::min(frame.size(), plan.cutLengths);
+                    for (size_t cut = 1; cut < head; ++cut) Decode(frame.first(cut), link);
+                    const size_t tail =
+                        std::max(head, frame.size() - std::min(frame.size(), plan.tailCuts));
+                    for (size_t cut = tail; cut < frame.size(); ++cut) {
+                        Decode(frame.first(cut), link);
+                    }
+                }
+                if (i < plan.entryPointFrames) {
+                    for (const size_t offset : plan.entryOffsets) {
+                        const size_t length = plan.entryBytes == 0
+                                                  ? frame.size()
+                                                  : std::min(frame.size(), offset + plan.entryBytes);
+                        DecodeWithEntryPoints(frame.first(length), offset, plan.infos, plan.dumps);
+                    }
+                }
+            }
+        }
+        return carrierFrames;
     }
 
     CFilterBitRegistry filters_;

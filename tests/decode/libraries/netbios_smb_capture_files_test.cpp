@@ -158,34 +158,9 @@ TEST_F(NetBIOSSmbCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("SMB", false)->dump, DecodeSMB::dump_SMB);
 
-    size_t carrierFrames = 0;
-    for (const std::string& path : SharedCaptureFiles()) {
-        SCOPED_TRACE(path);
-        std::string error;
-        const auto file = platform::ReplayFile::Load(path, &error);
-        if (!file) continue;  // not a capture file at all: nothing to decode
-        bool carrier = false;
-        for (const std::string_view name : kCarrierFiles) {
-            carrier = carrier || path.ends_with("/" + std::string(name));
-        }
-        for (size_t i = 0; i < file->FrameCount(); ++i) {
-            const auto& record = file->FrameAt(i);
-            const std::span<const uint8_t> frame(file->Bytes(record), record.length);
-            if (carrier) {
-                Decode(frame, *ethernet);
-                ++carrierFrames;
-            }
-            if (carrier && i < kCutFrames) {
-                const size_t cuts = std::min(frame.size(), kCutLengths);
-                for (size_t cut = 1; cut < cuts; ++cut) Decode(frame.first(cut), *ethernet);
-            }
-            if (i < kEntryPointFrames) {
-                for (const size_t offset : kEntryOffsets)
-                    DecodeWithEntryPoints(frame, offset, kInfos, kDumps);
-            }
-        }
-    }
-    EXPECT_GT(carrierFrames, 0u);
+    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, 0,
+                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 
 TEST_F(NetBIOSSmbCaptureFiles, CraftedFramesDecodeWithinTheirBytesAtEveryLength) {

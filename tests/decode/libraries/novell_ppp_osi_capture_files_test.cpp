@@ -132,12 +132,6 @@ constexpr omDumpFunc kOsiDumps[] = {
     DecodeIso10589::dump_IS_IS___L1_PSN,
 };
 
-bool IsOneOf(const std::string& path, std::span<const std::string_view> names) {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
-        return path.ends_with("/" + std::string(name));
-    });
-}
-
 class NovellPppOsiCaptureFiles : public decode_test::CaptureReplayTest {};
 
 TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
@@ -146,34 +140,9 @@ TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("PPP", false)->info, DecodePPP::info_PPP);
 
-    size_t carrierFrames = 0;
-    for (const std::string& path : SharedCaptureFiles()) {
-        SCOPED_TRACE(path);
-        std::string error;
-        const auto file = platform::ReplayFile::Load(path, &error);
-        if (!file) continue;  // not a capture file at all: nothing to decode
-        bool carrier = false;
-        for (const std::string_view name : kCarrierFiles) {
-            carrier = carrier || path.ends_with("/" + std::string(name));
-        }
-        for (size_t i = 0; i < file->FrameCount(); ++i) {
-            const auto& record = file->FrameAt(i);
-            const std::span<const uint8_t> frame(file->Bytes(record), record.length);
-            if (carrier) {
-                Decode(frame, *ethernet);
-                ++carrierFrames;
-            }
-            if (carrier && i < kCutFrames) {
-                const size_t cuts = std::min(frame.size(), kCutLengths);
-                for (size_t cut = 1; cut < cuts; ++cut) Decode(frame.first(cut), *ethernet);
-            }
-            if (i < kEntryPointFrames) {
-                for (const size_t offset : kEntryOffsets)
-                    DecodeWithEntryPoints(frame, offset, kInfos, kDumps);
-            }
-        }
-    }
-    EXPECT_GT(carrierFrames, 0u);
+    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, 0,
+                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 
 TEST_F(NovellPppOsiCaptureFiles, OsiTransportAndRouteingFramesDecodeWithinTheirBytes) {
@@ -182,32 +151,10 @@ TEST_F(NovellPppOsiCaptureFiles, OsiTransportAndRouteingFramesDecodeWithinTheirB
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("IS-IS", false)->info, DecodeIso10589::info_IS_IS);
 
-    size_t routeingFrames = 0;
-    for (const std::string& path : SharedCaptureFiles()) {
-        SCOPED_TRACE(path);
-        const auto file = platform::ReplayFile::Load(path, nullptr);
-        if (!file) continue;
-        const bool routeing = IsOneOf(path, kOsiRouteingFiles);
-        for (size_t i = 0; i < file->FrameCount(); ++i) {
-            const auto& record = file->FrameAt(i);
-            const std::span<const uint8_t> frame(file->Bytes(record), record.length);
-            if (routeing) {
-                Decode(frame, *ethernet);
-                ++routeingFrames;
-            }
-            if (routeing && i < kOsiCutFrames) {
-                const size_t cuts = std::min(frame.size(), kCutLengths);
-                for (size_t cut = 1; cut < cuts; ++cut) Decode(frame.first(cut), *ethernet);
-            }
-            if (i < kEntryPointFrames) {
-                for (const size_t offset : kOsiEntryOffsets) {
-                    const size_t length = std::min(frame.size(), offset + kOsiEntryBytes);
-                    DecodeWithEntryPoints(frame.first(length), offset, kOsiInfos, kOsiDumps);
-                }
-            }
-        }
-    }
-    EXPECT_GT(routeingFrames, 0u);
+    const decode_test::SharedCaptureReplay plan{kOsiRouteingFiles, kOsiCutFrames, kCutLengths, 0,
+                                   kEntryPointFrames, kOsiEntryOffsets, kOsiInfos, kOsiDumps,
+                                   kOsiEntryBytes};
+    EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 
 }  // namespace

@@ -68,39 +68,9 @@ TEST_F(TextTelnetTftpRipMicrosoftDsCaptureFiles, EveryFrameDecodesWithinItsBytes
     ASSERT_EQ(manager_.FindProtocol("Microsoft-DS", false)->info,
               DecodeMicrosoftDS::info_Microsoft_DS);
 
-    size_t carrierFrames = 0;
-    for (const std::string& path : SharedCaptureFiles()) {
-        SCOPED_TRACE(path);
-        std::string error;
-        const auto file = platform::ReplayFile::Load(path, &error);
-        if (!file) continue;  // not a capture file at all: nothing to decode
-        bool carrier = false;
-        for (const std::string_view name : kCarrierFiles) {
-            carrier = carrier || path.ends_with("/" + std::string(name));
-        }
-        for (size_t i = 0; i < file->FrameCount(); ++i) {
-            const auto& record = file->FrameAt(i);
-            const std::span<const uint8_t> frame(file->Bytes(record), record.length);
-            if (carrier) {
-                Decode(frame, *ethernet);
-                ++carrierFrames;
-            }
-            if (carrier && i < kCutFrames) {
-                const size_t head = std::min(frame.size(), kCutLengths);
-                for (size_t cut = 1; cut < head; ++cut) Decode(frame.first(cut), *ethernet);
-                const size_t tail =
-                    std::max(head, frame.size() - std::min(frame.size(), kTailCuts));
-                for (size_t cut = tail; cut < frame.size(); ++cut) {
-                    Decode(frame.first(cut), *ethernet);
-                }
-            }
-            if (i < kEntryPointFrames) {
-                for (const size_t offset : kEntryOffsets)
-                    DecodeWithEntryPoints(frame, offset, kInfos, kDumps);
-            }
-        }
-    }
-    EXPECT_GT(carrierFrames, 0u);
+    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, kTailCuts,
+                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 
 // SMB over TCP port 445 reaches the library that decodes "SMB" by name, which
