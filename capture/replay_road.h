@@ -2,11 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/capture/capture_device_handle.h"
 
+class CDevice;
 class CFilterBitRegistry;
 class CPacketNotificationSink;
+class CPacketSource;
 class IF_LinkProtocolFinder;
 
 // One pass of the capture road over a replayed device: the device and its
@@ -14,10 +17,17 @@ class IF_LinkProtocolFinder;
 // adapter's medium, its capture thread, and one sink subscribed until the
 // device has no more frames. The dispatch classifies every frame the sink
 // collects, exactly as for a live adapter.
+//
+// The road keeps the device and packet source of every pass until it is
+// destroyed: records a sink keeps (ring or file buffered) point at their
+// source and its adapter description, so a caller keeps the road as long as
+// it reads what its sinks kept.
 class ReplayRoad {
   public:
-    ReplayRoad(CFilterBitRegistry& registry, IF_LinkProtocolFinder& linkProtocols, double scale)
-        : registry_(registry), linkProtocols_(linkProtocols), scale_(scale) {}
+    ReplayRoad(CFilterBitRegistry& registry, IF_LinkProtocolFinder& linkProtocols, double scale);
+    ~ReplayRoad();
+    ReplayRoad(const ReplayRoad&) = delete;
+    ReplayRoad& operator=(const ReplayRoad&) = delete;
 
     // Runs every frame of `handle` through the road into `sink` (which
     // collects already). False with *error set when the road cannot be built;
@@ -26,7 +36,14 @@ class ReplayRoad {
              double* seconds, std::string* error);
 
   private:
+    // The source refers to its device, so it goes first.
+    struct Pass {
+        std::unique_ptr<CDevice> device;
+        std::unique_ptr<CPacketSource> source;
+    };
+
     CFilterBitRegistry& registry_;
     IF_LinkProtocolFinder& linkProtocols_;
     double scale_;
+    std::vector<Pass> passes_;
 };

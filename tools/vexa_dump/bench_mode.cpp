@@ -68,6 +68,7 @@ int RunBench(const DumpOptions& options) {
     const std::vector<std::string> captures = SplitPacketListPaths(options.files, &packetLists);
     CaptureFilesByMedium byMedium =
         LoadCaptureFilesByMedium(captures, &engines.LinkProtocols(), &status);
+    ReplayRoad road = engines.Road();  // its sources outlive the records the sinks keep
     CountingSink counting;
     RingDocument document;  // outlives the ring's last drops
     CRingBufferedSink ring;
@@ -88,7 +89,6 @@ int RunBench(const DumpOptions& options) {
         sink = &loader;
     }
     if (!engines.Collect(*sink)) return kExitFileProblem;
-    ReplayRoad road = engines.Road();
     std::atomic<uint64_t> packets{0};  // records read and dispatched
     double seconds = 0;
     for (auto& [medium, files] : byMedium) {

@@ -1,0 +1,76 @@
+#include "capture/replay_road.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/device_info.h"
+#include "capture/ring_buffer_iterator.h"
+#include "capture/ring_buffered_sink.h"
+#include "decode/packet_decode_info.h"
+#include "packet_source_test_support.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
+
+using namespace sourcetest;
+
+namespace {
+
+// A ring keeps records of two passes; once both runs have returned, every kept
+// record still reaches its source and adapter description through the road.
+TEST(ReplayRoad, RecordsKeptAfterTheRunsStillReachTheirSource) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    CountingLink::Reset();
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    CRingBufferedSink sink;
+    sink.SetEngines({&registry, nullptr});
+    sink.SetFilterBit(registry.AllocateSinkBit());
+    registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(sink.CreateBuffer(4u << 20));
+    ReplayRoad road(registry, finder, 1.0);
+    for (const char* name : {"pim-packet-assortment.pcap", "spb.pcap"}) {
+        std::string error;
+        std::shared_ptr<const platform::ReplayFile> file =
+            platform::ReplayFile::Load(SharedCapture(name), &error);
+        ASSERT_TRUE(file) << error;
+        auto adapter = platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+        ASSERT_TRUE(adapter) << error;
+        double seconds = -1;
+        ASSERT_TRUE(road.Run(std::move(adapter), sink, &seconds, &error)) << error;
+        EXPECT_GE(seconds, 0);
+    }
+
+    ASSERT_GT(CountingLink::calls, 2);
+    CRingBufferCookieIterator records(sink.Ring());
+    std::vector<const CPacketSourceBase*> sources;
+    size_t kept = 0;
+    while (CPacketDecodeInfo* info = records.Next()) {
+        ++kept;
+        const CDeviceInfo* device = info->GetDeviceInfo();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->mediumName, "Ethernet");
+        EXPECT_EQ(device->sourceIndex, 0u);
+        if (sources.empty() || sources.back() != info->source) sources.push_back(info->source);
+    }
+    EXPECT_EQ(kept, static_cast<size_t>(CountingLink::calls));
+    EXPECT_EQ(sources.size(), 2u) << "one source per pass, both kept";
+}
+
+// A device that cannot describe itself builds no road and keeps nothing.
+TEST(ReplayRoad, AClosedDeviceIsRefusedWithAReason) {
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    CRingBufferedSink sink;
+    ReplayRoad road(registry, finder, 1.0);
+    std::string error;
+    double seconds = 0;
+    EXPECT_FALSE(road.Run(nullptr, sink, &seconds, &error));
+    EXPECT_EQ(error, "the replayed adapter does not describe itself");
+}
+
+}  // namespace
