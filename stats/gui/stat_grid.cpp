@@ -51,6 +51,7 @@ void CStatGrid::OnSetup() {
     const int p64 = AddCellType(&percent64_);
     types64_ = {u64, b64, p64, b64, p64};
     setUp_ = true;
+    SetSH_Width(kSideHeadingWidth);
     ApplyStatisticsFont();
     HandToSource();
 }
@@ -67,11 +68,23 @@ void CStatGrid::AttachSource(CStatDataSrc* source) {
     if (source_ == source) return;
     if (source_) source_->SetGrid(nullptr);
     source_ = source;
-    SetDataSource(source);
+    labelled_.source = source;
+    SetDataSource(source ? &labelled_ : nullptr);
     if (source_) {
         HandToSource();
         source_->SetGrid(this);
     }
+}
+
+long CStatGrid::LabelledSource::GetNumRows() { return source ? source->GetNumRows() : 0; }
+
+int CStatGrid::LabelledSource::GetCell(int col, long row, CUGCell* cell) {
+    if (!source || !cell) return kUgNa;
+    if (col != -1 || row < 0) return source->GetCell(col, row, cell);
+    const std::string label = source->GetRowLabel(row);
+    if (label.empty()) return kUgNa;
+    cell->SetText(label.c_str());
+    return kUgSuccess;
 }
 
 void CStatGrid::SetNumberRows(long rows) {

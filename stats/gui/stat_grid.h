@@ -22,6 +22,7 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
   public:
     static constexpr int kControlId = 1092;
     static constexpr int kHelpContext = 0x60001;
+    static constexpr int kSideHeadingWidth = 140;
 
     CStatGrid();
     ~CStatGrid() override;
@@ -56,9 +57,19 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     static void LoadFontSettings(const platform::RegKey& settingsKey);
 
   private:
+    // What the grid reads: the data source's cells, and its row labels in
+    // the side heading.
+    class LabelledSource final : public CUGDataSource {
+      public:
+        long GetNumRows() override;
+        int GetCell(int col, long row, CUGCell* cell) override;
+        CStatDataSrc* source = nullptr;
+    };
+
     void HandToSource();
 
     CStatDataSrc* source_ = nullptr;
+    LabelledSource labelled_;
     // Text, 32-bit and 64-bit values, each as text, bar and percent bar.
     omUVal32TextCellType uval32_;
     omHorzBarCellType bar32_;

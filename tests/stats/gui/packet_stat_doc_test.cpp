@@ -324,7 +324,10 @@ TEST_F(StatWindow, ReplayedCaptureShowsSortedRows) {
         std::erase_if(text, [](char c) { return c < '0' || c > '9'; });
         ASSERT_FALSE(text.empty());
         texts.push_back(text);
-        EXPECT_FALSE(Source()->GetRowLabel(row).empty());
+        const std::string label = Source()->GetRowLabel(row);
+        EXPECT_FALSE(label.empty());
+        EXPECT_EQ(View().Grid()->GetRowLabelValue(static_cast<int>(row)).utf8_string(), label)
+            << "the side heading shows the row label";
     }
     ASSERT_EQ(texts.size(), 2u);
     const bool descending = Source()->SortDirection() == CStatDataSrc::kSortDescending;
