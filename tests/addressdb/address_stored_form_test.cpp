@@ -17,6 +17,7 @@
 #include "foundation/values/scalar_values.h"
 #include "foundation/values/type_registry.h"
 #include "tests/foundation/values/ber_builder.h"
+#include "tests/stored_value_bytes.h"
 
 namespace {
 
@@ -30,24 +31,9 @@ protected:
         ASSERT_TRUE(omTypeRegistry::Shared().Build());
     }
 
-    // One value's own TLV.
-    static Bytes Encode(const omValBaseData& value) {
-        omBlockStream stream;
-        EXPECT_TRUE(stream.BeginWrite());
-        omBerArchive archive(stream);
-        const size_t written = value.Encode(archive);
-        Bytes bytes = stream.ToBytes();
-        EXPECT_EQ(written, bytes.size());
-        return bytes;
-    }
-    // The error code of decoding one value's TLV (0 when read).
+    static Bytes Encode(const omValBaseData& value) { return stored_value_test::Encode(value); }
     static int Decode(omValBaseData& value, const Bytes& bytes) {
-        omBlockStream stream;
-        stream.BeginReadingBytes(bytes);
-        omBerArchive archive(stream);
-        const int rc = value.Decode(archive);
-        EXPECT_EQ(rc, archive.ErrorCode());
-        return rc;
+        return stored_value_test::Decode(value, bytes);
     }
 
     static Bytes WriteTree(const omDir& root) {

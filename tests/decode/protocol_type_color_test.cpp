@@ -9,30 +9,11 @@
 #include "foundation/values/library_types.h"
 #include "foundation/values/object_identifier.h"
 #include "foundation/values/type_registry.h"
+#include "tests/stored_value_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Encode(const omValBaseData& value) {
-    omBlockStream stream;
-    EXPECT_TRUE(stream.BeginWrite());
-    omBerArchive archive(stream);
-    const size_t written = value.Encode(archive);
-    Bytes bytes = stream.ToBytes();
-    EXPECT_EQ(written, bytes.size());
-    return bytes;
-}
-
-// The error code of decoding one value's TLV (0 when read).
-int Decode(omValBaseData& value, const Bytes& bytes) {
-    omBlockStream stream;
-    stream.BeginReadingBytes(bytes);
-    omBerArchive archive(stream);
-    const int rc = value.Decode(archive);
-    EXPECT_EQ(rc, archive.ErrorCode());
-    return rc;
-}
+using namespace stored_value_test;
 
 TEST(ProtocolTypeColor, StoresTagLengthAndTwoBigEndianWords) {
     const omDirProtocolTypeColor color(0x00123456, kNoBackColor);

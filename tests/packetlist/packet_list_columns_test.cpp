@@ -21,30 +21,14 @@
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "packetlist/packet_list_data_src.h"
+#include "tests/stored_value_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace stored_value_test;
 using Ids = std::vector<uint32_t>;
 
 const Ids kDefaults = {0, 10, 13, 7, 16, 19};
-
-Bytes Encode(const omValBaseData& value) {
-    omBlockStream stream;
-    EXPECT_TRUE(stream.BeginWrite());
-    omBerArchive archive(stream);
-    const size_t written = value.Encode(archive);
-    Bytes bytes = stream.ToBytes();
-    EXPECT_EQ(written, bytes.size());
-    return bytes;
-}
-
-int Decode(omValBaseData& value, const Bytes& bytes) {
-    omBlockStream stream;
-    stream.BeginReadingBytes(bytes);
-    omBerArchive archive(stream);
-    return value.Decode(archive);
-}
 
 Ids IdsOf(const PacketListColumnLayout& layout) {
     return Ids(layout.ids, layout.ids + layout.count);

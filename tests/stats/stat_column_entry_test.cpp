@@ -9,27 +9,11 @@
 #include "foundation/values/type_registry.h"
 #include "stats/stat_keywords.h"
 #include "stats/stat_value_types.h"
+#include "tests/stored_value_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Encode(const omValBaseData& value) {
-    omBlockStream stream;
-    EXPECT_TRUE(stream.BeginWrite());
-    omBerArchive archive(stream);
-    const size_t written = value.Encode(archive);
-    Bytes bytes = stream.ToBytes();
-    EXPECT_EQ(written, bytes.size());
-    return bytes;
-}
-
-int Decode(omValBaseData& value, const Bytes& bytes) {
-    omBlockStream stream;
-    stream.BeginReadingBytes(bytes);
-    omBerArchive archive(stream);
-    return value.Decode(archive);
-}
+using namespace stored_value_test;
 
 // Tag, length, then the words big-endian.
 Bytes Stored(uint8_t tag, std::vector<uint32_t> words) {
