@@ -26,6 +26,8 @@
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 #include "shell/capture_engines.h"
+#include "shell/gui/about_dlg.h"
+#include "shell/gui/choose_directory_dlg.h"
 #include "shell/gui/desktop_registration.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
@@ -303,7 +305,7 @@ bool CVexaApp::CreateMainFrame() {
     for (const NewCommand& c : kNewCommands) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(c.command));
     }
-    for (int command : {kCmdFileOpen, kCmdAppExit}) {
+    for (int command : {kCmdFileOpen, kCmdAppExit, kCmdAppAbout}) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(command));
     }
     return true;
@@ -471,6 +473,9 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
                             "Ombrel Vexa Files (*.kpz)|*.kpz|All Files (*)|*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
+    } else if (command == kCmdAppAbout) {
+        CAboutDlg about(mainFrame_);
+        about.ShowModal();
     } else if (command == kCmdAppExit) {
         if (mainFrame_) mainFrame_->Close();
     } else {
@@ -503,13 +508,7 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
-    // Until the folder chooser exists the proposed folder is taken as it is,
-    // and a folder that cannot be made ends start-up.
-    struct TakeProposed : IF_UserDataFolderUi {
-        std::string ChooseFolder(const std::string& proposed) override { return proposed; }
-        bool AskRetry() override { return false; }
-    };
-    return std::make_unique<TakeProposed>();
+    return std::make_unique<CUserDataFolderUiWx>(nullptr);
 }
 
 std::vector<std::string> CVexaApp::CommandLineParams() const {
