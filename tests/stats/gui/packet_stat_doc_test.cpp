@@ -4,10 +4,12 @@
 #include <wx/docmdi.h>
 #include <wx/image.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/notification_hub.h"
@@ -268,6 +270,35 @@ TEST_F(StatWindow, ClosingOneOfTwoViewsKeepsCounting) {
     ASSERT_NE(doc_->Collector(), nullptr);
     Count(1);
     EXPECT_EQ(Source()->GetNumRows(), 4);
+}
+
+// A capture thread counts and ticks under the hub lock while the UI thread
+// replaces the module and rebuilds the columns again and again: no packet or
+// tick reaches a collector or data source that is being freed (ASan), and
+// the lock order holds (no hang).
+TEST_F(StatWindow, SettingsChangesWhileCountingReachOnlyLiveCollectors) {
+    Open("L2AddrStat", {{0, kTotalPackets}}, 2);
+    Frame frame;
+    frame.L2(addresses_.New(), addresses_.New());
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            std::lock_guard hub(CNotificationHub::Lock());
+            sink_.OnPacket(frame.packet());
+            if (i % 16 == 0) doc_->UpdateViewsOnTick();
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        Apply(i % 3 == 0 ? "L2betwL2Stat" : "L2AddrStat",
+              {{0, kTotalPackets}, {1, i % 2 ? 35 : 36}});
+    }
+    stop = true;
+    capture.join();
+    ASSERT_NE(Source(1), nullptr);
+    const long rows = Source(1)->GetNumRows();
+    Count(1);
+    // Frames still waiting in the collector's batch are counted by this tick too.
+    EXPECT_GE(Source(1)->GetNumRows(), rows + 2) << "the last collector counts";
 }
 
 void SaveScreenshot(wxWindow* frame, const std::string& name) {
