@@ -15,6 +15,8 @@
 #include "capture/notification_hub.h"
 #include "capture/replay_road.h"
 #include "foundation/ui/column_widths.h"
+#include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "foundation/ui/gui/window_view.h"
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "resources/command_ids.h"
@@ -299,6 +301,17 @@ TEST_F(StatWindow, SettingsChangesWhileCountingReachOnlyLiveCollectors) {
     Count(1);
     // Frames still waiting in the collector's batch are counted by this tick too.
     EXPECT_GE(Source(1)->GetNumRows(), rows + 2) << "the last collector counts";
+}
+
+TEST_F(StatWindow, FontHintGivesEveryGridTheStatisticsFont) {
+    Open("L2AddrStat", {{0, kTotalPackets}}, 2);
+    const int points = CStatGrid::StatisticsFont().GetPointSize() == 13 ? 14 : 13;
+    ASSERT_TRUE(CStatGrid::SetStatisticsFont("Sans", points, false));
+    UpdateAllViewsWithHint(doc_, nullptr, stathint::kStatisticsFontChanged, nullptr);
+    for (size_t v = 0; v < 2; ++v) {
+        EXPECT_EQ(View(v).Grid()->GetDefaultCellFont().GetPointSize(), points);
+        EXPECT_EQ(View(v).Grid()->GetDefaultRowSize(), CStatGrid::StatisticsFont().GetRowHeight());
+    }
 }
 
 void SaveScreenshot(wxWindow* frame, const std::string& name) {
