@@ -101,6 +101,9 @@ void CPacketStatDoc::AddRowToViews(uint32_t entryOffset) {
 }
 
 void CPacketStatDoc::SetPacketSink(CPacketSink* sink) {
+    // A sink that is handed back (a failed open) no longer counts into the
+    // collector of this document.
+    if (sink != GetPacketSink()) DropModule();
     vexaBaseDoc::SetPacketSink(sink);
     {
         std::lock_guard guard(lock_);

@@ -7,14 +7,18 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatFrame, wxDocMDIChildFrame);
 
 bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent,
-                              const wxString& title) {
+                              const wxString& title, omWindowView* view) {
     if (!wxDocMDIChildFrame::Create(document, nullptr, parent, wxID_ANY, title,
                                     wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
     }
-    omCreateContext context{wxCLASSINFO(CPacketStatView), document};
-    omWindowView* view = CreateViewFromContext(context, this, this);
-    if (!view) return false;
+    if (view) {
+        if (!view->CreateInParent(this, this, document)) return false;
+    } else {
+        omCreateContext context{wxCLASSINFO(CPacketStatView), document};
+        view = CreateViewFromContext(context, this, this);
+        if (!view) return false;
+    }
     SetView(view);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view->GetViewWindow(), 1, wxEXPAND);

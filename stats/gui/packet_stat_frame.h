@@ -3,6 +3,7 @@
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 
 class CPacketStatView;
+class omWindowView;
 
 // The MDI child frame of a statistics window: one statistics view over the
 // whole client area.
@@ -13,9 +14,11 @@ class CPacketStatFrame : public omMaxMDIChildWnd {
 
     CPacketStatFrame() = default;
 
-    // Makes the frame and its view of `document`; false when either fails
-    // (the frame is then destroyed by the caller).
-    bool Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title);
+    // Makes the frame and a view of `document` in it (`view`: one the
+    // document template made, else a new statistics view); false when either
+    // fails (the caller then destroys the frame).
+    bool Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title,
+                omWindowView* view = nullptr);
 
     CPacketStatView* GetStatView() const;
 

@@ -1,5 +1,8 @@
 #include "stats/gui/packet_stat_view.h"
 
+#include <wx/app.h>
+#include <wx/mdi.h>
+
 #include <mutex>
 
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -8,6 +11,7 @@
 #include "foundation/values/dir_handle.h"
 #include "resources/command_ids.h"
 #include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/stat_grid.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -69,6 +73,19 @@ void CPacketStatView::Teardown() {
     std::lock_guard guard(document->Lock());
     document->RemoveStatView(this);
     DetachDataSource();
+}
+
+bool CPacketStatView::OnCreate(wxDocument* document, long) {
+    if (GetViewWindow()) return true;
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!parent) return false;
+    auto* frame = new CPacketStatFrame();
+    if (!frame->Create(document, parent, document->GetUserReadableName(), this)) {
+        frame->Destroy();
+        return false;
+    }
+    frame->ActivateFrame();
+    return true;
 }
 
 bool CPacketStatView::OnClose(bool deleteWindow) {

@@ -45,6 +45,9 @@ class CPacketStatView : public omWindowView {
     // widths; nothing changes when the settings have no "cols".
     void ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& source);
 
+    // Made by the document template: the view opens a statistics frame in
+    // the main MDI frame and shows itself there.
+    bool OnCreate(wxDocument* document, long flags) override;
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
     bool OnClose(bool deleteWindow) override;
 

@@ -144,6 +144,42 @@ TEST_F(StatWindow, WithoutModuleNothingIsCountedUntilSettingsNameOne) {
     EXPECT_EQ(View().Grid()->GetNumberRows(), Source()->GetNumRows());
 }
 
+// The template hands the sink over and its view opens a statistics frame;
+// closing that frame closes the document and disconnects the sink.
+TEST(StatTemplate, OpensAFrameOverTheSinksModuleAndClosesWithIt) {
+    CStatSink sink;
+    WriteStatSettings(sink, "L2AddrStat", {{0, kTotalPackets}});
+    wxDocument* opened = TestApp().statTemplate->OpenDocumentFileWithSink(&sink, "", true);
+    auto* doc = dynamic_cast<CPacketStatDoc*>(opened);
+    ASSERT_NE(doc, nullptr);
+    wxWeakRef<wxDocument> alive(doc);
+    PumpEvents();
+    EXPECT_EQ(doc->GetTitle(), "L2 Address Statistics");
+    EXPECT_EQ(sink.Collector(), doc->Collector());
+    ASSERT_EQ(doc->StatViews().size(), 1u);
+    CPacketStatView* view = doc->StatViews()[0];
+    ASSERT_NE(view->Grid(), nullptr);
+    ASSERT_NE(view->DataSource(), nullptr);
+    auto* frame = dynamic_cast<CPacketStatFrame*>(view->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetStatView(), view);
+    frame->Close(true);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(sink.Collector(), nullptr);
+}
+
+// A failed open hands the sink back: the sink must not keep counting into
+// the collector of a document that is about to go.
+TEST_F(StatWindow, HandingTheSinkBackDisconnectsIt) {
+    Open("L2AddrStat", {{0, kTotalPackets}});
+    ASSERT_EQ(sink_.Collector(), doc_->Collector());
+    doc_->SetPacketSink(nullptr);
+    EXPECT_EQ(sink_.Collector(), nullptr);
+    EXPECT_EQ(doc_->Collector(), nullptr);
+    EXPECT_EQ(Source(), nullptr);
+}
+
 TEST_F(StatWindow, UnknownModuleLeavesTheFrameworkTitle) {
     Open("NoSuchStat", {{0, kTotalPackets}});
     EXPECT_EQ(doc_->Collector(), nullptr);
