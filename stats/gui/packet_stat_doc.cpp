@@ -24,8 +24,9 @@ constexpr uint32_t kIdsConfirmResetStatistics = 3010;
 }  // namespace
 
 CPacketStatDoc::CPacketStatDoc() : module_(this) {
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); },
-         cmd::WxIdFromCommand(doccmd::kEmptyBuffer));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); },
+        cmd::WxIdFromCommand(doccmd::kEmptyBuffer));
 }
 
 CPacketStatDoc::~CPacketStatDoc() {

@@ -6,10 +6,10 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatFrame, wxDocMDIChildFrame);
 
-bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent,
-                              const wxString& title, omWindowView* view) {
-    if (!wxDocMDIChildFrame::Create(document, nullptr, parent, wxID_ANY, title,
-                                    wxDefaultPosition, wxSize(kWidth, kHeight))) {
+bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title,
+                              omWindowView* view) {
+    if (!wxDocMDIChildFrame::Create(document, nullptr, parent, wxID_ANY, title, wxDefaultPosition,
+                                    wxSize(kWidth, kHeight))) {
         return false;
     }
     if (view) {

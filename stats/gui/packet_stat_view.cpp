@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/column_widths.h"
+#include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "resources/command_ids.h"
@@ -20,11 +20,12 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatView, omWindowView);
 
 CPacketStatView::CPacketStatView() {
-    Bind(wxEVT_MENU,
-         [this](wxCommandEvent&) {
-             if (grid_) grid_->CopySelected(false);
-         },
-         cmd::WxIdFromCommand(kCopyCommand));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (grid_) grid_->CopySelected(false);
+        },
+        cmd::WxIdFromCommand(kCopyCommand));
 }
 
 CPacketStatView::~CPacketStatView() {
@@ -175,8 +176,8 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         setting.barMaximum = fields.barMaximum;
         setting.colour = fields.colour;
         source.SetColumn(count, setting);
-        shownWidths[count] = widths ? widths.GetIndexedInt(fields.columnId, fields.width)
-                                    : fields.width;
+        shownWidths[count] =
+            widths ? widths.GetIndexedInt(fields.columnId, fields.width) : fields.width;
     }
     source.SetColumnCount(count);
     if (!grid_) return;

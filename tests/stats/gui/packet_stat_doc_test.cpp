@@ -1,3 +1,5 @@
+#include "stats/gui/packet_stat_doc.h"
+
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -19,10 +21,9 @@
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_sink_doc_template.h"
-#include "resources/command_ids.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
-#include "stats/gui/packet_stat_doc.h"
+#include "resources/command_ids.h"
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"

@@ -31,7 +31,7 @@ class StatsTestApp : public wxApp, public CCaptureAppContext, public omUiAppCont
     CDecodeModuleManager& GetDecodeModuleManager() override { return *manager; }
     CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
     CTickNotificationSource* GetTickSource(int which) override {
-        return which == kFixedTickSource ? tick1.get()
+        return which == kFixedTickSource   ? tick1.get()
                : which == kClockTickSource ? tick2.get()
                                            : nullptr;
     }
