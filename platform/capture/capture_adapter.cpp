@@ -101,9 +101,15 @@ CaptureResult CaptureAdapter::SetOid(std::span<uint8_t> buffer) {
     if (oid != kOidGenCurrentPacketFilter || length < 4) return Invalid();
     const uint32_t filter = LoadU32(buffer, kOidRequestHeaderBytes);
     {
+        // The new filter holds before the device hears of it: a device that
+        // starts delivering at once (the capture starter's) must find its
+        // first records wanted, not dropped as records from before the start.
         std::lock_guard guard(controlMutex_);
-        if (!ApplyPacketFilter(filter)) return Failed();
-        filter_.store(filter, std::memory_order_release);
+        const uint32_t previous = filter_.exchange(filter, std::memory_order_acq_rel);
+        if (!ApplyPacketFilter(filter)) {
+            filter_.store(previous, std::memory_order_release);
+            return Failed();
+        }
     }
     Wake();
     return Done(kOidRequestHeaderBytes + 4);
