@@ -17,6 +17,7 @@ constexpr omStringRow kRows[] = {
     // Packet sinks.
     {130, "Packet List (Ring Buffer)"},
     {146, "Memory Buffer"},
+    {215, "Real-Time Statistics"},
     {3007, "Failed to create the packet buffer.\nMaybe insufficient memory."},
 
     // Packet Sources window and its settings page.

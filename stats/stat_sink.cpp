@@ -24,6 +24,12 @@ void CStatSink::SetCollector(CStatCollectorBase* collector) {
     SetOwner(collector);
 }
 
+const CPacketSinkType& StatisticsSinkType() {
+    static constexpr uint32_t kName = 215;
+    static const CPacketSinkType type(kName, []() -> CPacketSink* { return new CStatSink; }, true);
+    return type;
+}
+
 const char* StatModuleKeyOf(const CPacketSink* sink) {
     if (!sink) return nullptr;
     omDir section;

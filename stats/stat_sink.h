@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/packet_sink.h"
+#include "capture/packet_sink_type.h"
 #include "stats/stat_collector_base.h"
 
 // Settings of a statistics sink: the section "stats" holds the module key and
@@ -34,6 +35,10 @@ class CStatSink : public CPacketSink {
     CStatCollectorBase* collector_ = nullptr;
     StatCollectFunction collect_ = nullptr;
 };
+
+// The sink type "Real-Time Statistics" that the Packet Sources window offers:
+// a statistics sink with a filter bit of its own.
+const CPacketSinkType& StatisticsSinkType();
 
 // The "module" value of the "stats" section of the sink's settings, or null
 // when the sink, the section or the value is missing. The text lives as long

@@ -9,7 +9,8 @@ class CFilterBitRegistry;
 class CPacketSink;
 class CTickNotificationSource;
 class CTimeReference;
-class omSettingsDlg;
+class omSettingsManager;
+class wxWindow;
 class wxDocument;
 class wxObject;
 class wxView;
@@ -32,8 +33,13 @@ class CCaptureAppContext {
     virtual CTickNotificationSource* GetTickSource(int which) = 0;
     // The calibrated time reference that new packet lists copy.
     virtual const CTimeReference& GetTimeReference() const = 0;
-    // The settings dialog, with the filter bit handed to every page.
-    virtual omSettingsDlg* GetSettingsManager(uint32_t filterBit) = 0;
+    // The settings dialog's manager, with the filter bit handed to every
+    // page; null when the application has none.
+    virtual omSettingsManager* GetSettingsManager(uint32_t filterBit) = 0;
+    // Runs the settings dialog over the manager's visible pages: wxID_OK or
+    // wxID_CANCEL. By default the plain dialog; the application's keeps its
+    // page and size between runs.
+    virtual int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent);
     // Command-line switch "o": documents close without asking to save.
     virtual bool IsAutomaticMode() const = 0;
     // "AutoStart": new documents start collecting at once.

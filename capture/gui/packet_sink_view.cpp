@@ -31,12 +31,13 @@ COLORREF SystemColour(wxSystemColour which) {
 bool RunApplicationSettings(CPacketSink& sink, const std::filesystem::path* settingsFile,
                             omDir* settings) {
     CCaptureAppContext* context = GetCaptureAppContext();
-    omSettingsDlg* dialog = context ? context->GetSettingsManager(sink.FilterBit()) : nullptr;
-    if (!dialog) return false;
-    omSettingsManager& manager = dialog->GetManager();
+    omSettingsManager* manager = context ? context->GetSettingsManager(sink.FilterBit()) : nullptr;
+    if (!manager) return false;
     return CPacketSinkView::RunSinkSettings(
-        manager, sink, settingsFile,
-        [&manager] { return omSettingsDlg::DoModal(manager, wxTheApp->GetTopWindow()) == wxID_OK; },
+        *manager, sink, settingsFile,
+        [&] {
+            return context->RunSettingsDialog(*manager, wxTheApp->GetTopWindow()) == wxID_OK;
+        },
         settings);
 }
 

@@ -152,11 +152,9 @@ void vexaBaseDoc<TBase>::SettingsApplied(void* document, const char* pageKey) {
 template <typename TBase>
 void vexaBaseDoc<TBase>::OnCaptureSettings() {
     if (!sink_ || !context_) return;
-    omSettingsDlg* settings = context_->GetSettingsManager(sinkBit_);
+    omSettingsManager* settings = context_->GetSettingsManager(sinkBit_);
     if (!settings) return;
-    // The dialog object carries the application's settings manager; each run
-    // gets a modal dialog of its own.
-    omSettingsManager& manager = settings->GetManager();
+    omSettingsManager& manager = *settings;
     if (SupportsSettingsApply()) {
         manager.SetCallback(&vexaBaseDoc::SettingsApplied, this);
         manager.SetNoApply(false);
@@ -166,7 +164,7 @@ void vexaBaseDoc<TBase>::OnCaptureSettings() {
     }
     sink_->AddSettingsPages(manager);
     manager.SetInputTree(sink_->Settings());
-    if (omSettingsDlg::DoModal(manager, this->GetDocumentWindow()) != wxID_OK) return;
+    if (context_->RunSettingsDialog(manager, this->GetDocumentWindow()) != wxID_OK) return;
     sink_->SetSettings(manager.GetWorkingTree());
     if (collecting_) sink_->AttachToSources(Sources(), true);
     OnCaptureSettingsChanged();

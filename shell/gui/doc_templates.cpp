@@ -14,6 +14,8 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/worker_thread.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_view.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
     templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketListDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList",
         "PacketList View", CLASSINFO(CFilePacketListDoc), nullptr);
+    // Real-time statistics: the view opens its own frame. Not a file type.
+    templates.documents[SinkDocumentKind::kStatistics] = new CPacketStatDocTemplate(
+        manager, "Statistics", wxString(), wxString(), wxString(), "PacketStat", "PacketStat View",
+        CLASSINFO(CPacketStatDoc), CLASSINFO(CPacketStatView), nullptr, wxTEMPLATE_INVISIBLE);
     return templates;
 }
 

@@ -21,6 +21,8 @@
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
 #include "packetlist/packet_list_column_entry.h"
+#include "stats/stat_sink.h"
+#include "stats/stat_value_types.h"
 #include "platform/capture/capture_backend.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -29,6 +31,7 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/choose_directory_dlg.h"
 #include "shell/gui/desktop_registration.h"
+#include "capture/gui/packet_sink_view.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/app_data_file.h"
@@ -168,8 +171,10 @@ bool CVexaApp::InitInstance() {
     omRegisterAddressTypes(types);
     omRegisterProtocolTypes(types);
     omRegisterPacketListTypes(types);
+    RegisterStatValueTypes(types);
     types.Build();
     if (!LoadEngines()) return false;
+    settingsManager_ = std::make_unique<CVexaSettingsManager>();
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
     tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
     if (!InitUserData()) return false;
@@ -188,6 +193,8 @@ bool CVexaApp::InitInstance() {
     automatic_ = commandLine_.automatic;
 
     if (packetSourcesTemplate_) packetSourcesTemplate_->OpenDocumentFile(wxString(), true);
+    // The sink types after the packet list's own, in the order of their commands.
+    if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(StatisticsSinkType());
     switch (RunShellCommand()) {
         case ShellResult::kContinue: break;
         case ShellResult::kEnd: return false;
@@ -263,7 +270,18 @@ void CVexaApp::CreateTemplates() {
 
 CPacketSinkView* CVexaApp::GetSinkView() { return FindSinkView(GetPacketSourceDocument()); }
 
-omSettingsDlg* CVexaApp::GetSettingsManager(uint32_t) { return nullptr; }
+omSettingsManager* CVexaApp::GetSettingsManager(uint32_t filterBit) {
+    if (!settingsManager_) return nullptr;
+    settingsManager_->SetFilterBit(filterBit);
+    return settingsManager_.get();
+}
+
+int CVexaApp::RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) {
+    if (&manager != settingsManager_.get()) {
+        return CCaptureAppContext::RunSettingsDialog(manager, parent);
+    }
+    return settingsManager_->DoModal(parent, &settingsTree_);
+}
 
 bool CVexaApp::IsAutoStart() const {
     return ReadRegBool(settingsKey_, regval::kAutoStart, true);
@@ -539,6 +557,7 @@ void CVexaApp::ExitInstance() {
         DeletePendingObjects();
     }
     captureManager_.Shutdown();
+    if (settingsManager_) settingsManager_->ReleaseSettings();
     omCtxMenu::Get().Release();
     delete packetSourcesTemplate_;
     packetSourcesTemplate_ = nullptr;
@@ -550,6 +569,7 @@ void CVexaApp::ExitInstance() {
     tickSource2_.StopThread();
     engines_.reset();
     omTypeRegistry::Shared().Clear();
+    settingsManager_.reset();
     settingsTree_ = omDir();
     instance_.reset();
 }

@@ -18,6 +18,7 @@
 #include "shell/gui/command_line.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/single_instance.h"
+#include "shell/gui/vexa_settings_manager.h"
 
 class CaptureEngines;
 class CPacketSinkView;
@@ -55,7 +56,8 @@ class CVexaApp : public wxApp,
     CFilterBitRegistry& GetFilterBitRegistry() override;
     CTickNotificationSource* GetTickSource(int which) override;
     const CTimeReference& GetTimeReference() const override;
-    omSettingsDlg* GetSettingsManager(uint32_t filterBit) override;
+    omSettingsManager* GetSettingsManager(uint32_t filterBit) override;
+    int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override;
     bool IsAutomaticMode() const override { return automatic_; }
     bool IsAutoStart() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
@@ -133,6 +135,8 @@ class CVexaApp : public wxApp,
     CCaptureManager captureManager_;
     omDir settingsTree_;
     std::unique_ptr<CaptureEngines> engines_;
+    // The settings dialog that holds every settings page of the program.
+    std::unique_ptr<CVexaSettingsManager> settingsManager_;
     CTickNotificationSource tickSource1_{1000, true};
     CTickNotificationSource tickSource2_{1000, false};
     std::string userDataFolder_;

@@ -65,7 +65,7 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
         return which == 1 ? &fixedTicks : which == 2 ? &clockTicks : nullptr;
     }
     const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsDlg* GetSettingsManager(uint32_t) override { return nullptr; }
+    omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
     bool IsAutomaticMode() const override { return true; }
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;

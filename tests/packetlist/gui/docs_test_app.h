@@ -48,7 +48,7 @@ class DocsTestApp : public wxApp, public CCaptureAppContext {
                                            : nullptr;
     }
     const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsDlg* GetSettingsManager(uint32_t) override { return nullptr; }
+    omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
     bool IsAutomaticMode() const override { return automaticMode; }
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t hint, wxObject*) override {

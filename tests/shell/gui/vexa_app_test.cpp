@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
+#include "foundation/ui/settings_manager.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_view.h"
+#include "stats/stat_sink.h"
 #include "foundation/values/registry_key.h"
 #include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
@@ -111,6 +116,39 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TestHome()) / "data" / "vexa" /
                                         "default.vexa.damaged"));
     SaveScreenshot(frame, "main_window.png");
+}
+
+// New Statistics: the sink view offers the statistics sink type after the
+// packet list's; its settings (here given without the dialog) name the module,
+// and the document opens through the statistics template.
+TEST(VexaApp, NewStatisticsOpensAStatisticsDocumentOverItsSink) {
+    VexaTestApp& app = TestApp();
+    omSettingsManager* manager = app.GetSettingsManager(0);
+    ASSERT_NE(manager, nullptr) << "the application's settings dialog exists";
+    CPacketSinkView* view = app.GetSinkView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->SinkTypes().Count(), 2u);
+    EXPECT_EQ(view->SinkTypes().At(1)->Name(), "Real-Time Statistics");
+
+    CPacketSinkView::SetSettingsRunner(
+        [](CPacketSink&, const std::filesystem::path*, omDir* settings) {
+            if (!settings->Reset()) return false;
+            omDir section = settings->GetOrCreateSubDir(kStatSettingsSection);
+            return section.SetString(kStatModuleKey, "L2AddrStat") != nullptr;
+        });
+    wxDocument* doc = view->CreateSinkByIndex(1);
+    CPacketSinkView::SetSettingsRunner(nullptr);
+    auto* stats = dynamic_cast<CPacketStatDoc*>(doc);
+    ASSERT_NE(stats, nullptr);
+    wxWeakRef<wxDocument> alive(doc);
+    EXPECT_EQ(stats->GetTitle(), "L2 Address Statistics");
+    EXPECT_NE(stats->Collector(), nullptr);
+    ASSERT_EQ(stats->StatViews().size(), 1u);
+    PumpEvents();
+    ASSERT_NE(stats->StatViews()[0]->GetFrame(), nullptr);
+    stats->StatViews()[0]->GetFrame()->Close(true);
+    PumpEvents();
+    EXPECT_FALSE(alive) << "closing its window closes the document and its sink";
 }
 
 TEST(VexaApp, BarsToggleFromTheirCommands) {

@@ -36,7 +36,7 @@ class StatsTestApp : public wxApp, public CCaptureAppContext, public omUiAppCont
                                            : nullptr;
     }
     const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsDlg* GetSettingsManager(uint32_t) override { return nullptr; }
+    omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
     bool IsAutomaticMode() const override { return false; }
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t, wxObject*) override {}
