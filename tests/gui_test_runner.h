@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,23 @@ inline void PumpEvents() {
 inline std::string TestOutputDir() {
     std::filesystem::create_directories(VEXA_TEST_OUTPUT_DIR);
     return VEXA_TEST_OUTPUT_DIR;
+}
+
+// Saves the window as the screen shows it, as a PNG among the test artefacts.
+inline void SaveScreenshot(wxWindow* window, const std::string& name) {
+    window->Raise();
+    window->Update();
+    PumpEvents();
+    const wxRect r = window->GetScreenRect();
+    wxBitmap shot(r.width, r.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    const std::string path = TestOutputDir() + "/" + name;
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    std::printf("screenshot: %s\n", path.c_str());
 }
 
 template <typename App>

@@ -613,18 +613,7 @@ TEST_F(PacketSourcesWindow, Screenshot) {
     frame_->GetDockManager().Update();
     pane.MinSize(-1, -1);
     bar->Raise();
-    bar->Update();
-    PumpEvents();
-    const wxRect r = frame_->GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    const std::string path = TestOutputDir() + "/packet_sources_window.png";
-    ASSERT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
-    std::printf("screenshot: %s\n", path.c_str());
+    SaveScreenshot(frame_, "packet_sources_window.png");
 }
 
 }  // namespace

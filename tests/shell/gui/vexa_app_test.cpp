@@ -29,20 +29,6 @@ extern char** environ;
 
 namespace {
 
-// The window as the screen shows it, as a PNG among the test artefacts.
-void SaveScreenshot(wxWindow* window, const std::string& name) {
-    PumpEvents();
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const std::string path = TestOutputDir() + "/" + name;
-    EXPECT_TRUE(bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
-}
-
 // Runs the program in `folder` with the test's environment, the variables of
 // `env` ("NAME=value") replacing theirs; returns its exit status (-1 when it
 // did not end normally).

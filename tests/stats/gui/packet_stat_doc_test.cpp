@@ -351,22 +351,6 @@ TEST_F(StatWindow, FontHintGivesEveryGridTheStatisticsFont) {
     }
 }
 
-void SaveScreenshot(wxWindow* frame, const std::string& name) {
-    frame->Raise();
-    frame->Update();
-    PumpEvents();
-    const wxRect r = frame->GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    const std::string path = TestOutputDir() + "/" + name;
-    ASSERT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
-    std::printf("screenshot: %s\n", path.c_str());
-}
-
 TEST_F(StatWindow, ReplayedCaptureShowsSortedRows) {
     Open("L3AddrStat", {{0, kTotalPackets}, {1, 35}, {2, 36}});
     StatsTestApp& app = TestApp();

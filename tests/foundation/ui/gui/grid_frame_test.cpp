@@ -89,22 +89,6 @@ std::string ClipboardText() {
     return data.GetText().utf8_string();
 }
 
-void SaveScreenshot(wxWindow* frame, const std::string& name) {
-    frame->Raise();
-    frame->Update();
-    PumpEvents();
-    const wxRect r = frame->GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    const std::string path = TestOutputDir() + "/" + name;
-    ASSERT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
-    std::printf("screenshot: %s\n", path.c_str());
-}
-
 TEST(GridFrame, MillionRowGridScrollsRepaintsAndCopies) {
     auto* frame = new omMDIComboDocFrame();
     ASSERT_TRUE(frame->Create(TestApp().docManager, nullptr, wxID_ANY, "vexa grid test",
