@@ -225,8 +225,7 @@ void CPacketSinkView::DeleteSink(CPacketSink* sink) {
     delete sink;
 }
 
-wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
-                                                    const std::filesystem::path* settingsFile) {
+CPacketSink* CPacketSinkView::NewSink(const CPacketSinkType& type) {
     const int32_t index = sinks_.FindFreeIndex();
     if (index < 0) return nullptr;
     uint32_t message = 0;
@@ -237,6 +236,13 @@ wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
     }
     sinks_.Set(index, sink);
     sink->SetView(this, index);
+    return sink;
+}
+
+wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
+                                                    const std::filesystem::path* settingsFile) {
+    CPacketSink* sink = NewSink(type);
+    if (!sink) return nullptr;
 
     omDir settings;
     if (!Runner()(*sink, settingsFile, &settings) || !settings) {
@@ -262,16 +268,8 @@ wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
 }
 
 wxDocument* CPacketSinkView::CreateSink(const CPacketSinkType& type, const std::string& path) {
-    const int32_t index = sinks_.FindFreeIndex();
-    if (index < 0) return nullptr;
-    uint32_t message = 0;
-    CPacketSink* sink = type.CreateSink(Engines(), &message);
-    if (!sink) {
-        if (message) ShowMessage(message);
-        return nullptr;
-    }
-    sinks_.Set(index, sink);
-    sink->SetView(this, index);
+    CPacketSink* sink = NewSink(type);
+    if (!sink) return nullptr;
     if (!sink->CreateBuffer(0)) {
         DeleteSink(sink);
         return nullptr;

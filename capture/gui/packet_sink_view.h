@@ -109,6 +109,9 @@ class CPacketSinkView : public CGridView, public IF_PacketSinkList {
     wxWindow* CreateViewWindow(wxWindow* parent) override;
 
   private:
+    // A sink of the type in a free slot of this view; null (with the type's
+    // message shown) when none is free or the type cannot make one.
+    CPacketSink* NewSink(const CPacketSinkType& type);
     struct Row {
         wxWeakRef<wxDocument> document;
         bool collecting = false;
