@@ -217,6 +217,12 @@ TEST_F(RtfViewsTest, ScrollingOnePaneMovesTheOther) {
     EXPECT_EQ(HexPane().FirstVisibleLine(), 53);
     EXPECT_EQ(TextPane().FirstVisibleLine(), 53);
 
+    // Past the end: the pane whose range ends first decides for both.
+    TextPane().Scroll(-1, 10000);
+    PumpEvents();
+    EXPECT_GT(TextPane().FirstVisibleLine(), 150);
+    EXPECT_EQ(HexPane().FirstVisibleLine(), TextPane().FirstVisibleLine());
+
     // New text is shown from its top in both panes.
     FillLines(container_.textStream, 200, "new");
     FillLines(container_.hexStream, 200, "0010:");
