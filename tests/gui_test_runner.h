@@ -33,6 +33,7 @@ inline std::string TestOutputDir() {
 
 // Saves the window as the screen shows it, as a PNG among the test artefacts.
 inline void SaveScreenshot(wxWindow* window, const std::string& name) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     window->Raise();
     window->Update();
     PumpEvents();

@@ -269,23 +269,31 @@ struct DumpCase {
     std::vector<std::string> absent = {};
 };
 
+// The text pane shows each of `shown` in order and none of `absent`, and the
+// two panes have as many lines.
+inline void ExpectPanes(const DumpPanes& panes, const std::string& what,
+                        const std::vector<std::string>& shown,
+                        const std::vector<std::string>& absent) {
+    const std::string text = panes.Text();
+    size_t at = 0;
+    for (const std::string& s : shown) {
+        const size_t found = text.find(s, at);
+        EXPECT_NE(found, std::string::npos) << what << ": \"" << s << "\" in\n" << text;
+        if (found != std::string::npos) at = found + s.size();
+    }
+    for (const std::string& s : absent) {
+        EXPECT_EQ(text.find(s), std::string::npos) << what << ": \"" << s << "\" in\n" << text;
+    }
+    EXPECT_EQ(panes.TextLines(), panes.HexLines()) << what;
+}
+
 inline void ExpectDump(const DumpCase& c) {
     TestPacket packet(Bytes(c.frame));
     DecodeLan::info_Ethernet(packet.get());
     DumpPanes panes;
     panes.writer.SetDetailLevel(c.level);
     EXPECT_EQ(panes.Run(*packet, DecodeLan::dump_Ethernet), c.result) << c.what;
-    const std::string text = panes.Text();
-    size_t at = 0;
-    for (const std::string& s : c.shown) {
-        const size_t found = text.find(s, at);
-        EXPECT_NE(found, std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-        if (found != std::string::npos) at = found + s.size();
-    }
-    for (const std::string& s : c.absent) {
-        EXPECT_EQ(text.find(s), std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-    }
-    EXPECT_EQ(panes.TextLines(), panes.HexLines()) << c.what;
+    ExpectPanes(panes, c.what, c.shown, c.absent);
 }
 
 }  // namespace decode_test

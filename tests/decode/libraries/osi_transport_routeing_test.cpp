@@ -164,17 +164,7 @@ void ExpectTpduDump(const TpduCase& c) {
     TestPacket packet(Bytes(c.tpdu));
     DumpPanes panes;
     EXPECT_EQ(panes.Run(*packet, DecodeX224::dump_OSI_TP), c.result) << c.what;
-    const std::string text = panes.Text();
-    size_t at = 0;
-    for (const std::string& s : c.shown) {
-        const size_t found = text.find(s, at);
-        EXPECT_NE(found, std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-        if (found != std::string::npos) at = found + s.size();
-    }
-    for (const std::string& s : c.absent) {
-        EXPECT_EQ(text.find(s), std::string::npos) << c.what << ": \"" << s << "\" in\n" << text;
-    }
-    EXPECT_EQ(panes.TextLines(), panes.HexLines()) << c.what;
+    decode_test::ExpectPanes(panes, c.what, c.shown, c.absent);
 }
 
 // ---------------------------------------------------------------------------

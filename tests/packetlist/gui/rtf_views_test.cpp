@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/sizer.h>
 
 #include <cstdio>
@@ -83,7 +82,6 @@ void FillLines(rtfctrlstream& stream, int lines, const char* word, bool append =
 class RtfViewsTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler());
         frame_ = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(1000, 320));
         text_ = new CPacketDumpView();
         hex_ = new CPacketHexView();
