@@ -15,11 +15,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Stored frames look like this: record headers, addresses and protocol
-// headers repeat, payload bytes do not.
+// headers repeat, payload bytes do not. (The headers start with a zero byte:
+// a plain string literal would make them empty.)
 Bytes PacketLikeData(size_t n) {
+    using namespace std::literals;
     constexpr std::string_view kHeaders =
         "\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\x08\x00\x45\x00\x00\x3C\x1C\x46"
-        "\x40\x00\x40\x06\xB1\xE6\xC0\xA8\x00\x68\xC0\xA8\x00\x01";
+        "\x40\x00\x40\x06\xB1\xE6\xC0\xA8\x00\x68\xC0\xA8\x00\x01"sv;
     std::mt19937 random(42);
     Bytes out;
     out.reserve(n);
@@ -28,6 +30,15 @@ Bytes PacketLikeData(size_t n) {
         for (int i = 0; i < 30; ++i) out.push_back(static_cast<uint8_t>(random() % 16));
     }
     out.resize(n);
+    return out;
+}
+
+// Bytes of 16 values in no order: matches are rare and short, so nearly every
+// byte is a literal and the match search works hardest for the least gain.
+Bytes NibbleData(size_t n) {
+    std::mt19937 random(42);
+    Bytes out(n);
+    for (uint8_t& b : out) b = static_cast<uint8_t>(random() % 16);
     return out;
 }
 
@@ -59,7 +70,7 @@ void BM_ExpandBlock(benchmark::State& state) {
 BENCHMARK(BM_ExpandBlock);
 
 void BM_StreamWrite(benchmark::State& state) {
-    const Bytes data = PacketLikeData(256 * 1024);
+    const Bytes data = state.range(0) ? PacketLikeData(256 * 1024) : NibbleData(256 * 1024);
     for (auto _ : state) {
         MemoryByteStream memory;
         COXCompressedFile file;
@@ -72,7 +83,7 @@ void BM_StreamWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * data.size());
 }
-BENCHMARK(BM_StreamWrite);
+BENCHMARK(BM_StreamWrite)->Arg(1)->Arg(0)->ArgName("packetlike");
 
 void BM_StreamRead(benchmark::State& state) {
     const Bytes data = PacketLikeData(256 * 1024);

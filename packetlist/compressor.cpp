@@ -32,6 +32,8 @@ struct COXCompressor::MatchIndex {
     std::array<uint16_t, kWindowSize + 1> previous{};   // kHead before the first
     std::array<uint16_t, kWindowSize + 1> following{};  // kHead after the last
     std::array<bool, kWindowSize + 1> present{};
+    // The group of each string; kGroups (no group) for the list's own node.
+    std::array<int, kWindowSize + 1> groups{};
     // The first and last string of each group, side by side (one cache line
     // for both); kNone in an empty group.
     struct Ends {
@@ -42,7 +44,7 @@ struct COXCompressor::MatchIndex {
     std::array<uint64_t, kGroups / 64> used{};
     std::array<uint64_t, kGroups / 4096> usedWords{};
     uint64_t usedBlocks = 0;
-    uint32_t nextRank = 0;
+    uint32_t nextRank = 1;
 
     static int Group(const Key& key) { return static_cast<int>(key.high >> 48); }
     static bool Equal(const Key& a, const Key& b) {
@@ -97,7 +99,7 @@ struct COXCompressor::MatchIndex {
             present[p] = false;
         }
         previous[kHead] = following[kHead] = kHead;
-        nextRank = 0;
+        nextRank = 1;
     }
     // The 17 bytes from window position p, read as numbers.
     static Key KeyAt(const uint8_t* window, int p) {
@@ -113,8 +115,11 @@ struct COXCompressor::MatchIndex {
     }
 
     // Puts position p into the index and finds the longest earlier match of
-    // the look-ahead starting there.
-    void Insert(const Key& key, int p, int& matchLength, int& matchPosition) {
+    // the look-ahead starting there. The search for p's place in its group
+    // starts at `hint` when that node is in the group (kNone: at the group's
+    // first string); any start finds the same place, as the strings are
+    // sorted and distinct.
+    void Insert(const Key& key, int p, int hint, int& matchLength, int& matchPosition) {
         matchLength = 0;
         // Position 0 would read as the end marker, so it is never a match source.
         if (p == 0) return;
@@ -124,58 +129,58 @@ struct COXCompressor::MatchIndex {
         keys[p].high = key.high;
         keys[p].middle = key.middle;
         keys[p].low = key.low;
+        groups[p] = group;
         present[p] = true;
-        int before;
-        int after;
-        int lowerLength = 0;  // common lengths with the neighbours in this group
-        int upperLength = 0;
-        if (ends[group].first == kNone) {
+        const int first = ends[group].first;
+        if (first == kNone) {
             const int lower = UsedBefore(group);
-            before = lower < 0 ? kHead : ends[lower].last;
-            after = following[before];
+            const int before = lower < 0 ? kHead : ends[lower].last;
             ends[group].first = ends[group].last = static_cast<uint16_t>(p);
             MarkUsed(group);
+            ranks[p] = nextRank++;
+            Link(p, before, following[before]);
+            return;
+        }
+        const int last = ends[group].last;
+        const int start = present[hint] && groups[hint] == group ? hint : first;
+        int before;
+        int after;
+        if (Less(key, keys[start])) {
+            after = start;
+            while (after != first && Less(key, keys[previous[after]])) after = previous[after];
+            before = previous[after];
         } else {
-            before = kHead;
-            int test = ends[group].first;
-            for (;;) {
-                const Key& other = keys[test];
-                if (Equal(key, other)) {
-                    // The same 17 bytes: p takes over the node, its place and rank.
-                    ranks[p] = ranks[test];
-                    Link(p, previous[test], following[test]);
-                    if (ends[group].first == test) ends[group].first = static_cast<uint16_t>(p);
-                    if (ends[group].last == test) ends[group].last = static_cast<uint16_t>(p);
-                    present[test] = false;
-                    matchLength = kLookAhead;
-                    matchPosition = test;
-                    return;
-                }
-                if (Less(key, other)) {
-                    after = test;
-                    upperLength = Common(key, other);
-                    if (before == kHead) before = previous[test];
-                    if (ends[group].first == test) ends[group].first = static_cast<uint16_t>(p);
-                    break;
-                }
-                before = test;
-                lowerLength = Common(key, other);
-                if (ends[group].last == test) {
-                    after = following[test];
-                    ends[group].last = static_cast<uint16_t>(p);
-                    break;
-                }
-                test = following[test];
-            }
-            // The deeper neighbour wins a tie: the one of higher rank.
-            if (lowerLength > upperLength ||
-                (lowerLength == upperLength && ranks[before] > ranks[after])) {
-                matchLength = lowerLength;
-                matchPosition = before;
-            } else {
-                matchLength = upperLength;
-                matchPosition = after;
-            }
+            before = start;
+            while (before != last && !Less(key, keys[following[before]])) before = following[before];
+            after = following[before];
+        }
+        const bool lowerIn = groups[before] == group;
+        const bool upperIn = groups[after] == group;
+        if (lowerIn && Equal(key, keys[before])) {
+            // The same 17 bytes: p takes over the node, its place and rank.
+            const int test = before;
+            ranks[p] = ranks[test];
+            Link(p, previous[test], following[test]);
+            if (first == test) ends[group].first = static_cast<uint16_t>(p);
+            if (last == test) ends[group].last = static_cast<uint16_t>(p);
+            present[test] = false;
+            matchLength = kLookAhead;
+            matchPosition = test;
+            return;
+        }
+        if (!lowerIn) ends[group].first = static_cast<uint16_t>(p);
+        if (!upperIn) ends[group].last = static_cast<uint16_t>(p);
+        // Common lengths with the neighbours in this group; the deeper
+        // neighbour wins a tie: the one of higher rank.
+        const int lowerLength = lowerIn ? Common(key, keys[before]) : 0;
+        const int upperLength = upperIn ? Common(key, keys[after]) : 0;
+        if (lowerLength > upperLength ||
+            (lowerLength == upperLength && ranks[before] > ranks[after])) {
+            matchLength = lowerLength;
+            matchPosition = before;
+        } else {
+            matchLength = upperLength;
+            matchPosition = after;
         }
         ranks[p] = nextRank++;
         Link(p, before, after);
@@ -186,20 +191,18 @@ struct COXCompressor::MatchIndex {
         const int lower = previous[p];
         const int upper = following[p];
         const uint32_t rank = ranks[p];
-        if (lower != kHead && upper != kHead && ranks[lower] > rank && ranks[upper] > rank) {
-            ranks[lower] = rank;  // it takes p's place in the tree
-        }
+        // The list's own node ranks 0, below every string, so it never takes
+        // a place.
+        const uint32_t lowerRank = ranks[lower];
+        const bool twoChildren = lowerRank > rank && ranks[upper] > rank;
+        ranks[lower] = twoChildren ? rank : lowerRank;  // it takes p's place in the tree
         Unlink(p);
         present[p] = false;
-        const int group = Group(keys[p]);
-        if (ends[group].first == p && ends[group].last == p) {
-            ends[group].first = ends[group].last = kNone;
-            MarkEmpty(group);
-        } else if (ends[group].first == p) {
-            ends[group].first = static_cast<uint16_t>(upper);
-        } else if (ends[group].last == p) {
-            ends[group].last = static_cast<uint16_t>(lower);
-        }
+        const int group = groups[p];
+        Ends& end = ends[group];
+        if (end.first == p) end.first = groups[upper] == group ? static_cast<uint16_t>(upper) : kNone;
+        if (end.last == p) end.last = groups[lower] == group ? static_cast<uint16_t>(lower) : kNone;
+        if (end.first == kNone) MarkEmpty(group);
     }
 
     void Link(int p, int before, int after) {
@@ -215,14 +218,28 @@ struct COXCompressor::MatchIndex {
 };
 
 COXCompressor::COXCompressor() = default;
-COXCompressor::~COXCompressor() = default;
+
+// The index is large (its group table alone is 256 KB); zeroing a fresh one
+// costs more than compressing a small stream. A compressor going away leaves
+// its index to the next one made on the same thread.
+COXCompressor::~COXCompressor() {
+    std::unique_ptr<MatchIndex>& spare = SpareIndex();
+    if (index_ && !spare) spare = std::move(index_);
+}
+
+std::unique_ptr<COXCompressor::MatchIndex>& COXCompressor::SpareIndex() {
+    static thread_local std::unique_ptr<MatchIndex> spare;
+    return spare;
+}
 
 // Every block starts from an index that holds position 1 only, with the lowest
 // rank (the first node below the tree's root).
 void COXCompressor::ResetIndex() {
+    if (!index_ && SpareIndex()) index_ = std::move(SpareIndex());
     if (!index_) {
         index_ = std::make_unique<MatchIndex>();
         index_->previous[kHead] = index_->following[kHead] = kHead;
+        index_->groups[kHead] = MatchIndex::kGroups;
     }
     index_->Clear();
 }
@@ -244,6 +261,7 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
     Key key = MatchIndex::KeyAt(window_.data(), 1);
     {
         index.keys[1] = key;
+        index.groups[1] = MatchIndex::Group(key);
         index.ranks[1] = index.nextRank++;
         index.present[1] = true;
         index.Link(1, kHead, kHead);
@@ -279,7 +297,10 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
             key.high = key.high << 8 | key.middle >> 56;
             key.middle = key.middle << 8 | key.low;
             key.low = window_[(current + kLookAhead - 1) & kMask];
-            if (lookAhead > 0) index.Insert(key, current, matchLength, matchPosition);
+            // A match of 3 or more for the position before makes the string
+            // after the match's first a near neighbour of this one.
+            const int hint = matchLength > kMinMatch ? (matchPosition + 1) & kMask : kNone;
+            if (lookAhead > 0) index.Insert(key, current, hint, matchLength, matchPosition);
         }
     }
     bits_.PutBits(0, 1 + kPositionBits);

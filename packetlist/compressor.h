@@ -12,8 +12,9 @@
 // bit, the 9-bit window position of its first byte and its length - 2 in 4
 // bits (2 to 17 bytes); a 0 bit and position 0 at the end of the input end a
 // block. Each block starts writing at window position 1. The match search
-// index (about 300 KB) is made by the first Compress and kept for the object's
-// life; expanding needs only the window.
+// index (about 300 KB) is taken by the first Compress, from a compressor of the
+// same thread that went away or newly made, and kept for the object's life;
+// expanding needs only the window. A compressor must not outlive its thread.
 class COXCompressor {
   public:
     static constexpr int kWindowSize = 512;
@@ -52,6 +53,8 @@ class COXCompressor {
     struct MatchIndex;
 
     void ResetIndex();
+    // An index left by a compressor of this thread that went away, or null.
+    static std::unique_ptr<MatchIndex>& SpareIndex();
     void Store(int position, uint8_t byte) {
         window_[position] = byte;
         if (position < kLookAhead - 1) window_[kWindowSize + position] = byte;
