@@ -34,6 +34,11 @@ void WaitUntilSubscribed(CTickNotificationSource& source, const CNotificationSin
     }
 }
 
+struct SettingsRun {
+    void* document;
+    omSettingsManager* manager;
+};
+
 }  // namespace
 
 void CBaseDocViewUpdateNotificationSink::OnTickAction() {
@@ -144,9 +149,15 @@ void vexaBaseDoc<TBase>::OnStopCollect() {
     if (!closing_ && context_) context_->PostDocumentsHint(dochint::kCollectStopped, sink_);
 }
 
+// The applied callback's user value: the document and its dialog's manager.
 template <typename TBase>
-void vexaBaseDoc<TBase>::SettingsApplied(void* document, const char* pageKey) {
-    static_cast<vexaBaseDoc*>(document)->OnSettingsApplied(pageKey);
+void vexaBaseDoc<TBase>::SettingsApplied(void* run, const char* pageKey) {
+    const auto& settingsRun = *static_cast<const SettingsRun*>(run);
+    auto* document = static_cast<vexaBaseDoc*>(settingsRun.document);
+    // What Apply stored holds from now on, as after OK: the document reads
+    // it from the sink.
+    if (document->sink_) document->sink_->SetSettings(settingsRun.manager->GetWorkingTree());
+    document->OnSettingsApplied(pageKey);
 }
 
 template <typename TBase>
@@ -155,16 +166,24 @@ void vexaBaseDoc<TBase>::OnCaptureSettings() {
     omSettingsManager* settings = context_->GetSettingsManager(sinkBit_);
     if (!settings) return;
     omSettingsManager& manager = *settings;
+    SettingsRun run{this, &manager};
     if (SupportsSettingsApply()) {
-        manager.SetCallback(&vexaBaseDoc::SettingsApplied, this);
+        manager.SetCallback(&vexaBaseDoc::SettingsApplied, &run);
         manager.SetNoApply(false);
     } else {
         manager.SetCallback(nullptr, nullptr);
         manager.SetNoApply(true);
     }
     sink_->AddSettingsPages(manager);
-    manager.SetInputTree(sink_->Settings());
-    if (context_->RunSettingsDialog(manager, this->GetDocumentWindow()) != wxID_OK) return;
+    // The dialog works on a copy: its pages store what they hold while the
+    // dialog is still open (before another page may refuse, and the user
+    // cancel), and only OK or Apply may reach the sink.
+    omDir input;
+    input.CopyDeep(sink_->Settings());
+    manager.SetInputTree(input);
+    const int answer = context_->RunSettingsDialog(manager, this->GetDocumentWindow());
+    manager.SetCallback(nullptr, nullptr);  // `run` ends here
+    if (answer != wxID_OK) return;
     sink_->SetSettings(manager.GetWorkingTree());
     if (collecting_) sink_->AttachToSources(Sources(), true);
     OnCaptureSettingsChanged();

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,7 +49,13 @@ class DocsTestApp : public wxApp, public CCaptureAppContext {
                                            : nullptr;
     }
     const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
+    omSettingsManager* GetSettingsManager(uint32_t filterBit) override {
+        settingsBits.push_back(filterBit);
+        return settingsManager;
+    }
+    int RunSettingsDialog(omSettingsManager& manager, wxWindow*) override {
+        return runSettings ? runSettings(manager) : wxID_CANCEL;
+    }
     bool IsAutomaticMode() const override { return automaticMode; }
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t hint, wxObject*) override {
@@ -87,6 +94,11 @@ class DocsTestApp : public wxApp, public CCaptureAppContext {
     std::vector<uint32_t> broadcasts;
     std::vector<std::pair<uint32_t, void*>> posted;
     std::vector<WorkerPost> worker;
+    // The settings dialog: none unless a test gives a manager; the run is the
+    // test's (it answers wxID_OK or wxID_CANCEL). The bits it was asked for.
+    omSettingsManager* settingsManager = nullptr;
+    std::function<int(omSettingsManager&)> runSettings;
+    std::vector<uint32_t> settingsBits;
 
     wxDocManager* docManager = nullptr;
     CPacketListDocTemplate* liveTemplate = nullptr;
