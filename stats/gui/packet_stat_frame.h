@@ -11,6 +11,8 @@ class CPacketStatFrame : public omMaxMDIChildWnd {
   public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 400;
+    // Help on the frame opens context 0x60001, as on its grid.
+    static constexpr uint32_t kHelpId = 1;
 
     CPacketStatFrame() = default;
 
@@ -21,6 +23,7 @@ class CPacketStatFrame : public omMaxMDIChildWnd {
                 omWindowView* view = nullptr);
 
     CPacketStatView* GetStatView() const;
+    uint32_t GetHelpId() const override { return kHelpId; }
 
   private:
     wxDECLARE_DYNAMIC_CLASS(CPacketStatFrame);

@@ -1,8 +1,11 @@
 #include "stats/gui/stat_grid.h"
 
+#include <wx/cshelp.h>
 #include <wx/thread.h>
 
 #include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/help_context.h"
 #include "foundation/values/registry_key.h"
 
 namespace {
@@ -32,6 +35,7 @@ bool CStatGrid::Create(wxWindow* parent, wxWindowID id) {
             event.Skip();
         }
     });
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
         OnCellRightClicked(event.GetCol(), event.GetRow(),
                            GetGridWindow()->ClientToScreen(event.GetPosition()));
@@ -40,6 +44,7 @@ bool CStatGrid::Create(wxWindow* parent, wxWindowID id) {
 }
 
 void CStatGrid::OnSetup() {
+    sortArrowIndex_ = AddCellType(&sortArrow_);
     // The five display types index the same five slots for both widths: text,
     // small bar, small percent bar, bar, percent bar (the bar types twice).
     const int u32 = AddCellType(&uval32_);
@@ -60,8 +65,7 @@ void CStatGrid::HandToSource() {
     if (!source_ || !setUp_) return;
     source_->SetGridCellTypes32(types32_);
     source_->SetGridCellTypes64(types64_);
-    // The grid kit draws heading text only: no sort arrow cell type.
-    source_->SetSortArrowCellType(-1);
+    source_->SetSortArrowCellType(sortArrowIndex_);
 }
 
 void CStatGrid::AttachSource(CStatDataSrc* source) {
@@ -109,6 +113,16 @@ void CStatGrid::OnHeadingClicked(int col) {
 
 void CStatGrid::OnCellRightClicked(int col, long row, const wxPoint& screen) {
     if (source_) source_->OnCellMenu(col, row, AddrScreenPoint{screen.x, screen.y});
+}
+
+void CStatGrid::OnKeyDown(int* key, bool) {
+    if (*key != WXK_F1) return;
+    ShowHelp();
+    *key = 0;
+}
+
+void CStatGrid::ShowHelp() {
+    if (omHelpService* help = GetAppHelpService()) help->ShowContext(kHelpContext);
 }
 
 void CStatGrid::ApplyStatisticsFont() { ApplyFontCache(StatisticsFont()); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/ui/gui/base_grid_ctrl.h"
+#include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/horz_bar_renderer.h"
 #include "foundation/ui/gui/uval_text_renderer.h"
 #include "platform/registry_store.h"
@@ -33,6 +34,8 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     // go of the current one (the grid then shows nothing).
     void AttachSource(CStatDataSrc* source);
     CStatDataSrc* Source() const { return source_; }
+    // The cell type index of the sort arrow in the headings (-1 before setup).
+    int SortArrowIndex() const { return sortArrowIndex_; }
 
     // IF_StatGrid: any thread.
     void SetNumberRows(long rows) override;
@@ -40,10 +43,14 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     const char* GetGridName() override;
     int GetColumnKey(int col) override;
     void OnSetup() override;
+    // F1 asks for help on the grid.
+    void OnKeyDown(int* key, bool processed) override;
 
     // What the clicks do, also for tests.
     void OnHeadingClicked(int col);
     void OnCellRightClicked(int col, long row, const wxPoint& screen);
+    // Opens the help topic of statistics grids (kHelpContext, every cell).
+    void ShowHelp();
 
     // Takes the statistics font again.
     void ApplyStatisticsFont();
@@ -70,6 +77,9 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
 
     CStatDataSrc* source_ = nullptr;
     LabelledSource labelled_;
+    // The heading of the sort column shows the sort direction.
+    CUGSortArrowType sortArrow_;
+    int sortArrowIndex_ = -1;
     // Text, 32-bit and 64-bit values, each as text, bar and percent bar.
     omUVal32TextCellType uval32_;
     omHorzBarCellType bar32_;

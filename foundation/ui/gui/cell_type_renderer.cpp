@@ -32,6 +32,19 @@ bool CUGCellType::OnLClicked(CUGCtrl&, int, int, long, const wxRect&, const wxPo
     return false;
 }
 
+void CUGCellType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int,
+                                CUGCell* cell) {
+    int horizontal = 0, vertical = 0;
+    grid.GetColLabelAlignment(&horizontal, &vertical);
+    dc.SetFont(grid.GetLabelFont());
+    dc.SetTextForeground(grid.GetLabelTextColour());
+    const wxString text = CellText(*cell);
+    // A text too long for its heading shows its beginning.
+    if (dc.GetTextExtent(text).x > rect.width) horizontal = wxALIGN_LEFT;
+    wxDCClipper clip(dc, rect);
+    grid.DrawTextRectangle(dc, text, rect, horizontal, vertical);
+}
+
 void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& cell,
                                  bool selected) {
     wxColour back;
@@ -138,4 +151,42 @@ void CUGProgressType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* c
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
     dc.DrawRectangle(bar.x + 1, bar.y + 1, (bar.width - 2) * percent / 100, bar.height - 2);
+}
+
+wxRect CUGSortArrowType::ArrowRect(const wxRect& heading) {
+    // An isosceles triangle of about half the heading's height, 4 pixels from
+    // the right edge; never wider than the heading.
+    const int side = std::min(std::max(heading.height / 2, 5) | 1, std::max(heading.width - 4, 1));
+    const int height = (side + 1) / 2;
+    return wxRect(heading.GetRight() - 3 - side, heading.y + (heading.height - height) / 2, side,
+                  height);
+}
+
+void CUGSortArrowType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
+                                     CUGCell* cell) {
+    const int direction = cell->GetCellTypeEx();
+    if (direction != kAscending && direction != kDescending) {
+        CUGCellType::OnDrawHeading(grid, dc, rect, col, cell);
+        return;
+    }
+    const wxRect arrow = ArrowRect(rect);
+    // The text keeps clear of the arrow.
+    wxRect text = rect;
+    text.width = std::max(arrow.x - 2 - rect.x, 0);
+    CUGCellType::OnDrawHeading(grid, dc, text, col, cell);
+    wxPoint points[3];
+    if (direction == kAscending) {
+        points[0] = wxPoint(arrow.x, arrow.GetBottom());
+        points[1] = wxPoint(arrow.GetRight(), arrow.GetBottom());
+        points[2] = wxPoint(arrow.x + arrow.width / 2, arrow.y);
+    } else {
+        points[0] = wxPoint(arrow.x, arrow.y);
+        points[1] = wxPoint(arrow.GetRight(), arrow.y);
+        points[2] = wxPoint(arrow.x + arrow.width / 2, arrow.GetBottom());
+    }
+    const wxColour colour = grid.GetLabelTextColour();
+    wxDCClipper clip(dc, rect);
+    dc.SetPen(wxPen(colour));
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawPolygon(3, points);
 }

@@ -23,6 +23,10 @@ public:
     // A left click in a cell of this type; true when the type used it.
     virtual bool OnLClicked(CUGCtrl& grid, int typeIndex, int col, long row, const wxRect& rect,
                             const wxPoint& point);
+    // Draws a column heading whose cell names this type, inside the heading's
+    // border (drawn by the grid); by default its text as the grid draws labels.
+    virtual void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
+                               CUGCell* cell);
 
 protected:
     // The standard pieces that the program's types build on.
@@ -58,4 +62,18 @@ class CUGProgressType : public CUGCellType {
 public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
+};
+
+// A column heading with a sort arrow at its right: the cell's type extension
+// says the direction (kAscending: pointing up, kDescending: pointing down);
+// any other extension shows the text alone.
+class CUGSortArrowType : public CUGCellType {
+public:
+    static constexpr int kAscending = 16;
+    static constexpr int kDescending = 32;
+
+    void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
+                       CUGCell* cell) override;
+    // Where the arrow goes in a heading's inner rectangle.
+    static wxRect ArrowRect(const wxRect& heading);
 };

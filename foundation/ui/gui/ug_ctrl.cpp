@@ -158,6 +158,24 @@ int CUGCtrl::SetCell(int col, long row, CUGCell* cell) {
     return dataSource_ ? dataSource_->SetCell(col, row, cell) : kUgNa;
 }
 
+void CUGCtrl::DrawColLabel(wxDC& dc, int col) {
+    CUGCell cell;
+    GetCell(col, -1, &cell);
+    const int index = cell.GetCellType();
+    if (index <= 0 || index > static_cast<int>(cellTypes_.size())) {
+        wxGrid::DrawColLabel(dc, col);
+        return;
+    }
+    if (GetColWidth(col) <= 0 || GetColLabelSize() <= 0) return;
+    wxRect rect(GetColLeft(col), 0, GetColWidth(col), GetColLabelSize());
+    static const wxGridColumnHeaderRendererDefault defaultRenderer;
+    wxGridCellAttrProvider* provider = GetTable() ? GetTable()->GetAttrProvider() : nullptr;
+    const wxGridColumnHeaderRenderer& renderer =
+        provider ? provider->GetColumnHeaderRenderer(col) : defaultRenderer;
+    renderer.DrawBorder(*this, dc, rect);  // leaves the inner rectangle in rect
+    cellTypes_[index - 1]->OnDrawHeading(*this, dc, rect, col, &cell);
+}
+
 int CUGCtrl::AddCellType(CUGCellType* type) {
     cellTypes_.push_back(type);
     return static_cast<int>(cellTypes_.size());

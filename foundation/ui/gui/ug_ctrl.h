@@ -92,6 +92,10 @@ public:
     // After the user sized a column; the type may change *width.
     virtual void OnColSized(int col, int* width) {}
 
+    // A column heading whose cell names a cell type of the grid is drawn by
+    // that type (a sort arrow, for instance); other headings as wxGrid draws them.
+    void DrawColLabel(wxDC& dc, int col) override;
+
 private:
     void BindEvents();
     void ApplyPostedRows();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/cshelp.h>
 #include <wx/dcscreen.h>
 #include <wx/docmdi.h>
 #include <wx/image.h>
@@ -17,6 +18,7 @@
 #include "capture/notification_hub.h"
 #include "capture/replay_road.h"
 #include "foundation/ui/column_widths.h"
+#include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/gui/doc_prompt.h"
@@ -257,16 +259,60 @@ TEST_F(StatWindow, EmptyBufferAsksOnlyWithEntriesAndResetsOnYes) {
     EXPECT_EQ(Source()->GetNumRows(), 2);
 }
 
-TEST_F(StatWindow, TwoViewsSortOnTheirOwn) {
+// The sort arrow a column heading of the grid shows: the arrow type's
+// direction, 0 for a heading without arrow.
+int HeadingArrow(CStatGrid& grid, int col) {
+    CUGCell cell;
+    grid.GetCell(col, -1, &cell);
+    if (grid.SortArrowIndex() <= 0 || cell.GetCellType() != grid.SortArrowIndex()) return 0;
+    return cell.GetCellTypeEx();
+}
+
+TEST_F(StatWindow, TwoViewsSortOnTheirOwnAndShowTheirArrows) {
     Open("L2AddrStat", {{0, kTotalPackets}, {1, 35}}, 2);
     Count(3);
-    View(0).Grid()->OnHeadingClicked(0);
+    CStatGrid& first = *View(0).Grid();
+    CStatGrid& second = *View(1).Grid();
+    EXPECT_EQ(HeadingArrow(first, 0), 0);
+    first.OnHeadingClicked(0);
     EXPECT_EQ(Source(0)->SortColumn(), 0);
     EXPECT_EQ(Source(1)->SortColumn(), -1);
-    View(1).Grid()->OnHeadingClicked(1);
+    second.OnHeadingClicked(1);
     EXPECT_EQ(Source(0)->SortColumn(), 0);
     EXPECT_EQ(Source(1)->SortColumn(), 1);
     EXPECT_NE(Source(0), Source(1));
+
+    // "Total Packets" first sorts descending, a second click ascending; only
+    // the sort column of each grid has an arrow.
+    EXPECT_EQ(HeadingArrow(first, 0), CUGSortArrowType::kDescending);
+    EXPECT_EQ(HeadingArrow(first, 1), 0);
+    EXPECT_EQ(HeadingArrow(second, 0), 0);
+    EXPECT_NE(HeadingArrow(second, 1), 0);
+    first.OnHeadingClicked(0);
+    EXPECT_EQ(HeadingArrow(first, 0), CUGSortArrowType::kAscending);
+    // New columns forget the sort, and so does the heading.
+    Apply("L2AddrStat", {{0, 35}, {1, kTotalPackets}});
+    EXPECT_EQ(HeadingArrow(*View(0).Grid(), 0), 0);
+    EXPECT_EQ(HeadingArrow(*View(0).Grid(), 1), 0);
+}
+
+TEST_F(StatWindow, HelpOnFrameAndGridOpensTheStatisticsTopic) {
+    Open("L2AddrStat", {{0, kTotalPackets}});
+    CPacketStatFrame* frame = frames_[0];
+    EXPECT_EQ(frame->GetHelpContext(), 0x60001u);
+    std::vector<uint32_t>& asked = TestApp().help.contexts;
+    asked.clear();
+    wxHelpEvent frameHelp(wxEVT_HELP, frame->GetId());
+    frameHelp.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(frameHelp);
+    CStatGrid& grid = *View().Grid();
+    wxHelpEvent gridHelp(wxEVT_HELP, grid.GetId());
+    gridHelp.SetEventObject(&grid);
+    grid.GetEventHandler()->ProcessEvent(gridHelp);
+    int key = WXK_F1;
+    grid.OnKeyDown(&key, false);
+    EXPECT_EQ(key, 0) << "F1 is used";
+    EXPECT_EQ(asked, (std::vector<uint32_t>{0x60001, 0x60001, 0x60001}));
 }
 
 TEST_F(StatWindow, ColumnsStopAtTheFirstMissingKey) {
@@ -398,6 +444,7 @@ TEST_F(StatWindow, ReplayedCaptureShowsSortedRows) {
     const bool descending = Source()->SortDirection() == CStatDataSrc::kSortDescending;
     EXPECT_EQ(std::stoull(texts[0]) >= std::stoull(texts[1]), descending)
         << texts[0] << " " << texts[1];
+    EXPECT_EQ(HeadingArrow(*View().Grid(), 0), Source()->SortDirection());
     SaveScreenshot(frames_[0], "statistics_window.png");
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/capture_manager.h"
@@ -12,12 +13,24 @@
 #include "capture/packet_source_base.h"
 #include "capture/tick_notification_source.h"
 #include "decode/decode_module_manager.h"
+#include "foundation/ui/help_context.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
 
 class CPacketStatDocTemplate;
 class wxDocMDIParentFrame;
+
+// Records the help contexts the windows ask for.
+class StatsRecordingHelp : public omHelpService {
+  public:
+    bool UsesHtmlHelp() const override { return false; }
+    std::string HelpFilePath() const override { return {}; }
+    void ShowControlHelp(const omControlHelpRequest&, int, int) override {}
+    void ShowContext(uint32_t context) override { contexts.push_back(context); }
+
+    std::vector<uint32_t> contexts;
+};
 
 // The application of the statistics window tests: real engines (filter bits,
 // the built-in decoders, tick sources, an empty capture manager), a settings
@@ -44,7 +57,7 @@ class StatsTestApp : public wxApp, public CCaptureAppContext, public omUiAppCont
     bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return true; }
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
 
-    omHelpService* GetHelpService() override { return nullptr; }
+    omHelpService* GetHelpService() override { return &help; }
     omDir* GetSettingsTree() override { return &settings; }
 
     CFilterBitRegistry registry;
@@ -55,6 +68,7 @@ class StatsTestApp : public wxApp, public CCaptureAppContext, public omUiAppCont
     std::unique_ptr<CTickNotificationSource> tick2;
     CTimeReference time;
     omDir settings;
+    StatsRecordingHelp help;
 
     wxDocManager* docManager = nullptr;
     CPacketStatDocTemplate* statTemplate = nullptr;
