@@ -1,8 +1,10 @@
 #include "stats/stat_data_src.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "addressdb/address_info.h"
@@ -200,32 +202,29 @@ void CStatDataSrc::Refresh() {
 
 namespace {
 
-// Puts the index in the order of the rows' keys (keys[n] is the key of the
-// record made n-th), keeping the index's order among equal keys.
-template <class Key, class Less>
-void SortByKeys(std::vector<uint32_t>& index, uint32_t stride, const std::vector<Key>& keys,
-                Less less) {
-    struct Row {
-        Key key;
-        uint32_t position;  // in the index before the sort
+constexpr uint32_t kNoRecord = std::numeric_limits<uint32_t>::max();
+
+// The first 16 bytes of a text as two big-endian integers (zeros past its
+// end): comparing them compares those bytes as memcmp would.
+void SetPrefix(CStatDataSrc::SortRow& row, std::string_view text) {
+    unsigned char bytes[16] = {};
+    if (!text.empty()) std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), sizeof bytes));
+    auto bigEndian = [](const unsigned char* p) {
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
+        return value;
     };
-    std::vector<Row> rows;
-    rows.reserve(index.size());
-    for (uint32_t i = 0; i < index.size(); ++i) {
-        const size_t n = index[i] / stride;
-        rows.push_back({n < keys.size() ? keys[n] : Key(), i});
-    }
-    std::sort(rows.begin(), rows.end(), [&less](const Row& a, const Row& b) {
-        if (less(a.key, b.key)) return true;
-        if (less(b.key, a.key)) return false;
-        return a.position < b.position;
-    });
-    std::vector<uint32_t> sorted(index.size());
-    for (size_t i = 0; i < rows.size(); ++i) sorted[i] = index[rows[i].position];
-    index.swap(sorted);
+    row.high = bigEndian(bytes);
+    row.low = bigEndian(bytes + 8);
 }
 
 }  // namespace
+
+std::string_view CStatDataSrc::SortTextLocked(uint32_t record) const {
+    if (record == kNoRecord) return {};
+    return std::string_view(sortTexts_).substr(sortStarts_[record],
+                                               sortStarts_[record + 1] - sortStarts_[record]);
+}
 
 void CStatDataSrc::SortLocked() {
     if (!collector_ || !compareDef_ || index_.size() < 2) return;
@@ -237,31 +236,77 @@ void CStatDataSrc::SortLocked() {
     // Each record's sort key is read once, walking the records in memory
     // order: a comparison sort over counters that capture threads raise
     // meanwhile could otherwise meet an inconsistent order, and a walk in row
-    // order would miss the cache at nearly every row.
+    // order would miss the cache at nearly every row. The rows then sort as
+    // plain integers (a text by its first 16 bytes, folded), keeping the
+    // index's order among equal keys. The buffers stay for the next sort, so
+    // a sort at every tick costs no fresh memory.
+    sortRows_.clear();
+    sortRows_.reserve(index_.size());
     if (def.IsText()) {
-        // Texts are compared folded once, so the sort compares plain bytes.
         const bool fits = def.FitsClasses(collector_->GetStatType().columnClasses);
-        std::vector<std::string> keys;
-        keys.reserve(entries.GetCount());
+        sortTexts_.clear();
+        sortStarts_.clear();
+        sortStarts_.reserve(entries.GetCount() + 1);
         entries.ForEach([&](void* entry, uint32_t) {
+            sortStarts_.push_back(static_cast<uint32_t>(sortTexts_.size()));
+            if (!fits) return;
             AddrName holder;
-            const std::string_view text =
-                fits ? StatColumnSortText(table_, def, entry, holder) : std::string_view();
-            std::string& key = keys.emplace_back(text.size(), '\0');
+            const std::string_view text = StatColumnSortText(table_, def, entry, holder);
+            const size_t at = sortTexts_.size();
+            sortTexts_.resize(at + text.size());
             for (size_t i = 0; i < text.size(); ++i)
-                key[i] = static_cast<char>(StatFoldCase(text[i]));
+                sortTexts_[at + i] = static_cast<char>(StatFoldCase(text[i]));
         });
-        SortByKeys(index_, stride, keys, [descending](const std::string& a, const std::string& b) {
-            return descending ? b < a : a < b;
+        sortStarts_.push_back(static_cast<uint32_t>(sortTexts_.size()));
+        const size_t records = sortStarts_.size() - 1;
+        for (uint32_t i = 0; i < index_.size(); ++i) {
+            const size_t n = index_[i] / stride;
+            SortRow row;
+            row.record = n < records ? static_cast<uint32_t>(n) : kNoRecord;
+            row.position = i;
+            SetPrefix(row, SortTextLocked(row.record));
+            sortRows_.push_back(row);
+        }
+        // Negative, zero or positive as a's text sorts before, with or after b's.
+        auto compare = [this](const SortRow& a, const SortRow& b) {
+            if (a.high != b.high) return a.high < b.high ? -1 : 1;
+            if (a.low != b.low) return a.low < b.low ? -1 : 1;
+            const std::string_view x = SortTextLocked(a.record);
+            const std::string_view y = SortTextLocked(b.record);
+            if (x.size() <= 16 && y.size() <= 16) {
+                return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+            }
+            return x.substr(std::min<size_t>(16, x.size()))
+                .compare(y.substr(std::min<size_t>(16, y.size())));
+        };
+        std::sort(sortRows_.begin(), sortRows_.end(),
+                  [&compare, descending](const SortRow& a, const SortRow& b) {
+                      const int order = descending ? compare(b, a) : compare(a, b);
+                      if (order != 0) return order < 0;
+                      return a.position < b.position;
+                  });
+    } else {
+        sortKeys_.clear();
+        sortKeys_.reserve(entries.GetCount());
+        entries.ForEach([&](void* entry, uint32_t) {
+            sortKeys_.push_back(StatColumnQuantity(table_, def, entry));
         });
-        return;
+        for (uint32_t i = 0; i < index_.size(); ++i) {
+            const size_t n = index_[i] / stride;
+            SortRow row;
+            row.high = n < sortKeys_.size() ? sortKeys_[n] : 0;
+            row.position = i;
+            sortRows_.push_back(row);
+        }
+        std::sort(sortRows_.begin(), sortRows_.end(),
+                  [descending](const SortRow& a, const SortRow& b) {
+                      if (a.high != b.high) return descending ? b.high < a.high : a.high < b.high;
+                      return a.position < b.position;
+                  });
     }
-    std::vector<uint64_t> keys;
-    keys.reserve(entries.GetCount());
-    entries.ForEach(
-        [&](void* entry, uint32_t) { keys.push_back(StatColumnQuantity(table_, def, entry)); });
-    SortByKeys(index_, stride, keys,
-               [descending](uint64_t a, uint64_t b) { return descending ? b < a : a < b; });
+    sortedIndex_.resize(index_.size());
+    for (size_t i = 0; i < sortRows_.size(); ++i) sortedIndex_[i] = index_[sortRows_[i].position];
+    index_.swap(sortedIndex_);
 }
 
 void CStatDataSrc::SetColumn(int index, const StatColumnSetting& setting) {
@@ -388,6 +433,15 @@ void CStatDataSrc::Clear() {
     sortDirection_ = kSortAscending;
     compare_ = nullptr;
     compareDef_ = nullptr;
+    ReleaseSortBuffersLocked();
+}
+
+void CStatDataSrc::ReleaseSortBuffersLocked() {
+    std::vector<SortRow>().swap(sortRows_);
+    std::vector<uint64_t>().swap(sortKeys_);
+    std::string().swap(sortTexts_);
+    std::vector<uint32_t>().swap(sortStarts_);
+    std::vector<uint32_t>().swap(sortedIndex_);
 }
 
 void CStatDataSrc::Detach() {

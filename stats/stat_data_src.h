@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addressdb/address_menu_hook.h"
@@ -119,6 +120,16 @@ class CStatDataSrc : public CUGDataSource {
     StatCompareFunction CompareFunction();
     CStatCollectorBase* Collector() const { return collector_; }
 
+    // One row of a sort: its key as integers (a counter in high; a text's
+    // first 16 folded bytes in high and low), the record whose text it is
+    // and its place in the index before the sort.
+    struct SortRow {
+        uint64_t high = 0;
+        uint64_t low = 0;
+        uint32_t record = 0;
+        uint32_t position = 0;
+    };
+
   protected:
     explicit CStatDataSrc(StatColumnTable table) : table_(table) {}
 
@@ -141,6 +152,9 @@ class CStatDataSrc : public CUGDataSource {
     // so counters that rise while it sorts cannot upset the order.
     void SortLocked();
     void SetSortLocked(int col, int direction);
+    // The folded text of the record made n-th, from the text sort's buffers.
+    std::string_view SortTextLocked(uint32_t record) const;
+    void ReleaseSortBuffersLocked();
     std::string LabelLocked(const void* entry) const;
 
     const StatColumnTable table_;
@@ -160,6 +174,12 @@ class CStatDataSrc : public CUGDataSource {
     std::array<int, 5> cellTypes32_{};
     std::array<int, 5> cellTypes64_{};
     IF_StatGrid* grid_ = nullptr;
+    // The sort's buffers, kept from one sort to the next (under the lock).
+    std::vector<SortRow> sortRows_;
+    std::vector<uint64_t> sortKeys_;
+    std::string sortTexts_;
+    std::vector<uint32_t> sortStarts_;
+    std::vector<uint32_t> sortedIndex_;
 };
 
 // Over duplex entries, with the 87 duplex columns.

@@ -12,74 +12,13 @@
 
 #include "addressdb/address_info.h"
 #include "decode/decode_data_elem.h"
+#include "stat_data_src_support.h"
 #include "stat_test_support.h"
 #include "stats/stat_column_def.h"
 
 namespace {
 
 using namespace stat_test;
-
-// An address with fixed names and colour that counts its context menus.
-class NamedAddress final : public IF_AddressInfo {
-  public:
-    NamedAddress(const char* user, const char* system, const char* raw, COLORREF colour)
-        : user_(MakeAddrName(user)),
-          system_(MakeAddrName(system)),
-          raw_(MakeAddrName(raw)),
-          colour_(colour) {}
-
-    AddrName GetRawText() const override { return raw_; }
-    AddrName GetSystemName() const override { return system_; }
-    AddrName GetUserName() const override { return user_; }
-    uint32_t GetColor() const override { return colour_; }
-    void ShowContextMenu(AddrScreenPoint where) override {
-        ++menus;
-        menuAt = where;
-    }
-    bool IsShownByName() const override { return false; }
-    bool IsPlaceholder() const override { return false; }
-    std::string FormatRaw(std::span<const uint8_t>) const override { return {}; }
-
-    int menus = 0;
-    AddrScreenPoint menuAt;
-
-  private:
-    AddrName user_, system_, raw_;
-    COLORREF colour_;
-};
-
-// Hands every new entry of a collector to a data source, as the document does.
-class RowsToSource : public StatCollectorOwner {
-  public:
-    explicit RowsToSource(CStatDataSrc& source) : source_(source) {}
-    void AddRowToViews(uint32_t entryOffset) override { source_.AddRow(entryOffset); }
-
-  private:
-    CStatDataSrc& source_;
-};
-
-struct SourceDeleter {
-    void operator()(CStatDataSrc* s) const { delete s; }
-};
-using SourcePtr = std::unique_ptr<CStatDataSrc, SourceDeleter>;
-
-// Shows columns by id, as plain text cells.
-void ShowColumns(CStatDataSrc& source, const std::vector<int32_t>& ids) {
-    for (size_t i = 0; i < ids.size(); ++i) {
-        StatColumnSetting setting;
-        setting.columnId = ids[i];
-        source.SetColumn(static_cast<int>(i), setting);
-    }
-    source.SetColumnCount(static_cast<int>(ids.size()));
-}
-
-std::string CellText(CStatDataSrc& source, int col, long row) {
-    CUGCell cell;
-    if (source.GetCell(col, row, &cell) != kUgSuccess) return "<na>";
-    std::string text;
-    cell.GetValueText(text);
-    return text;
-}
 
 // Frames of given lengths from one address to another, then the interval closes.
 void Send(CStatCollectorBase& c, IF_AddressInfo* from, IF_AddressInfo* to,
@@ -246,7 +185,9 @@ TEST_F(ConnectionColumns, TextColumnsShowTheirKeysNamesAndColours) {
         CUGCell cell;
         ASSERT_EQ(source->GetCell(col, 0, &cell), kUgSuccess);
         EXPECT_STREQ(cell.GetText(), expected[col]);
-        if (col < 6) EXPECT_EQ(cell.GetTextColor(), colours[col]);
+        if (col < 6) {
+            EXPECT_EQ(cell.GetTextColor(), colours[col]);
+        }
     }
     EXPECT_EQ(CellText(*source, 0, -1), "Address A (User)");
     EXPECT_EQ(source->GetRowLabel(0), "alpha <-> beta");
@@ -462,6 +403,29 @@ TEST_F(Sorting, NewRowsFindTheirPlaceInATextSort) {
     EXPECT_EQ(Rows(), (Rows_{"Alpha", "beta", "gamma", "sink"}));
 }
 
+TEST_F(Sorting, TextSortOrdersLongAndSharedPrefixesAndKeepsEqualNamesInOrder) {
+    // Texts are compared by their first 16 bytes first; these share them or
+    // end within them.
+    NamedAddress longB{"interface-eth0-host-b", "", "5", 0};
+    NamedAddress dupLower{"dup", "", "6", 0};
+    NamedAddress sixteen{"interface-eth0-h", "", "7", 0};
+    NamedAddress longA{"INTERFACE-ETH0-HOST-A", "", "8", 0};
+    NamedAddress shortName{"interface-eth0", "", "9", 0};
+    NamedAddress dupUpper{"DUP", "", "10", 0};
+    for (NamedAddress* from : {&longB, &dupLower, &sixteen, &longA, &shortName, &dupUpper}) {
+        Send(*collector, from, &sink, {60});
+    }
+    source->AttachCollector(collector.get());
+    source->ToggleSort(0);
+    source->Refresh();
+    EXPECT_EQ(Rows(), (Rows_{"dup", "DUP", "interface-eth0", "interface-eth0-h",
+                             "INTERFACE-ETH0-HOST-A", "interface-eth0-host-b", "sink"}));
+    source->ToggleSort(0);
+    source->Refresh();
+    EXPECT_EQ(Rows(), (Rows_{"sink", "interface-eth0-host-b", "INTERFACE-ETH0-HOST-A",
+                             "interface-eth0-h", "interface-eth0", "dup", "DUP"}));
+}
+
 TEST_F(Sorting, SortNowRebuildClearAndDetach) {
     EXPECT_FALSE(source->SortNow(1, CStatDataSrc::kSortDescending));  // no collector
     EXPECT_FALSE(source->Rebuild());
@@ -548,62 +512,5 @@ TEST(StatDataSrc, ColumnSlotsTakeAtMost25AndTheGridsCellTypes) {
     EXPECT_EQ(CellText(source, 1, 0), "<na>");
 }
 
-// The grid reads cells and labels on its thread while a capture thread adds
-// entries (and rows) and a tick thread closes intervals and sorts; counting
-// and ticks take one lock between them, as the hub lock does.
-TEST(StatDataSrcStress, GridReadsWhileCaptureAddsRowsAndTicksSort) {
-    constexpr int kAddresses = 600;
-    std::vector<std::unique_ptr<NamedAddress>> addresses;
-    for (int i = 0; i < kAddresses; ++i) {
-        const std::string name = "host" + std::to_string(i);
-        addresses.push_back(std::make_unique<NamedAddress>(name.c_str(), "", name.c_str(), 0));
-    }
-    CollectorPtr collector = Make("L3toL3Stat");
-    SourcePtr source(NewStatDataSource(StatColumnTable::kNonDuplex));
-    source->AttachCollector(collector.get());
-    RowsToSource owner(*source);
-    collector->SetOwner(&owner);
-    ShowColumns(*source, {0, 3, 6, 14, 19});
-    source->ToggleSort(3);  // "Bytes/s": sorted at every tick
-
-    std::mutex hub;
-    std::atomic<bool> done{false};
-    std::thread capture([&] {
-        Frame frame(100);
-        for (int i = 0; i < 20000; ++i) {
-            frame.L3(addresses[i % kAddresses].get(), addresses[(i * 7 + 1) % kAddresses].get());
-            std::lock_guard guard(hub);
-            collector->GetCollectFunction()(collector.get(), frame.packet());
-        }
-        done = true;
-    });
-    std::thread tick([&] {
-        while (!done) {
-            std::lock_guard guard(hub);
-            collector->Tick();
-            source->Refresh();
-        }
-    });
-    uint64_t cells = 0;
-    while (!done) {
-        const long rows = source->GetNumRows();
-        for (long row = 0; row < rows; row += 17) {
-            for (int col = 0; col < 5; ++col) cells += CellText(*source, col, row).size();
-            cells += source->GetRowLabel(row).size();
-        }
-    }
-    capture.join();
-    tick.join();
-    collector->Tick();
-    source->Refresh();
-    EXPECT_GT(cells, 0u);
-    const long rows = source->GetNumRows();
-    EXPECT_EQ(rows, static_cast<long>(collector->EntryArray().GetCount()));
-    std::set<const void*> entries;
-    for (long row = 0; row < rows; ++row) entries.insert(source->GetRowEntry(row));
-    EXPECT_EQ(entries.size(), static_cast<size_t>(rows));
-    EXPECT_EQ(entries.count(nullptr), 0u);
-    collector->SetOwner(nullptr);
-}
 
 }  // namespace

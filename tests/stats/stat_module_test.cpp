@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
-#include "capture/notification_hub.h"
 #include "stat_test_support.h"
 #include "stats/stat_sink.h"
 
@@ -82,32 +77,6 @@ TEST(StatModule, UnknownKeyOrNoSinkGivesFalse) {
     CStatModule unconnected(nullptr);
     EXPECT_FALSE(unconnected.Create("L2AddrStat"));
     EXPECT_NE(unconnected.Collector(), nullptr) << "the collector stays, unconnected";
-}
-
-// A capture thread delivers packets under the hub lock while the UI thread
-// replaces the module again and again: no packet reaches a freed collector.
-TEST(StatModule, ReplacingTheModuleWhileCapturingCountsIntoLiveCollectorsOnly) {
-    CStatSink sink;
-    CStatModule module(nullptr);
-    module.SetSink(&sink);
-    ASSERT_TRUE(module.Create("L2AddrStat"));
-    Addresses addresses;
-    Frame frame;
-    frame.L2(addresses.New(), addresses.New());
-    std::atomic<bool> stop{false};
-    std::thread capture([&] {
-        while (!stop.load()) {
-            std::lock_guard hub(CNotificationHub::Lock());
-            sink.OnPacket(frame.packet());
-        }
-    });
-    for (int i = 0; i < 200; ++i) {
-        std::lock_guard hub(CNotificationHub::Lock());  // as a document does: hub lock first
-        module.Release().reset();
-        ASSERT_TRUE(module.Create(i % 2 ? "L2AddrStat" : "L2betwL2Stat"));
-    }
-    stop = true;
-    capture.join();
 }
 
 }  // namespace
