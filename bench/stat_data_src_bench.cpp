@@ -2,9 +2,12 @@
 // collector with many entries and filling the cells of one screen of rows.
 //
 // A pair statistics holds state.range(0) entries with varied counts and user
-// names. Refresh sorts by "Bytes/s" (re-sorted at every tick), then 50 rows of
-// 10 columns are read as a repaint would. The text case sorts by the source's
-// user name (sorted again when rows came in).
+// names. Refresh sorts by "Bytes/s" (re-sorted at every tick), then one page
+// is read as a repaint asks for it: the 10 headings, and for each of 50 rows
+// its label and its 10 cells. The text cases sort by the source's user name
+// (sorted again when rows came in): again over an index already in order, and
+// afresh from the entries' order (as after new columns). The page alone shows
+// what a repaint costs without a sort.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -65,12 +68,20 @@ struct Grid {
         for (CPacket* p : packets) delete p;
     }
 
-    // Reads one screen of cells; returns a checksum so nothing is optimised away.
+    // Reads what one repaint of a screen asks for; returns a checksum so
+    // nothing is optimised away.
     uint64_t Paint() {
         uint64_t sum = 0;
         CUGCell cell;
+        const int cols = static_cast<int>(kColumns.size());
+        for (int col = 0; col < cols; ++col) {
+            cell.ClearAll();
+            source->GetCell(col, -1, &cell);
+            sum += static_cast<uint64_t>(cell.GetTextLength());
+        }
         for (long row = 0; row < kScreenRows; ++row) {
-            for (int col = 0; col < static_cast<int>(kColumns.size()); ++col) {
+            sum += source->GetRowLabel(row).size();
+            for (int col = 0; col < cols; ++col) {
                 cell.ClearAll();
                 source->GetCell(col, row, &cell);
                 sum += cell.GetUInt64() + static_cast<uint64_t>(cell.GetTextLength());
@@ -112,5 +123,23 @@ void BM_SortByNameAndPaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortByNameAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_FirstSortByNameAndPaint(benchmark::State& state) {
+    Grid grid(state.range(0));
+    grid.source->SortNow(0, CStatDataSrc::kSortAscending);
+    for (auto _ : state) {
+        grid.source->Rebuild();  // the entries' order, sorted again
+        benchmark::DoNotOptimize(grid.Paint());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FirstSortByNameAndPaint)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintPage(benchmark::State& state) {
+    Grid grid(state.range(0));
+    grid.source->SortNow(4, CStatDataSrc::kSortDescending);
+    for (auto _ : state) benchmark::DoNotOptimize(grid.Paint());
+}
+BENCHMARK(BM_PaintPage)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
