@@ -8,12 +8,14 @@
 // (the capture repeated until a pass holds 200,000 frames). Counters as in the
 // capture-road benchmark.
 //
-// Memory: one pass of the mix, each frame once. What the three collectors
-// hold afterwards is measured as what deleting them gives back: heap bytes in
-// use (malloc's own count, so operator new, malloc and aligned blocks alike)
-// and resident bytes (the record stores take large segments straight from the
-// kernel, which the heap does not see). Also the views' side: one data source
-// per collector, sorted by name, as an open window holds it.
+// Memory: one pass of the mix, each frame once (second arg 1), or repeated
+// to 500,000 frames (the same entries with higher counts). What the three
+// collectors hold afterwards is measured as what deleting them gives back:
+// heap bytes in use (malloc's own count, so operator new, malloc and aligned
+// blocks alike) and resident bytes (the record stores take large segments
+// straight from the kernel, which the heap does not see). Also the views'
+// side: one data source per collector, sorted by name, as an open window
+// holds it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -114,7 +116,9 @@ BENCHMARK(BM_RoadIntoThreeModules)
     ->MinTime(2.0);
 
 void BM_MixMemory(benchmark::State& state) {
-    static const bench::RoadCapture capture = bench::WriteConcatenatedCapture(1);
+    static const bench::RoadCapture once = bench::WriteConcatenatedCapture(1);
+    static const bench::RoadCapture repeated = bench::WriteConcatenatedCapture(500000);
+    const bench::RoadCapture& capture = state.range(1) == 1 ? once : repeated;
     if (!capture.file) {
         state.SkipWithError(capture.problem.c_str());
         return;
@@ -173,6 +177,9 @@ void BM_MixMemory(benchmark::State& state) {
             static_cast<double>(std::max(heapFreed, residentFreed)) / capture.readable;
     }
 }
-BENCHMARK(BM_MixMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixMemory)
+    ->ArgsProduct({{0, 1}, {1, 500000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
