@@ -23,24 +23,23 @@
 //
 // So the index keeps the strings in sorted order, in a list grouped by their
 // first two bytes (a match of 2 or more lies in the string's own group), with
-// a bitmap of the groups in use to find a neighbour in another group.
+// a bitmap of the groups in use to find a neighbour in another group. A new
+// string's place in its group is searched from the string after the previous
+// position's match when that one is in the group: inside repeated data it is
+// the string's neighbour or its equal.
 struct COXCompressor::MatchIndex {
     static constexpr int kGroups = 1 << 16;
+    static constexpr int kOut = kGroups + 1;
 
     std::array<Key, kWindowSize + 1> keys{};
     std::array<uint32_t, kWindowSize + 1> ranks{};
     std::array<uint16_t, kWindowSize + 1> previous{};   // kHead before the first
     std::array<uint16_t, kWindowSize + 1> following{};  // kHead after the last
-    std::array<bool, kWindowSize + 1> present{};
-    // The group of each string; kGroups (no group) for the list's own node.
+    // The group of each string in the index; kOut for a position that is
+    // not, kGroups (no group) for the list's own node.
     std::array<int, kWindowSize + 1> groups{};
-    // The first and last string of each group, side by side (one cache line
-    // for both); kNone in an empty group.
-    struct Ends {
-        uint16_t first;
-        uint16_t last;
-    };
-    std::array<Ends, kGroups> ends{};
+    // The first string of each group; kNone in an empty group.
+    std::array<uint16_t, kGroups> firsts{};
     std::array<uint64_t, kGroups / 64> used{};
     std::array<uint64_t, kGroups / 4096> usedWords{};
     uint64_t usedBlocks = 0;
@@ -67,6 +66,29 @@ struct COXCompressor::MatchIndex {
         usedWords[group >> 12] |= uint64_t{1} << ((group >> 6) & 63);
         usedBlocks |= uint64_t{1} << (group >> 12);
     }
+    // The first group in use after `group`, or -1.
+    int UsedAfter(int group) const {
+        int word = group >> 6;
+        if ((group & 63) != 63) {
+            if (const uint64_t bits = used[word] & ~Below((group & 63) + 1)) return word * 64 + Lowest(bits);
+        }
+        int block = word >> 6;
+        if ((word & 63) != 63) {
+            if (const uint64_t bits = usedWords[block] & ~Below((word & 63) + 1)) {
+                word = block * 64 + Lowest(bits);
+                return word * 64 + Lowest(used[word]);
+            }
+        }
+        if (block != 15) {
+            if (const uint64_t bits = usedBlocks & ~Below(block + 1)) {
+                block = Lowest(bits);
+                word = block * 64 + Lowest(usedWords[block]);
+                return word * 64 + Lowest(used[word]);
+            }
+        }
+        return -1;
+    }
+    static int Lowest(uint64_t bits) { return std::countr_zero(bits); }
     void MarkEmpty(int group) {
         if ((used[group >> 6] &= ~(uint64_t{1} << (group & 63))) != 0) return;
         if ((usedWords[group >> 12] &= ~(uint64_t{1} << ((group >> 6) & 63))) != 0) return;
@@ -94,9 +116,9 @@ struct COXCompressor::MatchIndex {
     void Clear() {
         for (int p = following[kHead]; p != kHead; p = following[p]) {
             const int group = Group(keys[p]);
-            ends[group].first = ends[group].last = kNone;
+            firsts[group] = kNone;
             MarkEmpty(group);
-            present[p] = false;
+            groups[p] = kOut;
         }
         previous[kHead] = following[kHead] = kHead;
         nextRank = 1;
@@ -130,19 +152,17 @@ struct COXCompressor::MatchIndex {
         keys[p].middle = key.middle;
         keys[p].low = key.low;
         groups[p] = group;
-        present[p] = true;
-        const int first = ends[group].first;
+        const int first = firsts[group];
         if (first == kNone) {
-            const int lower = UsedBefore(group);
-            const int before = lower < 0 ? kHead : ends[lower].last;
-            ends[group].first = ends[group].last = static_cast<uint16_t>(p);
+            const int upper = UsedAfter(group);
+            const int after = upper < 0 ? kHead : firsts[upper];
+            firsts[group] = static_cast<uint16_t>(p);
             MarkUsed(group);
             ranks[p] = nextRank++;
-            Link(p, before, following[before]);
+            Link(p, previous[after], after);
             return;
         }
-        const int last = ends[group].last;
-        const int start = present[hint] && groups[hint] == group ? hint : first;
+        const int start = groups[hint] == group ? hint : first;
         int before;
         int after;
         if (Less(key, keys[start])) {
@@ -151,7 +171,11 @@ struct COXCompressor::MatchIndex {
             before = previous[after];
         } else {
             before = start;
-            while (before != last && !Less(key, keys[following[before]])) before = following[before];
+            for (;;) {
+                const int next = following[before];
+                if (groups[next] != group || Less(key, keys[next])) break;
+                before = next;
+            }
             after = following[before];
         }
         const bool lowerIn = groups[before] == group;
@@ -161,15 +185,13 @@ struct COXCompressor::MatchIndex {
             const int test = before;
             ranks[p] = ranks[test];
             Link(p, previous[test], following[test]);
-            if (first == test) ends[group].first = static_cast<uint16_t>(p);
-            if (last == test) ends[group].last = static_cast<uint16_t>(p);
-            present[test] = false;
+            if (first == test) firsts[group] = static_cast<uint16_t>(p);
+            groups[test] = kOut;
             matchLength = kLookAhead;
             matchPosition = test;
             return;
         }
-        if (!lowerIn) ends[group].first = static_cast<uint16_t>(p);
-        if (!upperIn) ends[group].last = static_cast<uint16_t>(p);
+        if (!lowerIn) firsts[group] = static_cast<uint16_t>(p);
         // Common lengths with the neighbours in this group; the deeper
         // neighbour wins a tie: the one of higher rank.
         const int lowerLength = lowerIn ? Common(key, keys[before]) : 0;
@@ -187,7 +209,8 @@ struct COXCompressor::MatchIndex {
     }
 
     void Delete(int p) {
-        if (!present[p]) return;
+        const int group = groups[p];
+        if (group == kOut) return;
         const int lower = previous[p];
         const int upper = following[p];
         const uint32_t rank = ranks[p];
@@ -197,12 +220,11 @@ struct COXCompressor::MatchIndex {
         const bool twoChildren = lowerRank > rank && ranks[upper] > rank;
         ranks[lower] = twoChildren ? rank : lowerRank;  // it takes p's place in the tree
         Unlink(p);
-        present[p] = false;
-        const int group = groups[p];
-        Ends& end = ends[group];
-        if (end.first == p) end.first = groups[upper] == group ? static_cast<uint16_t>(upper) : kNone;
-        if (end.last == p) end.last = groups[lower] == group ? static_cast<uint16_t>(lower) : kNone;
-        if (end.first == kNone) MarkEmpty(group);
+        groups[p] = kOut;
+        if (firsts[group] == p) {
+            firsts[group] = groups[upper] == group ? static_cast<uint16_t>(upper) : kNone;
+            if (firsts[group] == kNone) MarkEmpty(group);
+        }
     }
 
     void Link(int p, int before, int after) {
@@ -219,7 +241,7 @@ struct COXCompressor::MatchIndex {
 
 COXCompressor::COXCompressor() = default;
 
-// The index is large (its group table alone is 256 KB); zeroing a fresh one
+// The index is large (its group table alone is 128 KB); zeroing a fresh one
 // costs more than compressing a small stream. A compressor going away leaves
 // its index to the next one made on the same thread.
 COXCompressor::~COXCompressor() {
@@ -239,6 +261,7 @@ void COXCompressor::ResetIndex() {
     if (!index_) {
         index_ = std::make_unique<MatchIndex>();
         index_->previous[kHead] = index_->following[kHead] = kHead;
+        index_->groups.fill(MatchIndex::kOut);
         index_->groups[kHead] = MatchIndex::kGroups;
     }
     index_->Clear();
@@ -263,10 +286,9 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
         index.keys[1] = key;
         index.groups[1] = MatchIndex::Group(key);
         index.ranks[1] = index.nextRank++;
-        index.present[1] = true;
         index.Link(1, kHead, kHead);
         const int group = MatchIndex::Group(index.keys[1]);
-        index.ends[group] = {1, 1};
+        index.firsts[group] = 1;
         index.MarkUsed(group);
     }
     int current = 1;

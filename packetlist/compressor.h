@@ -12,7 +12,7 @@
 // bit, the 9-bit window position of its first byte and its length - 2 in 4
 // bits (2 to 17 bytes); a 0 bit and position 0 at the end of the input end a
 // block. Each block starts writing at window position 1. The match search
-// index (about 300 KB) is taken by the first Compress, from a compressor of the
+// index (about 160 KB) is taken by the first Compress, from a compressor of the
 // same thread that went away or newly made, and kept for the object's life;
 // expanding needs only the window. A compressor must not outlive its thread.
 class COXCompressor {
