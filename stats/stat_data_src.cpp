@@ -1,6 +1,7 @@
 #include "stats/stat_data_src.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -218,6 +219,40 @@ void SetPrefix(CStatDataSrc::SortRow& row, std::string_view text) {
     row.low = bigEndian(bytes + 8);
 }
 
+// Byte b of a row's key, 0 the lowest of low, 15 the highest of high.
+inline unsigned KeyByte(const CStatDataSrc::SortRow& row, int b) {
+    return static_cast<unsigned>((b < 8 ? row.low >> (8 * b) : row.high >> (8 * (b - 8))) & 0xFF);
+}
+
+// Sorts the rows by (high, low), stable, a byte at a time from the lowest
+// (least significant digit first); a byte in which all rows agree costs no
+// pass, so small counters and texts with a common beginning sort in few.
+void RadixSortRows(std::vector<CStatDataSrc::SortRow>& rows,
+                   std::vector<CStatDataSrc::SortRow>& scratch) {
+    const size_t n = rows.size();
+    if (n < 2) return;
+    std::vector<std::array<uint32_t, 256>> counts(16);
+    for (const CStatDataSrc::SortRow& row : rows) {
+        for (int b = 0; b < 16; ++b) ++counts[b][KeyByte(row, b)];
+    }
+    scratch.resize(n);
+    CStatDataSrc::SortRow* from = rows.data();
+    CStatDataSrc::SortRow* to = scratch.data();
+    for (int b = 0; b < 16; ++b) {
+        std::array<uint32_t, 256>& count = counts[b];
+        if (count[KeyByte(from[0], b)] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[KeyByte(from[i], b)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != rows.data()) rows.swap(scratch);
+}
+
 }  // namespace
 
 std::string_view CStatDataSrc::SortTextLocked(uint32_t record) const {
@@ -267,24 +302,6 @@ void CStatDataSrc::SortLocked() {
             SetPrefix(row, SortTextLocked(row.record));
             sortRows_.push_back(row);
         }
-        // Negative, zero or positive as a's text sorts before, with or after b's.
-        auto compare = [this](const SortRow& a, const SortRow& b) {
-            if (a.high != b.high) return a.high < b.high ? -1 : 1;
-            if (a.low != b.low) return a.low < b.low ? -1 : 1;
-            const std::string_view x = SortTextLocked(a.record);
-            const std::string_view y = SortTextLocked(b.record);
-            if (x.size() <= 16 && y.size() <= 16) {
-                return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
-            }
-            return x.substr(std::min<size_t>(16, x.size()))
-                .compare(y.substr(std::min<size_t>(16, y.size())));
-        };
-        std::sort(sortRows_.begin(), sortRows_.end(),
-                  [&compare, descending](const SortRow& a, const SortRow& b) {
-                      const int order = descending ? compare(b, a) : compare(a, b);
-                      if (order != 0) return order < 0;
-                      return a.position < b.position;
-                  });
     } else {
         sortKeys_.clear();
         sortKeys_.reserve(entries.GetCount());
@@ -298,11 +315,41 @@ void CStatDataSrc::SortLocked() {
             row.position = i;
             sortRows_.push_back(row);
         }
-        std::sort(sortRows_.begin(), sortRows_.end(),
-                  [descending](const SortRow& a, const SortRow& b) {
-                      if (a.high != b.high) return descending ? b.high < a.high : a.high < b.high;
-                      return a.position < b.position;
-                  });
+    }
+    // A descending sort inverts the integers, so both directions sort them
+    // ascending. The sort is stable, so equal keys keep the index's order.
+    if (descending) {
+        for (SortRow& row : sortRows_) {
+            row.high = ~row.high;
+            row.low = ~row.low;
+        }
+    }
+    RadixSortRows(sortRows_, sortScratch_);
+    if (def.IsText()) {
+        // Rows whose 16-byte prefixes agree: the rest of the texts decides,
+        // then the shorter text comes first (stable: else the index's order).
+        for (size_t first = 0; first < sortRows_.size();) {
+            size_t last = first + 1;
+            while (last < sortRows_.size() && sortRows_[last].high == sortRows_[first].high &&
+                   sortRows_[last].low == sortRows_[first].low) {
+                ++last;
+            }
+            if (last - first > 1) {
+                std::stable_sort(sortRows_.begin() + static_cast<ptrdiff_t>(first),
+                                 sortRows_.begin() + static_cast<ptrdiff_t>(last),
+                                 [&](const SortRow& a, const SortRow& b) {
+                                     const std::string_view x = SortTextLocked(a.record);
+                                     const std::string_view y = SortTextLocked(b.record);
+                                     int order = x.substr(std::min<size_t>(16, x.size()))
+                                                     .compare(y.substr(std::min<size_t>(16, y.size())));
+                                     if (order == 0 && x.size() != y.size()) {
+                                         order = x.size() < y.size() ? -1 : 1;
+                                     }
+                                     return descending ? order > 0 : order < 0;
+                                 });
+            }
+            first = last;
+        }
     }
     sortedIndex_.resize(index_.size());
     for (size_t i = 0; i < sortRows_.size(); ++i) sortedIndex_[i] = index_[sortRows_[i].position];
@@ -442,6 +489,7 @@ void CStatDataSrc::ReleaseSortBuffersLocked() {
     std::string().swap(sortTexts_);
     std::vector<uint32_t>().swap(sortStarts_);
     std::vector<uint32_t>().swap(sortedIndex_);
+    std::vector<SortRow>().swap(sortScratch_);
 }
 
 void CStatDataSrc::Detach() {
