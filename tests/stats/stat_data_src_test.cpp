@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -424,6 +426,66 @@ TEST_F(Sorting, TextSortOrdersLongAndSharedPrefixesAndKeepsEqualNamesInOrder) {
     source->Refresh();
     EXPECT_EQ(Rows(), (Rows_{"sink", "interface-eth0-host-b", "INTERFACE-ETH0-HOST-A",
                              "interface-eth0-h", "interface-eth0", "dup", "DUP"}));
+}
+
+TEST_F(Sorting, ManyRowsSortAsAStableSortOfTheirFoldedNamesAndTotals) {
+    // Names of many shapes: empty, sharing 5 or 20 leading bytes, longer and
+    // shorter than 16, in either case, and repeated.
+    std::mt19937 random(11);
+    const char* const prefixes[] = {"", "host-", "interface-eth0-host-"};
+    std::vector<std::unique_ptr<NamedAddress>> hosts;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = prefixes[random() % 3];
+        const int letters = static_cast<int>(random() % 9);
+        for (int k = 0; k < letters; ++k) name += "aBc9-"[random() % 5];
+        names.push_back(name);
+        hosts.push_back(std::make_unique<NamedAddress>(name.c_str(), "", "r", 0));
+        const uint32_t frames = 1 + random() % 3;
+        for (uint32_t f = 0; f < frames; ++f) {
+            Send(*collector, hosts.back().get(), &sink, {60u + static_cast<uint32_t>(random() % 1400)});
+        }
+    }
+    source->AttachCollector(collector.get());
+    auto folded = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out.push_back(static_cast<char>(StatFoldCase(c)));
+        return out;
+    };
+    // The reference: a stable sort of the rows as they stand.
+    auto expect = [&](auto key, bool descending) {
+        std::vector<long> rows(static_cast<size_t>(source->GetNumRows()));
+        for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<long>(r);
+        std::vector<decltype(key(0L))> keys;
+        for (long r : rows) keys.push_back(key(r));
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+        });
+        std::vector<const void*> wanted;
+        for (size_t i : order) wanted.push_back(source->GetRowEntry(static_cast<long>(i)));
+        return wanted;
+    };
+    auto shown = [&] {
+        std::vector<const void*> entries;
+        for (long r = 0; r < source->GetNumRows(); ++r) entries.push_back(source->GetRowEntry(r));
+        return entries;
+    };
+    auto nameOf = [&](long row) { return folded(CellText(*source, 0, row)); };
+    auto bytesOf = [&](long row) { return std::stoull(CellText(*source, 1, row)); };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<const void*> wanted = expect(nameOf, round == 1);
+        source->ToggleSort(0);  // ascending, then descending
+        source->Refresh();
+        EXPECT_EQ(shown(), wanted) << "names, round " << round;
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::vector<const void*> wanted = expect(bytesOf, round == 0);
+        source->ToggleSort(1);  // descending, then ascending
+        source->Refresh();
+        EXPECT_EQ(shown(), wanted) << "bytes, round " << round;
+    }
 }
 
 TEST_F(Sorting, SortNowRebuildClearAndDetach) {
