@@ -154,6 +154,7 @@ DELIBERATE.update({
     ("higher", "radius"): ("", "RADIUS on a port the port files do not name"),
     ("higher", "tftp"): ("", "TFTP transfer on the server's chosen port (needs state)"),
     ("higher", "dhcpv6"): ("", "DHCPv6 on a port the port files do not name"),
+    ("higher", "dhcp"): ("?", "BOOTP message shorter than its fixed 236 bytes"),
     ("network", "ipv6"): ("IP (corrupted)", "IPv6 header shorter than 40 bytes"),
     ("network", "ip"): ("IP (corrupted)", "IPv4 header shorter than its header length"),
     ("transport", "mipv6"): ("CFTP", "next header 62 is CFTP in the IP protocol table"),
