@@ -8,9 +8,10 @@
 // read in place through the mapped window, every record copied, made into a
 // packet through the virtual source of its adapter and classified, and handed
 // to a counting sink under the hub lock, as the capture road does (compare
-// with capture_road_bench). The other opens hand every record to a consumer
-// that only counts it. Counters: ratio = file bytes / record bytes;
-// classified = share of the records that became packets.
+// with capture_road_bench; mapped:0 reads with read() instead, which leaves
+// the making and classifying of the packets). The other opens hand every
+// record to a consumer that only counts it. Counters: ratio = file bytes /
+// record bytes; classified = share of the records that became packets.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -225,7 +226,10 @@ void BM_OpenMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arg mapped:0 reads the same file with read() into the reader's buffer
+// instead: the cost of making and classifying the packets alone.
 void BM_OpenClassified(benchmark::State& state) {
+    const bool mapped = state.range(0) != 0;
     if (!ThePass().problem.empty()) return state.SkipWithError(ThePass().problem.c_str());
     const SharedFile& file = PlainFile();
     if (!file.Ok()) return state.SkipWithError("saving failed");
@@ -237,8 +241,9 @@ void BM_OpenClassified(benchmark::State& state) {
         LoadedPacketMaker maker(engines.LinkProtocols());
         ClassifyingConsumer consumer(maker, sink);
         CLargeMappedFile mapping(kMappingWindow);
-        const PacketListReadResult result = reader.Read(file.Path(), consumer, &mapping);
-        if (!result.Ok() || !result.mapped) {
+        const PacketListReadResult result =
+            reader.Read(file.Path(), consumer, mapped ? &mapping : nullptr);
+        if (!result.Ok() || result.mapped != mapped) {
             state.SkipWithError("opening failed");
             break;
         }
@@ -249,6 +254,7 @@ void BM_OpenClassified(benchmark::State& state) {
         static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
     state.counters["classified"] = static_cast<double>(sink.Count()) / records;
 }
-BENCHMARK(BM_OpenClassified)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenClassified)->Arg(1)->Arg(0)->ArgName("mapped")->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
