@@ -96,9 +96,7 @@ bool Save(const std::filesystem::path& path, bool compressed, uint64_t target, S
     return writer.Finish();
 }
 
-std::filesystem::path ShmPath(const char* name) {
-    return std::filesystem::path("/dev/shm") / name;
-}
+std::filesystem::path ShmPath(const char* name) { return std::filesystem::path("/dev/shm") / name; }
 
 // A file the open benchmarks share, written on first use and removed when
 // the program ends.
@@ -179,7 +177,11 @@ void BM_Save(benchmark::State& state) {
         static_cast<double>(std::filesystem::file_size(path)) / saved.recordBytes;
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Save)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compressed")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Every record copied out of the file (compressed files are always read so).
@@ -197,11 +199,14 @@ void BM_Open(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(consumer.bytes);
     }
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
     state.counters["ratio"] = file.Ratio();
 }
-BENCHMARK(BM_Open)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Open)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compressed")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // A plain file read in place through the sliding mapped window: no record is
@@ -221,8 +226,7 @@ void BM_OpenMapped(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(consumer.bytes);
     }
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
 }
 BENCHMARK(BM_OpenMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -250,11 +254,14 @@ void BM_OpenClassified(benchmark::State& state) {
     }
     const double records = static_cast<double>(file.Contents().records) * state.iterations();
     state.SetItemsProcessed(static_cast<int64_t>(records));
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Contents().recordBytes));
     state.counters["classified"] = static_cast<double>(sink.Count()) / records;
 }
-BENCHMARK(BM_OpenClassified)->Arg(1)->Arg(0)->ArgName("mapped")->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OpenClassified)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("mapped")
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

@@ -66,49 +66,27 @@ struct COXCompressor::MatchIndex {
         usedWords[group >> 12] |= uint64_t{1} << ((group >> 6) & 63);
         usedBlocks |= uint64_t{1} << (group >> 12);
     }
-    // The first group in use after `group`, or -1.
-    int UsedAfter(int group) const {
-        int word = group >> 6;
-        if ((group & 63) != 63) {
-            if (const uint64_t bits = used[word] & ~Below((group & 63) + 1)) return word * 64 + Lowest(bits);
-        }
-        int block = word >> 6;
-        if ((word & 63) != 63) {
-            if (const uint64_t bits = usedWords[block] & ~Below((word & 63) + 1)) {
-                word = block * 64 + Lowest(bits);
-                return word * 64 + Lowest(used[word]);
-            }
-        }
-        if (block != 15) {
-            if (const uint64_t bits = usedBlocks & ~Below(block + 1)) {
-                block = Lowest(bits);
-                word = block * 64 + Lowest(usedWords[block]);
-                return word * 64 + Lowest(used[word]);
-            }
-        }
-        return -1;
-    }
-    static int Lowest(uint64_t bits) { return std::countr_zero(bits); }
     void MarkEmpty(int group) {
         if ((used[group >> 6] &= ~(uint64_t{1} << (group & 63))) != 0) return;
         if ((usedWords[group >> 12] &= ~(uint64_t{1} << ((group >> 6) & 63))) != 0) return;
         usedBlocks &= ~(uint64_t{1} << (group >> 12));
     }
-    static int Highest(uint64_t bits) { return 63 - std::countl_zero(bits); }
-    static uint64_t Below(int bit) { return (uint64_t{1} << bit) - 1; }
-    // The last group in use before `group`, or -1.
-    int UsedBefore(int group) const {
+    // The bits above `bit`.
+    static uint64_t Above(int bit) { return bit == 63 ? 0 : ~uint64_t{0} << (bit + 1); }
+    static int Lowest(uint64_t bits) { return std::countr_zero(bits); }
+    // The first group in use after `group`, or -1.
+    int UsedAfter(int group) const {
         int word = group >> 6;
-        if (const uint64_t bits = used[word] & Below(group & 63)) return word * 64 + Highest(bits);
+        if (const uint64_t bits = used[word] & Above(group & 63)) return word * 64 + Lowest(bits);
         int block = word >> 6;
-        if (const uint64_t bits = usedWords[block] & Below(word & 63)) {
-            word = block * 64 + Highest(bits);
-            return word * 64 + Highest(used[word]);
+        if (const uint64_t bits = usedWords[block] & Above(word & 63)) {
+            word = block * 64 + Lowest(bits);
+            return word * 64 + Lowest(used[word]);
         }
-        if (const uint64_t bits = usedBlocks & Below(block)) {
-            block = Highest(bits);
-            word = block * 64 + Highest(usedWords[block]);
-            return word * 64 + Highest(used[word]);
+        if (const uint64_t bits = usedBlocks & Above(block)) {
+            block = Lowest(bits);
+            word = block * 64 + Lowest(usedWords[block]);
+            return word * 64 + Lowest(used[word]);
         }
         return -1;
     }

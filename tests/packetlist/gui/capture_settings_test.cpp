@@ -61,9 +61,8 @@ class SettingsSink : public CPacketSink {
 
     int Active() const {
         omDir sources;
-        return Settings().FindSubDir(kSinkSourcesKey, sources)
-                   ? sources.GetInt(kSinkActiveKey, -1)
-                   : -1;
+        return Settings().FindSubDir(kSinkSourcesKey, sources) ? sources.GetInt(kSinkActiveKey, -1)
+                                                               : -1;
     }
 
     std::vector<std::pair<bool, int>> attaches;
@@ -182,8 +181,8 @@ TEST_F(CaptureSettingsTest, ApplyReachesTheDocumentThroughTheSink) {
     doc_.applies = true;
     Run(wxID_OK, true);
     EXPECT_TRUE(canApply_);
-    EXPECT_EQ(doc_.applied, (std::vector<std::pair<std::string, int>>{
-                                {kSinkSourcesKey, 0}, {"(OK)", 0}}));
+    EXPECT_EQ(doc_.applied,
+              (std::vector<std::pair<std::string, int>>{{kSinkSourcesKey, 0}, {"(OK)", 0}}));
     EXPECT_EQ(sink_.Active(), 0);
     EXPECT_EQ(doc_.changed, 1);
 }
