@@ -97,6 +97,19 @@ const void* CBufferDataSrcBase::CellObject(int id, CPacketDecodeInfo* info) {
     return IsGroupColumn(id) ? GroupOrSelf(address) : address;
 }
 
+bool CBufferDataSrcBase::ShowCellContextMenu(int col, long row, AddrScreenPoint where) {
+    const int id = ColumnId(col);
+    if (id < 0 || id == kColMark) return false;
+    CPacketDecodeInfo* info = GetRowDecodeInfo(row);
+    if (!info) return false;
+    IF_AddressInfo* address = AddressOfColumn(id, *info);
+    if (IsGroupColumn(id)) address = GroupOrSelf(address);
+    // The reference keeps the address alive while the menu runs its loop.
+    if (address) address->ShowContextMenu(where);
+    info->Release();
+    return address != nullptr;
+}
+
 int CBufferDataSrcBase::ColumnId(int col) const {
     if (col == -1) return kColMark;
     if (col < 0 || col >= static_cast<int>(columns_.size())) return -1;

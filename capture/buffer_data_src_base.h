@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addressdb/address_menu_hook.h"
 #include "capture/packet_decode_request.h"
 #include "capture/packet_notification_sink.h"
 #include "foundation/ui/ug_data_source.h"
@@ -99,6 +100,9 @@ class CBufferDataSrcBase : public CUGDataSource {
     // Goes to the next or previous row whose flags meet the bits; 1 when
     // found, else a beep and 0.
     virtual int FindMarked(long row, uint32_t bits, bool forward);
+    // Opens the context menu of the address or group behind a cell at a
+    // screen point; false when the cell shows none.
+    bool ShowCellContextMenu(int col, long row, AddrScreenPoint where);
 
     void SetGrid(IF_BufferGrid* grid) { grid_ = grid; }
     void SetColumns(std::vector<PacketListColumn> columns) { columns_ = std::move(columns); }
@@ -115,6 +119,9 @@ class CBufferDataSrcBase : public CUGDataSource {
     uint32_t ChangedSourceBits() const { return changedSources_.load(std::memory_order_relaxed); }
     bool RowsChanged() const { return rowsChanged_.load(std::memory_order_relaxed); }
     PacketDecodeRequest& Request() { return request_; }
+    // The rows held now, as grid rows: the first and how many.
+    long FirstHeldRow() const { return GridRowOffset(); }
+    long HeldRowCount() const { return SearchRowCount(); }
 
     // The row text: time of day with six fraction digits, "  (", the frame
     // length, ")", and "  Lost: " with the count when it is not 0. A number

@@ -12,6 +12,7 @@ class CTimeReference;
 class omSettingsManager;
 class wxWindow;
 class wxDocument;
+class wxMenuBar;
 class wxObject;
 class wxView;
 
@@ -57,6 +58,9 @@ class CCaptureAppContext {
     // Opens the sink's document through the template of its kind with the
     // path (empty: a new document); null when no document opened.
     virtual wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) = 0;
+    // A new menu bar with the main window's menus, to which a document
+    // window adds its own; null when the application has none.
+    virtual wxMenuBar* CreateDocumentMenuBar() { return nullptr; }
 
   protected:
     ~CCaptureAppContext() = default;

@@ -1,14 +1,25 @@
 #include "packetlist/gui/base_packet_list_view.h"
 
+#include <wx/app.h>
+#include <wx/mdi.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
 #include "capture/buffer_data_src_base.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
+#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/packet_sink_doc_template.h"
 #include "packetlist/packet_list_column_settings.h"
 
 namespace {
 
 constexpr uint32_t kBookmarkBit = 1;
+// A detail decode takes milliseconds; a worker stuck longer than this on
+// other jobs is not waited for.
+constexpr int kDecodeWaitMillis = 10000;
 
 }  // namespace
 
@@ -16,10 +27,61 @@ CBasePacketListView::CBasePacketListView() = default;
 CBasePacketListView::~CBasePacketListView() = default;
 
 void CBasePacketListView::DestroyGrid() {
+    LeaveContainer();
     if (CPacketGrid* grid = grid_.get()) {
         grid->SetDecodeRowHandler({});
         delete grid;
     }
+}
+
+void CBasePacketListView::WaitForDecodeIdle() {
+    const wxLongLong until = wxGetLocalTimeMillis() + kDecodeWaitMillis;
+    while (DataSource().Request().IsBusy() && wxGetLocalTimeMillis() < until) wxMilliSleep(1);
+}
+
+void CBasePacketListView::LeaveContainer() {
+    CPacketViewContainer* container = container_;
+    if (!container) return;
+    WaitForDecodeIdle();
+    if (CVexaDoc* document = container->document) {
+        document->ReleaseViewFilter(*container, false);
+        document->RemoveViewContainer(container);
+        container->document = nullptr;
+    }
+    if (container->listView == this) container->listView = nullptr;
+    container->SetDataSource(nullptr);
+    container_ = nullptr;
+}
+
+bool CBasePacketListView::OnCreate(wxDocument* document, long) {
+    if (GetViewWindow()) return true;
+    auto* doc = dynamic_cast<CVexaDoc*>(document);
+    auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!doc || !parent) return false;
+    auto* frame = new CPacketListFrame();
+    if (!frame->Create(doc, parent, document->GetUserReadableName(), this)) {
+        // The frame must not delete this view: the caller does.
+        frame->SetView(nullptr);
+        SetDocChildFrame(nullptr);
+        LeaveContainer();
+        frame->Destroy();
+        return false;
+    }
+    const auto* sinkTemplate = dynamic_cast<CPacketSinkDocTemplate*>(document->GetDocumentTemplate());
+    if (!sinkTemplate || sinkTemplate->OpeningVisible()) {
+        frame->ActivateFrame();
+    }
+    return true;
+}
+
+bool CBasePacketListView::OnClose(bool deleteWindow) {
+    WaitForDecodeIdle();
+    wxDocument* document = GetDocument();
+    if (!document || document->GetViews().GetCount() <= 1) {
+        if (!omWindowView::OnClose(deleteWindow)) return false;
+    }
+    LeaveContainer();
+    return true;
 }
 
 omDir CBasePacketListView::SettingsRoot() {
@@ -38,6 +100,7 @@ wxWindow* CBasePacketListView::CreateViewWindow(wxWindow* parent) {
         return nullptr;
     }
     grid->SetDecodeRowHandler([this](long row) { DecodeRow(row); });
+    if (CPacketGrid::PacketListFont().GetFont()) grid->SetFontCache(&CPacketGrid::PacketListFont());
     grid_ = grid;
     return grid;
 }
@@ -133,6 +196,12 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
             break;
         case kHintColumnsReapplied:
             Repaint();
+            break;
+        case kHintPacketListFont:
+            if (grid_) {
+                grid_->SetFontCache(&CPacketGrid::PacketListFont());
+                grid_->RedrawAll();
+            }
             break;
         default:
             break;

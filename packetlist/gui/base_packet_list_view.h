@@ -60,6 +60,20 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
 
+    // Made by a document template: the view opens a packet-list frame in
+    // the main window and shows itself at its top.
+    bool OnCreate(wxDocument* document, long flags) override;
+    // Closing one of several windows of a document leaves the document;
+    // the last one closes it.
+    bool OnClose(bool deleteWindow) override;
+    // Waits until the worker is done with this view's detail decode (it
+    // writes into the frame's panes through the container's dump writer).
+    void WaitForDecodeIdle();
+    // Leaves the frame's container and the document: no capture thread adds
+    // rows to the data source and no decode writes into the panes from here
+    // on. The frame calls it when it goes first.
+    void LeaveContainer();
+
     // Commands the frame passes to its list view. The bookmark is bit 0 of a
     // row's flags.
     void ToggleBookmark();
@@ -76,8 +90,9 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     CVexaDoc* Document() const;
     // The settings tree whose column lists and widths every list shares.
     static omDir SettingsRoot();
-    // Destroys the grid while the derived view's data source still lives;
-    // the derived views call it first in their destructors.
+    // Leaves the container and the grid while the derived view's data
+    // source still lives; the derived views call it first in their
+    // destructors.
     void DestroyGrid();
 
   private:

@@ -111,6 +111,7 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
     void SetReadOnlyContent(bool readOnly) { readOnlyContent_ = readOnly; }
     bool IsClosing() const { return closing_; }
     uint32_t SinkBit() const { return sinkBit_; }
+    void AddToSinkBit(uint32_t bits) { sinkBit_ |= bits; }
     void RemoveFromSinkBit(uint32_t bits) { sinkBit_ &= ~bits; }
     CBaseDocViewUpdateNotificationSink& TickSink() { return tickSink_; }
 

@@ -3,6 +3,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/shape_renderer.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "packetlist/packet_list_data_src.h"
@@ -36,6 +37,15 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
 void CPacketGrid::SetFontCache(const CGridFontCache* fonts) {
     fonts_ = fonts;
     if (fonts_) ApplyFontCache(*fonts_);
+}
+
+CGridFontCache& CPacketGrid::PacketListFont() {
+    static CGridFontCache fonts;
+    return fonts;
+}
+
+bool CPacketGrid::SetPacketListFont(const std::string& face, int points, bool systemFont) {
+    return PacketListFont().SetFont(face, points, systemFont);
 }
 
 void CPacketGrid::OnSetup() {

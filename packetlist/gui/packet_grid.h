@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "capture/buffer_data_src_base.h"
 #include "foundation/ui/gui/base_grid_ctrl.h"
@@ -32,6 +33,10 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     bool Create(wxWindow* parent, wxWindowID id = kControlId);
     void SetDecodeRowHandler(DecodeRowHandler handler) { decodeRow_ = std::move(handler); }
     void SetFontCache(const CGridFontCache* fonts);
+    // The packet-list font every packet grid shows (UI thread).
+    static CGridFontCache& PacketListFont();
+    // Changes it; false when nothing changed or the font cannot be made.
+    static bool SetPacketListFont(const std::string& face, int points, bool systemFont);
 
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }

@@ -1,5 +1,6 @@
 #include "packetlist/gui/packet_sink_doc_template.h"
 
+#include "foundation/ui/gui/window_view.h"
 #include "packetlist/gui/capture_doc_base.h"
 
 CPacketSinkDocTemplate::CPacketSinkDocTemplate(
@@ -37,6 +38,11 @@ wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
         return nullptr;
     }
     if (!path.empty() && GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
+    // The windows were made before the document had its contents: now they
+    // fill themselves.
+    for (wxObject* view : document->GetViews()) {
+        if (auto* windowView = dynamic_cast<omWindowView*>(view)) windowView->OnInitialUpdate();
+    }
     return document;
 }
 

@@ -28,6 +28,7 @@
 #include "packetlist/gui/dlg_file_properties.h"
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/file_buffer_full_iterator.h"
+#include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
@@ -122,7 +123,9 @@ IF_PacketListViewLink* CPacketViewContainer::ListLink() const {
 }
 
 CDumpWriter& CPacketViewContainer::DumpWriter() {
-    if (!dumpWriter_) dumpWriter_ = std::make_unique<CDumpWriter>(textStream, hexStream);
+    if (!dumpWriter_) {
+        dumpWriter_ = std::make_unique<CDumpWriter>(textStream, hexStream, ProgramDumpSettings());
+    }
     return *dumpWriter_;
 }
 
@@ -185,9 +188,10 @@ void CVexaDoc::AddLostToViews(CPacket* packet) {
 
 void CVexaDoc::AddViewContainer(CPacketViewContainer* container) {
     container->document = this;
-    // The frame made its three views last: list, decoded text, hex.
+    // A frame that set its views keeps them; otherwise its three views are
+    // the last ones made: list, decoded text, hex.
     const wxList& views = GetViews();
-    if (views.size() > 2) {
+    if (!container->listView && views.size() > 2) {
         auto last = views.end();
         container->hexView = static_cast<wxView*>(*--last);
         container->textView = static_cast<wxView*>(*--last);

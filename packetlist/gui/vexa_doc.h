@@ -92,6 +92,8 @@ class CPacketViewContainer {
     // The dump writer of the detail decode, made on first use: its text pane
     // writes through textStream, its hex pane through hexStream.
     CDumpWriter& DumpWriter();
+    bool HasDumpWriter() const { return dumpWriter_ != nullptr; }
+    const CDumpWriter* PeekDumpWriter() const { return dumpWriter_.get(); }
 
     CVexaDoc* document = nullptr;
     wxView* listView = nullptr;

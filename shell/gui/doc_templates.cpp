@@ -9,6 +9,8 @@
 #include "capture/packet_sink_type.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/size_control_bar.h"
+#include "packetlist/gui/file_packet_list_view.h"
+#include "packetlist/gui/packet_list_view.h"
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "packetlist/gui/vexa_doc.h"
 #include "packetlist/gui/vexa_list_docs.h"
@@ -32,14 +34,13 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
         manager, kPacketListResource, CLASSINFO(CPacketSourceDoc), CLASSINFO(omSizeControlBar),
         CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kPacketSourcesTitle,
         mainbar::kPacketSources, 0);
-    // Packet lists, live and from files. Their windows come from the list
-    // view's class; a template without one opens no document.
+    // Packet lists, live and from files: the list view opens its frame.
     templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketListDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "PacketList", "PacketList View",
-        CLASSINFO(CPacketListDoc), nullptr);
+        CLASSINFO(CPacketListDoc), CLASSINFO(CPacketListView));
     templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketListDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList",
-        "PacketList View", CLASSINFO(CFilePacketListDoc), nullptr);
+        "PacketList View", CLASSINFO(CFilePacketListDoc), CLASSINFO(CFilePacketListView));
     // Real-time statistics: the view opens its own frame. Not a file type.
     templates.documents[SinkDocumentKind::kStatistics] = new CPacketStatDocTemplate(
         manager, "Statistics", wxString(), wxString(), wxString(), "PacketStat", "PacketStat View",

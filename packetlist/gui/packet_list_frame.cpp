@@ -1,0 +1,457 @@
+#include "packetlist/gui/packet_list_frame.h"
+
+#include <wx/arrstr.h>
+#include <wx/clipbrd.h>
+#include <wx/fdrepdlg.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/buffer_data_src_base.h"
+#include "capture/gui/capture_app_context.h"
+#include "decode/decode_module_manager.h"
+#include "decode/dump_writer.h"
+#include "foundation/ui/settings_manager.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/packet_dump_view.h"
+#include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_row_iterators.h"
+#include "packetlist/gui/program_dump_settings.h"
+#include "packetlist/packet_list_column_settings.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPacketListFrame, wxDocMDIChildFrame);
+
+namespace {
+
+constexpr int kOuterSplitterId = 0xE900;
+constexpr uint32_t kIdsNoFreeFilter = 3004;
+
+// The pages of the view filter dialog, in their order.
+constexpr const char* kViewFilterPages[] = {"fltio",  "plcols",   "typeflt", "macflt",
+                                            "ip4flt", "ip6flt",   "novflt",  "sysidflt",
+                                            "nbiflt", "vlanflt",  "agrflt"};
+
+int WxId(int command) { return cmd::WxIdFromCommand(command); }
+
+bool IsWithin(const wxWindow* window, const wxWindow* ancestor) {
+    for (; window && ancestor; window = window->GetParent()) {
+        if (window == ancestor) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CPacketListFrame::CPacketListFrame() = default;
+
+CPacketListFrame::~CPacketListFrame() {
+    if (findDialog_) findDialog_->Destroy();
+    // The list view left the container when it closed, unless the frame
+    // goes first; the panes go with the frame, before the container they
+    // stream from.
+    if (CBasePacketListView* view = ListView()) view->LeaveContainer();
+    delete dumpView_;
+    delete hexView_;
+}
+
+bool CPacketListFrame::Create(CVexaDoc* document, wxMDIParentFrame* parent, const wxString& title,
+                              CBasePacketListView* listView) {
+    if (!document || !listView) return false;
+    if (!wxDocMDIChildFrame::Create(document, listView, parent, wxID_ANY, title,
+                                    wxDefaultPosition,
+                                    wxSize(kTextPaneWidth + kHexPaneWidth, kListHeight + kPaneHeight))) {
+        return false;
+    }
+    if (!CreateClient(document, listView)) return false;
+    BindCommands();
+    BuildMenuBar();
+    return true;
+}
+
+bool CPacketListFrame::CreateClient(CVexaDoc* document, CBasePacketListView* listView) {
+    outer_ = new wxSplitterWindow(this, WxId(kOuterSplitterId), wxDefaultPosition,
+                                  wxSize(kTextPaneWidth + kHexPaneWidth, kListHeight + kPaneHeight),
+                                  wxSP_3D | wxSP_LIVE_UPDATE);
+    outer_->SetMinimumPaneSize(20);
+    listView->SetContainer(&container_);
+    if (!listView->CreateInParent(outer_, this, document)) return false;
+    inner_ = new wxSplitterWindow(outer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxSP_3D | wxSP_LIVE_UPDATE | wxBORDER_SIMPLE);
+    inner_->SetMinimumPaneSize(20);
+    // The panes are the frame's, not document views: the document's views
+    // are the frames' list views, one each.
+    dumpView_ = new CPacketDumpView();
+    hexView_ = new CPacketHexView();
+    if (!dumpView_->CreateInParent(inner_, this, nullptr) ||
+        !hexView_->CreateInParent(inner_, this, nullptr)) {
+        return false;
+    }
+    // A negative position counts from the right: the hex pane keeps its width.
+    inner_->SplitVertically(dumpView_->GetViewWindow(), hexView_->GetViewWindow(),
+                            -kHexPaneWidth);
+    inner_->SetSashGravity(1.0);
+    outer_->SplitHorizontally(listView->GetViewWindow(), inner_, kListHeight);
+    outer_->SetSashGravity(0.5);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(outer_, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    container_.listView = listView;
+    container_.SetDataSource(&listView->DataSource());
+    dumpView_->SetViewContainer(&container_);
+    hexView_->SetViewContainer(&container_);
+    document->AddViewContainer(&container_);
+    listView->ApplyColumnLayoutNow(true);
+
+    // Help and Find follow the pane the user works in.
+    for (CVexaRtfView* pane : {static_cast<CVexaRtfView*>(dumpView_),
+                               static_cast<CVexaRtfView*>(hexView_)}) {
+        const bool hex = pane == hexView_;
+        pane->GetViewWindow()->Bind(wxEVT_SET_FOCUS, [this, hex](wxFocusEvent& event) {
+            hexFocused_ = hex;
+            event.Skip();
+        });
+    }
+    Layout();
+    return true;
+}
+
+CBasePacketListView* CPacketListFrame::ListView() const {
+    return dynamic_cast<CBasePacketListView*>(GetView());
+}
+
+// --- commands ------------------------------------------------------------------
+
+void CPacketListFrame::BindCommands() {
+    using namespace plcmd;
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            SetDetailLevel(cmd::CommandFromWxId(event.GetId()) - kLevelMinimum);
+        },
+        WxId(kLevelMinimum), WxId(kLevelAll));
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& event) {
+             event.Check(cmd::CommandFromWxId(event.GetId()) - kLevelMinimum == DetailLevel());
+         },
+         WxId(kLevelMinimum), WxId(kLevelAll));
+    const auto on = [this](int command, auto handler) {
+        Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, WxId(command));
+    };
+    on(kBlackAndWhite, [this] { ToggleBlackAndWhite(); });
+    on(kAutoScroll, [this] {
+        if (CBasePacketListView* view = ListView()) view->ToggleAutoScroll();
+    });
+    on(kViewFilter, [this] { EditViewFilter(); });
+    on(kRemoveViewFilter, [this] { RemoveViewFilter(); });
+    on(kToggleBookmark, [this] {
+        if (CBasePacketListView* view = ListView()) view->ToggleBookmark();
+    });
+    on(kNextBookmark, [this] { MoveToBookmark(true); });
+    on(kPreviousBookmark, [this] { MoveToBookmark(false); });
+    on(kRemoveAllBookmarks, [this] {
+        if (CBasePacketListView* view = ListView()) view->RemoveAllBookmarks();
+    });
+    on(kSetTimeOrigin, [this] {
+        if (CBasePacketListView* view = ListView()) view->SetRelativeTimeOrigin();
+    });
+    on(kCopy, [this] { CopyFocused(); });
+    on(kSelectAll, [this] {
+        CBasePacketListView* view = ListView();
+        if (view && view->Grid() && IsWithin(FindFocus(), view->Grid())) view->Grid()->SelectAll();
+    });
+    on(kFind, [this] {
+        if (findDialog_) {
+            findDialog_->Raise();
+            return;
+        }
+        auto* data = new wxFindReplaceData(wxFR_DOWN);
+        data->SetFindString(wxString::FromUTF8(findText_));
+        findDialog_ = new wxFindReplaceDialog(this, data, "Find");
+        findDialog_->Bind(wxEVT_FIND, &CPacketListFrame::OnFind, this);
+        findDialog_->Bind(wxEVT_FIND_NEXT, &CPacketListFrame::OnFind, this);
+        findDialog_->Bind(wxEVT_FIND_CLOSE, [this, data](wxFindDialogEvent&) {
+            findDialog_->Destroy();
+            findDialog_ = nullptr;
+            delete data;
+        });
+        findDialog_->Show();
+    });
+    on(kFindNext, [this] {
+        if (!findText_.empty() && !FindInPane(findText_, findDown_)) wxBell();
+    });
+    on(kNewWindow, [this] { OpenNewWindow(); });
+
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(BlackAndWhite()); },
+         WxId(kBlackAndWhite));
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             CBasePacketListView* view = ListView();
+             e.Check(view && view->Grid() ? view->Grid()->IsAutoScroll() : true);
+         },
+         WxId(kAutoScroll));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(container_.viewFilterBit != 0); },
+         WxId(kRemoveViewFilter));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!findText_.empty()); },
+         WxId(kFindNext));
+
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_F10, WxId(kViewFilter)},
+        {wxACCEL_CTRL, WXK_F10, WxId(kRemoveViewFilter)},
+        {wxACCEL_CTRL, WXK_F2, WxId(kToggleBookmark)},
+        {wxACCEL_NORMAL, WXK_F2, WxId(kNextBookmark)},
+        {wxACCEL_SHIFT, WXK_F2, WxId(kPreviousBookmark)},
+        {wxACCEL_CTRL, '0', WxId(kSetTimeOrigin)},
+        {wxACCEL_CTRL, 'C', WxId(kCopy)},
+        {wxACCEL_CTRL, 'A', WxId(kSelectAll)},
+        {wxACCEL_CTRL, 'F', WxId(kFind)},
+        {wxACCEL_NORMAL, WXK_F3, WxId(kFindNext)},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+}
+
+void CPacketListFrame::BuildMenuBar() {
+    using namespace plcmd;
+    CCaptureAppContext* context = GetCaptureAppContext();
+    wxMenuBar* bar = context ? context->CreateDocumentMenuBar() : nullptr;
+    if (!bar) bar = new wxMenuBar;
+
+    auto* edit = new wxMenu;
+    edit->Append(WxId(kCopy), "&Copy\tCtrl+C");
+    edit->Append(WxId(kSelectAll), "Select &All\tCtrl+A");
+    edit->AppendSeparator();
+    edit->Append(WxId(kFind), "&Find...\tCtrl+F");
+    edit->Append(WxId(kFindNext), "Find &Next\tF3");
+
+    auto* capture = new wxMenu;
+    capture->Append(WxId(doccmd::kStartCollect), "&Start");
+    capture->Append(WxId(doccmd::kStopCollect), "S&top");
+    capture->AppendSeparator();
+    capture->Append(WxId(doccmd::kCaptureSettings), "Capture &Settings...");
+    capture->Append(WxId(doccmd::kEmptyBuffer), "&Empty Buffer");
+    capture->AppendSeparator();
+    capture->Append(WxId(doccmd::kProperties), "&Properties...");
+
+    auto* list = new wxMenu;
+    list->AppendRadioItem(WxId(kLevelMinimum), "&Minimum");
+    list->AppendRadioItem(WxId(kLevelCommon), "&Common");
+    list->AppendRadioItem(WxId(kLevelAll), "&All");
+    list->AppendCheckItem(WxId(kBlackAndWhite), "&B/W Output");
+    list->AppendSeparator();
+    list->AppendCheckItem(WxId(kAutoScroll), "A&uto Scrolling");
+    list->Append(WxId(kViewFilter), "View &Filter...\tF10");
+    list->Append(WxId(kRemoveViewFilter), "&Remove View Filter\tCtrl+F10");
+    list->AppendSeparator();
+    list->Append(WxId(kToggleBookmark), "&Toggle Bookmark\tCtrl+F2");
+    list->Append(WxId(kNextBookmark), "&Next Bookmark\tF2");
+    list->Append(WxId(kPreviousBookmark), "&Previous Bookmark\tShift+F2");
+    list->Append(WxId(kRemoveAllBookmarks), "&Remove all Bookmarks");
+    list->AppendSeparator();
+    list->Append(WxId(kSetTimeOrigin), "Set Relative Time Origin\tCtrl+0");
+
+    const int file = bar->FindMenu("File");
+    bar->Insert(file == wxNOT_FOUND ? 0 : static_cast<size_t>(file) + 1, edit, "&Edit");
+    const int window = bar->FindMenu("Window");
+    if (window == wxNOT_FOUND) {
+        bar->Append(capture, "&Capture");
+        bar->Append(list, "&Packet List");
+    } else {
+        bar->Insert(static_cast<size_t>(window), capture, "&Capture");
+        bar->Insert(static_cast<size_t>(window) + 1, list, "&Packet List");
+        wxMenu* windows = bar->GetMenu(static_cast<size_t>(window) + 2);
+        windows->Insert(0, WxId(kNewWindow), "&New Window");
+    }
+    SetMenuBar(bar);
+}
+
+void CPacketListFrame::DecodeCurrentRow() {
+    CBasePacketListView* view = ListView();
+    if (!view || !view->Grid()) return;
+    const int row = view->Grid()->GetGridCursorRow();
+    if (row >= 0) view->DecodeRow(row);
+}
+
+int CPacketListFrame::DetailLevel() const {
+    return container_.HasDumpWriter() ? container_.PeekDumpWriter()->GetDetailLevel()
+                                      : ProgramDumpSettings().detailLevel;
+}
+
+bool CPacketListFrame::BlackAndWhite() const {
+    return container_.HasDumpWriter() ? container_.PeekDumpWriter()->BlackAndWhite()
+                                      : ProgramDumpSettings().blackAndWhite;
+}
+
+void CPacketListFrame::SetDetailLevel(int level) {
+    CBasePacketListView* view = ListView();
+    // The worker may be dumping with the writer: it changes between dumps.
+    if (view) view->WaitForDecodeIdle();
+    if (container_.DumpWriter().SetDetailLevel(level) == 0) return;
+    ProgramDumpSettings().detailLevel = level;
+    DecodeCurrentRow();
+}
+
+void CPacketListFrame::ToggleBlackAndWhite() {
+    if (CBasePacketListView* view = ListView()) view->WaitForDecodeIdle();
+    CDumpWriter& writer = container_.DumpWriter();
+    writer.SetBlackAndWhite(!writer.BlackAndWhite());
+    ProgramDumpSettings().blackAndWhite = writer.BlackAndWhite();
+    DecodeCurrentRow();
+}
+
+void CPacketListFrame::MoveToBookmark(bool forward) {
+    CBasePacketListView* view = ListView();
+    // The row reached is decoded at once; a row kept (no bookmark) is not.
+    if (view && view->MoveToBookmark(forward)) DecodeCurrentRow();
+}
+
+// --- view filter -----------------------------------------------------------------
+
+void CPacketListFrame::EditViewFilter() {
+    CVexaDoc* document = Document();
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!document || !context) return;
+    const bool hadBit = container_.viewFilterBit != 0;
+    CFilterBitRegistry& registry = context->GetFilterBitRegistry();
+    if (!hadBit) {
+        const uint32_t bit = registry.AllocateBit();
+        if (bit == 0) {
+            DocMessageBox(std::string(LoadResString(kIdsNoFreeFilter)), wxOK | wxICON_EXCLAMATION,
+                          this);
+            return;
+        }
+        container_.viewFilterBit = bit;
+        document->AddToSinkBit(bit);
+        if (document->IsCollecting()) registry.ActivateBits(bit & registry.AllocatedBits());
+    }
+    omSettingsManager* manager = context->GetSettingsManager(container_.viewFilterBit);
+    bool applied = false;
+    if (manager) {
+        manager->SetCallback(&CPacketListFrame::ViewFilterApplied, this);
+        manager->SetNoApply(false);
+        for (const char* key : kViewFilterPages) manager->AddVisiblePage(key);
+        manager->SetInputTree(container_.viewSettings);
+        const bool ok = context->RunSettingsDialog(*manager, this) == wxID_OK;
+        applied = ok || manager->WasApplied();
+        if (applied) container_.viewSettings = manager->GetWorkingTree();
+        if (ok) OnViewFilterApplied(nullptr);
+        manager->SetCallback(nullptr, nullptr);
+    }
+    if (!applied && !hadBit) document->ReleaseViewFilter(container_, false);
+}
+
+void CPacketListFrame::ViewFilterApplied(void* frame, const char* pageKey) {
+    static_cast<CPacketListFrame*>(frame)->OnViewFilterApplied(pageKey);
+}
+
+void CPacketListFrame::OnViewFilterApplied(const char* pageKey) {
+    CVexaDoc* document = Document();
+    CBasePacketListView* view = ListView();
+    if (!document || !view) return;
+    if (!pageKey || kPListColsKey == pageKey) document->PostReapplyViewColumns(view);
+    if (container_.viewFilterBit == 0) return;
+    if (document->IsCollecting()) {
+        container_.pendingRefilter = true;
+    } else {
+        view->Refilter();
+    }
+}
+
+void CPacketListFrame::RemoveViewFilter() {
+    if (CVexaDoc* document = Document()) document->ReleaseViewFilter(container_, true);
+}
+
+// --- panes ---------------------------------------------------------------------
+
+CRtfPane* CPacketListFrame::FocusedPane() const {
+    CVexaRtfView* view = hexFocused_ ? static_cast<CVexaRtfView*>(hexView_)
+                                     : static_cast<CVexaRtfView*>(dumpView_);
+    return view ? view->Pane() : nullptr;
+}
+
+void CPacketListFrame::CopyFocused() {
+    const wxWindow* focus = FindFocus();
+    CBasePacketListView* view = ListView();
+    if (view && view->Grid() && (!focus || IsWithin(focus, view->Grid()))) {
+        view->Grid()->CopySelected(false);
+        return;
+    }
+    // The panes have no selection of their own: Copy takes the whole text.
+    CRtfPane* pane = FocusedPane();
+    if (!pane) return;
+    wxClipboardLocker lock;
+    if (!lock) return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(pane->PlainText())));
+}
+
+bool CPacketListFrame::FindInPane(const std::string& text, bool down) {
+    CRtfPane* pane = FocusedPane();
+    if (!pane || text.empty()) return false;
+    findText_ = text;
+    findDown_ = down;
+    const wxString needle = wxString::FromUTF8(text).Lower();
+    const wxArrayString lines = wxSplit(wxString::FromUTF8(pane->PlainText()), '\n', '\0');
+    const int count = static_cast<int>(lines.size());
+    const int first = pane->FirstVisibleLine();
+    for (int step = 1; step <= count; ++step) {
+        const int line = ((down ? first + step : first - step) % count + count) % count;
+        if (lines[static_cast<size_t>(line)].Lower().Contains(needle)) {
+            pane->ScrollToLine(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPacketListFrame::OnFind(wxFindDialogEvent& event) {
+    if (!FindInPane(event.GetFindString().utf8_string(), (event.GetFlags() & wxFR_DOWN) != 0)) {
+        wxBell();
+    }
+}
+
+// --- windows -------------------------------------------------------------------
+
+void CPacketListFrame::OpenNewWindow() {
+    CVexaDoc* document = Document();
+    wxDocTemplate* docTemplate = document ? document->GetDocumentTemplate() : nullptr;
+    if (!docTemplate) return;
+    // The template's list view opens its own frame.
+    wxView* view = docTemplate->CreateView(document);
+    if (auto* list = dynamic_cast<CBasePacketListView*>(view)) list->OnInitialUpdate();
+}
+
+uint32_t CPacketListFrame::GetHelpId() const {
+    const wxWindow* focus = FindFocus();
+    if (dumpView_ && IsWithin(focus, dumpView_->GetViewWindow())) return kHelpIdText;
+    if (hexView_ && IsWithin(focus, hexView_->GetViewWindow())) return kHelpIdHex;
+    return kHelpIdList;
+}
+
+// --- saving --------------------------------------------------------------------
+
+wxDocument* CPacketListFrame::SaveSourceDocument() const { return Document(); }
+
+void CPacketListFrame::SetSaveOptionsAllowed(CVexaDoc& document) {
+    CBasePacketListView* view = ListView();
+    PacketListSaveOptions& options = document.saveOptions;
+    options.filteredAllowed = container_.viewFilterBit != 0;
+    options.selectedAllowed =
+        view && view->Grid() && !CGridSelectedIterator::SelectedRows(*view->Grid()).empty();
+    options.compressAllowed = !view || view->CanCompressOnSave();
+    if (!options.compressAllowed) options.compress = false;
+}
+
+CBufferIterator* CPacketListFrame::CreateFilteredIterator() {
+    CBasePacketListView* view = ListView();
+    return view ? new CListViewFilteredIterator(view->DataSource()) : nullptr;
+}
+
+CBufferIterator* CPacketListFrame::CreateSelectedIterator() {
+    CBasePacketListView* view = ListView();
+    if (!view || !view->Grid()) return nullptr;
+    return new CGridSelectedIterator(view->DataSource(), *view->Grid());
+}

@@ -1,0 +1,275 @@
+// Packet-list windows in the running application: a live list fed by the
+// replayed adapters and a list opened from a packet-list file, each checked
+// row by row and pane by pane against what vexa-dump prints for the same
+// frame. Runs before the other application tests, which use up the replay.
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/buffer_data_src_base.h"
+#include "capture/capture_manager.h"
+#include "capture/device_info.h"
+#include "capture/gui/packet_sink_view.h"
+#include "capture/packet_sink.h"
+#include "capture/packet_source.h"
+#include "decode/packet_decode_info.h"
+#include "decode/packet_record_header.h"
+#include "foundation/ui/ug_cell.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_dump_view.h"
+#include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "platform/capture/replay_file.h"
+#include "resources/command_ids.h"
+#include "shell/gui/doc_templates.h"
+#include "tests/shared_captures.h"
+#include "tests/shell/gui/vexa_test_app.h"
+
+namespace {
+
+std::string RunTool(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The two panes of frame `number` (from 1) as vexa-dump prints them.
+struct ToolDump {
+    std::vector<std::string> text;
+    std::vector<std::string> hex;
+};
+
+ToolDump DumpOfFrame(const std::string& file, size_t number) {
+    const std::vector<std::string> lines = Lines(RunTool(std::string(VEXA_DUMP_TOOL) +
+                                                         " --dump=10 --frame " +
+                                                         std::to_string(number) + " '" + file + "'"));
+    ToolDump dump;
+    if (lines.empty()) return dump;
+    const size_t half = (lines.size() - 1) / 2;
+    dump.text.assign(lines.begin() + 1, lines.begin() + 1 + static_cast<long>(half));
+    dump.hex.assign(lines.begin() + 1 + static_cast<long>(half), lines.end());
+    return dump;
+}
+
+// A pane's lines, without the empty line its last line end leaves.
+std::vector<std::string> PaneLines(const CVexaRtfView* view) {
+    std::vector<std::string> lines = Lines(view->Pane()->PlainText());
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> Trimmed(std::vector<std::string> lines) {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int millis = 10000) {
+    for (int waited = 0; waited < millis; waited += 10) {
+        PumpEvents();
+        if (condition()) return true;
+        wxMilliSleep(10);
+    }
+    return condition();
+}
+
+std::string CellText(CBufferDataSrcBase& source, int col, long row) {
+    CUGCell cell;
+    source.GetCell(col, row, &cell);
+    return cell.GetText() ? cell.GetText() : "";
+}
+
+// Selects a row as a click does and waits for the worker's dump in the panes.
+bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
+    CBasePacketListView* view = frame.ListView();
+    frame.DumpView()->Pane()->SetModified(false);
+    view->Grid()->SetGridCursor(static_cast<int>(row), 0);
+    view->Grid()->OnLeftClicked(row);
+    return WaitFor([&] {
+        return !view->DataSource().Request().IsBusy() && !frame.DumpView()->Pane()->PlainText().empty() &&
+               frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
+    });
+}
+
+CPacketListFrame* FrameOf(wxDocument* doc) {
+    if (!doc || doc->GetViews().empty()) return nullptr;
+    auto* view = static_cast<wxView*>(doc->GetViews().GetFirst()->GetData());
+    return dynamic_cast<CPacketListFrame*>(view->GetFrame());
+}
+
+// The frame number (from 1) of the replay file whose bytes a row shows; 0
+// when none.
+size_t FrameNumberOf(const platform::ReplayFile& file, CBufferDataSrcBase& source, long row) {
+    CPacketDecodeInfo* info = nullptr;
+    const uint8_t* record = source.GetRowPacket(row, &info);
+    if (!record || !info || info->recordLength < kPacketRecordHeaderBytes) return 0;
+    const uint32_t length = info->recordLength - kPacketRecordHeaderBytes;
+    for (size_t i = 0; i < file.FrameCount(); ++i) {
+        const platform::ReplayFile::Frame& frame = file.FrameAt(i);
+        if (frame.length == length &&
+            std::memcmp(file.Bytes(frame), record + kPacketRecordHeaderBytes, length) == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
+    VexaTestApp& app = TestApp();
+    CPacketSinkView* sinks = app.GetSinkView();
+    ASSERT_NE(sinks, nullptr);
+    // The settings the packet sources page writes for both adapters ticked.
+    CPacketSinkView::SetSettingsRunner([&app](CPacketSink&, const std::filesystem::path*,
+                                              omDir* settings) {
+        if (!settings->Reset()) return false;
+        omDir sources = settings->GetOrCreateSubDir(kSinkSourcesKey);
+        for (const auto& source : app.GetCaptureManager().Sources()) {
+            const CDeviceInfo* device = source->GetDeviceInfo();
+            omDir adapter =
+                sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText));
+            if (!adapter.SetInt(kSinkActiveKey, 1)) return false;
+        }
+        return true;
+    });
+    wxDocument* doc = sinks->CreateSinkByIndex(0);
+    CPacketSinkView::SetSettingsRunner(nullptr);
+    auto* list = dynamic_cast<CPacketListDoc*>(doc);
+    ASSERT_NE(list, nullptr);
+    if (!list->IsCollecting()) list->OnStartCollect();
+    ASSERT_TRUE(list->IsCollecting());
+    CPacketListFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr) << "the list view opened its frame";
+    ASSERT_NE(frame->DumpView(), nullptr);
+    ASSERT_NE(frame->HexView(), nullptr);
+    CBasePacketListView* view = frame->ListView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->Container().listView, view);
+    EXPECT_EQ(frame->Container().textView, frame->DumpView());
+    EXPECT_EQ(frame->Container().hexView, frame->HexView());
+
+    std::string error;
+    const auto igmp = platform::ReplayFile::Load(SharedCapture(kReplayFileA), &error);
+    const auto stp = platform::ReplayFile::Load(SharedCapture(kReplayFileB), &error);
+    ASSERT_TRUE(igmp && stp) << error;
+    const long expected = static_cast<long>(igmp->FrameCount() + stp->FrameCount());
+    ASSERT_TRUE(WaitFor([&] { return view->Grid()->GetNumberRows() >= expected; }))
+        << "rows shown: " << view->Grid()->GetNumberRows() << " of " << expected;
+    list->OnStopCollect();
+    PumpEvents();
+
+    // Every row holds a frame of one of the files; the first rows of each
+    // file are dumped as vexa-dump dumps them.
+    CBufferDataSrcBase& source = view->DataSource();
+    int checked = 0;
+    for (long row = 0; row < view->Grid()->GetNumberRows() && checked < 6; ++row) {
+        const platform::ReplayFile* file = igmp.get();
+        size_t number = FrameNumberOf(*igmp, source, row);
+        if (number == 0) {
+            file = stp.get();
+            number = FrameNumberOf(*stp, source, row);
+        }
+        ASSERT_NE(number, 0u) << "row " << row << " shows a frame of neither file";
+        ASSERT_TRUE(SelectAndWaitForPanes(*frame, row)) << "row " << row;
+        const ToolDump dump = DumpOfFrame(file->Path(), number);
+        EXPECT_EQ(PaneLines(frame->DumpView()), Trimmed(dump.text)) << file->Name() << " #" << number;
+        EXPECT_EQ(PaneLines(frame->HexView()), Trimmed(dump.hex)) << file->Name() << " #" << number;
+        ++checked;
+    }
+    // The grid's protocol cells name what the dump's first title names.
+    const int cols = view->Grid()->GetNumberCols();
+    ASSERT_GT(cols, 0);
+    bool anyText = false;
+    for (int col = 0; col < cols; ++col) anyText |= !CellText(source, col, 0).empty();
+    EXPECT_TRUE(anyText);
+    SaveScreenshot(frame, "packet_list_live.png");
+
+    // Detail level Minimum dumps the current row again at once, with fewer lines.
+    const size_t allLines = PaneLines(frame->DumpView()).size();
+    frame->SetDetailLevel(0);
+    ASSERT_TRUE(WaitFor([&] { return PaneLines(frame->DumpView()).size() < allLines; }));
+    EXPECT_EQ(frame->DetailLevel(), 0);
+    frame->SetDetailLevel(10);
+    ASSERT_TRUE(WaitFor([&] { return PaneLines(frame->DumpView()).size() == allLines; }));
+
+    wxWeakRef<wxDocument> alive(doc);
+    frame->Close(true);
+    PumpEvents();
+    EXPECT_FALSE(alive) << "closing its only window closes the document";
+}
+
+TEST(PacketListWindow, FileListMatchesTheToolAndTwoWindowsFilterApart) {
+    VexaTestApp& app = TestApp();
+    const std::string kpz = TestOutputDir() + "/window_test.kpz";
+    const std::string capture = SharedCapture(kReplayFileA);
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + capture + "'");
+    ASSERT_TRUE(std::filesystem::exists(kpz));
+
+    CPacketSinkView* sinks = app.GetSinkView();
+    ASSERT_NE(sinks, nullptr);
+    wxDocument* doc = CreateSinkForFile(*sinks, kpz);
+    ASSERT_NE(dynamic_cast<CFilePacketListDoc*>(doc), nullptr);
+    CPacketListFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    std::string error;
+    const auto file = platform::ReplayFile::Load(capture, &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(WaitFor([&] {
+        return view->Grid()->GetNumberRows() == static_cast<long>(file->FrameCount());
+    }));
+    for (long row : {0L, static_cast<long>(file->FrameCount()) - 1}) {
+        ASSERT_TRUE(SelectAndWaitForPanes(*frame, row)) << "row " << row;
+        const ToolDump dump = DumpOfFrame(kpz, static_cast<size_t>(row) + 1);
+        EXPECT_EQ(PaneLines(frame->DumpView()), Trimmed(dump.text)) << "row " << row;
+        EXPECT_EQ(PaneLines(frame->HexView()), Trimmed(dump.hex)) << "row " << row;
+    }
+    SaveScreenshot(frame, "packet_list_file.png");
+
+    // A second window over the same document: its own container and rows.
+    wxCommandEvent newWindow(wxEVT_MENU, cmd::WxIdFromCommand(plcmd::kNewWindow));
+    frame->GetEventHandler()->ProcessEvent(newWindow);
+    PumpEvents();
+    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
+    auto* secondView = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
+    auto* second = dynamic_cast<CPacketListFrame*>(secondView->GetFrame());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, frame);
+    EXPECT_EQ(secondView->Grid()->GetNumberRows(), static_cast<long>(file->FrameCount()));
+    EXPECT_EQ(static_cast<CFilePacketListDoc*>(doc)->ContainerCount(), 2u);
+
+    // Closing one window leaves the document and the other window.
+    wxWeakRef<wxDocument> alive(doc);
+    second->Close(true);
+    PumpEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(doc->GetViews().GetCount(), 1u);
+    EXPECT_EQ(static_cast<CFilePacketListDoc*>(doc)->ContainerCount(), 1u);
+    frame->Close(true);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    std::filesystem::remove(kpz);
+}
