@@ -46,19 +46,16 @@ struct COXCompressor::MatchIndex {
     uint32_t nextRank = 1;
 
     static int Group(const Key& key) { return static_cast<int>(key.high >> 48); }
-    static bool Equal(const Key& a, const Key& b) {
-        return a.high == b.high && a.middle == b.middle && a.low == b.low;
-    }
     static bool Less(const Key& a, const Key& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.middle != b.middle) return a.middle < b.middle;
         return a.low < b.low;
     }
-    // The number of leading bytes two different strings share.
+    // The number of leading bytes two strings share: 17 when they are equal.
     static int Common(const Key& a, const Key& b) {
         if (const uint64_t x = a.high ^ b.high) return std::countl_zero(x) / 8;
         if (const uint64_t x = a.middle ^ b.middle) return 8 + std::countl_zero(x) / 8;
-        return 16;
+        return a.low == b.low ? kLookAhead : kLookAhead - 1;
     }
 
     void MarkUsed(int group) {
@@ -156,9 +153,8 @@ struct COXCompressor::MatchIndex {
             }
             after = following[before];
         }
-        const bool lowerIn = groups[before] == group;
-        const bool upperIn = groups[after] == group;
-        if (lowerIn && Equal(key, keys[before])) {
+        const int lowerLength = groups[before] == group ? Common(key, keys[before]) : 0;
+        if (lowerLength == kLookAhead) {
             // The same 17 bytes: p takes over the node, its place and rank.
             const int test = before;
             ranks[p] = ranks[test];
@@ -169,11 +165,10 @@ struct COXCompressor::MatchIndex {
             matchPosition = test;
             return;
         }
-        if (!lowerIn) firsts[group] = static_cast<uint16_t>(p);
+        if (lowerLength == 0) firsts[group] = static_cast<uint16_t>(p);
         // Common lengths with the neighbours in this group; the deeper
         // neighbour wins a tie: the one of higher rank.
-        const int lowerLength = lowerIn ? Common(key, keys[before]) : 0;
-        const int upperLength = upperIn ? Common(key, keys[after]) : 0;
+        const int upperLength = groups[after] == group ? Common(key, keys[after]) : 0;
         if (lowerLength > upperLength ||
             (lowerLength == upperLength && ranks[before] > ranks[after])) {
             matchLength = lowerLength;
