@@ -221,7 +221,7 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
     EXPECT_FALSE(alive) << "closing its only window closes the document";
 }
 
-TEST(PacketListWindow, FileListMatchesTheToolAndTwoWindowsFilterApart) {
+TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_test.kpz";
     const std::string capture = SharedCapture(kReplayFileA);
@@ -272,4 +272,69 @@ TEST(PacketListWindow, FileListMatchesTheToolAndTwoWindowsFilterApart) {
     PumpEvents();
     EXPECT_FALSE(alive);
     std::filesystem::remove(kpz);
+}
+
+TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
+    VexaTestApp& app = TestApp();
+    const std::string kpz = TestOutputDir() + "/window_marks.kpz";
+    const std::string part = TestOutputDir() + "/window_marks_selected.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" +
+            SharedCapture(kReplayFileA) + "'");
+    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    auto* list = dynamic_cast<CFilePacketListDoc*>(doc);
+    ASSERT_NE(list, nullptr);
+    CPacketListFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    CPacketGrid* grid = view->Grid();
+    ASSERT_GE(grid->GetNumberRows(), 6);
+
+    // Next Bookmark without one keeps the row; with one it goes there and
+    // decodes it; Previous goes back.
+    grid->SetGridCursor(1, 0);
+    frame->MoveToBookmark(true);
+    EXPECT_EQ(grid->GetGridCursorRow(), 1);
+    grid->SetGridCursor(4, 0);
+    view->ToggleBookmark();
+    grid->SetGridCursor(0, 0);
+    frame->MoveToBookmark(true);
+    EXPECT_EQ(grid->GetGridCursorRow(), 4);
+    ASSERT_TRUE(WaitFor([&] { return !frame->DumpView()->Pane()->PlainText().empty(); }));
+    grid->SetGridCursor(5, 0);
+    frame->MoveToBookmark(false);
+    EXPECT_EQ(grid->GetGridCursorRow(), 4);
+
+    // The current row's time becomes the origin of every window's relative times.
+    uint64_t stamp = 0;
+    ASSERT_TRUE(view->DataSource().GetTimestamp(4, &stamp));
+    frame->ProcessCommand(cmd::WxIdFromCommand(plcmd::kSetTimeOrigin));
+    EXPECT_EQ(list->TimeReference().Base(), static_cast<int64_t>(stamp));
+    EXPECT_EQ(view->DataSource().TimeReference().Base(), static_cast<int64_t>(stamp));
+
+    // Saving the selected rows writes those packets only, bookmark included.
+    grid->ClearSelection();
+    grid->SelectRow(2);
+    grid->SelectRow(4, true);
+    frame->SetSaveOptionsAllowed(*list);
+    EXPECT_TRUE(list->saveOptions.selectedAllowed);
+    EXPECT_FALSE(list->saveOptions.filteredAllowed) << "no view filter";
+    EXPECT_FALSE(list->saveOptions.compressAllowed) << "read through the shared mapping";
+    list->saveOptions.mode = PacketListSaveOptions::kSelected;
+    ASSERT_TRUE(list->WritePacketList(part));
+    frame->Close(true);
+    PumpEvents();
+
+    wxDocument* reopened = CreateSinkForFile(*app.GetSinkView(), part);
+    CPacketListFrame* again = FrameOf(reopened);
+    ASSERT_NE(again, nullptr);
+    CBasePacketListView* againView = again->ListView();
+    ASSERT_EQ(againView->Grid()->GetNumberRows(), 2);
+    CPacketDecodeInfo* info = againView->DataSource().GetRowDecodeInfo(1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Flags() & 1u, 1u) << "the bookmark was saved";
+    info->Release();
+    again->Close(true);
+    PumpEvents();
+    std::filesystem::remove(kpz);
+    std::filesystem::remove(part);
 }
