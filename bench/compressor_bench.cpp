@@ -2,6 +2,9 @@
 // block compressed and expanded, and whole streams written and read in memory.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -42,6 +45,17 @@ Bytes NibbleData(size_t n) {
     return out;
 }
 
+// The shared capture files back to back: real frames with their record
+// headers, as a packet-list file stores them.
+Bytes CaptureData() {
+    Bytes out;
+    for (const auto& entry : std::filesystem::directory_iterator(VEXA_CAPTURES_DIR)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        out.insert(out.end(), std::istreambuf_iterator<char>(file), {});
+    }
+    return out;
+}
+
 Bytes RandomData(size_t n) {
     std::mt19937 random(7);
     Bytes out(n);
@@ -69,8 +83,11 @@ void BM_ExpandBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandBlock);
 
+// data: 0 noise of 16 values, 1 packet-like, 2 the shared capture files.
 void BM_StreamWrite(benchmark::State& state) {
-    const Bytes data = state.range(0) ? PacketLikeData(256 * 1024) : NibbleData(256 * 1024);
+    const Bytes data = state.range(0) == 2   ? CaptureData()
+                       : state.range(0) == 1 ? PacketLikeData(256 * 1024)
+                                             : NibbleData(256 * 1024);
     for (auto _ : state) {
         MemoryByteStream memory;
         COXCompressedFile file;
@@ -83,7 +100,7 @@ void BM_StreamWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * data.size());
 }
-BENCHMARK(BM_StreamWrite)->Arg(1)->Arg(0)->ArgName("packetlike");
+BENCHMARK(BM_StreamWrite)->Arg(1)->Arg(0)->Arg(2)->ArgName("data");
 
 void BM_StreamRead(benchmark::State& state) {
     const Bytes data = PacketLikeData(256 * 1024);
