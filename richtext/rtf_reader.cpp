@@ -22,6 +22,7 @@ struct GroupState {
     int fontNumber = 0;
     int halfPoints = kDefaultHalfPoints;
     int colorIndex = 0;
+    bool bold = false;
     int unicodeSkip = 1;  // fallback characters after "\u"
     Destination destination = Destination::Body;
 };
@@ -30,6 +31,7 @@ struct Style {
     uint32_t color;
     int font;
     int halfPoints;
+    bool bold;
     bool operator==(const Style&) const = default;
 };
 
@@ -265,10 +267,13 @@ void RtfParser::HandleWord(std::string_view word, bool hasParam, int param) {
         state.halfPoints = hasParam && param > 0 ? param : kDefaultHalfPoints;
     } else if (word == "cf") {
         state.colorIndex = param;
+    } else if (word == "b") {
+        state.bold = !hasParam || param != 0;
     } else if (word == "plain") {
         state.fontNumber = defaultFont_;
         state.halfPoints = kDefaultHalfPoints;
         state.colorIndex = 0;
+        state.bold = false;
     } else if (word == "uc") {
         state.unicodeSkip = std::clamp(param, 0, 8);
     } else if (word == "deff") {
@@ -380,8 +385,9 @@ std::string& RtfParser::RunText() {
     const Style style = CurrentStyle();
     std::vector<RtfRun>& runs = document_->runs;
     if (runs.empty() ||
-        Style{runs.back().color, runs.back().font, runs.back().halfPoints} != style) {
-        runs.push_back({{}, style.color, style.font, style.halfPoints});
+        Style{runs.back().color, runs.back().font, runs.back().halfPoints, runs.back().bold} !=
+            style) {
+        runs.push_back({{}, style.color, style.font, style.halfPoints, style.bold});
     }
     return runs.back().text;
 }
@@ -419,7 +425,8 @@ int RtfParser::FontIndex(int number) const {
 Style RtfParser::CurrentStyle() const {
     const GroupState& state = states_[depth_];
     const bool known = state.colorIndex >= 0 && state.colorIndex < colorCount_;
-    return {known ? colors_[state.colorIndex] : 0u, FontIndex(state.fontNumber), state.halfPoints};
+    return {known ? colors_[state.colorIndex] : 0u, FontIndex(state.fontNumber), state.halfPoints,
+            state.bold};
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 // Reader of the rich-text subset that rtfstream writes: it turns a document
 // into runs of equally styled text for the panes to draw and for tools to
-// print. Font and colour tables, font, size and colour changes, tab stops,
+// print. Font and colour tables, font, size, colour and bold changes, tab stops,
 // line ends, groups, "\u" characters with their fallback, "\'" bytes and the
 // ANSI (Windows-1252) bytes of the body are understood; every other control
 // word is ignored and "\*" destinations are skipped.
@@ -20,6 +20,7 @@ struct RtfRun {
     uint32_t color = 0;   // COLORREF 0x00BBGGRR
     int font = -1;        // index into RtfDocument::fonts, -1 when unknown
     int halfPoints = 24;  // font size in half points
+    bool bold = false;
 };
 
 struct RtfDocument {

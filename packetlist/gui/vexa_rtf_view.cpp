@@ -73,15 +73,16 @@ void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
     if (onPaint_) onPaint_();
 }
 
-const wxFont& CRtfPane::FontFor(int font, int halfPoints) {
+const wxFont& CRtfPane::FontFor(int font, int halfPoints, bool bold) {
     const std::string face = font >= 0 && static_cast<size_t>(font) < document_.fonts.size()
                                  ? document_.fonts[static_cast<size_t>(font)]
                                  : std::string();
     const int size = std::clamp(halfPoints, 2, 400);
-    auto [it, made] = fonts_.try_emplace({face, size});
+    auto [it, made] = fonts_.try_emplace({face, size, bold});
     if (made) {
         wxFontInfo info(size / 2.0);
         if (!face.empty()) info.FaceName(wxString::FromUTF8(face));
+        info.Bold(bold);
         it->second = wxFont(info);
     }
     return it->second;
@@ -99,7 +100,7 @@ void CRtfPane::LayOutLines() {
     lineHeight_ = std::max(1, dc.GetCharHeight());
     int charWidth = std::max(1, dc.GetCharWidth());
     for (const RtfRun& run : document_.runs) {
-        const wxFont& font = FontFor(run.font, run.halfPoints);
+        const wxFont& font = FontFor(run.font, run.halfPoints, run.bold);
         dc.SetFont(font);
         lineHeight_ = std::max(lineHeight_, dc.GetCharHeight());
         const wxColour colour = FromColorRef(run.color);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,7 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
 
     void Apply(const std::string& rtf, bool atEnd);
     void LayOutLines();
-    const wxFont& FontFor(int font, int halfPoints);
+    const wxFont& FontFor(int font, int halfPoints, bool bold);
     int Margin() const;
     void OnPaint(wxPaintEvent& event);
     void OnWheel(wxMouseEvent& event);
@@ -73,7 +74,7 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
 
     RtfDocument document_;
     std::vector<Line> lines_;
-    std::map<std::pair<std::string, int>, wxFont> fonts_;
+    std::map<std::tuple<std::string, int, bool>, wxFont> fonts_;
     int lineHeight_ = 16;
     int ascent_ = 12;
     std::atomic<int> lineCount_{1};
