@@ -272,57 +272,59 @@ void CStatDataSrc::SortLocked() {
     // order: a comparison sort over counters that capture threads raise
     // meanwhile could otherwise meet an inconsistent order, and a walk in row
     // order would miss the cache at nearly every row. The rows then sort as
-    // plain integers (a text by its first 16 bytes, folded), keeping the
-    // index's order among equal keys. The buffers stay for the next sort, so
-    // a sort at every tick costs no fresh memory.
-    sortRows_.clear();
-    sortRows_.reserve(index_.size());
+    // plain integers (a text by its first 16 bytes, folded). The buffers stay
+    // for the next sort, so a sort at every tick costs no fresh memory.
+    //
+    // The keys of the records in memory order (the row of record n takes
+    // sortKeys_[n]); a descending sort inverts the integers, so both
+    // directions sort them ascending.
+    sortKeys_.clear();
+    sortKeys_.reserve(entries.GetCount());
+    const uint64_t invert = descending ? ~uint64_t{0} : 0;
     if (def.IsText()) {
         const bool fits = def.FitsClasses(collector_->GetStatType().columnClasses);
         sortTexts_.clear();
         sortStarts_.clear();
         sortStarts_.reserve(entries.GetCount() + 1);
         entries.ForEach([&](void* entry, uint32_t) {
-            sortStarts_.push_back(static_cast<uint32_t>(sortTexts_.size()));
-            if (!fits) return;
-            AddrName holder;
-            const std::string_view text = StatColumnSortText(table_, def, entry, holder);
             const size_t at = sortTexts_.size();
-            sortTexts_.resize(at + text.size());
-            for (size_t i = 0; i < text.size(); ++i)
-                sortTexts_[at + i] = static_cast<char>(StatFoldCase(text[i]));
+            sortStarts_.push_back(static_cast<uint32_t>(at));
+            if (fits) {
+                AddrName holder;
+                const std::string_view text = StatColumnSortText(table_, def, entry, holder);
+                sortTexts_.resize(at + text.size());
+                for (size_t i = 0; i < text.size(); ++i)
+                    sortTexts_[at + i] = static_cast<char>(StatFoldCase(text[i]));
+            }
+            SortRow key;
+            SetPrefix(key, std::string_view(sortTexts_).substr(at));
+            key.high ^= invert;
+            key.low ^= invert;
+            key.record = static_cast<uint32_t>(sortKeys_.size());
+            sortKeys_.push_back(key);
         });
         sortStarts_.push_back(static_cast<uint32_t>(sortTexts_.size()));
-        const size_t records = sortStarts_.size() - 1;
-        for (uint32_t i = 0; i < index_.size(); ++i) {
-            const size_t n = index_[i] / stride;
-            SortRow row;
-            row.record = n < records ? static_cast<uint32_t>(n) : kNoRecord;
-            row.position = i;
-            SetPrefix(row, SortTextLocked(row.record));
-            sortRows_.push_back(row);
-        }
     } else {
-        sortKeys_.clear();
-        sortKeys_.reserve(entries.GetCount());
         entries.ForEach([&](void* entry, uint32_t) {
-            sortKeys_.push_back(StatColumnQuantity(table_, def, entry));
+            SortRow key;
+            key.high = StatColumnQuantity(table_, def, entry) ^ invert;
+            key.low = invert;
+            key.record = static_cast<uint32_t>(sortKeys_.size());
+            sortKeys_.push_back(key);
         });
-        for (uint32_t i = 0; i < index_.size(); ++i) {
-            const size_t n = index_[i] / stride;
-            SortRow row;
-            row.high = n < sortKeys_.size() ? sortKeys_[n] : 0;
-            row.position = i;
-            sortRows_.push_back(row);
-        }
     }
-    // A descending sort inverts the integers, so both directions sort them
-    // ascending. The sort is stable, so equal keys keep the index's order.
-    if (descending) {
-        for (SortRow& row : sortRows_) {
-            row.high = ~row.high;
-            row.low = ~row.low;
-        }
+    // The rows in the index's order; the sort is stable, so equal keys keep it.
+    sortRows_.clear();
+    sortRows_.reserve(index_.size());
+    SortRow none;
+    none.high = invert;
+    none.low = invert;
+    none.record = kNoRecord;
+    for (uint32_t i = 0; i < index_.size(); ++i) {
+        const size_t n = index_[i] / stride;
+        SortRow row = n < sortKeys_.size() ? sortKeys_[n] : none;
+        row.position = i;
+        sortRows_.push_back(row);
     }
     RadixSortRows(sortRows_, sortScratch_);
     if (def.IsText()) {
@@ -485,7 +487,7 @@ void CStatDataSrc::Clear() {
 
 void CStatDataSrc::ReleaseSortBuffersLocked() {
     std::vector<SortRow>().swap(sortRows_);
-    std::vector<uint64_t>().swap(sortKeys_);
+    std::vector<SortRow>().swap(sortKeys_);
     std::string().swap(sortTexts_);
     std::vector<uint32_t>().swap(sortStarts_);
     std::vector<uint32_t>().swap(sortedIndex_);

@@ -177,7 +177,7 @@ class CStatDataSrc : public CUGDataSource {
     // The sort's buffers, kept from one sort to the next (under the lock).
     std::vector<SortRow> sortRows_;
     std::vector<SortRow> sortScratch_;
-    std::vector<uint64_t> sortKeys_;
+    std::vector<SortRow> sortKeys_;
     std::string sortTexts_;
     std::vector<uint32_t> sortStarts_;
     std::vector<uint32_t> sortedIndex_;
