@@ -3,6 +3,8 @@
 // The Ethernet frames of every shared capture played back to back, repeated
 // until a pass holds at least a given number of frames, as one replay file:
 // what the benchmarks of the capture road and its sinks feed.
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +51,9 @@ inline RoadCapture WriteConcatenatedCapture(size_t minFrames) {
     const size_t copies = (minFrames + count - 1) / count;
     for (size_t i = 0; i < copies; ++i) bytes += frames;
     const std::string path =
-        (std::filesystem::temp_directory_path() / "vexa_capture_road_bench.pcap").string();
+        (std::filesystem::temp_directory_path() /
+         ("vexa_capture_road_bench_" + std::to_string(getpid()) + ".pcap"))
+            .string();
     std::ofstream(path, std::ios::binary) << bytes;
 
     std::string error;
