@@ -10,6 +10,7 @@
 //   paints at once). cells = cells the data source was asked for.
 // - BM_PaintPageMemoryDC: the same page drawn through the grid's drawing
 //   path (headings, cells, lines) into a memory bitmap.
+// - BM_DrawPage: one page drawn into a memory bitmap again and again.
 // - BM_PageCells: the data source's side alone: every cell of a page.
 // - BM_OpenFile: reading the file into a document and loading the view's
 //   rows (read_s, rows_s).
@@ -209,6 +210,19 @@ void BM_PaintPageMemoryDC(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPageMemoryDC)->DenseRange(kFirst, kRandom)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// One page drawn again and again without scrolling: the drawing alone.
+void BM_DrawPage(benchmark::State& state) {
+    MillionFrameList& list = TheList();
+    if (!list.problem.empty()) return state.SkipWithError(list.problem.c_str());
+    CPacketGrid& grid = *list.window.Grid();
+    wxBitmap bitmap(kGridSize);
+    wxMemoryDC dc(bitmap);
+    JumpTo(grid, grid.GetNumberRows() / 2);
+    const Page page = VisiblePage(grid);
+    for (auto _ : state) DrawPage(grid, dc, page);
+}
+BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond);
 
 void BM_PageCells(benchmark::State& state) {
     MillionFrameList& list = TheList();

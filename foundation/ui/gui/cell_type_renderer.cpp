@@ -20,6 +20,24 @@ wxString CellText(const CUGCell& cell) {
     return wxString::FromUTF8(text, static_cast<size_t>(cell.GetTextLength()));
 }
 
+// The height of a line of the DC's font. On cairo DCs measuring lays a text
+// out, and a grid page draws hundreds of cells in one or two fonts: the last
+// height is kept with its font and scale (cells are drawn on the UI thread).
+wxCoord CharHeight(wxDC& dc) {
+    static wxFont font;
+    static double scaleY = 0;
+    static wxCoord height = 0;
+    double x = 1, y = 1;
+    dc.GetUserScale(&x, &y);
+    const wxFont& current = dc.GetFont();
+    if (!font.IsOk() || y != scaleY || !font.IsSameAs(current)) {
+        height = dc.GetCharHeight();
+        font = current;
+        scaleY = y;
+    }
+    return height;
+}
+
 }  // namespace
 
 void CUGCellType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cell, bool selected,
@@ -75,7 +93,7 @@ void CUGCellType::DrawText(wxDC& dc, const wxRect& rect, const CUGCell& cell, bo
     const wxString text = CellText(cell);
     if (text.empty()) return;
     const int align = cell.GetAlignment();
-    const wxCoord textHeight = dc.GetCharHeight();
+    const wxCoord textHeight = CharHeight(dc);
     wxCoord y = rect.y + (rect.height - textHeight) / 2;
     if (align & kUgAlignTop) y = rect.y + 1;
     if (align & kUgAlignBottom) y = rect.GetBottom() - textHeight;
@@ -87,7 +105,9 @@ void CUGCellType::DrawText(wxDC& dc, const wxRect& rect, const CUGCell& cell, bo
     }
     wxDCClipper clip(dc, rect);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.SetTextForeground(TextColour(cell, selected));
+    // A new colour makes a cairo DC set its font up again.
+    const wxColour colour = TextColour(cell, selected);
+    if (dc.GetTextForeground() != colour) dc.SetTextForeground(colour);
     dc.DrawText(text, x, y);
 }
 

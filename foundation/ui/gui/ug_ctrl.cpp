@@ -89,7 +89,9 @@ public:
         CUGCell cell;
         ug.GetCell(col, row, &cell);
         const wxFont* font = static_cast<const wxFont*>(cell.GetFont());
-        dc.SetFont(font && font->IsOk() ? *font : attr.GetFont());
+        const wxFont& wanted = font && font->IsOk() ? *font : attr.GetFont();
+        // Setting a font costs a cairo DC a new font object: only on a change.
+        if (!dc.GetFont().IsSameAs(wanted)) dc.SetFont(wanted);
         CUGCellType* type = ug.GetCellType(cell.GetCellType());
         const bool current = grid.GetGridCursorRow() == row && grid.GetGridCursorCol() == col;
         type->OnDraw(dc, rect, col, row, &cell, isSelected, current);
