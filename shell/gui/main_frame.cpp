@@ -10,6 +10,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "foundation/ui/gui/size_control_bar.h"
 #include "foundation/ui/gui/window_view.h"
@@ -17,6 +19,8 @@
 #include "resources/image_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/vexa_customize_manager.h"
+#include "shell/gui/vexa_help.h"
 #include "shell/main_frame_state.h"
 
 using namespace appcmd;
@@ -34,6 +38,30 @@ constexpr int kHintColumnsReapplied = 15;
 int WxId(int command) { return cmd::WxIdFromCommand(command); }
 
 wxString PaneName(int id) { return omSizeControlBar::PaneName(id); }
+
+// The text of a menu item without its mnemonic and its shortcut key.
+wxString PlainLabel(const wxMenuItem& item) {
+    return wxMenuItem::GetLabelText(item.GetItemLabel().BeforeFirst('\t'));
+}
+
+// Art of the buttons the program's toolbars start with; other commands get
+// a plain button image.
+wxArtID ArtOf(int command) {
+    for (auto buttons : {StandardToolbarButtons(), PacketListToolbarButtons()}) {
+        for (const ToolbarButton& b : buttons) {
+            if (b.command == command) return b.art;
+        }
+    }
+    return wxART_EXECUTABLE_FILE;
+}
+
+CToolbarLayout DefaultLayout(int id, const char* name, std::span<const ToolbarButton> buttons) {
+    CToolbarLayout layout;
+    layout.id = id;
+    layout.name = name;
+    for (const ToolbarButton& b : buttons) layout.buttons.push_back(b.command);
+    return layout;
+}
 
 wxIcon MainIcon() {
     omRgbImage image;
@@ -77,6 +105,8 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
                                     wxSize(900, 650))) {
         return false;
     }
+    profiles_ = std::make_unique<CCustomizeProfiles>(owner_.GetRegistryStore(),
+                                                     owner_.GetRegistryBasePath());
     SetIcon(MainIcon());
     SetMinClientSize(wxSize(-1, -1));
     SetSizeHints(wxSize(kMinWidth, kMinHeight));
@@ -117,7 +147,123 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
 
 void CMainFrame::BuildMenuBar() {
     SetMenuBar(CreateMainMenuBar());
-    SetAcceleratorTable(MainAccelerators());
+    SetShortcutKeys(DefaultShortcutKeys());
+}
+
+wxMenu* CMainFrame::GetFileMenu() const {
+    wxMenuBar* bar = GetMenuBar();
+    return bar && bar->GetMenuCount() > 0 ? bar->GetMenu(0) : nullptr;
+}
+
+std::vector<CCustomizeCommand> CMainFrame::GetCustomizeCommands() const {
+    std::vector<CCustomizeCommand> commands;
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return commands;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        const std::string category = bar->GetMenuLabelText(m).utf8_string();
+        for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            if (item->IsSeparator() || item->IsSubMenu()) continue;
+            const int command = cmd::CommandFromWxId(item->GetId());
+            // The recent files are no commands of their own.
+            if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
+            commands.push_back({command, category, PlainLabel(*item).utf8_string(),
+                                item->GetHelp().utf8_string()});
+        }
+    }
+    return commands;
+}
+
+void CMainFrame::SetShortcutKeys(const std::vector<CShortcutKey>& keys) {
+    keys_ = keys;
+    // The menus show each command's key; the accelerator table also serves
+    // commands that are in no menu.
+    if (wxMenuBar* bar = GetMenuBar()) {
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                if (item->IsSeparator() || item->IsSubMenu()) continue;
+                const int command = cmd::CommandFromWxId(item->GetId());
+                if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
+                wxString label = item->GetItemLabel().BeforeFirst('\t');
+                for (const CShortcutKey& key : keys_) {
+                    if (key.command == command && !key.accelerator.empty()) {
+                        label += "\t" + wxString::FromUTF8(key.accelerator);
+                        break;
+                    }
+                }
+                if (label != item->GetItemLabel()) item->SetItemLabel(label);
+            }
+        }
+    }
+    SetAcceleratorTable(MakeAccelerators(keys_));
+}
+
+wxAuiToolBar* CMainFrame::ToolbarOf(int id) const {
+    if (id == mainbar::kStandardToolbar) return standardBar_;
+    if (id == mainbar::kPacketListToolbar) return packetListBar_;
+    return nullptr;
+}
+
+std::vector<CToolbarLayout> CMainFrame::GetToolbars() const {
+    std::vector<CToolbarLayout> bars = toolbars_;
+    for (CToolbarLayout& bar : bars) {
+        wxAuiPaneInfo& pane =
+            const_cast<CMainFrame*>(this)->GetDockManager().GetPane(PaneName(bar.id));
+        bar.visible = pane.IsOk() && pane.IsShown();
+    }
+    return bars;
+}
+
+void CMainFrame::SetToolbars(const std::vector<CToolbarLayout>& bars) {
+    for (const CToolbarLayout& edited : bars) {
+        auto it = std::find_if(toolbars_.begin(), toolbars_.end(),
+                               [&](const CToolbarLayout& bar) { return bar.id == edited.id; });
+        wxAuiToolBar* toolbar = ToolbarOf(edited.id);
+        if (it == toolbars_.end() || !toolbar) continue;
+        const std::string name = it->name;
+        *it = edited;
+        it->name = name;
+        FillToolbar(*toolbar, *it);
+        wxAuiPaneInfo& pane = GetDockManager().GetPane(PaneName(edited.id));
+        if (pane.IsOk()) {
+            pane.BestSize(toolbar->GetBestSize());
+            pane.Show(edited.visible);
+        }
+    }
+    GetDockManager().Update();
+}
+
+void CMainFrame::FillToolbar(wxAuiToolBar& bar, const CToolbarLayout& layout) {
+    bar.ClearTools();
+    long style = bar.GetWindowStyleFlag();
+    style = layout.showText ? (style | wxAUI_TB_TEXT) : (style & ~wxAUI_TB_TEXT);
+    bar.SetWindowStyleFlag(style);
+    const wxSize size(20, 20);
+    const std::vector<CCustomizeCommand> commands = GetCustomizeCommands();
+    for (int command : layout.buttons) {
+        if (command == 0) {
+            bar.AddSeparator();
+            continue;
+        }
+        wxString text = wxString::Format("%d", command);
+        wxString help;
+        for (const CCustomizeCommand& c : commands) {
+            if (c.id != command) continue;
+            text = wxString::FromUTF8(c.text);
+            help = wxString::FromUTF8(c.description);
+        }
+        bar.AddTool(WxId(command), text, wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size),
+                    text, wxITEM_NORMAL);
+        if (!help.empty()) bar.SetToolLongHelp(WxId(command), help);
+    }
+    bar.Realize();
+}
+
+CRegistryKey& CMainFrame::GetSettingsKey() { return owner_.GetSettingsKey(); }
+
+IF_FontSettingsTarget& CMainFrame::GetFontTarget() { return owner_.GetFontTarget(); }
+
+CVexaCustomizeManager* CMainFrame::OpenCustomizeDialog() {
+    return CVexaCustomizeManager::Open(this, *this, kCustomizeStartPage, customizeDlg_);
 }
 
 wxAuiToolBar* CMainFrame::MakeToolbar(int id, const wxString& title) {
@@ -143,23 +289,11 @@ bool CMainFrame::CreateToolbars() {
     standardBar_ = MakeToolbar(mainbar::kStandardToolbar, "Standard");
     packetListBar_ = MakeToolbar(mainbar::kPacketListToolbar, "Packet List");
     if (!standardBar_ || !packetListBar_) return false;
-    const wxSize size(20, 20);
-    for (const ToolbarButton& b : StandardToolbarButtons()) {
-        if (b.command == 0) {
-            standardBar_->AddSeparator();
-            continue;
-        }
-        standardBar_->AddTool(WxId(b.command), b.tip, wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR, size),
-                              b.tip);
-    }
-    for (const ToolbarButton& b : PacketListToolbarButtons()) {
-        if (b.command == 0) {
-            packetListBar_->AddSeparator();
-            continue;
-        }
-        packetListBar_->AddTool(WxId(b.command), b.tip,
-                                wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR, size), b.tip);
-    }
+    toolbars_ = {DefaultLayout(mainbar::kStandardToolbar, "Standard", StandardToolbarButtons()),
+                 DefaultLayout(mainbar::kPacketListToolbar, "Packet List",
+                               PacketListToolbarButtons())};
+    FillToolbar(*standardBar_, toolbars_[0]);
+    FillToolbar(*packetListBar_, toolbars_[1]);
     DockToolbar(standardBar_, mainbar::kStandardToolbar, "Standard", 0);
     DockToolbar(packetListBar_, mainbar::kPacketListToolbar, "Packet List", 1);
     GetDockManager().Update();
@@ -193,8 +327,13 @@ void CMainFrame::ShowStartupTip() {
     if (next == tip_) return;
     tip_ = next;
     owner_.WriteSetting(kTipValue, tip_);
-    // The tips are topics of the help file, which the program does not ship
-    // yet: the counter moves on as the tip window would have it.
+    // The tips are pages of the help book. Without the book the start-up
+    // goes on with a note in the status bar rather than a message box.
+    if (!owner_.ShowTipOfTheDay(tip_)) {
+        if (wxStatusBar* status = GetStatusBar()) {
+            status->SetStatusText("No tip of the day: the help file is not installed.", 0);
+        }
+    }
 }
 
 bool CMainFrame::SetTrayIcon(bool show) {
@@ -326,6 +465,8 @@ void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
 void CMainFrame::OnCommand(wxCommandEvent& event) {
     const int command = cmd::CommandFromWxId(event.GetId());
     switch (command) {
+        case kCmdCustomize: OpenCustomizeDialog(); break;
+        case kCmdQuickstartHelp: owner_.ShowHelpContext(kQuickstartHelpContext); break;
         case kCmdAlwaysOnTop: SetTopmost(!topmost_); break;
         case kCmdHideWhenMinimized: hideMin_ = !hideMin_; break;
         case kCmdEasyStatistics: ToggleSetting("EasyStats", true); break;
@@ -387,6 +528,14 @@ tagWINDOWPLACEMENT CMainFrame::GetPlacement() const {
 
 void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
                            platform::RegistryStore& store, std::string_view basePath) {
+    // The customize profiles first, then the docking layout over them.
+    {
+        auto own = std::exchange(profiles_,
+                                 std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
+        LoadCustomizeState(*this);
+        SetToolbars(LoadToolbarState(*this));
+        profiles_ = std::move(own);
+    }
     if (const std::optional<std::string> layout = LoadBarState(store, basePath)) {
         GetDockManager().LoadPerspective(wxString::FromUTF8(*layout), false);
         GetDockManager().Update();
@@ -409,6 +558,12 @@ void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
 
 void CMainFrame::SaveState(omDir& root, CRegistryKey& settings, platform::RegistryStore& store,
                            std::string_view basePath) {
+    {
+        auto own = std::exchange(profiles_,
+                                 std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
+        SaveCustomizeState(*this);
+        profiles_ = std::move(own);
+    }
     SaveBarState(store, basePath, GetDockManager().SavePerspective().utf8_string());
     SaveMainFrameState(root, settings, GetPlacement(), topmost_, hideMin_);
 }

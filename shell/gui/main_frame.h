@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/ui/gui/combo_doc_frame.h"
+#include "shell/customize_frame.h"
 #include "shell/gui/worker_thread.h"
 
 class CMainFrame;
 class CRegistryKey;
+class CVexaCustomizeManager;
+class IF_FontSettingsTarget;
 class omDir;
 class wxAuiToolBar;
 class wxDocument;
@@ -52,6 +56,16 @@ class IF_MainFrameOwner {
     virtual void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) = 0;
     // The main window is being closed: the application data file is saved.
     virtual void OnMainFrameClosing() {}
+    // Where the frame's switches, customize profiles and fonts are kept.
+    virtual CRegistryKey& GetSettingsKey() = 0;
+    virtual platform::RegistryStore& GetRegistryStore() = 0;
+    virtual std::string GetRegistryBasePath() const = 0;
+    // Where fonts applied in the customize dialog go.
+    virtual IF_FontSettingsTarget& GetFontTarget() = 0;
+    // Help on a context (0: the default topic), and the tip of the day n;
+    // false when the tip cannot be shown (no help book).
+    virtual void ShowHelpContext(uint32_t context) = 0;
+    virtual bool ShowTipOfTheDay(int tip) = 0;
 
   protected:
     ~IF_MainFrameOwner() = default;
@@ -62,10 +76,16 @@ class IF_MainFrameOwner {
 // "Standard" and "Packet List" toolbars, the status bar, the optional tray
 // icon while minimised, and the worker thread, which lives from the frame's
 // creation to its destruction.
-class CMainFrame : public omMDIComboDocFrame {
+//
+// The frame is what the customize dialog edits: its commands, shortcut keys,
+// toolbars and tabbed-MDI state; the dialog's changes take effect at once and
+// are stored in the customize profiles when the frame closes.
+class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
   public:
     static constexpr int kMinWidth = 420;
     static constexpr int kMinHeight = 100;
+    // The customize dialog opens on the commands page.
+    static constexpr int kCustomizeStartPage = 4;
 
     CMainFrame(IF_MainFrameOwner& owner);
     ~CMainFrame() override;
@@ -114,6 +134,26 @@ class CMainFrame : public omMDIComboDocFrame {
     bool ToggleControlBar(int id);
     bool IsControlBarShown(int id);
 
+    // The customize dialog (command 32769): made once, shown modeless.
+    CVexaCustomizeManager* OpenCustomizeDialog();
+    CVexaCustomizeManager* GetCustomizeDialog() const { return customizeDlg_; }
+    // The menu that lists the recent files.
+    wxMenu* GetFileMenu() const;
+
+    // IF_CustomizeFrame
+    std::vector<CCustomizeCommand> GetCustomizeCommands() const override;
+    std::vector<CShortcutKey> GetShortcutKeys() const override { return keys_; }
+    void SetShortcutKeys(const std::vector<CShortcutKey>& keys) override;
+    // GTK shows the document windows of an MDI frame as tabs at the top in
+    // any case: the state is kept and stored for the customize page only.
+    CTabbedMdiState GetTabbedMdi() const override { return tabbedMdi_; }
+    void SetTabbedMdi(const CTabbedMdiState& state) override { tabbedMdi_ = state; }
+    std::vector<CToolbarLayout> GetToolbars() const override;
+    void SetToolbars(const std::vector<CToolbarLayout>& bars) override;
+    CCustomizeProfiles& GetCustomizeProfiles() override { return *profiles_; }
+    CRegistryKey& GetSettingsKey() override;
+    IF_FontSettingsTarget& GetFontTarget() override;
+
   private:
     class TrayIcon;
 
@@ -121,6 +161,9 @@ class CMainFrame : public omMDIComboDocFrame {
     wxAuiToolBar* MakeToolbar(int id, const wxString& title);
     void BuildMenuBar();
     void DockToolbar(wxAuiToolBar* bar, int id, const wxString& title, int position);
+    wxAuiToolBar* ToolbarOf(int id) const;
+    // Gives the toolbar the layout's buttons and button texts.
+    void FillToolbar(wxAuiToolBar& bar, const CToolbarLayout& layout);
 
     void OnClose(wxCloseEvent& event);
     void OnSizeOrMove(wxEvent& event);
@@ -143,6 +186,11 @@ class CMainFrame : public omMDIComboDocFrame {
     bool showTip_ = true;
     int tip_ = 0;
     bool highColor_ = false;
+    std::unique_ptr<CCustomizeProfiles> profiles_;
+    CVexaCustomizeManager* customizeDlg_ = nullptr;  // owned by wx while it exists
+    std::vector<CShortcutKey> keys_;
+    CTabbedMdiState tabbedMdi_;
+    std::vector<CToolbarLayout> toolbars_;  // buttons and texts; visibility is the pane's
     wxRect normalRect_;    // the frame's last rectangle while neither maximised nor minimised
     int showCommand_ = 1;  // how start-up shows the frame (normal)
 };

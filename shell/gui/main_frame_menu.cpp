@@ -76,6 +76,8 @@ wxMenuBar* CreateMainMenuBar() {
                     {0, nullptr},
                     {kCmdFilePrintSetup, "P&rint Setup..."},
                     {0, nullptr},
+                    {kCmdFileMru1, "Recent File"},
+                    {0, nullptr},
                     {kCmdAppExit, "E&xit"},
                 }),
                 "&File");
@@ -114,18 +116,29 @@ wxMenuBar* CreateMainMenuBar() {
     return bar;
 }
 
-wxAcceleratorTable MainAccelerators() {
-    wxAcceleratorEntry entries[] = {
-        {wxACCEL_CTRL, 'N', WxId(kCmdFileNewPacketList)},
-        {wxACCEL_CTRL, 'T', WxId(kCmdFileNewStatistics)},
-        {wxACCEL_CTRL, 'H', WxId(kCmdFileNewLoadOverTime)},
-        {wxACCEL_CTRL, 'R', WxId(kCmdFileNewReport)},
-        {wxACCEL_CTRL, 'D', WxId(kCmdFileNewScheduledCollector)},
-        {wxACCEL_CTRL, 'W', WxId(kCmdFileNewWebLogger)},
-        {wxACCEL_CTRL, 'O', WxId(kCmdFileOpen)},
+std::vector<CShortcutKey> DefaultShortcutKeys() {
+    return {
+        {kCmdFileNewPacketList, "Ctrl+N"},        {kCmdFileNewStatistics, "Ctrl+T"},
+        {kCmdFileNewLoadOverTime, "Ctrl+H"},      {kCmdFileNewReport, "Ctrl+R"},
+        {kCmdFileNewScheduledCollector, "Ctrl+D"}, {kCmdFileNewWebLogger, "Ctrl+W"},
+        {kCmdFileOpen, "Ctrl+O"},                 {kCmdFileSave, "Ctrl+S"},
     };
-    return wxAcceleratorTable(static_cast<int>(std::size(entries)), entries);
 }
+
+wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys) {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const CShortcutKey& key : keys) {
+        wxAcceleratorEntry entry;
+        if (key.accelerator.empty() || !entry.FromString(wxString::FromUTF8(key.accelerator))) {
+            continue;
+        }
+        entry.Set(entry.GetFlags(), entry.GetKeyCode(), WxId(key.command));
+        entries.push_back(entry);
+    }
+    return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+wxAcceleratorTable MainAccelerators() { return MakeAccelerators(DefaultShortcutKeys()); }
 
 std::span<const int> FrameCommands() { return kFrameCommands; }
 std::span<const ToolbarButton> StandardToolbarButtons() { return kStandardButtons; }

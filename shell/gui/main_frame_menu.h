@@ -4,6 +4,9 @@
 #include <wx/artprov.h>
 
 #include <span>
+#include <vector>
+
+#include "shell/customize_profiles.h"
 
 class wxMenuBar;
 
@@ -15,7 +18,8 @@ inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFileSaveAs = 57604;
 inline constexpr int kCmdFilePrintSetup = 57606;
-inline constexpr int kCmdFileMru1 = 57616;
+inline constexpr int kCmdFileMru1 = 57616;  // the recent files follow it
+inline constexpr int kCmdHelp = 57671;
 inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;
 inline constexpr int kCmdHelpIndex = 57667;
@@ -43,7 +47,11 @@ inline constexpr int kCmdFileNewScheduledCollector = 32816;
 // The menu bar of the main window (menu resource 103), its items carrying
 // wx ids of the commands.
 wxMenuBar* CreateMainMenuBar();
-// Accelerators of commands, also of those in no menu (Ctrl+W).
+// The shortcut keys the program starts with, also of commands in no menu
+// (Ctrl+W).
+std::vector<CShortcutKey> DefaultShortcutKeys();
+// An accelerator table of shortcut keys; keys that are no key are left out.
+wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys);
 wxAcceleratorTable MainAccelerators();
 // The commands the frame itself handles.
 std::span<const int> FrameCommands();

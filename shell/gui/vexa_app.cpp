@@ -18,11 +18,14 @@
 #include "foundation/ui/gui/window_view.h"
 #include "addressdb/address_types.h"
 #include "decode/protocol_directory.h"
+#include "decode/dump_writer.h"
 #include "foundation/values/library_types.h"
+#include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
 #include "packetlist/packet_list_column_entry.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_value_types.h"
+#include "stats/gui/stat_grid.h"
 #include "platform/capture/capture_backend.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -34,8 +37,11 @@
 #include "capture/gui/packet_sink_view.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/recent_files.h"
+#include "shell/gui/vexa_help.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
+#include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
 
 using namespace appcmd;
@@ -80,10 +86,13 @@ std::string ProgramPath() {
     return ec ? std::string() : self.string();
 }
 
-// The file recent-file list keeps 4 entries.
+// The recent-file list keeps 4 entries and shows them in the File menu.
 class CVexaDocManager : public wxDocManager {
   public:
-    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(4); }
+    // The base would make its file history while it is constructed, before
+    // this class's own can be asked for.
+    CVexaDocManager() : wxDocManager(0, false) { Initialize(); }
+    wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory; }
 };
 
 }  // namespace
@@ -96,7 +105,13 @@ uint32_t ClassifyOperatingSystem() {
 
 CVexaApp* GetVexaApp() { return dynamic_cast<CVexaApp*>(wxApp::GetInstance()); }
 
-CVexaApp::CVexaApp() { SetAppName(std::string(kApplicationTitle)); }
+CVexaApp::CVexaApp()
+    : fontTarget_(packetListFont_, CStatGrid::StatisticsFont(), [this](int hint) {
+          // The fonts page runs on the UI thread: the views hear of it at once.
+          UpdateAllDocumentViews(nullptr, static_cast<uint32_t>(hint), nullptr);
+      }) {
+    SetAppName(std::string(kApplicationTitle));
+}
 
 CVexaApp::~CVexaApp() { ExitInstance(); }
 
@@ -152,6 +167,9 @@ bool CVexaApp::InitInstance() {
         ShowMessage(kMsgNoVersion, true);
         return false;
     }
+    help_ = std::make_unique<CVexaHelpService>(
+        std::filesystem::path(ProgramPath()).parent_path() / kHelpFileName,
+        [this](const std::string& message) { ShowMessage(message, false); });
     osCode_ = ClassifyOperatingSystem();
     if (osCode_ == 1) {
         ShowMessage(kMsgOsTooOld, true);
@@ -164,7 +182,13 @@ bool CVexaApp::InitInstance() {
     OpenSettingsKey();
 
     docManager_ = new CVexaDocManager();
+    if (CRecentFileHistory* recent = GetRecentFiles()) {
+        recent->SetFiles(LoadRecentFiles(GetRegistryStore(), GetRegistryBasePath()));
+    }
+    // Short texts and other small blocks come from pools from now on.
+    omAddStartupSizeClasses(omSizeClassTable::Shared());
     commandLine_ = ParseCommandLine(CommandLineParams());
+    LoadStartupSettings();
     // Every type the settings files and the application data file store.
     omTypeRegistry& types = omTypeRegistry::Shared();
     omRegisterLibraryTypes(types);
@@ -225,6 +249,61 @@ bool CVexaApp::InitInstance() {
     }
     startupDone_ = true;
     return true;
+}
+
+void CVexaApp::LoadStartupSettings() {
+    // The switches are read where they are used; the fonts go to the panes,
+    // the packet-list grids and the statistics grids now.
+    const CStartupSettings startup = ::LoadStartupSettings(settingsKey_);
+    fontTarget_.LoadDumpFonts(startup.fonts);
+    LoadPacketListFont(settingsKey_, packetListFont_);
+    CStatGrid::LoadFontSettings(settingsKey_.Key());
+}
+
+const CGridFontCache* CVexaApp::GetPacketListFont() const {
+    return packetListFont_.GetFont() ? &packetListFont_ : nullptr;
+}
+
+DumpWriterSettings CVexaApp::GetDumpWriterSettings() const {
+    DumpWriterSettings settings;
+    settings.textFont = fontTarget_.GetDumpFace();
+    settings.hexFont = fontTarget_.GetHexFace();
+    settings.fontSize = fontTarget_.GetDumpPoints();
+    return settings;
+}
+
+platform::RegistryStore& CVexaApp::GetRegistryStore() {
+    return platform::RegistryStore::CurrentUser();
+}
+
+std::string CVexaApp::GetRegistryBasePath() const { return AppRegistryBasePath(); }
+
+CRecentFileHistory* CVexaApp::GetRecentFiles() const {
+    return docManager_ ? dynamic_cast<CRecentFileHistory*>(docManager_->GetFileHistory()) : nullptr;
+}
+
+wxDocument* CVexaApp::OpenRecentFile(size_t index) {
+    CRecentFileHistory* recent = GetRecentFiles();
+    if (!recent || index >= recent->GetCount()) return nullptr;
+    const std::string path = recent->GetHistoryFile(index).utf8_string();
+    wxDocument* doc = OpenDocumentFile(path);
+    // Opening moved it to the front; a file that does not open leaves.
+    if (!doc) {
+        const std::vector<std::string> files = recent->Files();
+        const auto it = std::find(files.begin(), files.end(), path);
+        if (it != files.end()) recent->RemoveFileFromHistory(static_cast<size_t>(it - files.begin()));
+    }
+    return doc;
+}
+
+omHelpService* CVexaApp::GetHelpService() { return help_.get(); }
+
+void CVexaApp::ShowHelpContext(uint32_t context) {
+    if (help_) help_->ShowContext(context);
+}
+
+bool CVexaApp::ShowTipOfTheDay(int tip) {
+    return help_ && help_->ShowTopic(TipTopic(tip), true);
 }
 
 bool CVexaApp::OpenSettingsKey() {
@@ -312,7 +391,9 @@ bool CVexaApp::CreateMainFrame() {
     SetTopWindow(frame);
     frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
         event.Skip();
-        if (event.GetWindow() == frame && mainFrame_ == frame) mainFrame_ = nullptr;
+        if (event.GetWindow() != frame) return;
+        if (mainFrame_ == frame) mainFrame_ = nullptr;
+        if (CRecentFileHistory* recent = GetRecentFiles()) recent->SetMenu(nullptr);
     });
     frame->DragAcceptFiles(true);
     frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
@@ -323,8 +404,20 @@ bool CVexaApp::CreateMainFrame() {
     for (const NewCommand& c : kNewCommands) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(c.command));
     }
-    for (int command : {kCmdFileOpen, kCmdAppExit, kCmdAppAbout}) {
+    for (int command : {kCmdFileOpen, kCmdAppExit, kCmdAppAbout, kCmdHelpIndex}) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(command));
+    }
+    if (CRecentFileHistory* recent = GetRecentFiles()) {
+        const int first = recent->GetBaseId();
+        const int last = first + recent->GetMaxFiles() - 1;
+        Bind(wxEVT_MENU, [this, first](wxCommandEvent& event) {
+            OpenRecentFile(static_cast<size_t>(event.GetId() - first));
+        }, first, last);
+        Bind(wxEVT_UPDATE_UI, [this, first](wxUpdateUIEvent& event) {
+            CRecentFileHistory* files = GetRecentFiles();
+            event.Enable(files && static_cast<size_t>(event.GetId() - first) < files->GetCount());
+        }, first, last);
+        recent->SetMenu(frame->GetFileMenu());
     }
     return true;
 }
@@ -491,6 +584,8 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
                             "Ombrel Vexa Files (*.kpz)|*.kpz|All Files (*)|*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
+    } else if (command == kCmdHelpIndex) {
+        if (help_) help_->ShowContents();
     } else if (command == kCmdAppAbout) {
         CAboutDlg about(mainFrame_);
         about.ShowModal();
@@ -556,6 +651,10 @@ void CVexaApp::ExitInstance() {
         frame->Destroy();
         DeletePendingObjects();
     }
+    // The recent-file list of a run that got as far as its window.
+    if (CRecentFileHistory* recent = GetRecentFiles(); recent && startupDone_) {
+        SaveRecentFiles(GetRegistryStore(), GetRegistryBasePath(), recent->Files());
+    }
     captureManager_.Shutdown();
     if (settingsManager_) settingsManager_->ReleaseSettings();
     omCtxMenu::Get().Release();
@@ -571,5 +670,8 @@ void CVexaApp::ExitInstance() {
     omTypeRegistry::Shared().Clear();
     settingsManager_.reset();
     settingsTree_ = omDir();
+    packetListFont_.Release();
+    CStatGrid::StatisticsFont().Release();
+    help_.reset();
     instance_.reset();
 }

@@ -12,9 +12,11 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
 #include "capture/tick_notification_source.h"
+#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
+#include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/single_instance.h"
@@ -22,6 +24,9 @@
 
 class CaptureEngines;
 class CPacketSinkView;
+class CRecentFileHistory;
+class CVexaHelpService;
+struct DumpWriterSettings;
 class IF_UserDataFolderUi;
 class omComboDocTemplate;
 class wxDocManager;
@@ -66,7 +71,7 @@ class CVexaApp : public wxApp,
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
     // omUiAppContext
-    omHelpService* GetHelpService() override { return nullptr; }
+    omHelpService* GetHelpService() override;
     omDir* GetSettingsTree() override { return &settingsTree_; }
 
     // IF_MainFrameOwner
@@ -74,6 +79,22 @@ class CVexaApp : public wxApp,
     void WriteSetting(const char* name, int value) override;
     void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) override;
     void OnMainFrameClosing() override;
+    CRegistryKey& GetSettingsKey() override { return settingsKey_; }
+    platform::RegistryStore& GetRegistryStore() override;
+    std::string GetRegistryBasePath() const override;
+    IF_FontSettingsTarget& GetFontTarget() override { return fontTarget_; }
+    void ShowHelpContext(uint32_t context) override;
+    bool ShowTipOfTheDay(int tip) override;
+
+    // The packet-list font every packet-list grid takes (hint 12 tells the
+    // views that it changed); null before start-up read it.
+    const CGridFontCache* GetPacketListFont() const;
+    // The fonts and size of the two dump panes, as the fonts page left them.
+    DumpWriterSettings GetDumpWriterSettings() const;
+    // The recent-file list of the File menu; null before start-up made it.
+    CRecentFileHistory* GetRecentFiles() const;
+    // Opens recent file `index`; a file that does not open leaves the list.
+    wxDocument* OpenRecentFile(size_t index);
 
     // A stored packet list opened in a new document with a "Memory Buffer"
     // sink; null when it did not open or there is no Packet Sources window.
@@ -127,6 +148,7 @@ class CVexaApp : public wxApp,
     ShellResult RunShellCommand();
     void LoadFrameState();
     void RunInstanceMessage(const InstanceMessage& message);
+    void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
 
@@ -135,6 +157,10 @@ class CVexaApp : public wxApp,
     CCaptureManager captureManager_;
     omDir settingsTree_;
     std::unique_ptr<CaptureEngines> engines_;
+    // The packet-list font; the statistics font is the statistics grids' own.
+    CGridFontCache packetListFont_;
+    CAppFontTarget fontTarget_;
+    std::unique_ptr<CVexaHelpService> help_;
     // The settings dialog that holds every settings page of the program.
     std::unique_ptr<CVexaSettingsManager> settingsManager_;
     CTickNotificationSource tickSource1_{1000, true};

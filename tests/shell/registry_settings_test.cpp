@@ -13,6 +13,7 @@
 #include "shell/app_registry.h"
 #include "shell/customize_profiles.h"
 #include "shell/font_settings.h"
+#include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
 
 namespace {
@@ -274,6 +275,26 @@ TEST_F(RegistrySettingsTest, CustomizeProfilesRoundTripAndMissingOnesKeepDefault
     EXPECT_EQ(bars[2].buttons, (std::vector<int>{1, 2}));
 
     EXPECT_EQ(ParseCommandList("1,x,,0,-3"), (std::vector<int>{1, 0, -3}));
+}
+
+TEST_F(RegistrySettingsTest, RecentFilesKeepTheirOrderSkipUnusableValuesAndShrink) {
+    const std::string base = AppRegistryBasePath();
+    EXPECT_TRUE(LoadRecentFiles(*store_, base).empty());
+
+    ASSERT_TRUE(SaveRecentFiles(*store_, base, {"/a/new.kpz", "/b/old.kpz", "/c", "/d", "/e"}));
+    EXPECT_EQ(LoadRecentFiles(*store_, base),
+              (std::vector<std::string>{"/a/new.kpz", "/b/old.kpz", "/c", "/d"}));
+
+    // A shorter list removes the values past its end; a value that is no
+    // text, or an empty one, is left out and the rest keep their order.
+    ASSERT_TRUE(SaveRecentFiles(*store_, base, {"/x", "/y", "/z"}));
+    CRegistryKey list;
+    ASSERT_TRUE(list.Create(store_->Root(), base + "\\Recent File List"));
+    std::string value;
+    EXPECT_FALSE(list.ReadString("File4", value));
+    ASSERT_TRUE(list.WriteDword("File1", 7));
+    ASSERT_TRUE(list.WriteString("File2", ""));
+    EXPECT_EQ(LoadRecentFiles(*store_, base), (std::vector<std::string>{"/z"}));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
 #include "shell/app_data_file.h"
+#include "shell/app_registry.h"
 #include "shell/main_frame_state.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
@@ -64,6 +66,18 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // Fonts of the user's own, which start-up hands to the windows.
+    {
+        platform::RegistryStore store(platform::RegistryStore::DefaultFile());
+        CRegistryKey settings;
+        if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
+        settings.WriteString(regval::kLFont, "Liberation Sans");
+        settings.WriteInt(regval::kLFSize, 9);
+        settings.WriteString(regval::kSFont, "Liberation Serif");
+        settings.WriteInt(regval::kSFSize, 8);
+        settings.WriteString(regval::kDFont, "Liberation Sans");
+        settings.WriteInt(regval::kDFSize, 12);
+    }
     const std::string captures = VEXA_CAPTURES_DIR;
     setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
     unsetenv("VEXA_REPLAY_PACE");

@@ -20,6 +20,7 @@
 #include "stats/gui/packet_stat_view.h"
 #include "stats/stat_sink.h"
 #include "foundation/values/registry_key.h"
+#include "packetlist/gui/doc_prompt.h"
 #include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
 #include "shell/main_frame_state.h"
@@ -216,6 +217,8 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     const size_t before = app.HandledInstanceMessages();
     const std::filesystem::path folder = std::filesystem::path(TestHome()) / "later";
     std::filesystem::create_directories(folder);
+    // The file is not there: the packet list that tries to open it says so.
+    DocPromptOverride answer([](const std::string&, long) { return wxOK; });
     EXPECT_EQ(RunProgram({"-o", "missing.kpz"}, folder.string()), 0);
     for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
         PumpEvents();

@@ -1,0 +1,74 @@
+#include "shell/gui/recent_files.h"
+
+#include <wx/menu.h>
+
+#include "resources/command_ids.h"
+#include "shell/gui/main_frame_menu.h"
+#include "shell/recent_file_list.h"
+
+wxString RecentFileLabel(size_t index, const wxString& path) {
+    wxString shown = path;
+    shown.Replace("&", "&&");
+    return wxString::Format("&%zu ", index + 1) + shown;
+}
+
+CRecentFileHistory::CRecentFileHistory()
+    : wxFileHistory(kRecentFileCount, cmd::WxIdFromCommand(appcmd::kCmdFileMru1)) {}
+
+void CRecentFileHistory::AddFileToHistory(const wxString& file) {
+    wxFileHistory::AddFileToHistory(file);
+    RefreshMenu();
+}
+
+void CRecentFileHistory::RemoveFileFromHistory(size_t i) {
+    wxFileHistory::RemoveFileFromHistory(i);
+    RefreshMenu();
+}
+
+void CRecentFileHistory::SetMenu(wxMenu* menu) {
+    menu_ = menu;
+    RefreshMenu();
+}
+
+std::vector<std::string> CRecentFileHistory::Files() const {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < GetCount(); ++i) files.push_back(GetHistoryFile(i).utf8_string());
+    return files;
+}
+
+void CRecentFileHistory::SetFiles(const std::vector<std::string>& files) {
+    while (GetCount() > 0) wxFileHistory::RemoveFileFromHistory(0);
+    // Each file added goes to the front: the oldest first.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        wxFileHistory::AddFileToHistory(wxString::FromUTF8(*it));
+    }
+    RefreshMenu();
+}
+
+void CRecentFileHistory::RefreshMenu() {
+    if (!menu_) return;
+    const int first = GetBaseId();
+    const int last = first + GetMaxFiles() - 1;
+    // The list's place: the first item of its id range.
+    int position = -1;
+    std::vector<wxMenuItem*> old;
+    const wxMenuItemList& items = menu_->GetMenuItems();
+    int index = 0;
+    for (wxMenuItem* item : items) {
+        if (item->GetId() >= first && item->GetId() <= last) {
+            if (position < 0) position = index;
+            old.push_back(item);
+        }
+        ++index;
+    }
+    if (position < 0) return;
+    for (wxMenuItem* item : old) menu_->Destroy(item);
+    if (GetCount() == 0) {
+        menu_->Insert(position, first, "Recent File")->Enable(false);
+        return;
+    }
+    for (size_t i = 0; i < GetCount(); ++i) {
+        menu_->Insert(position + static_cast<int>(i), first + static_cast<int>(i),
+                      RecentFileLabel(i, GetHistoryFile(i)));
+    }
+}
