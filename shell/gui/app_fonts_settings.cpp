@@ -1,5 +1,6 @@
 #include "shell/gui/app_fonts_settings.h"
 
+#include "decode/dump_writer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/values/registry_key.h"
 
@@ -19,8 +20,11 @@ void LoadPacketListFont(const CRegistryKey& settings, CGridFontCache& cache) {
 }
 
 CAppFontTarget::CAppFontTarget(CGridFontCache& listFonts, CGridFontCache& statsFonts,
-                               Broadcast broadcast)
-    : listFonts_(listFonts), statsFonts_(statsFonts), broadcast_(std::move(broadcast)) {}
+                               Broadcast broadcast, DumpWriterSettings* dumpSettings)
+    : listFonts_(listFonts),
+      statsFonts_(statsFonts),
+      broadcast_(std::move(broadcast)),
+      dumpSettings_(dumpSettings) {}
 
 void CAppFontTarget::LoadDumpFonts(const CFontSettings& fonts) {
     SetDumpFonts(fonts.dumpFace, fonts.hexFace, fonts.dumpSize);
@@ -31,6 +35,11 @@ void CAppFontTarget::SetDumpFonts(const std::string& dumpFace, const std::string
     if (!dumpFace.empty()) dumpFace_ = dumpFace;
     if (!hexFace.empty()) hexFace_ = hexFace;
     dumpPoints_ = points;
+    if (dumpSettings_) {
+        dumpSettings_->textFont = dumpFace_;
+        dumpSettings_->hexFont = hexFace_;
+        dumpSettings_->fontSize = dumpPoints_;
+    }
 }
 
 bool CAppFontTarget::SetPacketListFont(const std::string& face, int points, bool systemFont) {

@@ -7,6 +7,7 @@
 
 class CGridFontCache;
 class CRegistryKey;
+struct DumpWriterSettings;
 
 // The packet-list and statistics fonts live in the grid font caches of their
 // grids. Both setters return true when the font changed.
@@ -23,7 +24,10 @@ void LoadPacketListFont(const CRegistryKey& settings, CGridFontCache& cache);
 class CAppFontTarget : public IF_FontSettingsTarget {
   public:
     using Broadcast = std::function<void(int hint)>;
-    CAppFontTarget(CGridFontCache& listFonts, CGridFontCache& statsFonts, Broadcast broadcast);
+    // `dumpSettings`, when given, takes the dump fonts too: it is what new
+    // dump writers start from.
+    CAppFontTarget(CGridFontCache& listFonts, CGridFontCache& statsFonts, Broadcast broadcast,
+                   DumpWriterSettings* dumpSettings = nullptr);
 
     // The start-up values of the dump fonts.
     void LoadDumpFonts(const CFontSettings& fonts);
@@ -42,6 +46,7 @@ class CAppFontTarget : public IF_FontSettingsTarget {
     CGridFontCache& listFonts_;
     CGridFontCache& statsFonts_;
     Broadcast broadcast_;
+    DumpWriterSettings* dumpSettings_;
     std::string dumpFace_{CFontSettings::kDefaultDumpFace};
     std::string hexFace_{CFontSettings::kDefaultHexFace};
     int dumpPoints_ = CFontSettings::kDefaultDumpSize;

@@ -177,24 +177,9 @@ void CMainFrame::SetShortcutKeys(const std::vector<CShortcutKey>& keys) {
     keys_ = keys;
     // The menus show each command's key; the accelerator table also serves
     // commands that are in no menu.
-    if (wxMenuBar* bar = GetMenuBar()) {
-        for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
-            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
-                if (item->IsSeparator() || item->IsSubMenu()) continue;
-                const int command = cmd::CommandFromWxId(item->GetId());
-                if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
-                wxString label = item->GetItemLabel().BeforeFirst('\t');
-                for (const CShortcutKey& key : keys_) {
-                    if (key.command == command && !key.accelerator.empty()) {
-                        label += "\t" + wxString::FromUTF8(key.accelerator);
-                        break;
-                    }
-                }
-                if (label != item->GetItemLabel()) item->SetItemLabel(label);
-            }
-        }
-    }
+    if (wxMenuBar* bar = GetMenuBar()) ApplyShortcutLabels(*bar, keys_);
     SetAcceleratorTable(MakeAccelerators(keys_));
+    owner_.OnShortcutKeysChanged(keys_);
 }
 
 wxAuiToolBar* CMainFrame::ToolbarOf(int id) const {

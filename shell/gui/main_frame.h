@@ -66,6 +66,8 @@ class IF_MainFrameOwner {
     // false when the tip cannot be shown (no help book).
     virtual void ShowHelpContext(uint32_t context) = 0;
     virtual bool ShowTipOfTheDay(int tip) = 0;
+    // The keys changed: menus of other windows show them too.
+    virtual void OnShortcutKeysChanged(const std::vector<CShortcutKey>& keys) {}
 
   protected:
     ~IF_MainFrameOwner() = default;

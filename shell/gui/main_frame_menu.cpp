@@ -125,6 +125,24 @@ std::vector<CShortcutKey> DefaultShortcutKeys() {
     };
 }
 
+void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys) {
+    for (size_t m = 0; m < bar.GetMenuCount(); ++m) {
+        for (wxMenuItem* item : bar.GetMenu(m)->GetMenuItems()) {
+            if (item->IsSeparator() || item->IsSubMenu()) continue;
+            const int command = cmd::CommandFromWxId(item->GetId());
+            if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
+            wxString label = item->GetItemLabel().BeforeFirst('\t');
+            for (const CShortcutKey& key : keys) {
+                if (key.command == command && !key.accelerator.empty()) {
+                    label += "\t" + wxString::FromUTF8(key.accelerator);
+                    break;
+                }
+            }
+            if (label != item->GetItemLabel()) item->SetItemLabel(label);
+        }
+    }
+}
+
 wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys) {
     std::vector<wxAcceleratorEntry> entries;
     for (const CShortcutKey& key : keys) {

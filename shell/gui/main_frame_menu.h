@@ -50,6 +50,9 @@ wxMenuBar* CreateMainMenuBar();
 // The shortcut keys the program starts with, also of commands in no menu
 // (Ctrl+W).
 std::vector<CShortcutKey> DefaultShortcutKeys();
+// Shows each command's key in the menu bar's items (none for a command
+// without one); the recent files keep their labels.
+void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys);
 // An accelerator table of shortcut keys; keys that are no key are left out.
 wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys);
 wxAcceleratorTable MainAccelerators();

@@ -2,6 +2,8 @@
 
 #include <wx/menu.h>
 
+#include <algorithm>
+
 #include "resources/command_ids.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/recent_file_list.h"
@@ -17,17 +19,24 @@ CRecentFileHistory::CRecentFileHistory()
 
 void CRecentFileHistory::AddFileToHistory(const wxString& file) {
     wxFileHistory::AddFileToHistory(file);
-    RefreshMenu();
+    RefreshMenus();
 }
 
 void CRecentFileHistory::RemoveFileFromHistory(size_t i) {
     wxFileHistory::RemoveFileFromHistory(i);
-    RefreshMenu();
+    RefreshMenus();
 }
 
-void CRecentFileHistory::SetMenu(wxMenu* menu) {
-    menu_ = menu;
-    RefreshMenu();
+void CRecentFileHistory::UseMenu(wxMenu* menu) {
+    if (!menu || std::find(menus_.begin(), menus_.end(), menu) != menus_.end()) return;
+    menus_.push_back(menu);
+    RefreshMenu(*menu);
+}
+
+void CRecentFileHistory::RemoveMenu(wxMenu* menu) { std::erase(menus_, menu); }
+
+void CRecentFileHistory::RefreshMenus() {
+    for (wxMenu* menu : menus_) RefreshMenu(*menu);
 }
 
 std::vector<std::string> CRecentFileHistory::Files() const {
@@ -42,17 +51,16 @@ void CRecentFileHistory::SetFiles(const std::vector<std::string>& files) {
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         wxFileHistory::AddFileToHistory(wxString::FromUTF8(*it));
     }
-    RefreshMenu();
+    RefreshMenus();
 }
 
-void CRecentFileHistory::RefreshMenu() {
-    if (!menu_) return;
+void CRecentFileHistory::RefreshMenu(wxMenu& menu) {
     const int first = GetBaseId();
     const int last = first + GetMaxFiles() - 1;
     // The list's place: the first item of its id range.
     int position = -1;
     std::vector<wxMenuItem*> old;
-    const wxMenuItemList& items = menu_->GetMenuItems();
+    const wxMenuItemList& items = menu.GetMenuItems();
     int index = 0;
     for (wxMenuItem* item : items) {
         if (item->GetId() >= first && item->GetId() <= last) {
@@ -62,13 +70,13 @@ void CRecentFileHistory::RefreshMenu() {
         ++index;
     }
     if (position < 0) return;
-    for (wxMenuItem* item : old) menu_->Destroy(item);
+    for (wxMenuItem* item : old) menu.Destroy(item);
     if (GetCount() == 0) {
-        menu_->Insert(position, first, "Recent File")->Enable(false);
+        menu.Insert(position, first, "Recent File")->Enable(false);
         return;
     }
     for (size_t i = 0; i < GetCount(); ++i) {
-        menu_->Insert(position + static_cast<int>(i), first + static_cast<int>(i),
+        menu.Insert(position + static_cast<int>(i), first + static_cast<int>(i),
                       RecentFileLabel(i, GetHistoryFile(i)));
     }
 }

@@ -12,9 +12,9 @@ class wxMenu;
 wxString RecentFileLabel(size_t index, const wxString& path);
 
 // The document manager's recent-file list: 4 entries behind the commands
-// 57616 onwards, newest first. It shows in the File menu where the menu
-// holds the "Recent File" item, which stands there, disabled, while the list
-// is empty.
+// 57616 onwards, newest first. It shows in the File menus it is given (the
+// main window's and those of document windows) where a menu holds the
+// "Recent File" item, which stands there, disabled, while the list is empty.
 class CRecentFileHistory : public wxFileHistory {
   public:
     CRecentFileHistory();
@@ -22,14 +22,16 @@ class CRecentFileHistory : public wxFileHistory {
     void AddFileToHistory(const wxString& file) override;
     void RemoveFileFromHistory(size_t i) override;
 
-    // The menu that shows the list (null: none, as when the frame goes).
-    void SetMenu(wxMenu* menu);
+    // A menu that shows the list from now on, or no longer (before it goes).
+    void UseMenu(wxMenu* menu) override;
+    void RemoveMenu(wxMenu* menu) override;
     std::vector<std::string> Files() const;
     // Replaces the list (the newest first), as start-up reads it.
     void SetFiles(const std::vector<std::string>& files);
 
   private:
-    void RefreshMenu();
+    void RefreshMenus();
+    void RefreshMenu(wxMenu& menu);
 
-    wxMenu* menu_ = nullptr;
+    std::vector<wxMenu*> menus_;
 };

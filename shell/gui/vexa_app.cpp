@@ -15,6 +15,7 @@
 #include "capture/gui/packet_source_frame.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
+#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "addressdb/address_types.h"
 #include "decode/protocol_directory.h"
@@ -26,6 +27,8 @@
 #include "stats/stat_sink.h"
 #include "stats/stat_value_types.h"
 #include "stats/gui/stat_grid.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/program_dump_settings.h"
 #include "platform/capture/capture_backend.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -106,10 +109,13 @@ uint32_t ClassifyOperatingSystem() {
 CVexaApp* GetVexaApp() { return dynamic_cast<CVexaApp*>(wxApp::GetInstance()); }
 
 CVexaApp::CVexaApp()
-    : fontTarget_(packetListFont_, CStatGrid::StatisticsFont(), [this](int hint) {
-          // The fonts page runs on the UI thread: the views hear of it at once.
-          UpdateAllDocumentViews(nullptr, static_cast<uint32_t>(hint), nullptr);
-      }) {
+    : fontTarget_(
+          CPacketGrid::PacketListFont(), CStatGrid::StatisticsFont(),
+          [this](int hint) {
+              // The fonts page runs on the UI thread: the views hear of it at once.
+              UpdateAllDocumentViews(nullptr, static_cast<uint32_t>(hint), nullptr);
+          },
+          &ProgramDumpSettings()) {
     SetAppName(std::string(kApplicationTitle));
 }
 
@@ -256,20 +262,35 @@ void CVexaApp::LoadStartupSettings() {
     // the packet-list grids and the statistics grids now.
     const CStartupSettings startup = ::LoadStartupSettings(settingsKey_);
     fontTarget_.LoadDumpFonts(startup.fonts);
-    LoadPacketListFont(settingsKey_, packetListFont_);
+    LoadPacketListFont(settingsKey_, CPacketGrid::PacketListFont());
     CStatGrid::LoadFontSettings(settingsKey_.Key());
 }
 
 const CGridFontCache* CVexaApp::GetPacketListFont() const {
-    return packetListFont_.GetFont() ? &packetListFont_ : nullptr;
+    const CGridFontCache& fonts = CPacketGrid::PacketListFont();
+    return fonts.GetFont() ? &fonts : nullptr;
 }
 
-DumpWriterSettings CVexaApp::GetDumpWriterSettings() const {
-    DumpWriterSettings settings;
-    settings.textFont = fontTarget_.GetDumpFace();
-    settings.hexFont = fontTarget_.GetHexFace();
-    settings.fontSize = fontTarget_.GetDumpPoints();
-    return settings;
+DumpWriterSettings CVexaApp::GetDumpWriterSettings() const { return ProgramDumpSettings(); }
+
+wxMenuBar* CVexaApp::CreateDocumentMenuBar() {
+    wxMenuBar* bar = CreateMainMenuBar();
+    ApplyShortcutLabels(*bar, mainFrame_ ? mainFrame_->GetShortcutKeys() : DefaultShortcutKeys());
+    wxMenu* file = bar->GetMenu(0);
+    if (CRecentFileHistory* recent = GetRecentFiles()) recent->UseMenu(file);
+    documentMenuBars_.push_back(bar);
+    // The bar goes with its window.
+    bar->Bind(wxEVT_DESTROY, [this, bar, file](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetWindow() != bar) return;
+        std::erase(documentMenuBars_, bar);
+        if (CRecentFileHistory* recent = GetRecentFiles()) recent->RemoveMenu(file);
+    });
+    return bar;
+}
+
+void CVexaApp::OnShortcutKeysChanged(const std::vector<CShortcutKey>& keys) {
+    for (wxMenuBar* bar : documentMenuBars_) ApplyShortcutLabels(*bar, keys);
 }
 
 platform::RegistryStore& CVexaApp::GetRegistryStore() {
@@ -389,11 +410,12 @@ bool CVexaApp::CreateMainFrame() {
     }
     mainFrame_ = frame;
     SetTopWindow(frame);
-    frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+    wxMenu* fileMenu = frame->GetFileMenu();
+    frame->Bind(wxEVT_DESTROY, [this, frame, fileMenu](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetWindow() != frame) return;
         if (mainFrame_ == frame) mainFrame_ = nullptr;
-        if (CRecentFileHistory* recent = GetRecentFiles()) recent->SetMenu(nullptr);
+        if (CRecentFileHistory* recent = GetRecentFiles()) recent->RemoveMenu(fileMenu);
     });
     frame->DragAcceptFiles(true);
     frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
@@ -417,7 +439,7 @@ bool CVexaApp::CreateMainFrame() {
             CRecentFileHistory* files = GetRecentFiles();
             event.Enable(files && static_cast<size_t>(event.GetId() - first) < files->GetCount());
         }, first, last);
-        recent->SetMenu(frame->GetFileMenu());
+        recent->UseMenu(frame->GetFileMenu());
     }
     return true;
 }
@@ -670,7 +692,7 @@ void CVexaApp::ExitInstance() {
     omTypeRegistry::Shared().Clear();
     settingsManager_.reset();
     settingsTree_ = omDir();
-    packetListFont_.Release();
+    CPacketGrid::PacketListFont().Release();
     CStatGrid::StatisticsFont().Release();
     help_.reset();
     instance_.reset();

@@ -12,7 +12,6 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
 #include "capture/tick_notification_source.h"
-#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
@@ -24,6 +23,7 @@
 
 class CaptureEngines;
 class CPacketSinkView;
+class CGridFontCache;
 class CRecentFileHistory;
 class CVexaHelpService;
 struct DumpWriterSettings;
@@ -85,12 +85,16 @@ class CVexaApp : public wxApp,
     IF_FontSettingsTarget& GetFontTarget() override { return fontTarget_; }
     void ShowHelpContext(uint32_t context) override;
     bool ShowTipOfTheDay(int tip) override;
+    void OnShortcutKeysChanged(const std::vector<CShortcutKey>& keys) override;
 
     // The packet-list font every packet-list grid takes (hint 12 tells the
     // views that it changed); null before start-up read it.
     const CGridFontCache* GetPacketListFont() const;
     // The fonts and size of the two dump panes, as the fonts page left them.
     DumpWriterSettings GetDumpWriterSettings() const;
+    // The main window's menus for a document window, with the recent files
+    // and the shortcut keys of the main window's.
+    wxMenuBar* CreateDocumentMenuBar() override;
     // The recent-file list of the File menu; null before start-up made it.
     CRecentFileHistory* GetRecentFiles() const;
     // Opens recent file `index`; a file that does not open leaves the list.
@@ -157,9 +161,10 @@ class CVexaApp : public wxApp,
     CCaptureManager captureManager_;
     omDir settingsTree_;
     std::unique_ptr<CaptureEngines> engines_;
-    // The packet-list font; the statistics font is the statistics grids' own.
-    CGridFontCache packetListFont_;
+    // The fonts go to the packet grids' and the statistics grids' own fonts.
     CAppFontTarget fontTarget_;
+    // The menu bars of document windows that show the main window's menus.
+    std::vector<wxMenuBar*> documentMenuBars_;
     std::unique_ptr<CVexaHelpService> help_;
     // The settings dialog that holds every settings page of the program.
     std::unique_ptr<CVexaSettingsManager> settingsManager_;

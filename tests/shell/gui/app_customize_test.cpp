@@ -227,11 +227,22 @@ TEST(AppCustomize, RecentFilesShowInTheFileMenuAndOneThatDoesNotOpenLeavesTheLis
     PumpEvents();  // the menu's update pass
     EXPECT_FALSE(file->IsEnabled(WxId(kCmdFileMru1)));
 
-    // What a document opened or saved with a name adds goes to the front.
+    // What a document opened or saved with a name adds goes to the front, in
+    // the main window's File menu and in those of document windows.
+    wxMenuBar* documentBar = app.CreateDocumentMenuBar();
+    ASSERT_NE(documentBar, nullptr);
     recent->SetFiles({"/nowhere/b.kpz", "/nowhere/c&d.kpz"});
     wxDocManager::GetDocumentManager()->AddFileToHistory("/nowhere/a.kpz");
-    EXPECT_EQ(tail(), (std::vector<std::string>{"-", "&1 /nowhere/a.kpz", "&2 /nowhere/b.kpz",
-                                                "&3 /nowhere/c&&d.kpz", "-", "E&xit"}));
+    const std::vector<std::string> three{"-", "&1 /nowhere/a.kpz", "&2 /nowhere/b.kpz",
+                                         "&3 /nowhere/c&&d.kpz", "-", "E&xit"};
+    EXPECT_EQ(tail(), three);
+    std::vector<std::string> documentFile = MenuLabels(*documentBar->GetMenu(0));
+    EXPECT_TRUE(std::equal(three.rbegin(), three.rend(), documentFile.rbegin()));
+    wxMenuItem* open = documentBar->FindItem(WxId(kCmdFileOpen));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->GetItemLabel().EndsWith("\tCtrl+O")) << open->GetItemLabel();
+    // A document window's bar goes with its window; the list lets go of it.
+    delete documentBar;
 
     // The second entry's file is not there: the document says so, and the
     // entry leaves the list.
