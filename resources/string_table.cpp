@@ -55,6 +55,14 @@ constexpr omStringRow kRows[] = {
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},
 
+    // Statistics settings page and its module filter.
+    {218, "Statistics"},
+    {219, "Edit Statistics Settings"},
+    {220, "Color"},
+    {277, "with / without Protocols;with Protocols;no Protocols"},
+    {278, "All (L2 + L3);None;LAN (L2);Internet (L3)"},
+    {279, "without Groups;with Groups;only Groups"},
+
     // Packet-list column settings page.
     {128, "Common"},
     {244, "Packet List Columns"},
