@@ -10,6 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/help_context.h"
+
 namespace {
 
 // Which page an item of the bar stands for.
@@ -55,6 +58,10 @@ COXCustomizeManager::COXCustomizeManager(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); }, kApplyId);
+    // Help opens the program's default help topic.
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+        if (omHelpService* help = GetAppHelpService()) help->ShowContext(0);
+    }, wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (event.CanVeto()) {
             OnCancel();

@@ -101,6 +101,12 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     EXPECT_EQ(dialog->GetActivePage()->GetPageId(), CMainFrame::kCustomizeStartPage);
     RunCommand(*frame, kCmdCustomize);
     EXPECT_EQ(frame->GetCustomizeDialog(), dialog) << "one dialog, shown again";
+    SaveScreenshot(dialog, "customize_dialog.png");
+    // Its Help button: without the help book, a plain message.
+    const size_t from = TestApp().messages.size();
+    wxCommandEvent help(wxEVT_BUTTON, wxID_HELP);
+    dialog->ProcessWindowEvent(help);
+    EXPECT_EQ(TakeMessages(from).size(), 1u);
 
     // The commands page offers the frame's menu commands by menu.
     auto* commands = dynamic_cast<CCustomizeCommandsPage*>(dialog->GetActivePage());
