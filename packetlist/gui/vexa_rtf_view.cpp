@@ -12,11 +12,14 @@ namespace {
 
 constexpr int kMarginTwips = 720;
 constexpr int kTwipsPerInch = 1440;
+constexpr int kFirstPrintable = 32;
+constexpr int kLastPrintable = 126;
 
 int TwipsToPixels(int twips, int dpi) { return twips * (dpi > 0 ? dpi : 96) / kTwipsPerInch; }
 
 wxColour FromColorRef(uint32_t c) {
-    return wxColour(static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>((c >> 8) & 0xFF),
+    return wxColour(static_cast<unsigned char>(c & 0xFF),
+                    static_cast<unsigned char>((c >> 8) & 0xFF),
                     static_cast<unsigned char>((c >> 16) & 0xFF));
 }
 
@@ -73,36 +76,70 @@ void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
     if (onPaint_) onPaint_();
 }
 
-const wxFont& CRtfPane::FontFor(int font, int halfPoints, bool bold) {
+const CRtfPane::PaneFont& CRtfPane::FontFor(int font, int halfPoints, bool bold, wxDC& dc) {
     const std::string face = font >= 0 && static_cast<size_t>(font) < document_.fonts.size()
                                  ? document_.fonts[static_cast<size_t>(font)]
                                  : std::string();
     const int size = std::clamp(halfPoints, 2, 400);
-    auto [it, made] = fonts_.try_emplace({face, size, bold});
-    if (made) {
+    PaneFont& entry = fonts_[{face, size, bold}];
+    if (!entry.measured) {
         wxFontInfo info(size / 2.0);
         if (!face.empty()) info.FaceName(wxString::FromUTF8(face));
         info.Bold(bold);
-        it->second = wxFont(info);
+        entry.font = wxFont(info);
+        // Dump text is nearly all ASCII: its widths are summed from a table
+        // rather than measured segment by segment.
+        dc.SetFont(entry.font);
+        entry.height = dc.GetCharHeight();
+        wxString ascii;
+        for (int c = kFirstPrintable; c <= kLastPrintable; ++c) ascii += static_cast<wxChar>(c);
+        wxArrayInt ends;
+        dc.GetPartialTextExtents(ascii, ends);
+        for (int c = kFirstPrintable;
+             c <= kLastPrintable && c - kFirstPrintable < static_cast<int>(ends.size()); ++c) {
+            const int i = c - kFirstPrintable;
+            entry.advance[static_cast<size_t>(c)] =
+                ends[static_cast<size_t>(i)] - (i > 0 ? ends[static_cast<size_t>(i - 1)] : 0);
+        }
+        entry.measured = true;
     }
-    return it->second;
+    return entry;
 }
 
-int CRtfPane::Margin() const { return TwipsToPixels(kMarginTwips, GetDPI().x); }
+int CRtfPane::Dpi() {
+    // Asking costs a round trip to the display: once per pane.
+    if (dpi_ <= 0) dpi_ = GetDPI().x;
+    return dpi_;
+}
+
+int CRtfPane::Margin() { return TwipsToPixels(kMarginTwips, Dpi()); }
+
+int CRtfPane::TextWidth(const PaneFont& font, const std::string& text, size_t start, size_t end,
+                        const wxString& segment, wxDC& dc) {
+    int width = 0;
+    for (size_t i = start; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < kFirstPrintable || c > kLastPrintable) {
+            dc.SetFont(font.font);
+            return dc.GetTextExtent(segment).x;
+        }
+        width += font.advance[c];
+    }
+    return width;
+}
 
 // Splits the runs into lines of measured segments; every line gets the
 // height of the tallest font in use, so one scroll unit is one line.
 void CRtfPane::LayOutLines() {
     lines_.assign(1, Line{});
     wxClientDC dc(this);
-    const int tabWidth = std::max(1, TwipsToPixels(document_.defaultTab, GetDPI().x));
+    const int tabWidth = std::max(1, TwipsToPixels(document_.defaultTab, Dpi()));
     dc.SetFont(GetFont());
     lineHeight_ = std::max(1, dc.GetCharHeight());
     int charWidth = std::max(1, dc.GetCharWidth());
     for (const RtfRun& run : document_.runs) {
-        const wxFont& font = FontFor(run.font, run.halfPoints, run.bold);
-        dc.SetFont(font);
-        lineHeight_ = std::max(lineHeight_, dc.GetCharHeight());
+        const PaneFont& font = FontFor(run.font, run.halfPoints, run.bold, dc);
+        lineHeight_ = std::max(lineHeight_, font.height);
         const wxColour colour = FromColorRef(run.color);
         size_t start = 0;
         while (start <= run.text.size()) {
@@ -113,9 +150,9 @@ void CRtfPane::LayOutLines() {
                 Segment seg;
                 seg.text = wxString::FromUTF8(run.text.data() + start, end - start);
                 seg.x = line.width;
-                seg.font = &font;
+                seg.font = &font.font;
                 seg.colour = colour;
-                line.width += dc.GetTextExtent(seg.text).x;
+                line.width += TextWidth(font, run.text, start, end, seg.text, dc);
                 line.segments.push_back(std::move(seg));
             }
             if (stop == std::string::npos) break;
@@ -164,8 +201,8 @@ void CRtfPane::OnPaint(wxPaintEvent&) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int margin = Margin();
     const int first = std::max(0, (origin.y - margin) / lineHeight_);
-    const int last = std::min(static_cast<int>(lines_.size()),
-                              (origin.y + client.y - margin) / lineHeight_ + 1);
+    const int last =
+        std::min(static_cast<int>(lines_.size()), (origin.y + client.y - margin) / lineHeight_ + 1);
     for (int i = first; i < last; ++i) {
         const int y = margin + i * lineHeight_;
         for (const Segment& seg : lines_[static_cast<size_t>(i)].segments) {
@@ -174,7 +211,10 @@ void CRtfPane::OnPaint(wxPaintEvent&) {
             dc.DrawText(seg.text, margin + seg.x, y);
         }
     }
-    if (onPaint_) CallAfter([this] { if (onPaint_) onPaint_(); });
+    if (onPaint_)
+        CallAfter([this] {
+            if (onPaint_) onPaint_();
+        });
 }
 
 // Three lines a notch, counted as the user's scroll.

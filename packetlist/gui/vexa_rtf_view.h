@@ -1,8 +1,10 @@
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -66,15 +68,26 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
 
     void Apply(const std::string& rtf, bool atEnd);
     void LayOutLines();
-    const wxFont& FontFor(int font, int halfPoints, bool bold);
-    int Margin() const;
+    // A font of the pane with what laying out needs of it, measured once.
+    struct PaneFont {
+        wxFont font;
+        int height = 0;
+        std::array<int, 128> advance{};  // widths of the printable ASCII characters
+        bool measured = false;
+    };
+    const PaneFont& FontFor(int font, int halfPoints, bool bold, wxDC& dc);
+    int Dpi();
+    int Margin();
+    static int TextWidth(const PaneFont& font, const std::string& text, size_t start, size_t end,
+                         const wxString& segment, wxDC& dc);
     void OnPaint(wxPaintEvent& event);
     void OnWheel(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
 
     RtfDocument document_;
     std::vector<Line> lines_;
-    std::map<std::tuple<std::string, int, bool>, wxFont> fonts_;
+    std::map<std::tuple<std::string, int, bool>, PaneFont> fonts_;
+    int dpi_ = 0;
     int lineHeight_ = 16;
     int ascent_ = 12;
     std::atomic<int> lineCount_{1};
@@ -125,7 +138,7 @@ class CVexaRtfView : public omWindowView {
     void Detach();
 
     CPacketViewContainer* container_ = nullptr;
-    wxView** slot_ = nullptr;         // the container's slot of this view
+    wxView** slot_ = nullptr;          // the container's slot of this view
     rtfctrlstream* stream_ = nullptr;  // the container's stream of this pane
     CRtfPane* pane_ = nullptr;
     bool sync_ = true;
