@@ -148,6 +148,11 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     auto* up = new wxButton(&panel, wxID_ANY, "&Up");
     auto* down = new wxButton(&panel, wxID_ANY, "&Down");
 
+    // Both sides share the width, whatever the length of their texts.
+    for (wxWindow* side : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_,
+                                                           buttons_}) {
+        side->SetMinSize(wxSize(120, -1));
+    }
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(&panel, wxID_ANY, "Ca&tegory:"), 0, wxBOTTOM, 2);
     left->Add(category_, 0, wxEXPAND | wxBOTTOM, 4);
