@@ -1,5 +1,6 @@
 #include "decode/protocol_directory.h"
 
+#include "decode/protocol_name_list.h"
 #include "decode/protocol_type_color.h"
 #include "foundation/values/ber_archive.h"
 #include "foundation/values/type_registry.h"
@@ -69,4 +70,5 @@ void omDirProtocolTypeData::LinkToRepresentative() {
 void omRegisterProtocolTypes(omTypeRegistry& registry) {
     registry.Add(omDirProtocolTypeData::typeRecord);
     registry.Add(omDirProtocolTypeColor::typeRecord);
+    registry.Add(CProtocolNameList::typeRecord);
 }

@@ -64,6 +64,6 @@ class omDirProtocolTypeData : public omValBaseData {
 
 static_assert(omPoolHolds<omDirProtocolTypeData>(12));
 
-// Hands "PROT_TYPE_DATA" and "PROT_TYPE_COLOR" to the type registry, before
-// it is built.
+// Hands "PROT_TYPE_DATA", "PROT_TYPE_COLOR" and "PROT_NAME_LIST" to the type
+// registry, before it is built.
 void omRegisterProtocolTypes(omTypeRegistry& registry);
