@@ -104,29 +104,50 @@ void CStatSettingsModel::FillChooser(bool easyMode, bool force) {
 uint32_t CStatSettingsModel::Load(const omDir& section, const omDir& appSection,
                                   bool easyMode) {
     uint32_t problems = kStatSettingsSound;
+    filter_ = CStatModuleFilter();
     filter_.LoadSelection(section);
     const char* key = section.GetString(kStatModuleKey, nullptr);
-    if (!key) problems |= kStatModuleMissing;
+    if (!key) {
+        problems |= section.LookupValue(kStatModuleKey) ? kStatModuleUnknown : kStatModuleMissing;
+    }
     // Every type first, so that a stored module the filter excludes is found
     // and then stays listed through the filtered refill.
     chooser_.Fill(StatKindMasks{}, true, easyMode);
     const bool listed = chooser_.SelectModule(key);
     if (key && !listed) problems |= kStatModuleUnknown;
+    if (!listed) {
+        SelectDefaults(appSection, easyMode);
+        return problems;
+    }
     FillChooser(easyMode, true);
     rows_.clear();
-    const StatTypeEntry* type = chooser_.GetSelectedType();
-    if (!type) return problems;
     omDir cols;
-    if (listed && section.FindSubDir(kStatColumnsKey, cols)) {
+    if (section.FindSubDir(kStatColumnsKey, cols)) {
         int skipped = 0;
-        rows_ = ReadStatColumns(*type, cols, &skipped);
+        rows_ = ReadStatColumns(*chooser_.GetSelectedType(), cols, &skipped);
         if (skipped) problems |= kStatColumnsSkipped;
     }
     if (rows_.empty()) {
-        if (listed) problems |= kStatColumnsMissing;
+        problems |= kStatColumnsMissing;
         LoadLastColumns(appSection);
     }
     return problems;
+}
+
+void CStatSettingsModel::SelectDefaults(const omDir& appSection, bool easyMode) {
+    chooser_.Fill(StatKindMasks{}, true, easyMode);
+    if (!chooser_.SelectModule(appSection.GetString(kStatModuleKey, nullptr))) {
+        chooser_.SelectModule(kDefaultStatModule);
+    }
+    LoadLastColumns(appSection);
+    if (rows_.empty()) {
+        chooser_.SelectModule(kDefaultStatModule);
+        const StatTypeEntry* type = chooser_.GetSelectedType();
+        const StatColumnDef* def =
+            type ? FindStatColumn(type->columnTable, kDefaultStatColumnId) : nullptr;
+        if (def) rows_.push_back({def, NewStatColumnEntry(*def)});
+    }
+    FillChooser(easyMode, true);
 }
 
 void CStatSettingsModel::LoadLastColumns(const omDir& appSection) {
@@ -215,24 +236,6 @@ bool CStatSettingsModel::Save(omDir& section, omDir* appSection) const {
 void CStatSettingsModel::Reset(omDir& section, const omDir& appSection, bool easyMode) {
     filter_ = CStatModuleFilter();
     filter_.LoadSelection(appSection.GetSubDir(kFilterDefaultsKey));
-    const char* key = appSection.GetString(kStatModuleKey, nullptr);
-    chooser_.Fill(StatKindMasks{}, true, easyMode);
-    if (!chooser_.SelectModule(key)) chooser_.SelectModule(kDefaultStatModule);
-    FillChooser(easyMode, true);
-    LoadLastColumns(appSection);
-    if (rows_.empty()) {
-        const StatTypeEntry* type = chooser_.GetSelectedType();
-        if (!type || std::strcmp(type->key, kDefaultStatModule) != 0) {
-            chooser_.Fill(StatKindMasks{}, true, easyMode);
-            chooser_.SelectModule(kDefaultStatModule);
-            FillChooser(easyMode, true);
-            type = chooser_.GetSelectedType();
-        }
-        if (type) {
-            if (const StatColumnDef* def = FindStatColumn(type->columnTable, kDefaultStatColumnId)) {
-                rows_.push_back({def, NewStatColumnEntry(*def)});
-            }
-        }
-    }
+    SelectDefaults(appSection, easyMode);
     Save(section, nullptr);
 }

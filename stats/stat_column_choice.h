@@ -33,8 +33,8 @@ std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type,
 // What a load found wrong in stored settings; the page shows the fallback.
 enum StatSettingsProblem : uint32_t {
     kStatSettingsSound = 0,
-    kStatModuleMissing = 0x1,    // no "module" text
-    kStatModuleUnknown = 0x2,    // no type, or none the chooser lists, has the key
+    kStatModuleMissing = 0x1,    // no "module" (a new section)
+    kStatModuleUnknown = 0x2,    // a value of another type, or a key no listed type has
     kStatColumnsSkipped = 0x4,   // entries of another type or of unknown columns
     kStatColumnsMissing = 0x8,   // no "cols" directory, or no usable entry in it
 };
@@ -69,9 +69,9 @@ class CStatSettingsModel {
     // Fills the chooser (a forced refill when asked, or when the filter
     // changed) keeping the current choice.
     void FillChooser(bool easyMode, bool force);
-    // Shows a section: its filter, its module (the first listed one when the
-    // key is missing or unknown) and its columns (the module's last stored
-    // ones when the section has none usable). The problems found.
+    // Shows a section: its filter, its module and its columns (the module's
+    // last stored ones when the section has none usable). Without a usable
+    // module the defaults of Reset are shown. The problems found.
     uint32_t Load(const omDir& section, const omDir& appSection, bool easyMode);
     // The user picked another item: the value list follows and the module's
     // last stored columns replace the rows. False outside the list.
@@ -100,6 +100,9 @@ class CStatSettingsModel {
 
   private:
     void LoadLastColumns(const omDir& appSection);
+    // The application's last module with its last columns, else "L3AddrStat"
+    // with "Total Packets".
+    void SelectDefaults(const omDir& appSection, bool easyMode);
 
     CStatModuleFilter filter_;
     CStatModuleChooser chooser_;

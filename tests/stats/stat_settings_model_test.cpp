@@ -259,16 +259,18 @@ TEST_F(StatSettings, DamagedStoredValuesFallBackWithAnError) {
         const char* name;
         void (*damage)(omDir& section);
         uint32_t problems;
-        const char* module;  // null: the first listed
+        const char* module;
         std::vector<int32_t> rows;
     };
     const std::vector<Case> cases = {
         {"module of another type",
          [](omDir& s) { s.SetInt(kStatModuleKey, 3); },
-         kStatModuleMissing, nullptr, {}},
+         kStatModuleUnknown, "L3AddrStat", {kTotalPackets}},
         {"unknown module",
          [](omDir& s) { s.SetString(kStatModuleKey, "NoSuchStat"); },
-         kStatModuleUnknown, nullptr, {}},
+         kStatModuleUnknown, "L3AddrStat", {kTotalPackets}},
+        {"no module: a new section", [](omDir&) {}, kStatModuleMissing, "L3AddrStat",
+         {kTotalPackets}},
         {"cols of other types and unknown columns",
          [](omDir& s) {
              s.SetString(kStatModuleKey, "L3AddrStat");
@@ -303,11 +305,7 @@ TEST_F(StatSettings, DamagedStoredValuesFallBackWithAnError) {
         CStatSettingsModel model;
         EXPECT_EQ(model.Load(section, app_, false), c.problems);
         ASSERT_NE(model.Chooser().GetSelectedType(), nullptr);
-        if (c.module) {
-            EXPECT_STREQ(model.Chooser().GetSelectedType()->key, c.module);
-        } else {
-            EXPECT_EQ(model.Chooser().SelectedIndex(), 0);
-        }
+        EXPECT_STREQ(model.Chooser().GetSelectedType()->key, c.module);
         std::vector<int32_t> ids;
         for (const auto& row : model.Rows()) ids.push_back(row.fields.columnId);
         EXPECT_EQ(ids, c.rows);
