@@ -13,7 +13,9 @@
 #include "packetlist/gui/packet_list_column_settings_page.h"
 #include "resources/image_resources.h"
 #include "resources/resource_ids.h"
+#include "shell/gui/dlg_type_filter.h"
 #include "shell/settings_manager_state.h"
+#include "stats/gui/dlg_stat_settings.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ CVexaSettingsManager::CVexaSettingsManager() {
     // and statistics pages join here as they are written.
     Add(std::make_unique<CDlgSelectPacketSources>());
     Add(std::make_unique<CDlgPListColSettings>());
+    Add(std::make_unique<CDlgStatSettings>());
+    Add(std::make_unique<CDlgTypeFilter>());
 }
 
 CVexaSettingsManager::~CVexaSettingsManager() = default;

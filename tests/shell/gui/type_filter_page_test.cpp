@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+
+#include <set>
+#include <string>
+
+#include "addressdb/filter_bit_registry.h"
+#include "capture/gui/capture_app_context.h"
+#include "decode/decode_module_manager.h"
+#include "decode/protocol_directory.h"
+#include "decode/protocol_name_list.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/dir_iterators.h"
+#include "foundation/values/val_string_data.h"
+#include "shell/gui/dlg_type_filter.h"
+#include "shell/gui/vexa_settings_manager.h"
+#include "tests/gui_test_runner.h"
+
+namespace {
+
+// Whether every descriptor of the protocol passes the bit.
+bool Passes(CDecodeModuleManager& manager, const char* name, uint32_t bit) {
+    omDir protocols = manager.GetProtocolDirectory();
+    const auto* data = static_cast<const omDirProtocolTypeData*>(
+        protocols.FindNamedValue(name, &omDirProtocolTypeData::CreateInstance));
+    EXPECT_NE(data, nullptr) << name;
+    bool passes = data != nullptr;
+    if (data) {
+        data->ForEachDescriptor([&](const omDecodeDataElem& d) {
+            passes = passes && (d.FilterMask() & bit) == bit;
+        });
+    }
+    return passes;
+}
+
+// The page of the application's filter dialog over the built-in decode
+// libraries: it lists their protocols, and OK with one box cleared takes
+// that protocol out of the filter bit.
+TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    ASSERT_NE(context, nullptr);
+    CDecodeModuleManager& decoders = context->GetDecodeModuleManager();
+    CFilterBitRegistry& registry = context->GetFilterBitRegistry();
+    const uint32_t bit = registry.AllocateBit();
+    ASSERT_NE(bit, 0u);
+
+    CVexaSettingsManager manager;
+    auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey("typeflt"));
+    ASSERT_NE(page, nullptr);
+    manager.SetFilterBit(bit);
+    ASSERT_TRUE(manager.AddVisiblePage("typeflt", true));
+    omDir tree;
+    omSettingsDlg* dialog = manager.ShowModeless(nullptr, &tree);
+    PumpEvents();
+    ASSERT_EQ(manager.GetCurrentPage(), page);
+
+    wxListCtrl* list = page->GetList();
+    ASSERT_NE(list, nullptr);
+    std::set<std::string> shown;
+    long arp = -1;
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+        const std::string name = list->GetItemText(i, 0).utf8_string();
+        shown.insert(name);
+        EXPECT_TRUE(list->IsItemChecked(i)) << name;
+        if (name == "ARP") arp = i;
+    }
+    std::set<std::string> known;
+    omDir protocols = decoders.GetProtocolDirectory();
+    const auto values = protocols.NewValueIterator();
+    while (values->Next()) {
+        known.insert(std::string(static_cast<const omValStringData*>(values->CurrentKey())->View()));
+    }
+    EXPECT_EQ(shown, known);
+    ASSERT_GE(arp, 0);
+    EXPECT_EQ(list->GetItemText(arp, 1), "ARP");
+    EXPECT_EQ(list->GetItemText(arp, 2), "2003-08-01");
+
+    // Uncheck all and check all again leave every box set.
+    page->CheckAll(false);
+    EXPECT_FALSE(list->IsItemChecked(0));
+    page->CheckAll(true);
+    list->CheckItem(arp, false);
+    dialog->OnOK();
+    PumpEvents();
+
+    EXPECT_FALSE(Passes(decoders, "ARP", bit));
+    EXPECT_TRUE(Passes(decoders, "IPv4", bit));
+    const omDir pageDir = manager.GetWorkingTree().GetSubDir("typeflt");
+    const omValBaseData* unchecked = pageDir.LookupValue("unchk");
+    ASSERT_NE(unchecked, nullptr);
+    ASSERT_TRUE(unchecked->IsOfType(&CProtocolNameList::CreateInstance));
+    EXPECT_EQ(static_cast<const CProtocolNameList*>(unchecked)->Names(),
+              std::vector<std::string>{"ARP"});
+
+    decoders.SetFilterBitsInAllProtocols(bit);
+    registry.FreeBit(bit);
+}
+
+}  // namespace
