@@ -1,5 +1,8 @@
-// The running application's main frame with the customize dialog, the fonts
-// it starts with, the recent files of its File menu, help and the size classes.
+// The running application's workspace: the main frame with the customize
+// dialog, the fonts it starts with, the recent files of its File menu, help
+// and the size classes. These tests run after the other windows' screenshots:
+// under Xvfb the area a closed dialog covered keeps its pixels in screen
+// captures.
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
@@ -125,6 +128,8 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     ASSERT_TRUE(keys->AssignKey(kCmdFileOpen, "ctrl+shift+o"));
     dialog->OnOK();
     PumpEvents();
+    wxTheApp->ProcessIdle();  // the closed dialog is deleted now
+    PumpEvents();
     EXPECT_EQ(frame->GetCustomizeDialog(), nullptr);
 
     // In effect: the toolbar lost its button, the menu shows the new key.
@@ -135,6 +140,7 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     EXPECT_TRUE(openItem->GetItemLabel().EndsWith("\tCtrl+Shift+O")) << openItem->GetItemLabel();
 
     // Stored when the frame's state is saved, and read back over the defaults.
+    const wxRect where = frame->GetRect();
     platform::RegistryStore store(fs::path(TestHome()) / "customize.reg");
     CRegistryKey settings;
     ASSERT_TRUE(settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings"));
@@ -158,6 +164,7 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
 
     frame->SetToolbars(original);
     frame->SetShortcutKeys(DefaultShortcutKeys());
+    frame->SetSize(where);
     PumpEvents();
 }
 
