@@ -130,7 +130,9 @@ void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info,
                                      const char* rowText, uint64_t timestamp, CUGCell* cell) {
     if (id == kColMark) {
         cell->SetCellType(markCellType_);
+        // The value carries the flags; the shape type draws bit 0 of its parameter.
         cell->SetUInt32(info ? info->Flags() : 0);
+        cell->SetParam(info ? info->Flags() : 0);
         cell->SetBackColor(kMarkBackColor);
         return;
     }

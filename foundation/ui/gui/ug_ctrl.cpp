@@ -178,6 +178,26 @@ void CUGCtrl::DrawColLabel(wxDC& dc, int col) {
     cellTypes_[index - 1]->OnDrawHeading(*this, dc, rect, col, &cell);
 }
 
+// A side heading whose cell names a cell type (a packet list's marks) is
+// drawn by that type inside the heading's border.
+void CUGCtrl::DrawRowLabel(wxDC& dc, int row) {
+    CUGCell cell;
+    GetCell(-1, row, &cell);
+    const int index = cell.GetCellType();
+    if (index <= 0 || index > static_cast<int>(cellTypes_.size())) {
+        wxGrid::DrawRowLabel(dc, row);
+        return;
+    }
+    if (GetRowHeight(row) <= 0 || GetRowLabelSize() <= 0) return;
+    wxRect rect(0, GetRowTop(row), GetRowLabelSize(), GetRowHeight(row));
+    static const wxGridRowHeaderRendererDefault defaultRenderer;
+    wxGridCellAttrProvider* provider = GetTable() ? GetTable()->GetAttrProvider() : nullptr;
+    const wxGridRowHeaderRenderer& renderer =
+        provider ? provider->GetRowHeaderRenderer(row) : defaultRenderer;
+    renderer.DrawBorder(*this, dc, rect);  // leaves the inner rectangle in rect
+    cellTypes_[index - 1]->OnDraw(dc, rect, -1, row, &cell, false, false);
+}
+
 int CUGCtrl::AddCellType(CUGCellType* type) {
     cellTypes_.push_back(type);
     return static_cast<int>(cellTypes_.size());

@@ -95,6 +95,7 @@ public:
     // A column heading whose cell names a cell type of the grid is drawn by
     // that type (a sort arrow, for instance); other headings as wxGrid draws them.
     void DrawColLabel(wxDC& dc, int col) override;
+    void DrawRowLabel(wxDC& dc, int row) override;
 
 private:
     void BindEvents();

@@ -4,6 +4,7 @@
 // frame. Runs before the other application tests, which use up the replay.
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -136,6 +137,30 @@ size_t FrameNumberOf(const platform::ReplayFile& file, CBufferDataSrcBase& sourc
     return 0;
 }
 
+// Whether the side heading of a row, drawn as the grid draws it, shows the
+// bookmark's marker (the shape cell type's colour).
+bool MarkerShownInSideHeading(CPacketGrid& grid, int row) {
+    const wxRect cell = grid.CellToRect(row, 0);
+    wxBitmap bitmap(grid.GetRowLabelSize(), cell.GetHeight());
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetDeviceOrigin(0, -cell.GetTop());
+        grid.DrawRowLabel(dc, row);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0xFF &&
+                image.GetBlue(x, y) == 0xFF) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
@@ -216,9 +241,11 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
     ASSERT_TRUE(WaitFor([&] { return PaneLines(frame->DumpView()).size() == allLines; }));
 
     wxWeakRef<wxDocument> alive(doc);
+    wxWeakRef<wxWindow> window(frame);
     frame->Close(true);
     PumpEvents();
     EXPECT_FALSE(alive) << "closing its only window closes the document";
+    EXPECT_FALSE(window) << "and the window goes";
 }
 
 TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
@@ -296,6 +323,8 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     EXPECT_EQ(grid->GetGridCursorRow(), 1);
     grid->SetGridCursor(4, 0);
     view->ToggleBookmark();
+    EXPECT_TRUE(MarkerShownInSideHeading(*grid, 4));
+    EXPECT_FALSE(MarkerShownInSideHeading(*grid, 3));
     grid->SetGridCursor(0, 0);
     frame->MoveToBookmark(true);
     EXPECT_EQ(grid->GetGridCursorRow(), 4);
