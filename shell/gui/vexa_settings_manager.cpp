@@ -16,7 +16,6 @@
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/settings_manager_state.h"
 #include "stats/gui/dlg_stat_settings.h"
-#include "stats/gui/dlg_stat_settings.h"
 
 namespace {
 
@@ -48,7 +47,6 @@ CVexaSettingsManager::CVexaSettingsManager() {
     // and statistics pages join here as they are written.
     Add(std::make_unique<CDlgSelectPacketSources>());
     Add(std::make_unique<CDlgPListColSettings>());
-    Add(std::make_unique<CDlgStatSettings>());
     Add(std::make_unique<CDlgStatSettings>());
     Add(std::make_unique<CDlgTypeFilter>());
 }
