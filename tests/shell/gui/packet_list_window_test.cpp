@@ -201,7 +201,8 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
     const auto stp = platform::ReplayFile::Load(SharedCapture(kReplayFileB), &error);
     ASSERT_TRUE(igmp && stp) << error;
     const long expected = static_cast<long>(igmp->FrameCount() + stp->FrameCount());
-    ASSERT_TRUE(WaitFor([&] { return view->Grid()->GetNumberRows() >= expected; }))
+    // Slow under the sanitizers on a loaded machine: the replay gets time.
+    ASSERT_TRUE(WaitFor([&] { return view->Grid()->GetNumberRows() >= expected; }, 30000))
         << "rows shown: " << view->Grid()->GetNumberRows() << " of " << expected;
     list->OnStopCollect();
     PumpEvents();
