@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/clrpicker.h>
 #include <wx/listctrl.h>
 
 #include <set>
@@ -9,10 +10,12 @@
 #include "decode/decode_module_manager.h"
 #include "decode/protocol_directory.h"
 #include "decode/protocol_name_list.h"
+#include "decode/protocol_type_color.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/dir_iterators.h"
 #include "foundation/values/val_string_data.h"
 #include "shell/gui/dlg_type_filter.h"
+#include "shell/gui/vexa_app.h"
 #include "shell/gui/vexa_settings_manager.h"
 #include "tests/gui_test_runner.h"
 
@@ -75,11 +78,42 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     EXPECT_EQ(list->GetItemText(arp, 1), "ARP");
     EXPECT_EQ(list->GetItemText(arp, 2), "2003-08-01");
 
+    // The colour buttons act on the selected protocols at once; white is no
+    // background of its own.
+    const auto& arpRow = page->Model().Rows()[static_cast<size_t>(arp)];
+    ASSERT_EQ(arpRow.name, "ARP");
+    const omColor oldText = arpRow.First()->TextColor();
+    const omColor oldBack = arpRow.First()->BackColor();
+    EXPECT_FALSE(page->GetTextColorButton()->IsEnabled());
+    list->SetItemState(arp, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpEvents();
+    EXPECT_TRUE(page->GetBackColorButton()->IsEnabled());
+    page->SetSelectedBackColor(0x00FF00);
+    page->SetSelectedTextColor(0x0000FF);
+    arpRow.entry->ForEachDescriptor([](const omDecodeDataElem& d) {
+        EXPECT_EQ(d.BackColor(), 0x00FF00);
+        EXPECT_EQ(d.TextColor(), 0x0000FF);
+    });
+    EXPECT_EQ(page->GetBackColorButton()->GetColour(), wxColour(0, 255, 0));
+    page->SetSelectedBackColor(0xFFFFFF);
+    EXPECT_EQ(arpRow.First()->BackColor(), kNoBackColor);
+
     // Uncheck all and check all again leave every box set.
     page->CheckAll(false);
     EXPECT_FALSE(list->IsItemChecked(0));
     page->CheckAll(true);
     list->CheckItem(arp, false);
+
+    // A page file holds the clear boxes, and the colours only when asked for.
+    omDir saved;
+    page->SaveToDir(saved, 0);
+    EXPECT_FALSE(saved.HasSubDir("pcol"));
+    page->SaveToDir(saved, CProtocolTypeFilter::kFlagColors);
+    EXPECT_TRUE(saved.HasSubDir("pcol"));
+    page->CheckAll(true);
+    page->LoadFromDir(saved, 0);
+    for (long i = 0; i < list->GetItemCount(); ++i) EXPECT_EQ(list->IsItemChecked(i), i != arp);
+
     dialog->OnOK();
     PumpEvents();
 
@@ -92,6 +126,20 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     EXPECT_EQ(static_cast<const CProtocolNameList*>(unchecked)->Names(),
               std::vector<std::string>{"ARP"});
 
+    // OK kept the protocols with colours of their own in the settings tree.
+    omDir* settings = GetVexaApp()->GetSettingsTree();
+    const omDir colors = settings->GetSubDir("pcol");
+    const auto* pair = static_cast<const omDirProtocolTypeColor*>(
+        colors.FindNamedValue("ARP", &omDirProtocolTypeColor::CreateInstance));
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->TextColor(), 0x0000FF);
+    EXPECT_EQ(pair->BackColor(), kNoBackColor);
+
+    omDir protocols2 = decoders.GetProtocolDirectory();
+    auto* arpData = static_cast<omDirProtocolTypeData*>(
+        protocols2.FindNamedValue("ARP", &omDirProtocolTypeData::CreateInstance));
+    arpData->SetTextColor(oldText);
+    arpData->SetBackColor(oldBack);
     decoders.SetFilterBitsInAllProtocols(bit);
     registry.FreeBit(bit);
 }
