@@ -55,30 +55,34 @@ void CDlgStatSettings::CreateControls(wxPanel& panel) {
     top->Add(new wxStaticText(&panel, wxID_ANY, "Statistics Module:"), 0, wxALIGN_CENTER_VERTICAL);
     module_ = new wxComboBox(&panel, kIdStatModule, wxString(), wxDefaultPosition, wxDefaultSize,
                              0, nullptr, wxCB_READONLY | wxCB_DROPDOWN);
+    module_->SetMinSize(wxSize(80, -1));
     top->Add(module_, 1, wxEXPAND);
     const int filterIds[] = {kIdStatFilterProtocol, kIdStatFilterAddress, kIdStatFilterGroup};
-    auto* filterRow = new wxBoxSizer(wxHORIZONTAL);
     for (int list = 0; list < CStatModuleFilter::kListCount; ++list) {
         wxArrayString items;
-        for (const std::string& item : CStatModuleFilter::Items(static_cast<CStatModuleFilter::List>(list))) {
+        for (const std::string& item :
+             CStatModuleFilter::Items(static_cast<CStatModuleFilter::List>(list))) {
             items.Add(wxString::FromUTF8(item));
         }
-        filters_[list] = new wxChoice(&panel, filterIds[list], wxDefaultPosition, wxDefaultSize,
-                                      items);
+        filters_[list] =
+            new wxChoice(&panel, filterIds[list], wxDefaultPosition, wxDefaultSize, items);
         filters_[list]->SetSelection(0);
-        if (list == CStatModuleFilter::kAddress) {
-            filterRow->Add(new wxStaticText(&panel, wxID_ANY, "Addresses:"), 0,
-                           wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-        }
-        filterRow->Add(filters_[list], 1, wxRIGHT, 4);
+        // The long item texts must not widen the page past the dialog.
+        filters_[list]->SetMinSize(wxSize(40, -1));
     }
     top->Add(new wxStaticText(&panel, wxID_ANY, "Module Filter:"), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(filterRow, 1, wxEXPAND);
+    top->Add(filters_[CStatModuleFilter::kProtocol], 1, wxEXPAND);
+    top->Add(new wxStaticText(&panel, wxID_ANY, "Addresses:"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
+    addressRow->Add(filters_[CStatModuleFilter::kAddress], 1, wxRIGHT, 4);
+    addressRow->Add(filters_[CStatModuleFilter::kGroup], 1);
+    top->Add(addressRow, 1, wxEXPAND);
 
     auto* values = new wxBoxSizer(wxVERTICAL);
     values->Add(new wxStaticText(&panel, wxID_ANY, "Values:"), 0, wxBOTTOM, 2);
     values_ = new wxListBox(&panel, kIdStatValues, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxLB_EXTENDED);
+    values_->SetMinSize(wxSize(60, 80));
     values->Add(values_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -93,6 +97,7 @@ void CDlgStatSettings::CreateControls(wxPanel& panel) {
     grid_ = new CStatSettingsGrid(model_);
     grid_->Create(&panel, kIdStatColumns);
     grid_->SetEditableMask(kEditableColumns);
+    grid_->SetMinSize(wxSize(100, 80));
     columns->Add(grid_, 1, wxEXPAND);
 
     auto* lists = new wxBoxSizer(wxHORIZONTAL);

@@ -113,6 +113,7 @@ TEST_F(StatSettingsPage, ChosenModuleAndColumnsMakeADocumentCount) {
     grid->SetCellValue(1, CStatSettingsGrid::kColMinimum, "x1");  // not a number: kept
     grid->SetColourChooser([](wxWindow*, uint32_t) { return std::optional<uint32_t>(0x123456); });
     EXPECT_TRUE(grid->ChooseColour(1));
+    SaveScreenshot(dialog_, "stat_settings_page.png");
     dialog_->OnOK();
     PumpEvents();
     ASSERT_FALSE(manager_.IsInitialised());
