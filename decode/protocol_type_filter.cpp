@@ -1,7 +1,8 @@
 #include "decode/protocol_type_filter.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 #include "decode/decode_library.h"
 #include "decode/decode_module.h"
@@ -41,8 +42,8 @@ void CProtocolTypeFilter::Fill(const CDecodeModuleManager& manager, uint32_t bit
         if (!module) continue;
         const CDecodeLibraryWrapper& library = module->Library();
         const omDecodeLibEntry* builtin = library.BuiltinEntry();
-        row.decoder = builtin && builtin->info && builtin->info->name ? builtin->info->name
-                                                                       : library.Name();
+        row.decoder =
+            builtin && builtin->info && builtin->info->name ? builtin->info->name : library.Name();
         row.version = library.Date();
     }
 }
@@ -152,10 +153,10 @@ int CProtocolTypeFilter::ApplyColors(const omDir& colors) const {
     for (const Row& row : rows_) {
         const omDecodeDataElem* first = row.First();
         if (!first) continue;
-        const auto* pair =
-            colors.IsNull() ? nullptr
-                            : static_cast<const omDirProtocolTypeColor*>(colors.FindNamedValue(
-                                  row.name, &omDirProtocolTypeColor::CreateInstance));
+        const auto* pair = colors.IsNull()
+                               ? nullptr
+                               : static_cast<const omDirProtocolTypeColor*>(colors.FindNamedValue(
+                                     row.name, &omDirProtocolTypeColor::CreateInstance));
         const omColor text = pair ? pair->TextColor() : kDefaultTextColor;
         const omColor back = pair ? pair->BackColor() : kNoBackColor;
         bool differs = false;

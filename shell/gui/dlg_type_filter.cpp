@@ -2,8 +2,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dialog.h>
 #include <wx/clrpicker.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -190,7 +190,8 @@ void CDlgTypeFilter::ShowChecks() {
 void CDlgTypeFilter::ReadControls() {
     if (!list_) return;
     const long count = list_->GetItemCount();
-    for (long i = 0; i < count; ++i) model_.SetChecked(static_cast<size_t>(i), list_->IsItemChecked(i));
+    for (long i = 0; i < count; ++i)
+        model_.SetChecked(static_cast<size_t>(i), list_->IsItemChecked(i));
 }
 
 void CDlgTypeFilter::CheckAll(bool checked) {

@@ -29,9 +29,8 @@ bool Passes(CDecodeModuleManager& manager, const char* name, uint32_t bit) {
     EXPECT_NE(data, nullptr) << name;
     bool passes = data != nullptr;
     if (data) {
-        data->ForEachDescriptor([&](const omDecodeDataElem& d) {
-            passes = passes && (d.FilterMask() & bit) == bit;
-        });
+        data->ForEachDescriptor(
+            [&](const omDecodeDataElem& d) { passes = passes && (d.FilterMask() & bit) == bit; });
     }
     return passes;
 }
@@ -71,7 +70,8 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     omDir protocols = decoders.GetProtocolDirectory();
     const auto values = protocols.NewValueIterator();
     while (values->Next()) {
-        known.insert(std::string(static_cast<const omValStringData*>(values->CurrentKey())->View()));
+        known.insert(
+            std::string(static_cast<const omValStringData*>(values->CurrentKey())->View()));
     }
     EXPECT_EQ(shown, known);
     ASSERT_GE(arp, 0);
