@@ -69,6 +69,10 @@ constexpr omStringRow kRows[] = {
     {245, "Edit Packet List Columns"},
     {3009, "Please choose at least one column to display"},
 
+    // Protocol type filter page.
+    {158, "Protocol Type Filter"},
+    {160, "Edit protocol type filter settings"},
+
     // Settings dialog and settings files.
     {23000, "Failed to load settings."},
     {23001, "Failed to save settings."},

@@ -17,12 +17,13 @@
 #include "decode/decode_module_manager.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
+#include "resources/string_table.h"
 #include "shell/gui/vexa_app.h"
 
 namespace {
 
-constexpr const char* kTitle = "Protocol Type Filter";
-constexpr const char* kDescription = "Edit protocol type filter settings";
+constexpr uint32_t kTitleStringId = 158;
+constexpr uint32_t kDescriptionStringId = 160;
 constexpr omColor kWhite = 0xFFFFFF;
 
 // A separator: a caption and a line beside it.
@@ -109,9 +110,11 @@ void ResetPacketTypes() {
 
 CDlgTypeFilter::CDlgTypeFilter() : omSettingsWxPage(kTemplateId) {}
 
-std::string CDlgTypeFilter::GetTitle() const { return kTitle; }
+std::string CDlgTypeFilter::GetTitle() const { return std::string(LoadResString(kTitleStringId)); }
 
-std::string CDlgTypeFilter::GetDescription() const { return kDescription; }
+std::string CDlgTypeFilter::GetDescription() const {
+    return std::string(LoadResString(kDescriptionStringId));
+}
 
 void CDlgTypeFilter::CreateControls(wxPanel& panel) {
     auto* all = new wxBoxSizer(wxVERTICAL);

@@ -55,6 +55,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     omSettingsDlg* dialog = manager.ShowModeless(nullptr, &tree);
     PumpEvents();
     ASSERT_EQ(manager.GetCurrentPage(), page);
+    EXPECT_EQ(page->GetTitle(), "Protocol Type Filter");
 
     wxListCtrl* list = page->GetList();
     ASSERT_NE(list, nullptr);
