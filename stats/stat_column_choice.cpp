@@ -101,10 +101,9 @@ void CStatSettingsModel::FillChooser(bool easyMode, bool force) {
     chooser_.Fill(filter_.GetMasks(), force, easyMode);
 }
 
-uint32_t CStatSettingsModel::Load(const omDir& section, const omDir& appSection,
-                                  bool easyMode) {
+uint32_t CStatSettingsModel::Load(const omDir& section, const omDir& appSection, bool easyMode) {
     uint32_t problems = kStatSettingsSound;
-    filter_ = CStatModuleFilter();
+    filter_ = CStatModuleDisplayFilter();
     filter_.LoadSelection(section);
     const char* key = section.GetString(kStatModuleKey, nullptr);
     if (!key) {
@@ -234,7 +233,7 @@ bool CStatSettingsModel::Save(omDir& section, omDir* appSection) const {
 }
 
 void CStatSettingsModel::Reset(omDir& section, const omDir& appSection, bool easyMode) {
-    filter_ = CStatModuleFilter();
+    filter_ = CStatModuleDisplayFilter();
     filter_.LoadSelection(appSection.GetSubDir(kFilterDefaultsKey));
     SelectDefaults(appSection, easyMode);
     Save(section, nullptr);

@@ -33,10 +33,10 @@ std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type,
 // What a load found wrong in stored settings; the page shows the fallback.
 enum StatSettingsProblem : uint32_t {
     kStatSettingsSound = 0,
-    kStatModuleMissing = 0x1,    // no "module" (a new section)
-    kStatModuleUnknown = 0x2,    // a value of another type, or a key no listed type has
-    kStatColumnsSkipped = 0x4,   // entries of another type or of unknown columns
-    kStatColumnsMissing = 0x8,   // no "cols" directory, or no usable entry in it
+    kStatModuleMissing = 0x1,   // no "module" (a new section)
+    kStatModuleUnknown = 0x2,   // a value of another type, or a key no listed type has
+    kStatColumnsSkipped = 0x4,  // entries of another type or of unknown columns
+    kStatColumnsMissing = 0x8,  // no "cols" directory, or no usable entry in it
 };
 
 // One chosen column: its definition and its stored entry.
@@ -62,8 +62,8 @@ class CStatSettingsModel {
   public:
     static constexpr const char* kFilterDefaultsKey = "smfltdef";
 
-    CStatModuleFilter& Filter() { return filter_; }
-    const CStatModuleChooser& Chooser() const { return chooser_; }
+    CStatModuleDisplayFilter& Filter() { return filter_; }
+    const CStatModuleComboBox& Chooser() const { return chooser_; }
     const std::vector<StatColumnRow>& Rows() const { return rows_; }
 
     // Fills the chooser (a forced refill when asked, or when the filter
@@ -104,7 +104,7 @@ class CStatSettingsModel {
     // with "Total Packets".
     void SelectDefaults(const omDir& appSection, bool easyMode);
 
-    CStatModuleFilter filter_;
-    CStatModuleChooser chooser_;
+    CStatModuleDisplayFilter filter_;
+    CStatModuleComboBox chooser_;
     std::vector<StatColumnRow> rows_;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 // Strings of the filter lists' items, ";" between items.
-constexpr uint32_t kFilterStrings[CStatModuleFilter::kListCount] = {277, 278, 279};
+constexpr uint32_t kFilterStrings[CStatModuleDisplayFilter::kListCount] = {277, 278, 279};
 
 constexpr uint32_t kProtocolKinds = 0x1F0;
 
@@ -27,7 +27,7 @@ bool StatTypePassesMasks(const StatTypeEntry& type, const StatKindMasks& masks) 
     return masks.require == 0 || (type.kindFlags & masks.require) != 0;
 }
 
-std::vector<std::string> CStatModuleFilter::Items(List list) {
+std::vector<std::string> CStatModuleDisplayFilter::Items(List list) {
     std::vector<std::string> items;
     std::string_view text = LoadResString(kFilterStrings[list]);
     while (!text.empty()) {
@@ -39,19 +39,19 @@ std::vector<std::string> CStatModuleFilter::Items(List list) {
     return items;
 }
 
-bool CStatModuleFilter::Select(List list, int index) {
+bool CStatModuleDisplayFilter::Select(List list, int index) {
     if (index < 0 || index >= static_cast<int>(Items(list).size())) return false;
     selection_[list] = index;
     return true;
 }
 
-void CStatModuleFilter::LoadSelection(const omDir& dir) {
+void CStatModuleDisplayFilter::LoadSelection(const omDir& dir) {
     for (int list = 0; list < kListCount; ++list) {
         Select(static_cast<List>(list), dir.GetInt(kKeys[list], 0));
     }
 }
 
-void CStatModuleFilter::SaveSelection(omDir& dir) const {
+void CStatModuleDisplayFilter::SaveSelection(omDir& dir) const {
     for (int list = 0; list < kListCount; ++list) {
         // A value of another type under the key would refuse the INT.
         if (!dir.SetInt(kKeys[list], selection_[list])) {
@@ -61,11 +61,11 @@ void CStatModuleFilter::SaveSelection(omDir& dir) const {
     }
 }
 
-void CStatModuleFilter::RemoveSettings(omDir& dir) {
+void CStatModuleDisplayFilter::RemoveSettings(omDir& dir) {
     for (const char* key : kKeys) dir.RemoveValue(key);
 }
 
-StatKindMasks CStatModuleFilter::GetMasks() const {
+StatKindMasks CStatModuleDisplayFilter::GetMasks() const {
     StatKindMasks m;
     if (selection_[kProtocol] == 1) m.require |= kProtocolKinds;
     if (selection_[kProtocol] == 2) m.exclude |= kProtocolKinds;
@@ -75,7 +75,9 @@ StatKindMasks CStatModuleFilter::GetMasks() const {
             if (group == 0) m.exclude |= 0xC;
             if (group == 2) m.exclude |= 0x3;
             break;
-        case 1: m.exclude |= 0xF; break;
+        case 1:
+            m.exclude |= 0xF;
+            break;
         case 2:
             m.exclude |= 0xA;
             if (group == 0) m.exclude |= 0x4, m.require |= 0x1;
@@ -88,12 +90,13 @@ StatKindMasks CStatModuleFilter::GetMasks() const {
             if (group == 1) m.require |= 0xA;
             if (group == 2) m.exclude |= 0x2, m.require |= 0x8;
             break;
-        default: break;
+        default:
+            break;
     }
     return m;
 }
 
-bool CStatModuleChooser::Fill(const StatKindMasks& masks, bool force, bool easyMode) {
+bool CStatModuleComboBox::Fill(const StatKindMasks& masks, bool force, bool easyMode) {
     const StatTypeEntry* current = GetSelectedType();
     const std::string currentText = current ? items_[static_cast<size_t>(selected_)].text : "";
     if (!filled_ || easyMode != easyMode_ || force) {
@@ -117,7 +120,7 @@ bool CStatModuleChooser::Fill(const StatKindMasks& masks, bool force, bool easyM
     return true;
 }
 
-int CStatModuleChooser::IndexOf(const char* key) const {
+int CStatModuleComboBox::IndexOf(const char* key) const {
     if (!key || !*key) return -1;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (std::strcmp(items_[i].type->key, key) == 0) return static_cast<int>(i);
@@ -125,19 +128,19 @@ int CStatModuleChooser::IndexOf(const char* key) const {
     return -1;
 }
 
-bool CStatModuleChooser::SelectModule(const char* key) {
+bool CStatModuleComboBox::SelectModule(const char* key) {
     const int index = IndexOf(key);
     if (index >= 0) return SelectIndex(index);
     SelectIndex(items_.empty() ? -1 : 0);
     return false;
 }
 
-bool CStatModuleChooser::SelectIndex(int index) {
+bool CStatModuleComboBox::SelectIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.size())) return false;
     selected_ = index;
     return true;
 }
 
-const StatTypeEntry* CStatModuleChooser::GetSelectedType() const {
+const StatTypeEntry* CStatModuleComboBox::GetSelectedType() const {
     return selected_ >= 0 ? items_[static_cast<size_t>(selected_)].type : nullptr;
 }

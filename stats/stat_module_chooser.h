@@ -22,7 +22,7 @@ bool StatTypePassesMasks(const StatTypeEntry& type, const StatKindMasks& masks);
 // The three filter lists that narrow the types the chooser offers: protocol,
 // address and group. Each holds a selection index; the selections are kept
 // as INT values in a page's settings.
-class CStatModuleFilter {
+class CStatModuleDisplayFilter {
   public:
     enum List { kProtocol, kAddress, kGroup, kListCount };
     static constexpr const char* kKeys[kListCount] = {"fltprot", "fltaddr", "fltgrp"};
@@ -46,9 +46,10 @@ class CStatModuleFilter {
     int selection_[kListCount] = {};
 };
 
-// The list of statistics types a page offers, sorted by item text (which
-// groups the types by category letter), and its selection.
-class CStatModuleChooser {
+// The items of a page's module drop-down: the statistics types it offers,
+// sorted by item text (which groups them by category letter), and the
+// selection.
+class CStatModuleComboBox {
   public:
     struct Item {
         std::string text;

@@ -53,15 +53,15 @@ void CDlgStatSettings::CreateControls(wxPanel& panel) {
     auto* top = new wxFlexGridSizer(2, 4, 8);
     top->AddGrowableCol(1);
     top->Add(new wxStaticText(&panel, wxID_ANY, "Statistics Module:"), 0, wxALIGN_CENTER_VERTICAL);
-    module_ = new wxComboBox(&panel, kIdStatModule, wxString(), wxDefaultPosition, wxDefaultSize,
-                             0, nullptr, wxCB_READONLY | wxCB_DROPDOWN);
+    module_ = new wxComboBox(&panel, kIdStatModule, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                             nullptr, wxCB_READONLY | wxCB_DROPDOWN);
     module_->SetMinSize(wxSize(80, -1));
     top->Add(module_, 1, wxEXPAND);
     const int filterIds[] = {kIdStatFilterProtocol, kIdStatFilterAddress, kIdStatFilterGroup};
-    for (int list = 0; list < CStatModuleFilter::kListCount; ++list) {
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
         wxArrayString items;
         for (const std::string& item :
-             CStatModuleFilter::Items(static_cast<CStatModuleFilter::List>(list))) {
+             CStatModuleDisplayFilter::Items(static_cast<CStatModuleDisplayFilter::List>(list))) {
             items.Add(wxString::FromUTF8(item));
         }
         filters_[list] =
@@ -71,11 +71,11 @@ void CDlgStatSettings::CreateControls(wxPanel& panel) {
         filters_[list]->SetMinSize(wxSize(40, -1));
     }
     top->Add(new wxStaticText(&panel, wxID_ANY, "Module Filter:"), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(filters_[CStatModuleFilter::kProtocol], 1, wxEXPAND);
+    top->Add(filters_[CStatModuleDisplayFilter::kProtocol], 1, wxEXPAND);
     top->Add(new wxStaticText(&panel, wxID_ANY, "Addresses:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
-    addressRow->Add(filters_[CStatModuleFilter::kAddress], 1, wxRIGHT, 4);
-    addressRow->Add(filters_[CStatModuleFilter::kGroup], 1);
+    addressRow->Add(filters_[CStatModuleDisplayFilter::kAddress], 1, wxRIGHT, 4);
+    addressRow->Add(filters_[CStatModuleDisplayFilter::kGroup], 1);
     top->Add(addressRow, 1, wxEXPAND);
 
     auto* values = new wxBoxSizer(wxVERTICAL);
@@ -114,10 +114,14 @@ void CDlgStatSettings::CreateControls(wxPanel& panel) {
         filter->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFilterChanged(); });
     }
     values_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnAdd(); });
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kIdStatAdd);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kIdStatRemove);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUp(); }, kIdStatUp);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDown(); }, kIdStatDown);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kIdStatAdd);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kIdStatRemove);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnUp(); }, kIdStatUp);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDown(); }, kIdStatDown);
 }
 
 bool CDlgStatSettings::DestroyWindow() {
@@ -134,18 +138,19 @@ void CDlgStatSettings::OnInitPage() { Load(SettingsDir()); }
 void CDlgStatSettings::Load(const omDir& dir) {
     problems_ = model_.Load(dir, AppSection(), EasyMode());
     if (problems_ & kReportedProblems) {
-        wxLogWarning("The stored statistics settings could not be read completely; "
-                     "the page shows what could be kept.");
+        wxLogWarning(
+            "The stored statistics settings could not be read completely; "
+            "the page shows what could be kept.");
     }
     ShowFilters();
     ShowModules();
 }
 
 void CDlgStatSettings::ShowFilters() {
-    for (int list = 0; list < CStatModuleFilter::kListCount; ++list) {
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
         if (filters_[list]) {
             filters_[list]->SetSelection(
-                model_.Filter().Selection(static_cast<CStatModuleFilter::List>(list)));
+                model_.Filter().Selection(static_cast<CStatModuleDisplayFilter::List>(list)));
         }
     }
 }
@@ -153,7 +158,8 @@ void CDlgStatSettings::ShowFilters() {
 void CDlgStatSettings::ShowModules() {
     if (module_) {
         module_->Clear();
-        for (const auto& item : model_.Chooser().Items()) module_->Append(wxString::FromUTF8(item.text));
+        for (const auto& item : model_.Chooser().Items())
+            module_->Append(wxString::FromUTF8(item.text));
         module_->SetSelection(model_.Chooser().SelectedIndex());
     }
     ShowValues();
@@ -175,16 +181,17 @@ void CDlgStatSettings::OnModuleChosen() {
 }
 
 void CDlgStatSettings::OnFilterChanged() {
-    for (int list = 0; list < CStatModuleFilter::kListCount; ++list) {
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
         if (filters_[list]) {
-            model_.Filter().Select(static_cast<CStatModuleFilter::List>(list),
+            model_.Filter().Select(static_cast<CStatModuleDisplayFilter::List>(list),
                                    filters_[list]->GetSelection());
         }
     }
     model_.FillChooser(EasyMode(), true);
     if (!module_) return;
     module_->Clear();
-    for (const auto& item : model_.Chooser().Items()) module_->Append(wxString::FromUTF8(item.text));
+    for (const auto& item : model_.Chooser().Items())
+        module_->Append(wxString::FromUTF8(item.text));
     module_->SetSelection(model_.Chooser().SelectedIndex());
 }
 

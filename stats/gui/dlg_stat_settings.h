@@ -66,7 +66,7 @@ class CDlgStatSettings : public omSettingsWxPage {
 
     CStatSettingsModel& Model() { return model_; }
     wxComboBox* GetModuleCombo() const { return module_; }
-    wxChoice* GetFilterChoice(CStatModuleFilter::List list) const { return filters_[list]; }
+    wxChoice* GetFilterChoice(CStatModuleDisplayFilter::List list) const { return filters_[list]; }
     wxListBox* GetValueList() const { return values_; }
     CStatSettingsGrid* GetGrid() const { return grid_; }
     // What the last load found wrong (StatSettingsProblem bits).
@@ -91,7 +91,7 @@ class CDlgStatSettings : public omSettingsWxPage {
     std::function<bool()> easyMode_;
     uint32_t problems_ = 0;
     wxComboBox* module_ = nullptr;
-    wxChoice* filters_[CStatModuleFilter::kListCount] = {};
+    wxChoice* filters_[CStatModuleDisplayFilter::kListCount] = {};
     wxListBox* values_ = nullptr;
     CStatSettingsGrid* grid_ = nullptr;
 };

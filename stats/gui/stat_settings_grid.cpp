@@ -143,22 +143,29 @@ int CStatSettingsGrid::RowSource::GetCell(int col, long row, CUGCell* cell) {
     const StatColumnRow& shown = rows[static_cast<size_t>(row)];
     const auto& f = shown.fields;
     switch (col) {
-        case kColValue: cell->SetText(shown.def->name); break;
+        case kColValue:
+            cell->SetText(shown.def->name);
+            break;
         case kColFormat:
             cell->SetText(shown.def->IsText() ? kStatFormatNames[kStatDisplayText]
                           : f.displayType >= 0 && f.displayType < kStatFormatCount
                               ? kStatFormatNames[f.displayType]
                               : kStatFormatNames[kStatDisplayText]);
             break;
-        case kColMinimum: cell->SetText(std::to_string(f.barMinimum).c_str()); break;
-        case kColMaximum: cell->SetText(std::to_string(f.barMaximum).c_str()); break;
+        case kColMinimum:
+            cell->SetText(std::to_string(f.barMinimum).c_str());
+            break;
+        case kColMaximum:
+            cell->SetText(std::to_string(f.barMaximum).c_str());
+            break;
         case kColColour:
             if (!shown.def->IsText()) {
                 cell->SetText(std::string(LoadResString(kStrColour)).c_str());
                 cell->SetTextColor(f.colour);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return 0;
 }
@@ -170,7 +177,9 @@ int CStatSettingsGrid::RowSource::SetCell(int col, long row, CUGCell* cell) {
     const StatColumnRow& shown = rows[static_cast<size_t>(row)];
     const char* text = cell->GetText();
     switch (col) {
-        case kColFormat: grid_.model_.SetFormat(r, StatFormatIndex(text ? text : "")); break;
+        case kColFormat:
+            grid_.model_.SetFormat(r, StatFormatIndex(text ? text : ""));
+            break;
         case kColMinimum:
             if (auto value = ParseNumber(text)) {
                 grid_.model_.SetRange(r, *value, shown.fields.barMaximum);
@@ -181,7 +190,8 @@ int CStatSettingsGrid::RowSource::SetCell(int col, long row, CUGCell* cell) {
                 grid_.model_.SetRange(r, shown.fields.barMinimum, *value);
             }
             break;
-        default: return 1;
+        default:
+            return 1;
     }
     return 0;
 }

@@ -12,16 +12,16 @@ namespace {
 
 constexpr int32_t kTotalPackets = 38;
 
-bool Lists(const CStatModuleChooser& chooser, const char* key) {
+bool Lists(const CStatModuleComboBox& chooser, const char* key) {
     return chooser.IndexOf(key) >= 0;
 }
 
-CStatModuleChooser Filled(int protocol, int address, int group, bool easy = false) {
-    CStatModuleFilter filter;
-    EXPECT_TRUE(filter.Select(CStatModuleFilter::kProtocol, protocol));
-    EXPECT_TRUE(filter.Select(CStatModuleFilter::kAddress, address));
-    EXPECT_TRUE(filter.Select(CStatModuleFilter::kGroup, group));
-    CStatModuleChooser chooser;
+CStatModuleComboBox Filled(int protocol, int address, int group, bool easy = false) {
+    CStatModuleDisplayFilter filter;
+    EXPECT_TRUE(filter.Select(CStatModuleDisplayFilter::kProtocol, protocol));
+    EXPECT_TRUE(filter.Select(CStatModuleDisplayFilter::kAddress, address));
+    EXPECT_TRUE(filter.Select(CStatModuleDisplayFilter::kGroup, group));
+    CStatModuleComboBox chooser;
     chooser.Fill(filter.GetMasks(), false, easy);
     return chooser;
 }
@@ -33,7 +33,7 @@ omDir NewDir() {
 }
 
 TEST(StatModuleChooser, ItemTextsFollowEasyModeAndSortByCategory) {
-    CStatModuleChooser chooser;
+    CStatModuleComboBox chooser;
     chooser.Fill({}, false, true);
     EXPECT_FALSE(Lists(chooser, "L2AL3BProtStat")) << "no menu text: hidden in easy mode";
     ASSERT_TRUE(chooser.SelectModule("L2AddrStat"));
@@ -55,7 +55,7 @@ TEST(StatModuleChooser, ItemTextsFollowEasyModeAndSortByCategory) {
 }
 
 TEST(StatModuleChooser, UnknownKeySelectsTheFirstItem) {
-    CStatModuleChooser chooser;
+    CStatModuleComboBox chooser;
     EXPECT_FALSE(chooser.SelectModule("L2AddrStat")) << "empty list";
     EXPECT_EQ(chooser.GetSelectedType(), nullptr);
     chooser.Fill({}, false, false);
@@ -71,7 +71,7 @@ TEST(StatModuleChooser, UnknownKeySelectsTheFirstItem) {
 TEST(StatModuleFilter, MasksNarrowTheList) {
     // LAN without groups: the L2 address, pair and connection types and the
     // VLAN types; no group, no L3, no protocol-only type.
-    const CStatModuleChooser lan = Filled(0, 2, 0);
+    const CStatModuleComboBox lan = Filled(0, 2, 0);
     EXPECT_TRUE(Lists(lan, "L2AddrStat"));
     EXPECT_TRUE(Lists(lan, "VLANStat"));
     EXPECT_FALSE(Lists(lan, "L2AddrGrpStat"));
@@ -83,18 +83,18 @@ TEST(StatModuleFilter, MasksNarrowTheList) {
     }
 
     // "with Protocols" and no addresses: only category D.
-    const CStatModuleChooser protocols = Filled(1, 1, 0);
+    const CStatModuleComboBox protocols = Filled(1, 1, 0);
     ASSERT_FALSE(protocols.Items().empty());
     for (const auto& item : protocols.Items()) EXPECT_STREQ(item.type->category, "D");
 
     // No addresses: nothing with address bits remains; the interface type does.
-    const CStatModuleChooser none = Filled(0, 1, 1);
+    const CStatModuleComboBox none = Filled(0, 1, 1);
     EXPECT_TRUE(Lists(none, "NICStat"));
     EXPECT_FALSE(Lists(none, "VLANStat"));
     for (const auto& item : none.Items()) EXPECT_EQ(item.type->kindFlags & 0xF, 0u);
 
     // Internet, groups only.
-    const CStatModuleChooser l3groups = Filled(2, 3, 2);
+    const CStatModuleComboBox l3groups = Filled(2, 3, 2);
     EXPECT_TRUE(Lists(l3groups, "L3AddrGrpStat"));
     EXPECT_FALSE(Lists(l3groups, "L3AddrStat"));
     for (const auto& item : l3groups.Items()) {
@@ -103,24 +103,24 @@ TEST(StatModuleFilter, MasksNarrowTheList) {
 }
 
 TEST(StatModuleFilter, StoredSelectionsOutsideTheListsChangeNothing) {
-    EXPECT_EQ(CStatModuleFilter::Items(CStatModuleFilter::kAddress),
+    EXPECT_EQ(CStatModuleDisplayFilter::Items(CStatModuleDisplayFilter::kAddress),
               (std::vector<std::string>{"All (L2 + L3)", "None", "LAN (L2)", "Internet (L3)"}));
     omDir dir = NewDir();
     dir.SetInt("fltprot", 2);
     dir.SetInt("fltaddr", 7);
     dir.SetString("fltgrp", "1");  // not an INT: the default 0
-    CStatModuleFilter filter;
+    CStatModuleDisplayFilter filter;
     filter.LoadSelection(dir);
-    EXPECT_EQ(filter.Selection(CStatModuleFilter::kProtocol), 2);
-    EXPECT_EQ(filter.Selection(CStatModuleFilter::kAddress), 0);
-    EXPECT_EQ(filter.Selection(CStatModuleFilter::kGroup), 0);
+    EXPECT_EQ(filter.Selection(CStatModuleDisplayFilter::kProtocol), 2);
+    EXPECT_EQ(filter.Selection(CStatModuleDisplayFilter::kAddress), 0);
+    EXPECT_EQ(filter.Selection(CStatModuleDisplayFilter::kGroup), 0);
 
     // Saving writes INTs, also over the damaged value.
-    filter.Select(CStatModuleFilter::kGroup, 2);
+    filter.Select(CStatModuleDisplayFilter::kGroup, 2);
     filter.SaveSelection(dir);
     EXPECT_EQ(dir.GetInt("fltgrp", -1), 2);
     EXPECT_EQ(dir.GetInt("fltaddr", -1), 0);
-    CStatModuleFilter::RemoveSettings(dir);
+    CStatModuleDisplayFilter::RemoveSettings(dir);
     EXPECT_EQ(dir.GetInt("fltprot", -1), -1);
 }
 
@@ -129,8 +129,8 @@ TEST(StatColumnChoice, NewEntriesTakeTheColumnsFlagsWidthAndDirectionColour) {
         uint32_t flags;
         uint32_t colour;
     };
-    for (const Case& c : {Case{0x18, 0x1AE2FF}, Case{0x8, 0xFF8C8C}, Case{0x10, 0x64FF64},
-                          Case{0x4, 0}}) {
+    for (const Case& c :
+         {Case{0x18, 0x1AE2FF}, Case{0x8, 0xFF8C8C}, Case{0x10, 0x64FF64}, Case{0x4, 0}}) {
         EXPECT_EQ(NewStatColumnColour(c.flags), c.colour) << c.flags;
     }
     const StatColumnDef* def = FindStatColumn(StatColumnTable::kDuplex, kTotalPackets);
@@ -265,11 +265,18 @@ TEST_F(StatSettings, DamagedStoredValuesFallBackWithAnError) {
     const std::vector<Case> cases = {
         {"module of another type",
          [](omDir& s) { s.SetInt(kStatModuleKey, 3); },
-         kStatModuleUnknown, "L3AddrStat", {kTotalPackets}},
+         kStatModuleUnknown,
+         "L3AddrStat",
+         {kTotalPackets}},
         {"unknown module",
          [](omDir& s) { s.SetString(kStatModuleKey, "NoSuchStat"); },
-         kStatModuleUnknown, "L3AddrStat", {kTotalPackets}},
-        {"no module: a new section", [](omDir&) {}, kStatModuleMissing, "L3AddrStat",
+         kStatModuleUnknown,
+         "L3AddrStat",
+         {kTotalPackets}},
+        {"no module: a new section",
+         [](omDir&) {},
+         kStatModuleMissing,
+         "L3AddrStat",
          {kTotalPackets}},
         {"cols of other types and unknown columns",
          [](omDir& s) {
@@ -285,18 +292,25 @@ TEST_F(StatSettings, DamagedStoredValuesFallBackWithAnError) {
              cols.InsertIndexedValue(2, entry);
              entry->Release();
          },
-         kStatColumnsSkipped, "L3AddrStat", {kTotalPackets}},
+         kStatColumnsSkipped,
+         "L3AddrStat",
+         {kTotalPackets}},
         {"cols as a value, not a directory",
          [](omDir& s) {
              s.SetString(kStatModuleKey, "L3AddrStat");
              s.SetInt(kStatColumnsKey, 1);
          },
-         kStatColumnsMissing, "L3AddrStat", {}},
-        {"filter out of range", [](omDir& s) {
+         kStatColumnsMissing,
+         "L3AddrStat",
+         {}},
+        {"filter out of range",
+         [](omDir& s) {
              s.SetString(kStatModuleKey, "L3AddrStat");
              s.SetInt("fltaddr", 7);
          },
-         kStatColumnsMissing, "L3AddrStat", {}},
+         kStatColumnsMissing,
+         "L3AddrStat",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

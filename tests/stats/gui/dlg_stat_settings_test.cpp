@@ -234,10 +234,10 @@ TEST_F(StatSettingsPage, DamagedSinkSettingsShowTheDefaultsAndAreRepaired) {
     Open(sink);
     EXPECT_NE(page_.LastProblems() & kStatModuleUnknown, 0u);
     EXPECT_EQ(ModuleText(), "B)  Internet Traffic per System");
-    EXPECT_EQ(page_.GetFilterChoice(CStatModuleFilter::kAddress)->GetSelection(), 0);
+    EXPECT_EQ(page_.GetFilterChoice(CStatModuleDisplayFilter::kAddress)->GetSelection(), 0);
 
     // A filter that excludes the chosen module keeps it listed and chosen.
-    page_.GetFilterChoice(CStatModuleFilter::kAddress)->SetSelection(2);
+    page_.GetFilterChoice(CStatModuleDisplayFilter::kAddress)->SetSelection(2);
     page_.OnFilterChanged();
     EXPECT_EQ(ModuleText(), "B)  Internet Traffic per System");
     EXPECT_EQ(page_.GetModuleCombo()->FindString("B)  Internet Group Traffic per System"),
