@@ -46,6 +46,9 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     const uint32_t bit = registry.AllocateBit();
     ASSERT_NE(bit, 0u);
 
+    omDir* settings = GetVexaApp()->GetSettingsTree();
+    const bool hadColors = settings->HasSubDir("pcol");
+
     CVexaSettingsManager manager;
     auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey("typeflt"));
     ASSERT_NE(page, nullptr);
@@ -128,7 +131,6 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
               std::vector<std::string>{"ARP"});
 
     // OK kept the protocols with colours of their own in the settings tree.
-    omDir* settings = GetVexaApp()->GetSettingsTree();
     const omDir colors = settings->GetSubDir("pcol");
     const auto* pair = static_cast<const omDirProtocolTypeColor*>(
         colors.FindNamedValue("ARP", &omDirProtocolTypeColor::CreateInstance));
@@ -141,6 +143,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
         protocols2.FindNamedValue("ARP", &omDirProtocolTypeData::CreateInstance));
     arpData->SetTextColor(oldText);
     arpData->SetBackColor(oldBack);
+    if (!hadColors) settings->RemoveSubDir("pcol");
     decoders.SetFilterBitsInAllProtocols(bit);
     registry.FreeBit(bit);
 }
