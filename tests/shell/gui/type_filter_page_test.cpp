@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/clrpicker.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
 
 #include <set>
@@ -118,6 +120,25 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     page->LoadFromDir(saved, 0);
     for (long i = 0; i < list->GetItemCount(); ++i) EXPECT_EQ(list->IsItemChecked(i), i != arp);
 
+    // Asked, the user includes the colours; the choice is kept for the next
+    // time. The groups are not offered.
+    wxTheApp->CallAfter([] {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* ask = dynamic_cast<wxDialog*>(top);
+            if (!ask || !ask->IsModal()) continue;
+            auto* groups = dynamic_cast<wxCheckBox*>(ask->FindWindow(1054));
+            auto* colors = dynamic_cast<wxCheckBox*>(ask->FindWindow(1055));
+            ASSERT_TRUE(groups && colors);
+            EXPECT_FALSE(groups->IsEnabled());
+            colors->SetValue(true);
+            ask->EndModal(wxID_OK);
+        }
+    });
+    omDir asked;
+    page->SaveToDir(asked, CProtocolTypeFilter::kFlagAsk);
+    EXPECT_TRUE(asked.HasSubDir("pcol"));
+    EXPECT_TRUE(settings->GetSubDir("dlgtf").GetBool("sv_col", false));
+
     dialog->OnOK();
     PumpEvents();
 
@@ -144,6 +165,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     arpData->SetTextColor(oldText);
     arpData->SetBackColor(oldBack);
     if (!hadColors) settings->RemoveSubDir("pcol");
+    settings->RemoveSubDir("dlgtf");
     decoders.SetFilterBitsInAllProtocols(bit);
     registry.FreeBit(bit);
 }
