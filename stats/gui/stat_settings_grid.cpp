@@ -1,11 +1,10 @@
 #include "stats/gui/stat_settings_grid.h"
 
-#include <wx/colordlg.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "capture/gui/colour_popup.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "resources/string_table.h"
 #include "stats/stat_column_choice.h"
@@ -34,14 +33,6 @@ std::optional<int32_t> ParseNumber(const char* text) {
         return std::nullopt;
     }
     return static_cast<int32_t>(value);
-}
-
-std::optional<uint32_t> DialogColour(wxWindow* parent, uint32_t start) {
-    wxColourData data;
-    data.SetColour(ColourFromColorref(start));
-    wxColourDialog dialog(parent, &data);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    return ColorrefFromColour(dialog.GetColourData().GetColour());
 }
 
 }  // namespace
@@ -99,11 +90,21 @@ bool CStatSettingsGrid::ChooseColour(int row) {
     if (row < 0 || row >= static_cast<int>(model_.Rows().size())) return false;
     const StatColumnRow& shown = model_.Rows()[static_cast<size_t>(row)];
     if (shown.def->IsText()) return false;
-    const std::optional<uint32_t> colour =
-        chooser_ ? chooser_(this, shown.fields.colour) : DialogColour(this, shown.fields.colour);
-    if (!colour) return false;
-    model_.SetColour(row, *colour);
-    RedrawRow(row);
+    if (chooser_) {
+        const std::optional<uint32_t> colour = chooser_(this, shown.fields.colour);
+        if (!colour) return false;
+        model_.SetColour(row, *colour);
+        RedrawRow(row);
+        return true;
+    }
+    // The picker drops down under the cell; "Default" keeps the colour.
+    wxRect cell = GetCellRect(kColColour, row);
+    cell.SetPosition(ClientToScreen(cell.GetPosition()));
+    const COLORREF current = shown.fields.colour;
+    ShowColourPopup(this, cell, current, current, [this, row](COLORREF colour) {
+        if (!model_.SetColour(row, colour)) return;
+        RedrawRow(row);
+    });
     return true;
 }
 

@@ -13,7 +13,7 @@ class CStatSettingsModel;
 // and "Color" over the rows of a settings model. Editing starts (double
 // click, F2, Insert, typing) only in the columns of the editable mask; the
 // format is chosen from a drop list, the bar range typed as numbers, and the
-// colour picked with the colour cell's chooser. A text column has neither a
+// colour picked from a colour popup under the cell. A text column has neither a
 // bar format nor a colour.
 class CStatSettingsGrid : public CUGCtrl {
   public:
@@ -36,8 +36,8 @@ class CStatSettingsGrid : public CUGCtrl {
     int CurrentRow() const;
     void MakeCurrent(int row);
 
-    // Opens the colour chooser of a row's colour cell; false when the row
-    // has no colour or the choice was cancelled.
+    // Opens the colour picker of a row's colour cell (the chooser when one is
+    // set); false when the row has no colour or the chooser was cancelled.
     bool ChooseColour(int row);
     void SetColourChooser(ColourChooser chooser) { chooser_ = std::move(chooser); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/colour_popup.h"
 #include "capture/notification_hub.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
@@ -223,6 +224,17 @@ TEST_F(StatSettingsPage, EditingOnlyInEditableColumns) {
     EXPECT_EQ(grid->GetCellValue(1, CStatSettingsGrid::kColFormat), "Text");
     EXPECT_EQ(grid->GetCellValue(1, CStatSettingsGrid::kColColour), "");
     EXPECT_FALSE(grid->ChooseColour(1)) << "a text column has no colour";
+
+    // The colour popup drops down under the cell; its choice colours the row.
+    ASSERT_TRUE(grid->ChooseColour(0));
+    omColourPopup* popup = nullptr;
+    for (wxWindow* child : grid->GetChildren()) {
+        if (auto* found = dynamic_cast<omColourPopup*>(child)) popup = found;
+    }
+    ASSERT_NE(popup, nullptr);
+    popup->Choose(0x00FF00);
+    PumpEvents();
+    EXPECT_EQ(page_.Model().Rows()[0].fields.colour, 0x00FF00u);
 }
 
 TEST_F(StatSettingsPage, DamagedSinkSettingsShowTheDefaultsAndAreRepaired) {
