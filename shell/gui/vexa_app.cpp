@@ -24,6 +24,7 @@
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
 #include "packetlist/packet_list_column_entry.h"
+#include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_value_types.h"
 #include "stats/gui/stat_grid.h"
@@ -205,6 +206,12 @@ bool CVexaApp::InitInstance() {
     types.Build();
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
+    // The statistics page names its modules as the Easy Statistics switch says.
+    for (const auto& page : settingsManager_->GetPages()) {
+        if (auto* stats = dynamic_cast<CDlgStatSettings*>(page.get())) {
+            stats->SetEasyModeQuery([this] { return ReadSetting("EasyStats", 1) != 0; });
+        }
+    }
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
     tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
     if (!InitUserData()) return false;
