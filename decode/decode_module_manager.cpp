@@ -165,19 +165,7 @@ omDirProtocolTypeData* CDecodeModuleManager::FindProtocolData(std::string_view n
 
 template <typename F>
 void CDecodeModuleManager::ForEachProtocol(F&& f) const {
-    omDir directory = protocols_;
-    if (directory.IsNull()) return;
-    const auto values = directory.NewValueIterator();
-    if (!values) return;
-    while (omValBaseData* value = values->Next()) {
-        const omValBaseData* key = values->CurrentKey();
-        if (!value->IsOfType(&omDirProtocolTypeData::CreateInstance) || !key ||
-            !key->IsOfType(&omValStringData::CreateInstance)) {
-            continue;
-        }
-        f(static_cast<const omValStringData*>(key)->View(),
-          *static_cast<omDirProtocolTypeData*>(value));
-    }
+    ForEachProtocolEntry(protocols_, std::forward<F>(f));
 }
 
 omDecodeDataElem* CDecodeModuleManager::FindProtocol(std::string_view name, bool create) {

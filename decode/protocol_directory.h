@@ -3,8 +3,11 @@
 #include <cstdint>
 
 #include "decode/decode_data_elem.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/dir_iterators.h"
 #include "foundation/values/type_record.h"
 #include "foundation/values/val_base_data.h"
+#include "foundation/values/val_string_data.h"
 
 class omTypeRegistry;
 
@@ -63,6 +66,25 @@ class omDirProtocolTypeData : public omValBaseData {
 };
 
 static_assert(omPoolHolds<omDirProtocolTypeData>(12));
+
+// Calls f(name, entry) for every protocol of a protocol directory, skipping
+// values that are no protocol entry under a name.
+template <typename F>
+void ForEachProtocolEntry(const omDir& protocols, F&& f) {
+    omDir directory = protocols;
+    if (directory.IsNull()) return;
+    const auto values = directory.NewValueIterator();
+    if (!values) return;
+    while (omValBaseData* value = values->Next()) {
+        const omValBaseData* key = values->CurrentKey();
+        if (!value->IsOfType(&omDirProtocolTypeData::CreateInstance) || !key ||
+            !key->IsOfType(&omValStringData::CreateInstance)) {
+            continue;
+        }
+        f(static_cast<const omValStringData*>(key)->View(),
+          *static_cast<omDirProtocolTypeData*>(value));
+    }
+}
 
 // Hands "PROT_TYPE_DATA", "PROT_TYPE_COLOR" and "PROT_NAME_LIST" to the type
 // registry, before it is built.

@@ -17,21 +17,15 @@ void CProtocolTypeFilter::Fill(const omDir& protocols, uint32_t bit) {
     rows_.clear();
     protocols_ = protocols;
     if (protocols_.IsNull()) return;
-    const auto values = protocols_.NewValueIterator();
-    if (!values) return;
-    while (omValBaseData* value = values->Next()) {
-        const omValBaseData* key = values->CurrentKey();
-        if (!value->IsOfType(&omDirProtocolTypeData::CreateInstance) || !key ||
-            !key->IsOfType(&omValStringData::CreateInstance)) {
-            continue;
-        }
-        Row row;
-        row.name = static_cast<const omValStringData*>(key)->View();
-        row.entry = static_cast<omDirProtocolTypeData*>(value);
-        const omDecodeDataElem* first = row.First();
-        row.checked = first && (first->FilterMask() & bit) == bit;
-        rows_.push_back(std::move(row));
-    }
+    ForEachProtocolEntry(protocols_,
+                         [this, bit](std::string_view name, omDirProtocolTypeData& entry) {
+                             Row row;
+                             row.name = name;
+                             row.entry = &entry;
+                             const omDecodeDataElem* first = row.First();
+                             row.checked = first && (first->FilterMask() & bit) == bit;
+                             rows_.push_back(std::move(row));
+                         });
     Sort();
 }
 
