@@ -42,16 +42,6 @@ omDir Defaults(bool create) {
     return defaults;
 }
 
-// A separator: a caption and a line beside it.
-wxSizer* Separator(wxPanel& panel, int id, const wxString& caption) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* text = new wxStaticText(&panel, id, caption);
-    text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    row->Add(new wxStaticLine(&panel, wxID_ANY), 1, wxALIGN_CENTER_VERTICAL);
-    return row;
-}
-
 std::string Text(const omDir& dir, int32_t key) {
     const char* text = dir.GetIndexedString(key, nullptr);
     return text ? text : "?";
@@ -73,18 +63,18 @@ std::string CDlgSelectPacketSources::GetDescription() const {
 
 void CDlgSelectPacketSources::CreateControls(wxPanel& panel) {
     auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(Separator(panel, 1008, "Packet Sources"), 0, wxEXPAND | wxBOTTOM, 4);
+    all->Add(SettingsPageSeparator(panel, 1008, "Packet Sources"), 0, wxEXPAND | wxBOTTOM, 4);
     list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 120),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
     list_->EnableCheckBoxes(true);
     list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 140);
     list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 350);
     all->Add(list_, 1, wxEXPAND | wxBOTTOM, 8);
-    all->Add(Separator(panel, 1010, "Info"), 0, wxEXPAND | wxBOTTOM, 4);
+    all->Add(SettingsPageSeparator(panel, 1010, "Info"), 0, wxEXPAND | wxBOTTOM, 4);
     info_ = new wxTextCtrl(&panel, kInfoId, wxEmptyString, wxDefaultPosition, wxSize(-1, 90),
                            wxTE_MULTILINE | wxTE_READONLY);
     all->Add(info_, 1, wxEXPAND | wxBOTTOM, 8);
-    all->Add(Separator(panel, 1012, "Buffer Settings"), 0, wxEXPAND | wxBOTTOM, 4);
+    all->Add(SettingsPageSeparator(panel, 1012, "Buffer Settings"), 0, wxEXPAND | wxBOTTOM, 4);
     auto* buffer = new wxBoxSizer(wxHORIZONTAL);
     buffer->Add(new wxStaticText(&panel, 1069, "Buffer Size [MB]:"), 0,
                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);

@@ -26,16 +26,6 @@ constexpr uint32_t kTitleStringId = 158;
 constexpr uint32_t kDescriptionStringId = 160;
 constexpr omColor kWhite = 0xFFFFFF;
 
-// A separator: a caption and a line beside it.
-wxSizer* Separator(wxPanel& panel, int id, const wxString& caption) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* text = new wxStaticText(&panel, id, caption);
-    text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-    row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    row->Add(new wxStaticLine(&panel, wxID_ANY), 1, wxALIGN_CENTER_VERTICAL);
-    return row;
-}
-
 omDir* AppSettingsTree() {
     omUiAppContext* context = GetUiAppContext();
     return context ? context->GetSettingsTree() : nullptr;
@@ -132,7 +122,7 @@ void CDlgTypeFilter::CreateControls(wxPanel& panel) {
     buttons->Add(backColor_, 0);
     all->Add(buttons, 0, wxEXPAND | wxBOTTOM, 8);
 
-    all->Add(Separator(panel, kProtocolsSeparatorId, "Protocols:"), 0, wxEXPAND | wxBOTTOM, 4);
+    all->Add(SettingsPageSeparator(panel, kProtocolsSeparatorId, "Protocols:"), 0, wxEXPAND | wxBOTTOM, 4);
     list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 240), wxLC_REPORT);
     list_->EnableCheckBoxes(true);
     list_->AppendColumn("Protocol/Type", wxLIST_FORMAT_LEFT, 140);

@@ -3,6 +3,8 @@
 #include "foundation/ui/settings_page.h"
 
 class wxPanel;
+class wxSizer;
+class wxString;
 class wxWindow;
 
 // A settings page with a wx window: a panel in the settings dialog's page
@@ -30,3 +32,6 @@ class omSettingsWxPage : public omSettingsPage {
   private:
     wxPanel* window_ = nullptr;
 };
+
+// A separator of a page: a caption and a line beside it.
+wxSizer* SettingsPageSeparator(wxPanel& panel, int id, const wxString& caption);
