@@ -6,9 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <optional>
