@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/buffer_data_src_base.h"
@@ -331,17 +332,28 @@ void CPacketListFrame::EditViewFilter() {
     omSettingsManager* manager = context->GetSettingsManager(container_.viewFilterBit);
     bool applied = false;
     if (manager) {
+        // The manager calls back for every Apply and once after an OK that
+        // applied anything.
+        filterManager_ = manager;
         manager->SetCallback(&CPacketListFrame::ViewFilterApplied, this);
         manager->SetNoApply(false);
         for (const char* key : kViewFilterPages) manager->AddVisiblePage(key);
         manager->SetInputTree(container_.viewSettings);
         const bool ok = context->RunSettingsDialog(*manager, this) == wxID_OK;
+        filterManager_ = nullptr;
         applied = ok || manager->WasApplied();
-        if (applied) container_.viewSettings = manager->GetWorkingTree();
-        if (ok) OnViewFilterApplied(nullptr);
+        if (applied) TakeViewSettings(*manager);
         manager->SetCallback(nullptr, nullptr);
     }
     if (!applied && !hadBit) document->ReleaseViewFilter(container_, false);
+}
+
+void CPacketListFrame::TakeViewSettings(const omSettingsManager& manager) {
+    CVexaDoc* document = Document();
+    if (!document) return;
+    // The worker reads them under the document's lock when it lays out columns.
+    std::lock_guard guard(document->Lock());
+    container_.viewSettings = manager.GetWorkingTree();
 }
 
 void CPacketListFrame::ViewFilterApplied(void* frame, const char* pageKey) {
@@ -352,6 +364,7 @@ void CPacketListFrame::OnViewFilterApplied(const char* pageKey) {
     CVexaDoc* document = Document();
     CBasePacketListView* view = ListView();
     if (!document || !view) return;
+    if (filterManager_) TakeViewSettings(*filterManager_);
     if (!pageKey || kPListColsKey == pageKey) document->PostReapplyViewColumns(view);
     if (container_.viewFilterBit == 0) return;
     if (document->IsCollecting()) {

@@ -11,6 +11,7 @@ class CBasePacketListView;
 class CPacketDumpView;
 class CPacketHexView;
 class CRtfPane;
+class omSettingsManager;
 class wxFindDialogEvent;
 class wxFindReplaceDialog;
 
@@ -102,6 +103,8 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     // Applied settings of the view filter dialog (null key: OK after an Apply).
     static void ViewFilterApplied(void* frame, const char* pageKey);
     void OnViewFilterApplied(const char* pageKey);
+    // The container's view settings become the dialog's working tree.
+    void TakeViewSettings(const omSettingsManager& manager);
     void OnFind(wxFindDialogEvent& event);
     void OpenNewWindow();
     CVexaDoc* Document() const { return container_.document; }
@@ -111,6 +114,7 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     wxSplitterWindow* inner_ = nullptr;
     CPacketDumpView* dumpView_ = nullptr;
     CPacketHexView* hexView_ = nullptr;
+    omSettingsManager* filterManager_ = nullptr;  // while the view filter dialog runs
     bool hexFocused_ = false;
     wxFindReplaceDialog* findDialog_ = nullptr;
     std::string findText_;

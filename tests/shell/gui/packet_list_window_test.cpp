@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "addressdb/filter_bit_registry.h"
 #include "capture/buffer_data_src_base.h"
 #include "capture/capture_manager.h"
 #include "capture/device_info.h"
@@ -32,7 +33,11 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/settings_manager.h"
+#include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/doc_templates.h"
+#include "shell/gui/vexa_settings_manager.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
@@ -367,4 +372,66 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     PumpEvents();
     std::filesystem::remove(kpz);
     std::filesystem::remove(part);
+}
+
+// A view filter rejecting every protocol empties its window only; removing
+// it, or closing the window, gives the bit back.
+TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
+    VexaTestApp& app = TestApp();
+    const std::string kpz = TestOutputDir() + "/window_filter.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" +
+            SharedCapture(kReplayFileA) + "'");
+    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    CPacketListFrame* first = FrameOf(doc);
+    ASSERT_NE(first, nullptr);
+    const long rows = first->ListView()->Grid()->GetNumberRows();
+    ASSERT_GT(rows, 0);
+    first->ProcessCommand(cmd::WxIdFromCommand(plcmd::kNewWindow));
+    PumpEvents();
+    auto* secondView = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
+    auto* second = dynamic_cast<CPacketListFrame*>(secondView->GetFrame());
+    ASSERT_NE(second, nullptr);
+
+    // The dialog: every protocol unchecked on the protocol page, then OK.
+    app.settingsDialog = [](omSettingsManager& manager, wxWindow* parent) {
+        auto& settings = dynamic_cast<CVexaSettingsManager&>(manager);
+        auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey("typeflt"));
+        omSettingsDlg* dialog = settings.ShowModeless(parent, nullptr);
+        PumpEvents();
+        if (!page || !dialog) return static_cast<int>(wxID_CANCEL);
+        manager.ActivatePage(SettingsBarGroup(*manager.GetBarPosition(*page)),
+                             SettingsBarItem(*manager.GetBarPosition(*page)));
+        PumpEvents();
+        page->CheckAll(false);
+        dialog->OnOK();
+        PumpEvents();
+        return static_cast<int>(wxID_OK);
+    };
+    second->EditViewFilter();
+    app.settingsDialog = nullptr;
+    const uint32_t bit = second->Container().viewFilterBit;
+    ASSERT_NE(bit, 0u);
+    EXPECT_TRUE(app.GetFilterBitRegistry().AllocatedBits() & bit);
+    EXPECT_EQ(secondView->Grid()->GetNumberRows(), 0) << "every protocol rejected";
+    EXPECT_EQ(first->ListView()->Grid()->GetNumberRows(), rows) << "the other window keeps its rows";
+
+    // Removing the filter shows every row again and frees the bit.
+    second->RemoveViewFilter();
+    EXPECT_EQ(second->Container().viewFilterBit, 0u);
+    EXPECT_FALSE(app.GetFilterBitRegistry().AllocatedBits() & bit);
+    EXPECT_EQ(secondView->Grid()->GetNumberRows(), rows);
+
+    // A cancelled first filter gives its new bit back at once.
+    app.settingsDialog = [](omSettingsManager&, wxWindow*) { return static_cast<int>(wxID_CANCEL); };
+    second->EditViewFilter();
+    app.settingsDialog = nullptr;
+    EXPECT_EQ(second->Container().viewFilterBit, 0u);
+    EXPECT_FALSE(app.GetFilterBitRegistry().AllocatedBits() & bit);
+
+    wxWeakRef<wxDocument> alive(doc);
+    second->Close(true);
+    first->Close(true);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    std::filesystem::remove(kpz);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ inline constexpr const char* kReplayFileB = "802.1D_spanning_tree.pcap";
 class VexaTestApp : public CVexaApp {
   public:
     std::vector<std::string> messages;
+    // Runs in place of the modal settings dialog when set.
+    std::function<int(omSettingsManager&, wxWindow*)> settingsDialog;
+
+    int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override {
+        return settingsDialog ? settingsDialog(manager, parent)
+                              : CVexaApp::RunSettingsDialog(manager, parent);
+    }
 
   protected:
     void ShowMessage(const std::string& text, bool error) override { messages.push_back(text); }
