@@ -284,6 +284,8 @@ TEST(AppCustomize, HelpWithoutTheHelpBookSaysSoAndTheStartUpTipOnlyNotesIt) {
     EXPECT_EQ(fs::path(help->HelpFilePath()).filename(), kHelpFileName);
     ASSERT_FALSE(fs::exists(help->HelpFilePath()));
 
+    // Messages of the start-up still on their way arrive first.
+    PumpEvents();
     const size_t from = app.messages.size();
     RunCommand(*frame, kCmdHelpIndex);
     RunCommand(*frame, kCmdQuickstartHelp);
