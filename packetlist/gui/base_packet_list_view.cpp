@@ -67,7 +67,8 @@ bool CBasePacketListView::OnCreate(wxDocument* document, long) {
         frame->Destroy();
         return false;
     }
-    const auto* sinkTemplate = dynamic_cast<CPacketSinkDocTemplate*>(document->GetDocumentTemplate());
+    const auto* sinkTemplate =
+        dynamic_cast<CPacketSinkDocTemplate*>(document->GetDocumentTemplate());
     if (!sinkTemplate || sinkTemplate->OpeningVisible()) {
         frame->ActivateFrame();
     }

@@ -28,7 +28,8 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
     });
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
         const wxPoint screen = GetGridWindow()->ClientToScreen(event.GetPosition());
-        if (source_) source_->ShowCellContextMenu(event.GetCol(), event.GetRow(), {screen.x, screen.y});
+        if (source_)
+            source_->ShowCellContextMenu(event.GetCol(), event.GetRow(), {screen.x, screen.y});
     });
     Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
         // Clicks choose the row; key moves decode on the key's release.

@@ -33,9 +33,9 @@ constexpr int kOuterSplitterId = 0xE900;
 constexpr uint32_t kIdsNoFreeFilter = 3004;
 
 // The pages of the view filter dialog, in their order.
-constexpr const char* kViewFilterPages[] = {"fltio",  "plcols",   "typeflt", "macflt",
-                                            "ip4flt", "ip6flt",   "novflt",  "sysidflt",
-                                            "nbiflt", "vlanflt",  "agrflt"};
+constexpr const char* kViewFilterPages[] = {"fltio",  "plcols",  "typeflt", "macflt",
+                                            "ip4flt", "ip6flt",  "novflt",  "sysidflt",
+                                            "nbiflt", "vlanflt", "agrflt"};
 
 int WxId(int command) { return cmd::WxIdFromCommand(command); }
 
@@ -63,9 +63,9 @@ CPacketListFrame::~CPacketListFrame() {
 bool CPacketListFrame::Create(CVexaDoc* document, wxMDIParentFrame* parent, const wxString& title,
                               CBasePacketListView* listView) {
     if (!document || !listView) return false;
-    if (!wxDocMDIChildFrame::Create(document, listView, parent, wxID_ANY, title,
-                                    wxDefaultPosition,
-                                    wxSize(kTextPaneWidth + kHexPaneWidth, kListHeight + kPaneHeight))) {
+    if (!wxDocMDIChildFrame::Create(
+            document, listView, parent, wxID_ANY, title, wxDefaultPosition,
+            wxSize(kTextPaneWidth + kHexPaneWidth, kListHeight + kPaneHeight))) {
         return false;
     }
     if (!CreateClient(document, listView)) return false;
@@ -93,8 +93,7 @@ bool CPacketListFrame::CreateClient(CVexaDoc* document, CBasePacketListView* lis
         return false;
     }
     // A negative position counts from the right: the hex pane keeps its width.
-    inner_->SplitVertically(dumpView_->GetViewWindow(), hexView_->GetViewWindow(),
-                            -kHexPaneWidth);
+    inner_->SplitVertically(dumpView_->GetViewWindow(), hexView_->GetViewWindow(), -kHexPaneWidth);
     inner_->SetSashGravity(1.0);
     outer_->SplitHorizontally(listView->GetViewWindow(), inner_, kListHeight);
     outer_->SetSashGravity(0.5);
@@ -110,8 +109,8 @@ bool CPacketListFrame::CreateClient(CVexaDoc* document, CBasePacketListView* lis
     listView->ApplyColumnLayoutNow(true);
 
     // Help and Find follow the pane the user works in.
-    for (CVexaRtfView* pane : {static_cast<CVexaRtfView*>(dumpView_),
-                               static_cast<CVexaRtfView*>(hexView_)}) {
+    for (CVexaRtfView* pane :
+         {static_cast<CVexaRtfView*>(dumpView_), static_cast<CVexaRtfView*>(hexView_)}) {
         const bool hex = pane == hexView_;
         pane->GetViewWindow()->Bind(wxEVT_SET_FOCUS, [this, hex](wxFocusEvent& event) {
             hexFocused_ = hex;
@@ -136,13 +135,15 @@ void CPacketListFrame::BindCommands() {
             SetDetailLevel(cmd::CommandFromWxId(event.GetId()) - kLevelMinimum);
         },
         WxId(kLevelMinimum), WxId(kLevelAll));
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& event) {
-             event.Check(cmd::CommandFromWxId(event.GetId()) - kLevelMinimum == DetailLevel());
-         },
-         WxId(kLevelMinimum), WxId(kLevelAll));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) {
+            event.Check(cmd::CommandFromWxId(event.GetId()) - kLevelMinimum == DetailLevel());
+        },
+        WxId(kLevelMinimum), WxId(kLevelAll));
     const auto on = [this](int command, auto handler) {
-        Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, WxId(command));
+        Bind(
+            wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, WxId(command));
     };
     on(kBlackAndWhite, [this] { ToggleBlackAndWhite(); });
     on(kAutoScroll, [this] {
@@ -188,18 +189,22 @@ void CPacketListFrame::BindCommands() {
     });
     on(kNewWindow, [this] { OpenNewWindow(); });
 
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(BlackAndWhite()); },
-         WxId(kBlackAndWhite));
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& e) {
-             CBasePacketListView* view = ListView();
-             e.Check(view && view->Grid() ? view->Grid()->IsAutoScroll() : true);
-         },
-         WxId(kAutoScroll));
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(container_.viewFilterBit != 0); },
-         WxId(kRemoveViewFilter));
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!findText_.empty()); },
-         WxId(kFindNext));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(BlackAndWhite()); },
+        WxId(kBlackAndWhite));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            CBasePacketListView* view = ListView();
+            e.Check(view && view->Grid() ? view->Grid()->IsAutoScroll() : true);
+        },
+        WxId(kAutoScroll));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(container_.viewFilterBit != 0); },
+        WxId(kRemoveViewFilter));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!findText_.empty()); },
+        WxId(kFindNext));
 
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_F10, WxId(kViewFilter)},
@@ -381,8 +386,8 @@ void CPacketListFrame::RemoveViewFilter() {
 // --- panes ---------------------------------------------------------------------
 
 CRtfPane* CPacketListFrame::FocusedPane() const {
-    CVexaRtfView* view = hexFocused_ ? static_cast<CVexaRtfView*>(hexView_)
-                                     : static_cast<CVexaRtfView*>(dumpView_);
+    CVexaRtfView* view =
+        hexFocused_ ? static_cast<CVexaRtfView*>(hexView_) : static_cast<CVexaRtfView*>(dumpView_);
     return view ? view->Pane() : nullptr;
 }
 

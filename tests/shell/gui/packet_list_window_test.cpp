@@ -25,6 +25,8 @@
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
 #include "decode/packet_record_header.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
@@ -33,8 +35,6 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"
-#include "foundation/ui/gui/settings_manager_dlg.h"
-#include "foundation/ui/settings_manager.h"
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/vexa_settings_manager.h"
@@ -68,9 +68,9 @@ struct ToolDump {
 };
 
 ToolDump DumpOfFrame(const std::string& file, size_t number) {
-    const std::vector<std::string> lines = Lines(RunTool(std::string(VEXA_DUMP_TOOL) +
-                                                         " --dump=10 --frame " +
-                                                         std::to_string(number) + " '" + file + "'"));
+    const std::vector<std::string> lines =
+        Lines(RunTool(std::string(VEXA_DUMP_TOOL) + " --dump=10 --frame " + std::to_string(number) +
+                      " '" + file + "'"));
     ToolDump dump;
     if (lines.empty()) return dump;
     const size_t half = (lines.size() - 1) / 2;
@@ -114,7 +114,8 @@ bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
     view->Grid()->SetGridCursor(static_cast<int>(row), 0);
     view->Grid()->OnLeftClicked(row);
     return WaitFor([&] {
-        return !view->DataSource().Request().IsBusy() && !frame.DumpView()->Pane()->PlainText().empty() &&
+        return !view->DataSource().Request().IsBusy() &&
+               !frame.DumpView()->Pane()->PlainText().empty() &&
                frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
     });
 }
@@ -173,18 +174,18 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
     CPacketSinkView* sinks = app.GetSinkView();
     ASSERT_NE(sinks, nullptr);
     // The settings the packet sources page writes for both adapters ticked.
-    CPacketSinkView::SetSettingsRunner([&app](CPacketSink&, const std::filesystem::path*,
-                                              omDir* settings) {
-        if (!settings->Reset()) return false;
-        omDir sources = settings->GetOrCreateSubDir(kSinkSourcesKey);
-        for (const auto& source : app.GetCaptureManager().Sources()) {
-            const CDeviceInfo* device = source->GetDeviceInfo();
-            omDir adapter =
-                sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText));
-            if (!adapter.SetInt(kSinkActiveKey, 1)) return false;
-        }
-        return true;
-    });
+    CPacketSinkView::SetSettingsRunner(
+        [&app](CPacketSink&, const std::filesystem::path*, omDir* settings) {
+            if (!settings->Reset()) return false;
+            omDir sources = settings->GetOrCreateSubDir(kSinkSourcesKey);
+            for (const auto& source : app.GetCaptureManager().Sources()) {
+                const CDeviceInfo* device = source->GetDeviceInfo();
+                omDir adapter = sources.GetOrCreateSubDir(
+                    SinkSourceKey(device->adapterNumber, device->currentMacText));
+                if (!adapter.SetInt(kSinkActiveKey, 1)) return false;
+            }
+            return true;
+        });
     wxDocument* doc = sinks->CreateSinkByIndex(0);
     CPacketSinkView::SetSettingsRunner(nullptr);
     auto* list = dynamic_cast<CPacketListDoc*>(doc);
@@ -226,7 +227,8 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
         ASSERT_NE(number, 0u) << "row " << row << " shows a frame of neither file";
         ASSERT_TRUE(SelectAndWaitForPanes(*frame, row)) << "row " << row;
         const ToolDump dump = DumpOfFrame(file->Path(), number);
-        EXPECT_EQ(PaneLines(frame->DumpView()), Trimmed(dump.text)) << file->Name() << " #" << number;
+        EXPECT_EQ(PaneLines(frame->DumpView()), Trimmed(dump.text))
+            << file->Name() << " #" << number;
         EXPECT_EQ(PaneLines(frame->HexView()), Trimmed(dump.hex)) << file->Name() << " #" << number;
         ++checked;
     }
@@ -271,9 +273,8 @@ TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
     std::string error;
     const auto file = platform::ReplayFile::Load(capture, &error);
     ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(WaitFor([&] {
-        return view->Grid()->GetNumberRows() == static_cast<long>(file->FrameCount());
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return view->Grid()->GetNumberRows() == static_cast<long>(file->FrameCount()); }));
     for (long row : {0L, static_cast<long>(file->FrameCount()) - 1}) {
         ASSERT_TRUE(SelectAndWaitForPanes(*frame, row)) << "row " << row;
         const ToolDump dump = DumpOfFrame(kpz, static_cast<size_t>(row) + 1);
@@ -311,8 +312,8 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_marks.kpz";
     const std::string part = TestOutputDir() + "/window_marks_selected.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" +
-            SharedCapture(kReplayFileA) + "'");
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
+            "'");
     wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
     auto* list = dynamic_cast<CFilePacketListDoc*>(doc);
     ASSERT_NE(list, nullptr);
@@ -379,8 +380,8 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
 TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_filter.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" +
-            SharedCapture(kReplayFileA) + "'");
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
+            "'");
     wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
     CPacketListFrame* first = FrameOf(doc);
     ASSERT_NE(first, nullptr);
@@ -413,7 +414,8 @@ TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
     ASSERT_NE(bit, 0u);
     EXPECT_TRUE(app.GetFilterBitRegistry().AllocatedBits() & bit);
     EXPECT_EQ(secondView->Grid()->GetNumberRows(), 0) << "every protocol rejected";
-    EXPECT_EQ(first->ListView()->Grid()->GetNumberRows(), rows) << "the other window keeps its rows";
+    EXPECT_EQ(first->ListView()->Grid()->GetNumberRows(), rows)
+        << "the other window keeps its rows";
 
     // Removing the filter shows every row again and frees the bit.
     second->RemoveViewFilter();
@@ -422,7 +424,9 @@ TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
     EXPECT_EQ(secondView->Grid()->GetNumberRows(), rows);
 
     // A cancelled first filter gives its new bit back at once.
-    app.settingsDialog = [](omSettingsManager&, wxWindow*) { return static_cast<int>(wxID_CANCEL); };
+    app.settingsDialog = [](omSettingsManager&, wxWindow*) {
+        return static_cast<int>(wxID_CANCEL);
+    };
     second->EditViewFilter();
     app.settingsDialog = nullptr;
     EXPECT_EQ(second->Container().viewFilterBit, 0u);
