@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -49,9 +50,14 @@ TEST(StatDataSrcStress, GridReadsWhileCaptureAddsRowsAndTicksSort) {
     });
     std::thread tick([&] {
         while (!done) {
-            std::lock_guard guard(hub);
-            collector->Tick();
-            source->Refresh();
+            {
+                std::lock_guard guard(hub);
+                collector->Tick();
+                source->Refresh();
+            }
+            // Ticks come every 500 ms in the program; a tick thread that
+            // took the lock back at once would starve the capture thread.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     uint64_t cells = 0;
