@@ -162,12 +162,15 @@ void MoveAway(CPacketGrid& grid, long target, long rows, std::mt19937& random) {
     bench::PumpEvents();
 }
 
-void BM_PaintPageWindow(benchmark::State& state) {
+// Moves away, then to the target row of the case and paints there with
+// `paint`; the time of the jump and the paint, and the cells asked.
+template <typename Paint>
+void ScrollAndPaint(benchmark::State& state, unsigned seed, Paint paint) {
     MillionFrameList& list = TheList();
     if (!list.problem.empty()) return state.SkipWithError(list.problem.c_str());
     CPacketGrid& grid = *list.window.Grid();
     const long rows = grid.GetNumberRows();
-    std::mt19937 random(7);
+    std::mt19937 random(seed);
     uint64_t cells = 0;
     for (auto _ : state) {
         const long target = TargetRow(static_cast<int>(state.range(0)), rows, random);
@@ -175,38 +178,28 @@ void BM_PaintPageWindow(benchmark::State& state) {
         const uint64_t before = list.counting->cells;
         const auto start = Clock::now();
         JumpTo(grid, target);
-        grid.Refresh();
-        grid.Update();
+        paint(grid);
         state.SetIterationTime(Since(start));
         cells += list.counting->cells - before;
     }
     state.SetLabel(WhereName(static_cast<int>(state.range(0))));
     state.counters["cells"] = static_cast<double>(cells) / state.iterations();
 }
+
+void BM_PaintPageWindow(benchmark::State& state) {
+    ScrollAndPaint(state, 7, [](CPacketGrid& grid) {
+        grid.Refresh();
+        grid.Update();
+    });
+}
 BENCHMARK(BM_PaintPageWindow)->DenseRange(kFirst, kRandom)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_PaintPageMemoryDC(benchmark::State& state) {
-    MillionFrameList& list = TheList();
-    if (!list.problem.empty()) return state.SkipWithError(list.problem.c_str());
-    CPacketGrid& grid = *list.window.Grid();
-    const long rows = grid.GetNumberRows();
     wxBitmap bitmap(kGridSize);
     wxMemoryDC dc(bitmap);
-    std::mt19937 random(11);
-    uint64_t cells = 0;
-    for (auto _ : state) {
-        const long target = TargetRow(static_cast<int>(state.range(0)), rows, random);
-        MoveAway(grid, target, rows, random);
-        const uint64_t before = list.counting->cells;
-        const auto start = Clock::now();
-        JumpTo(grid, target);
-        DrawPage(grid, dc, VisiblePage(grid));
-        state.SetIterationTime(Since(start));
-        cells += list.counting->cells - before;
-    }
-    state.SetLabel(WhereName(static_cast<int>(state.range(0))));
-    state.counters["cells"] = static_cast<double>(cells) / state.iterations();
+    ScrollAndPaint(state, 11,
+                   [&dc](CPacketGrid& grid) { DrawPage(grid, dc, VisiblePage(grid)); });
 }
 BENCHMARK(BM_PaintPageMemoryDC)->DenseRange(kFirst, kRandom)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(100);
