@@ -52,6 +52,9 @@ constexpr omStringRow kRows[] = {
     {156, "Save Options"},
     {3005, "Are you sure, you want to delete all packets?"},
 
+    // Charts: the entry or series that stands for the rest.
+    {240, "Other"},
+
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},
 
