@@ -1,7 +1,6 @@
 // Test program main of the packet-list document tests.
 
 #include "capture/packet_sink.h"
-#include "decode/libraries/builtin_libraries.h"
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "tests/packetlist/gui/docs_test_app.h"
@@ -17,14 +16,7 @@ class DocsTestView : public wxView {
 wxIMPLEMENT_DYNAMIC_CLASS(DocsTestView, wxView);
 
 bool DocsTestApp::OnInit() {
-    manager = std::make_unique<CDecodeModuleManager>(registry);
-    manager->LoadDecoders(BuiltinDecodeLibraries());
-    manager->CompleteLoading();
-    linkFinder = std::make_unique<CModuleManagerLinkFinder>(*manager);
-    time.Calibrate();
-    tick1 = std::make_unique<WatchedTickSource>(500, true);
-    tick2 = std::make_unique<WatchedTickSource>(500, false);
-    docManager = new wxDocManager();
+    StartEngines();
     liveTemplate = new CPacketListDocTemplate(
         docManager, "Packet List", "*.kpz", "", "kpz", "PacketList", "Packet List View",
         wxCLASSINFO(CPacketListDoc), wxCLASSINFO(DocsTestView));
@@ -35,11 +27,7 @@ bool DocsTestApp::OnInit() {
 }
 
 int DocsTestApp::OnExit() {
-    delete docManager;
-    docManager = nullptr;
-    tick1.reset();
-    tick2.reset();
-    manager->Clear();
+    StopEngines();
     return wxApp::OnExit();
 }
 

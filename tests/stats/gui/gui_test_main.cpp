@@ -2,27 +2,15 @@
 
 #include <wx/docmdi.h>
 #include <wx/image.h>
-#include <wx/log.h>
 
-#include "decode/libraries/builtin_libraries.h"
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "tests/stats/gui/stats_test_app.h"
 
 bool StatsTestApp::OnInit() {
-    // Errors go to stderr: a message box would wait for nobody.
-    delete wxLog::SetActiveTarget(new wxLogStderr());
+    StartEngines();
     wxInitAllImageHandlers();
-    manager = std::make_unique<CDecodeModuleManager>(registry);
-    manager->LoadDecoders(BuiltinDecodeLibraries());
-    manager->CompleteLoading();
-    linkFinder = std::make_unique<CModuleManagerLinkFinder>(*manager);
-    time.Calibrate();
-    tick1 = std::make_unique<CTickNotificationSource>(500, true);
-    tick2 = std::make_unique<CTickNotificationSource>(500, false);
-    settings.Reset();
-    docManager = new wxDocManager();
     statTemplate = new CPacketStatDocTemplate(docManager, "Statistics", "", "", "", "Statistics",
                                               "Statistics View", wxCLASSINFO(CPacketStatDoc),
                                               wxCLASSINFO(CPacketStatView));
@@ -37,11 +25,7 @@ int StatsTestApp::OnExit() {
     // The main frame refers to the document manager: it goes first.
     delete mainFrame;
     mainFrame = nullptr;
-    delete docManager;
-    docManager = nullptr;
-    tick1.reset();
-    tick2.reset();
-    manager->Clear();
+    StopEngines();
     return wxApp::OnExit();
 }
 

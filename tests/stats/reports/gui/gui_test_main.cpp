@@ -1,0 +1,34 @@
+// Test program main of the report, scheduled-collection, web-log and
+// load-over-time window tests.
+
+#include <wx/docmdi.h>
+#include <wx/image.h>
+
+#include "packetlist/gui/packet_sink_doc_template.h"
+#include "tests/stats/reports/gui/reports_test_app.h"
+
+bool ReportsTestApp::OnInit() {
+    StartEngines();
+    wxInitAllImageHandlers();
+    mainFrame = new wxDocMDIParentFrame(docManager, nullptr, wxID_ANY, "vexa reports test",
+                                        wxPoint(0, 0), wxSize(900, 600));
+    SetTopWindow(mainFrame);
+    mainFrame->Show();
+    return true;
+}
+
+int ReportsTestApp::OnExit() {
+    // The main frame refers to the document manager: it goes first.
+    delete mainFrame;
+    mainFrame = nullptr;
+    StopEngines();
+    return wxApp::OnExit();
+}
+
+wxDocument* ReportsTestApp::OpenSinkDocument(CPacketSink* sink, const std::string& path) {
+    const auto found = templates.find(sink->GetDocumentKind());
+    if (found == templates.end()) return nullptr;
+    return found->second->OpenDocumentFileWithSink(sink, path, true);
+}
+
+int main(int argc, char** argv) { return RunGuiTests<ReportsTestApp>(argc, argv); }
