@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "addressdb/addr_database.h"
+
+// Messages of the string table that a rejected address text shows.
+inline constexpr uint32_t kMsgAddressLength = 166;     // "exactly %d characters"
+inline constexpr uint32_t kMsgOsiSysIdLength = 186;    // even number of characters, 2 to 16
+inline constexpr uint32_t kMsgVLanIdRange = 292;       // VLAN id 1 to 4095
+// The text does not begin like an address of the family (a heading line of a
+// file, a word typed into the wrong page).
+inline constexpr uint32_t kMsgAddressNotParsed = 23010;
+
+// Releases the key's reference when the owner goes.
+struct AddrKeyRelease {
+    void operator()(const omDirBaseAddrName* key) const {
+        if (key) key->Release();
+    }
+};
+using AddrKeyPtr = std::unique_ptr<omDirBaseAddrName, AddrKeyRelease>;
+
+// What an address text gave: a key of the family (one reference), or the
+// message (and its number argument) that tells why there is none.
+struct AddrKeyParse {
+    AddrKeyPtr key;
+    uint32_t messageId = 0;
+    int messageArg = 0;
+
+    bool Accepted() const { return key != nullptr; }
+};
+
+// The key an address text stands for in a family, without the database:
+//  - MAC: exactly 12 characters as 6 hex byte pairs (else 166 with 12);
+//  - IPv4: up to four decimal numbers separated by "."; a number above 255
+//    counts as 255, missing octets are 0 and parsing stops at the first other
+//    character;
+//  - IPv6: up to eight hex groups separated by ":" (each the low 16 bits of
+//    its value); an empty group is 0, there is no "::" expansion;
+//  - OSI system id: an even number of 2 to 16 characters as hex byte pairs
+//    (else 186);
+//  - Novell: network ":" node, each left-padded with "0" to 8 and 12 digits;
+//    without ":" the whole text is the node;
+//  - NetBIOS: exactly 32 characters as 16 hex byte pairs (else 166 with 32);
+//  - VLAN: the leading decimal number, 1 to 4095 (else 292);
+//  - group: the text is the group name (an empty name is refused).
+// A text of the IPv4, IPv6 or Novell family that does not begin with a digit
+// of its form (or ":") is refused with kMsgAddressNotParsed rather than read
+// as the all-zero address. A key that no pool had room for is refused with
+// message 0.
+AddrKeyParse ParseAddressKey(AddrFamily family, std::string_view text);
+
+// The same, and the database entry of the key found or added (lent); null
+// when the text is refused or no memory was left.
+struct AddrParse : AddrKeyParse {
+    CAddrInfo* info = nullptr;
+};
+AddrParse ParseAddress(AddrFamily family, std::string_view text, CAddrDatabase& database);
+
+// The text without any white-space character (how typed addresses are read).
+std::string RemoveWhiteSpace(std::string_view text);
+// The text without leading and trailing white space.
+std::string_view TrimWhiteSpace(std::string_view text);

@@ -1,0 +1,374 @@
+#include "addressdb/address_filter_page_model.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "addressdb/addr_group_info.h"
+#include "addressdb/filter_bit_registry.h"
+#include "addressdb/address_import.h"
+
+namespace {
+
+const AddressPageDef& Def(std::string_view key) { return *FindAddressPageDef(key); }
+
+// --- parse rules ------------------------------------------------------------------
+
+struct ParseCase {
+    AddrFamily family;
+    std::string text;
+    std::string raw;      // raw text of the entry, empty when refused
+    uint32_t message = 0;
+    int arg = 0;
+};
+
+TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
+    const ParseCase cases[] = {
+        {AddrFamily::kMac, "000c29abcdef", "000C29ABCDEF"},
+        {AddrFamily::kMac, RemoveWhiteSpace("00 0c 29 ab cd ef"), "000C29ABCDEF"},
+        {AddrFamily::kMac, "000c29abcd", "", kMsgAddressLength, 12},
+        {AddrFamily::kMac, "00-0c-29-ab-cd-ef", "", kMsgAddressLength, 12},
+        // A single hex digit before another character is the byte.
+        {AddrFamily::kMac, "0c29abcdef1x", "0C29ABCDEF01"},
+        {AddrFamily::kIp4, "192.168.0.1", "192.168.0.1"},
+        {AddrFamily::kIp4, "300.1.2", "255.1.2.0"},
+        {AddrFamily::kIp4, "10.1.2.3.4", "10.1.2.3"},
+        {AddrFamily::kIp4, "10..7/24", "10.0.7.0"},
+        {AddrFamily::kIp4, "99999999999999999999.1.1.1", "255.1.1.1"},
+        {AddrFamily::kIp4, "Address", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "fe80:0:0:0:0:0:0:1", "FE80::1"},
+        {AddrFamily::kIp6, "1::2", "1::2:0:0:0:0:0"},  // no expansion: groups 1, 0, 2, zeros
+        {AddrFamily::kIp6, "12345:1", "2345:1::"},
+        {AddrFamily::kIp6, "IPv6", "", kMsgAddressNotParsed},
+        {AddrFamily::kOsiSysId, "4900", "4900"},
+        {AddrFamily::kOsiSysId, "0102030405060708", "0102030405060708"},
+        {AddrFamily::kOsiSysId, "123", "", kMsgOsiSysIdLength},
+        {AddrFamily::kOsiSysId, "010203040506070809", "", kMsgOsiSysIdLength},
+        {AddrFamily::kNovell, "12:3456789ABC", "00000012:003456789ABC"},
+        {AddrFamily::kNovell, "0050BA112233", "00000000:0050BA112233"},
+        {AddrFamily::kNovell, "Net", "", kMsgAddressNotParsed},
+        {AddrFamily::kNetBIOS, "574F524B53544154494F4E2020202000", "574F524B53544154494F4E2020202000"},
+        {AddrFamily::kNetBIOS, "574F524B", "", kMsgAddressLength, 32},
+        {AddrFamily::kVLan, "1", "1"},
+        {AddrFamily::kVLan, "4095", "4095"},
+        {AddrFamily::kVLan, "12abc", "12"},
+        {AddrFamily::kVLan, "0", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "4096", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "99999999999", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "x", "", kMsgVLanIdRange},
+        {AddrFamily::kGroup, "Servers", "Servers"},
+    };
+    CAddrDatabase db;
+    ASSERT_TRUE(db.Init());
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const AddrParse parsed = ParseAddress(c.family, c.text, db);
+        if (c.raw.empty()) {
+            EXPECT_EQ(parsed.info, nullptr);
+            EXPECT_EQ(parsed.messageId, c.message);
+            EXPECT_EQ(parsed.messageArg, c.arg);
+        } else {
+            ASSERT_NE(parsed.info, nullptr);
+            EXPECT_EQ(parsed.info->GetRawText().view(), c.raw);
+            EXPECT_EQ(db.Find(*parsed.key), parsed.info);
+        }
+    }
+}
+
+// --- the page model over a database -------------------------------------------------
+
+class AddressPageModel : public ::testing::Test {
+  protected:
+    AddressPageModel() { EXPECT_TRUE(db_.Init()); }
+
+    CAddrInfo* Ip4(uint8_t last) {
+        return db_.FindOrAddIp4Addr(std::array<uint8_t, 4>{10, 0, 0, last});
+    }
+    int Row(CAddressFilterModel& model, uint8_t last) {
+        return model.FindRow(omDirIp4AddrName(std::array<uint8_t, 4>{10, 0, 0, last}));
+    }
+    std::filesystem::path WriteFile(const std::string& name, const std::string& content) {
+        const auto path = std::filesystem::path(::testing::TempDir()) /
+                          (std::to_string(::getpid()) + "_" + name);
+        std::ofstream(path, std::ios::binary) << content;
+        files_.push_back(path);
+        return path;
+    }
+    ~AddressPageModel() override {
+        for (const auto& path : files_) std::filesystem::remove(path);
+    }
+
+    CAddrDatabase db_;
+    CFilterBitRegistry registry_;
+    std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(AddressPageModel, InitListsTheFamilyAndMatchesFilterListsByKey) {
+    CAddrInfo* x = Ip4(1);
+    Ip4(2);
+    db_.FindOrAddMacAddr(std::array<uint8_t, 6>{0, 1, 2, 3, 4, 5});  // another family
+    omDir page;
+    omDir dest = page.GetOrCreateSubDir(kPageDestKey);
+    // A file's entry under the same key: matched to the database's row.
+    omDirIp4AddrName key(std::array<uint8_t, 4>{10, 0, 0, 1});
+    auto* fileValue = new omDirAddrInfoData(new CAddrInfo());
+    dest->AppendValue(key, fileValue, true);
+    page.SetInt(kPageDestKey, kAddrFilterExcl);
+
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    EXPECT_EQ(model.Rows().size(), 2u);
+    ASSERT_EQ(model.DestRows().size(), 1u);
+    EXPECT_EQ(&model.DestRows()[0]->Info(), x);
+    EXPECT_EQ(model.DestMode(), kAddrFilterExcl);
+    EXPECT_EQ(model.SourceMode(), kAddrFilterOff);
+    EXPECT_EQ(model.Link(), 0);
+    // The working copy shares the database's values.
+    EXPECT_EQ(page.GetSubDir(kPageListKey)->GetCount(), 2u);
+}
+
+TEST_F(AddressPageModel, CommitSetsExactlyTheListedBitsAndClearsRemovedOnes) {
+    constexpr uint32_t kBit = 1u << 4;
+    Ip4(1);
+    Ip4(2);
+    Ip4(3);
+    omDir page;
+    CAddressFilterModel::ResetPageDir(page);
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    // The first address into an empty Off list switches it to Incl.
+    model.AddToDest({Row(model, 1), Row(model, 2)});
+    EXPECT_EQ(model.DestMode(), kAddrFilterIncl);
+    model.AddToDest({Row(model, 1)});
+    EXPECT_EQ(model.DestRows().size(), 2u);
+    model.Commit(registry_, kBit);
+
+    EXPECT_EQ(Ip4(1)->DestBits(), kBit);
+    EXPECT_EQ(Ip4(2)->DestBits(), kBit);
+    EXPECT_EQ(Ip4(3)->DestBits(), 0u);
+    EXPECT_EQ(page.GetInt(kPageDestKey, -1), kAddrFilterIncl);
+    const CAddrFilterMask& mask = registry_.GetMask("ip4flt");
+    EXPECT_TRUE(mask.Match(*Ip4(2), *Ip4(3)) & kBit);
+    EXPECT_FALSE(mask.Match(*Ip4(3), *Ip4(2)) & kBit);
+
+    // Removing an address and committing again clears its bit; "rm" is gone.
+    model.RemoveFromDest({0});
+    model.Commit(registry_, kBit);
+    EXPECT_EQ(Ip4(1)->DestBits(), 0u);
+    EXPECT_EQ(Ip4(2)->DestBits(), kBit);
+    EXPECT_FALSE(page.GetSubDir(kPageDestKey).HasSubDir(kPageRemovedKey));
+
+    // An empty list with mode Incl stores Incl, but the filter treats it as Off.
+    model.RemoveFromDest({});
+    model.Commit(registry_, kBit);
+    EXPECT_EQ(page.GetInt(kPageDestKey, -1), kAddrFilterIncl);
+    EXPECT_EQ(Ip4(2)->DestBits(), 0u);
+    EXPECT_TRUE(mask.Match(*Ip4(3), *Ip4(3)) & kBit);
+}
+
+TEST_F(AddressPageModel, VLanPageHasOnlyTheSourceSide) {
+    constexpr uint32_t kBit = 1u << 2;
+    CAddrInfo* vlan = db_.FindOrAddVLanId(7);
+    CAddrInfo* other = db_.FindOrAddVLanId(8);
+    omDir page;
+    CAddressFilterModel model(Def("vlanflt"));
+    model.Init(db_, page);
+    model.AddByDoubleClick(model.FindRow(omDirVLanIdName(7)));
+    EXPECT_TRUE(model.DestRows().empty());
+    ASSERT_EQ(model.SourceRows().size(), 1u);
+    model.Commit(registry_, kBit);
+    const CAddrFilterMask& mask = registry_.GetMask("vlanflt");
+    EXPECT_TRUE(mask.MatchSource(*vlan) & kBit);
+    EXPECT_FALSE(mask.MatchSource(*other) & kBit);
+}
+
+TEST_F(AddressPageModel, RemoveFromBothFollowsTheSelections) {
+    omDir page;
+    for (uint8_t i = 1; i <= 3; ++i) Ip4(i);
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    const std::vector<int> all = {Row(model, 1), Row(model, 2), Row(model, 3)};
+    const auto reset = [&] {
+        model.ClearLists();
+        model.AddToBoth(all);
+    };
+    // A selection in one list removes those addresses from both.
+    reset();
+    model.RemoveFromBoth({0}, {});
+    EXPECT_EQ(model.DestRows().size(), 2u);
+    EXPECT_EQ(model.SourceRows().size(), 2u);
+    // Selections in both lists remove each list's own rows.
+    reset();
+    model.RemoveFromBoth({0}, {1, 2});
+    EXPECT_EQ(model.DestRows().size(), 2u);
+    EXPECT_EQ(model.SourceRows().size(), 1u);
+    // No selection empties both.
+    reset();
+    model.RemoveFromBoth({}, {});
+    EXPECT_TRUE(model.DestRows().empty());
+    EXPECT_TRUE(model.SourceRows().empty());
+    EXPECT_EQ(model.Link(), 1);
+}
+
+TEST_F(AddressPageModel, SaveWritesNoRemovedListAndLoadAddsMissingAddresses) {
+    Ip4(1);
+    omDir page;
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    model.AddToSource({Row(model, 1)});
+    model.SetLink(0);
+    omDir saved;
+    model.Save(saved);
+    EXPECT_EQ(saved.GetSubDir(kPageSourceKey)->GetCount(), 1u);
+    EXPECT_EQ(saved.GetInt(kPageSourceKey, -1), kAddrFilterIncl);
+    EXPECT_EQ(saved.GetInt(kPageLinkKey, -1), 0);
+
+    // A loaded set names an address the database does not know yet, as a
+    // file gives it (an info with the stored names only).
+    omDir loaded;
+    omDir dest = loaded.GetOrCreateSubDir(kPageDestKey);
+    auto* info = new CAddrInfo();
+    info->SetUserName("Gateway");
+    dest->AppendValue(omDirIp4AddrName(std::array<uint8_t, 4>{10, 0, 0, 9}),
+                      new omDirAddrInfoData(info), true);
+    loaded.SetInt(kPageDestKey, kAddrFilterExcl);
+    ASSERT_TRUE(model.Load(loaded));
+    ASSERT_NE(db_.Find(omDirIp4AddrName(std::array<uint8_t, 4>{10, 0, 0, 9})), nullptr);
+    ASSERT_EQ(model.DestRows().size(), 1u);
+    EXPECT_EQ(model.DestRows()[0]->Info().GetRawText().view(), "10.0.0.9");
+    EXPECT_TRUE(model.SourceRows().empty());
+    EXPECT_EQ(model.Rows().size(), 2u);
+    EXPECT_EQ(model.DestMode(), kAddrFilterExcl);
+    EXPECT_EQ(model.Link(), 1);
+
+    // A directory with neither side changes nothing.
+    EXPECT_FALSE(model.Load(omDir()));
+    EXPECT_EQ(model.DestRows().size(), 1u);
+}
+
+TEST_F(AddressPageModel, ResetPageDirIsEmptyAndOff) {
+    omDir page;
+    page.SetInt("junk", 3);
+    CAddressFilterModel::ResetPageDir(page);
+    EXPECT_EQ(page.GetInt(kPageLinkKey, -1), 1);
+    EXPECT_EQ(page.GetInt(kPageDestKey, -1), 0);
+    EXPECT_EQ(page.GetInt(kPageSourceKey, -1), 0);
+    EXPECT_TRUE(page.GetSubDir(kPageDestKey)->IsEmpty());
+    EXPECT_TRUE(page.HasSubDir(kPageSourceKey));
+    EXPECT_EQ(page.GetInt("junk", -1), -1);
+}
+
+TEST_F(AddressPageModel, TypedAddressesAndEditsMakeAddressesPersistent) {
+    omDir page;
+    CAddressFilterModel model(Def("macflt"));
+    model.Init(db_, page);
+    const auto typed = model.AddTyped(" 00 0c 29 ab cd ef ");
+    ASSERT_GE(typed.row, 0);
+    CAddrInfo& info = model.Rows()[static_cast<size_t>(typed.row)]->Info();
+    EXPECT_EQ(info.GetRawText().view(), "000C29ABCDEF");
+    EXPECT_TRUE(info.Flags() & kAddrPersistent);
+    // The same address again finds its row.
+    EXPECT_EQ(model.AddTyped("000C29ABCDEF").row, typed.row);
+    const auto refused = model.AddTyped("000C29");
+    EXPECT_EQ(refused.row, -1);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->messageId, kMsgAddressLength);
+
+    model.SetPersistent(typed.row, false);
+    EXPECT_TRUE(model.SetColor({typed.row}, 0x0000FF));
+    EXPECT_TRUE(info.Flags() & kAddrPersistent);
+    EXPECT_EQ(model.CommonColor({typed.row}), 0x0000FFu);
+    EXPECT_FALSE(model.SetColor({typed.row}, 0x0000FF));
+
+    CAddrGroupInfo* group = db_.FindOrAddAddrGroup("Lab");
+    model.SetPersistent(typed.row, false);
+    EXPECT_TRUE(model.SetGroup({typed.row}, group));
+    EXPECT_TRUE(info.Flags() & kAddrPersistent);
+    EXPECT_EQ(model.CommonGroup({typed.row}), group);
+    ASSERT_EQ(model.Groups().size(), 1u);
+}
+
+// --- text import ------------------------------------------------------------------
+
+TEST_F(AddressPageModel, ImportNamesListedAndNewAddresses) {
+    CAddrInfo* known = Ip4(1);
+    omDir page;
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    const std::string longName(150, 'n');
+    const auto path = WriteFile("import.csv",
+                                "10.0.0.1,Router\r\n"
+                                "\"10.0.0.2\"\tPrinter, 2nd floor\n"
+                                "  \"10.0.0.3\" junk ,\"Desk, left\"\tmore\r"
+                                "10.0.0.4\n"          // no name: skipped
+                                "10.0.0.5,\n"         // empty name: skipped
+                                ",Nameless\n"         // empty address: skipped
+                                "\n"
+                                "10.0.0.6," + longName + ",x\n"
+                                "10.0.0.2,Printer again");
+    const AddressImportResult result = model.Import(path);
+    EXPECT_TRUE(result.readable);
+    EXPECT_EQ(result.namedExisting, 1u);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_TRUE(result.refused.empty());
+    EXPECT_EQ(known->GetUserName().view(), "Router");
+    EXPECT_TRUE(known->Flags() & kAddrPersistent);
+
+    const auto name = [&](uint8_t last) -> std::string {
+        const int row = Row(model, last);
+        if (row < 0) return "<none>";
+        return std::string(model.Rows()[static_cast<size_t>(row)]->Info().GetUserName().view());
+    };
+    EXPECT_EQ(name(2), "Printer again");
+    EXPECT_EQ(name(3), "Desk, left");
+    EXPECT_EQ(name(4), "<none>");
+    EXPECT_EQ(name(5), "<none>");
+    EXPECT_EQ(name(6), std::string(kImportFieldMaxLength, 'n'));
+    EXPECT_EQ(model.Rows().size(), 4u);
+}
+
+TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
+    omDir page;
+    CAddressFilterModel model(Def("macflt"));
+    model.Init(db_, page);
+    std::string content = "000000000001,First\n";
+    content += std::string(1 << 20, 'A') + ",huge\n";                    // line 2: too long
+    content += std::string("\x00\xff\x01,\x80\x00\n", 7);                // line 3: garbage
+    content += "0000000000zz," + std::string(3000, '\xe9') + "\n";       // line 4: 1252 name
+    content += "00000000002,Short\n";                                    // line 5: refused
+    content += "000000000003,Last";
+    const auto path = WriteFile("hostile.txt", content);
+    const AddressImportResult result = model.Import(path);
+    EXPECT_TRUE(result.readable);
+    EXPECT_EQ(result.added, 3u);
+    ASSERT_EQ(result.refused.size(), 3u);
+    EXPECT_EQ(result.refused[0].lineNumber, 2u);
+    EXPECT_EQ(result.refused[0].messageId, kMsgAddressLength);
+    EXPECT_EQ(result.refused[1].lineNumber, 3u);
+    EXPECT_EQ(result.refused[2].lineNumber, 5u);
+    const int row = model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 0}));
+    ASSERT_GE(row, 0);
+    // A name that is not UTF-8 is read as Windows-1252 ("é" twice a byte).
+    const std::string name(model.Rows()[static_cast<size_t>(row)]->Info().GetUserName().view());
+    EXPECT_EQ(name.size(), 2 * kImportFieldMaxLength);
+    EXPECT_EQ(name.substr(0, 2), "\xc3\xa9");
+    EXPECT_GE(model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 3})), 0);
+
+    // A file that cannot be read imports nothing.
+    EXPECT_FALSE(model.Import(files_.back().string() + ".missing").readable);
+    EXPECT_FALSE(model.Import(::testing::TempDir()).readable);
+}
+
+TEST(AddressImportFile, TellsImportFilesByTheirExtensionInAnyCase) {
+    EXPECT_TRUE(IsAddressImportFile("a/b.TXT"));
+    EXPECT_TRUE(IsAddressImportFile("list.Csv"));
+    EXPECT_FALSE(IsAddressImportFile("set.kpset"));
+    EXPECT_FALSE(IsAddressImportFile("txt"));
+}
+
+}  // namespace
