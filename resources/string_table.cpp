@@ -14,6 +14,30 @@ constexpr omStringRow kRows[] = {
     // Filter bits.
     {3004, "Unable to create another filter.\nYou need to close some windows."},
 
+    // Address filter pages, their messages and the named filter sets.
+    {147, "MAC Address Filter"},
+    {148, "Edit MAC address filter settings"},
+    {170, "IPv4 Address Filter"},
+    {171, "Edit IPv4 address filter settings"},
+    {178, "IPv6 Address Filter"},
+    {180, "Edit IPv6 Address Filter Settings"},
+    {182, "OSI System ID Filter"},
+    {184, "Edit OSI System ID Filter Settings"},
+    {189, "IPX Address Filter"},
+    {191, "Edit IPX Address Filter Settings"},
+    {268, "NetBIOS Address Filter"},
+    {269, "Edit NetBIOS Address Filter Settings"},
+    {293, "VLAN ID Filter"},
+    {294, "Edit VLAN ID Filter Settings"},
+    {273, "Address Groups"},
+    {274, "Edit Address Group Settings"},
+    {166, "Please enter exactly %d characters for the address string."},
+    {186, "Please enter an even number of characters\nbetween 2 and 16 (usually 12) for the system id string."},
+    {292, "Please enter a VLAN ID between 1 and 4095."},
+    {23010, "The text does not begin like an address of this kind."},
+    {168, "Save and Load Filter Settings"},
+    {169, "Filter"},
+
     // Packet sinks.
     {130, "Packet List (Ring Buffer)"},
     {146, "Memory Buffer"},
