@@ -1,0 +1,250 @@
+#include "platform/chart/chart_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/image/png_writer.h"
+#include "tests/platform/chart/font_cache_release.h"
+
+namespace {
+
+using chart::AxisScale;
+using chart::Graph;
+using chart::Page;
+using chart::PlotType;
+
+// Whether a rectangle of the image holds any pixel other than the background.
+bool Inked(const platform::RgbImage& image, int x0, int y0, int x1, int y1,
+           platform::RgbColour background = 0xFFFFFF) {
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            if (image.At(x, y) != background) return true;
+        }
+    }
+    return false;
+}
+
+// Start tags and end tags pair up, in order, and the document ends with the root.
+bool BalancedXml(const std::string& xml) {
+    std::vector<std::string> open;
+    size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string::npos) return false;
+        const std::string tag = xml.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!') continue;
+        if (tag.back() == '/') continue;
+        const size_t nameEnd = tag.find_first_of(" \t\r\n");
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) return false;
+            open.pop_back();
+        } else {
+            open.push_back(tag.substr(0, nameEnd));
+        }
+    }
+    return open.empty();
+}
+
+Graph BarGraph(std::vector<double> values) {
+    Graph g;
+    g.plotArea = {0.2, 0.05, 0.99, 0.9};
+    g.plot = PlotType::kBars;
+    chart::Series s;
+    s.colour = 0x4080FF;
+    s.values = std::move(values);
+    g.series.push_back(s);
+    double largest = 0;
+    for (double v : g.series[0].values) largest = std::max(largest, v);
+    const AxisScale scale = chart::AutoScaleAxis(1, 184, 0, largest);
+    g.yAxis.maximum = scale.maximum;
+    g.yAxis.step = scale.step;
+    g.yAxis.title = "Bytes";
+    g.xAxis.minimum = -0.2;
+    g.xAxis.maximum = static_cast<double>(g.series[0].values.size());
+    g.xAxis.step = 1;
+    return g;
+}
+
+TEST(ChartAutoScale, SimpleEndsAndStepsThatEncloseTheValues) {
+    struct Case {
+        int type;
+        double length, maximum;
+        double end, step;
+    };
+    const Case cases[] = {
+        {1, 640, 95, 100, 20},        {1, 184, 95, 100, 50},
+        {1, 400, 12500, 12500, 2500}, {1, 400, 0.37, 0.4, 0.1},
+        {2, 400, 100, 120, 20},       {1, 400, 100, 100, 20},
+        {1, 400, 0, 1, 0.2},          {1, 640, 7, 7, 1},
+    };
+    for (const Case& c : cases) {
+        const AxisScale s = chart::AutoScaleAxis(c.type, c.length, 0, c.maximum);
+        EXPECT_EQ(s.minimum, 0) << c.maximum;
+        EXPECT_NEAR(s.maximum, c.end, 1e-9) << c.maximum;
+        EXPECT_NEAR(s.step, c.step, 1e-9) << c.maximum;
+    }
+    // Huge and broken values still give a usable, finite axis.
+    for (double v : {1e18, 1.7e308, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        const AxisScale s = chart::AutoScaleAxis(1, 400, 0, v);
+        EXPECT_TRUE(std::isfinite(s.maximum) && std::isfinite(s.step) && s.step > 0) << v;
+        EXPECT_GT(s.maximum, s.minimum);
+    }
+}
+
+TEST(ChartAutoScale, AxisLabelsTakeTheDecimalsOfTheStep) {
+    EXPECT_EQ(chart::FormatAxisValue(0.5, 0.25, false), "0.50");
+    EXPECT_EQ(chart::FormatAxisValue(0.3, 0.1, false), "0.3");
+    EXPECT_EQ(chart::FormatAxisValue(40000, 20000, false), "40000");
+    EXPECT_EQ(chart::FormatAxisValue(1500000, 500000, true), "1.5e+06");
+}
+
+TEST(ChartPage, BarsLabelsAndAxesLandOnTheImage) {
+    Page page(320, 200);
+    Graph g = BarGraph({90, 45, 10});
+    g.texts.push_back({0, 80, "first", {"Arial", 10, false}, 0xFFFFFF, 90, 1});
+    page.graphs.push_back(g);
+    platform::RgbImage image;
+    ASSERT_TRUE(page.Render(image));
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 200);
+    EXPECT_EQ(image.dpi, 96);
+    EXPECT_EQ(image.At(0, 0), 0xFFFFFFu);
+    // Plot frame: x from 64 px (-0.2) to 316 px (3), y from 180 (0) up to 10 (100).
+    const auto px = [](double x) { return static_cast<int>(64 + (x + 0.2) / 3.2 * 252); };
+    const auto py = [](double y) { return static_cast<int>(180 - y / 100 * 170); };
+    EXPECT_EQ(image.At(px(1), py(20)), 0x4080FFu);  // inside the second bar
+    EXPECT_EQ(image.At(px(2), py(5)), 0x4080FFu);
+    EXPECT_EQ(image.At(px(2), py(30)), 0xFFFFFFu);  // above the third bar
+    EXPECT_EQ(image.At(px(1.5), py(20)), 0xFFFFFFu);  // between bars
+    // The white label inside the first bar, the value labels and title left of the axis.
+    bool labelInBar = false;
+    for (int y = py(80); y < py(80) + 30 && !labelInBar; ++y) {
+        labelInBar = image.At(px(0), y) != 0x4080FFu;
+    }
+    EXPECT_TRUE(labelInBar);
+    EXPECT_TRUE(Inked(image, 30, 0, 62, 200));
+    EXPECT_TRUE(Inked(image, 0, 60, 28, 140));
+    EXPECT_TRUE(Inked(image, 64, 182, 316, 200));  // x labels
+}
+
+TEST(ChartPage, PieSlicesLegendAndThreeD) {
+    for (bool threeD : {false, true}) {
+        Page page(320, 200);
+        Graph g;
+        g.plot = PlotType::kPie;
+        g.plotArea = {0.05, 0.05, 0.6, 0.95};
+        g.threeD = threeD;
+        if (threeD) g.pie = {0.5, 0.4, 0.56, true};
+        chart::Series s;
+        s.values = {50, 30, 20};
+        s.pointColours = {0x0000FF, 0x00FFFF, 0x00FF00};
+        s.pointLabels = {"alpha", "beta", "gamma"};
+        g.series.push_back(s);
+        g.legend.side = chart::LegendSide::kRight;
+        g.legend.area = {0.65, 0.05, 0.98, 0.95};
+        page.graphs.push_back(g);
+        platform::RgbImage image;
+        ASSERT_TRUE(page.Render(image));
+        // Plot area 16..192 x 10..190; centre (104, 100) flat, (104, 82) in 3D.
+        const int cy = threeD ? 82 : 100;
+        const int r = threeD ? 49 : 70;
+        const int ry = threeD ? r / 2 : r;
+        // The first half (50) runs clockwise from twelve o'clock: the right side.
+        EXPECT_EQ(image.At(104 + r / 2, cy), 0x0000FFu) << threeD;
+        // 30 % follows, then 20 % ends at twelve o'clock: upper left is the third.
+        EXPECT_EQ(image.At(104 - r / 3, cy - ry / 2), 0x00FF00u) << threeD;
+        EXPECT_EQ(image.At(104 - r / 2, cy + ry / 3), 0x00FFFFu) << threeD;
+        // Legend: colour boxes and labels in its band.
+        EXPECT_TRUE(Inked(image, 212, 12, 310, 30));
+    }
+}
+
+TEST(ChartPage, EveryPlotKindDrawsEmptyHugeAndBrokenData) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> data = {
+        {}, {0, 0, 0}, {1e300, 1e-300, 5}, {nan, inf, -inf, -5}, {7}};
+    for (PlotType kind : {PlotType::kLines, PlotType::kStackedLines, PlotType::kStackedLinesFilled,
+                          PlotType::kBars, PlotType::kStackedBars, PlotType::kGroupBars,
+                          PlotType::kDeepBars, PlotType::kPie}) {
+        for (const auto& values : data) {
+            for (bool threeD : {false, true}) {
+                Page page(200, 120);
+                Graph g = BarGraph(values);
+                g.plot = kind;
+                g.threeD = threeD;
+                g.series.push_back(g.series[0]);
+                g.series[1].label = "second \xff\x01 bad bytes";
+                g.yAxis.maximum = 100;  // fixed: values far above it
+                g.legend.side = chart::LegendSide::kBottom;
+                g.legend.area = {0, 0.9, 1, 1};
+                page.graphs.push_back(g);
+                platform::RgbImage image;
+                ASSERT_TRUE(page.Render(image));
+                EXPECT_FALSE(page.ToSvg().empty());
+            }
+        }
+    }
+    Page empty(0, 0);
+    platform::RgbImage image;
+    EXPECT_FALSE(empty.Render(image));
+    EXPECT_TRUE(empty.ToSvg().empty());
+}
+
+TEST(ChartPage, SvgIsWellFormedAndNamesItsTexts) {
+    Page page(320, 200);
+    Graph g = BarGraph({3, 2, 1});
+    g.texts.push_back({0, 1, "<tcp & udp>", {"Arial", 10, false}, 0, 90, 0});
+    g.title = "Bytes \"sent\"";
+    page.graphs.push_back(g);
+    const std::string svg = page.ToSvg();
+    ASSERT_FALSE(svg.empty());
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("width=\"320px\""), std::string::npos);
+    EXPECT_NE(svg.find(">&lt;tcp &amp; udp&gt;</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Bytes &quot;sent&quot;</text>"), std::string::npos);
+    EXPECT_NE(svg.find("rotate(-90.00"), std::string::npos);
+    EXPECT_NE(svg.find(">Bytes</text>"), std::string::npos);  // axis title
+    EXPECT_TRUE(BalancedXml(svg));
+}
+
+TEST(ChartText, InvalidBytesAndControlsBecomeQuestionMarks) {
+    EXPECT_EQ(chart::SanitizeText("ok \xc3\xa4 \xe2\x82\xac"), "ok \xc3\xa4 \xe2\x82\xac");
+    EXPECT_EQ(chart::SanitizeText("a\xff" "b\x01\xc3"), "a?b??");
+    EXPECT_EQ(chart::SanitizeText("\xc0\xaf\xed\xa0\x80"), "?????");  // overlong, surrogate
+}
+
+TEST(ChartPage, DemoImages) {
+    if (!std::getenv("VEXA_CHART_DEMO")) GTEST_SKIP();
+    Page page(320, 200);
+    page.graphs.push_back(BarGraph({90, 45, 10}));
+    platform::RgbImage image;
+    page.Render(image);
+    platform::WritePng("/tmp/charts_demo_bar.png", image);
+    for (bool threeD : {false, true}) {
+        Page pie(320, 200);
+        Graph g;
+        g.plot = PlotType::kPie;
+        g.plotArea = {0.05, 0.05, 0.6, 0.95};
+        g.threeD = threeD;
+        if (threeD) g.pie = {0.5, 0.4, 0.56, true};
+        chart::Series s;
+        s.values = {50, 30, 20};
+        s.pointColours = {0x0000FF, 0x00FFFF, 0x00FF00};
+        s.pointLabels = {"alpha", "beta", "gamma"};
+        g.series.push_back(s);
+        g.legend.side = chart::LegendSide::kRight;
+        g.legend.area = {0.65, 0.05, 0.98, 0.95};
+        pie.graphs.push_back(g);
+        pie.Render(image);
+        platform::WritePng(threeD ? "/tmp/charts_demo_pie3d.png" : "/tmp/charts_demo_pie.png", image);
+    }
+}
+
+}  // namespace
