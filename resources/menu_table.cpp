@@ -10,6 +10,11 @@ namespace {
 // Add rows anywhere; a menu exists as soon as one row names it.
 constexpr omMenuRow kRows[] = {
     {res::kMenuContext, cmd::kEditProperties, "&Properties"},
+    // The check tree's popup.
+    {res::kMenuCheckTree, 24531, "New Group"},
+    {res::kMenuCheckTree, 24532, "Delete"},
+    {res::kMenuCheckTree, 24533, "Check All"},
+    {res::kMenuCheckTree, 24534, "Uncheck All"},
 };
 
 }  // namespace

@@ -8,5 +8,8 @@ inline constexpr int kIconMainFrame = 103;  // application icon; default icon of
 inline constexpr int kMenuContext = 116;    // base command menu of context popups
 inline constexpr int kBitmapHorzBar = 214;  // bar cells, end caps 12 pixels wide
 inline constexpr int kBitmapHorzBarThin = 230;  // bar cells, end caps 10 pixels wide
+inline constexpr int kBitmapCheckTreeLight = 24500;  // check tree images on light backgrounds
+inline constexpr int kBitmapCheckTreeDark = 24501;   // check tree images on dark backgrounds
+inline constexpr int kMenuCheckTree = 24502;         // commands of the check tree's popup
 
 }  // namespace res

@@ -100,6 +100,14 @@ constexpr omStringRow kRows[] = {
     {158, "Protocol Type Filter"},
     {160, "Edit protocol type filter settings"},
 
+    // Check tree.
+    {24531, "Create a new group\nNew Group"},
+    {24532, "Delete\nDelete"},
+    {24533, "Check all subitems\nCheck All"},
+    {24534, "Uncheck all subitems\nUncheck All"},
+    {24535, "New Group"},
+    {24536, "This name is already in use in this group."},
+
     // Settings dialog and settings files.
     {23000, "Failed to load settings."},
     {23001, "Failed to save settings."},
