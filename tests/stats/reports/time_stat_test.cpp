@@ -12,6 +12,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/clock.h"
 #include "shell/capture_engines.h"
+#include "stats/reports/time_stat_chart.h"
 #include "stats/reports/time_stat_history.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sampler.h"
@@ -523,3 +524,115 @@ TEST(TimeStatSampler, ReplayedCapturesAddTheirTotalsPeriodByPeriod) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ chart
+
+namespace chart_test {
+
+TEST(TimeStatChart, XLabelsEveryFifthOfTheHistoryReadSecondsAgo) {
+    struct Case {
+        int n;
+        int interval;
+        std::vector<double> at;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {60, 5, {0, 12, 24, 36, 48, 60}, {"-300", "-240", "-180", "-120", "-60", "-0"}},
+        {7, 1, {0, 2, 4, 6}, {"-7", "-5", "-3", "-1"}},
+        {11, 2, {0, 2, 4, 6, 8, 10}, {"-22", "-18", "-14", "-10", "-6", "-2"}},
+        {4, 3, {0, 1, 2, 3, 4}, {"-12", "-9", "-6", "-3", "-0"}},
+        {1, 60, {0, 1}, {"-60", "-0"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<chart::AxisLabel> labels = TimeStatXLabels(c.n, c.interval);
+        std::vector<double> at;
+        std::vector<std::string> texts;
+        for (const chart::AxisLabel& l : labels) {
+            at.push_back(l.at);
+            texts.push_back(l.text);
+        }
+        EXPECT_EQ(at, c.at) << c.n;
+        EXPECT_EQ(texts, c.texts) << c.n;
+    }
+    EXPECT_EQ(TimeStatXLabels(600, 1).size(), 6u);
+}
+
+TEST(TimeStatChart, TitlesAndPlotAreaFollowTheSettings) {
+    omTimeStatInfo::Fields f = omTimeStatInfo::PageDefaults();
+    for (const auto& [interval, unit] : std::vector<std::pair<uint32_t, std::string>>{
+             {1, "KB  /  s"}, {60, "KB  /  min"}, {3600, "KB  /  h"}, {5, "KB  /  5"}}) {
+        f.interval = interval;
+        EXPECT_EQ(TimeStatYTitle(f), unit);
+    }
+    // Legend 20 %, left 10 %, bottom 14 %.
+    struct Case {
+        uint32_t position;
+        chart::PageRect area;
+    };
+    const Case cases[] = {
+        {kTimeStatLegendTop, {0.10, 0.20, 0.97, 0.86}},
+        {kTimeStatLegendBottom, {0.10, 0.03, 0.97, 0.66}},
+        {kTimeStatLegendLeft, {0.30, 0.03, 0.97, 0.86}},
+        {kTimeStatLegendRight, {0.10, 0.03, 0.77, 0.86}},
+    };
+    for (const Case& c : cases) {
+        f.flags = c.position;
+        const chart::PageRect r = TimeStatPlotArea(f);
+        EXPECT_NEAR(r.left, c.area.left, 1e-9) << c.position;
+        EXPECT_NEAR(r.top, c.area.top, 1e-9) << c.position;
+        EXPECT_NEAR(r.right, c.area.right, 1e-9) << c.position;
+        EXPECT_NEAR(r.bottom, c.area.bottom, 1e-9) << c.position;
+    }
+    EXPECT_EQ(TimeStatChartTitle("", 0).substr(0, 1) == " ", false) << "no blanks without a title";
+    EXPECT_EQ(TimeStatChartTitle("Net", 0).substr(0, 6), "Net   ");
+}
+
+}  // namespace chart_test
+
+TEST_F(HistoryTest, TheGraphShowsTheSeriesOldestFirstScaledByTheChartType) {
+    omTimeStatInfo::Fields f = Settings(3, 3);
+    f.chartType = kTimeStatLines;
+    TimeStatHistory lines(f);
+    lines.AddPeriod(Period({10, 4}));
+    lines.AddPeriod(Period({20, 1, 3}));
+    std::lock_guard guard(lines.Lock());
+    const chart::Graph g = BuildTimeStatGraph(lines);
+    EXPECT_EQ(g.plot, chart::PlotType::kLines);
+    EXPECT_EQ(g.xAxis.minimum, 0);
+    EXPECT_EQ(g.xAxis.maximum, 3);
+    ASSERT_EQ(g.series.size(), 3u);
+    // The ring's next position (2) is the oldest.
+    EXPECT_EQ(g.series[0].values, (std::vector<double>{0, 10, 20}));
+    EXPECT_EQ(g.series[1].values, (std::vector<double>{0, 4, 1}));
+    EXPECT_EQ(g.series[2].label, "Other");
+    EXPECT_EQ(g.series[2].values, (std::vector<double>{0, 0, 3}));
+    EXPECT_EQ(g.series[0].colour, 0xFF0000u);
+    EXPECT_EQ(g.series[2].colour, kTimeStatDefaultColour);
+    // Lines scale to the largest single value, stacked bars to the largest total.
+    EXPECT_DOUBLE_EQ(TimeStatYMaximum(lines), 20);
+    EXPECT_GE(g.yAxis.maximum, 20);
+
+    f.chartType = kTimeStatStackedBars3D;
+    TimeStatHistory bars(f);
+    bars.AddPeriod(Period({10, 4}));
+    bars.AddPeriod(Period({20, 1, 3}));
+    std::lock_guard barsGuard(bars.Lock());
+    EXPECT_DOUBLE_EQ(TimeStatYMaximum(bars), 24);
+    const chart::Page page = BuildTimeStatPage(bars, 400, 300, 96);
+    ASSERT_EQ(page.graphs.size(), 1u);
+    EXPECT_TRUE(page.graphs[0].threeD);
+    EXPECT_EQ(page.graphs[0].xAxis.minimum, -0.2);
+    platform::RgbImage image;
+    ASSERT_TRUE(page.Render(image));
+    size_t red = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) red += image.At(x, y) == 0xFF0000 ? 1 : 0;
+    }
+    EXPECT_GT(red, 50u) << "the first series' bars are drawn in its colour";
+
+    f.flags &= ~kTimeStatAutoScale;
+    f.maximumValue = 777;
+    TimeStatHistory fixed(f);
+    std::lock_guard fixedGuard(fixed.Lock());
+    EXPECT_DOUBLE_EQ(TimeStatYMaximum(fixed), 777);
+}
