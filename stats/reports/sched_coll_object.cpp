@@ -1,0 +1,89 @@
+#include "stats/reports/sched_coll_object.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "decode/packet.h"
+#include "decode/packet_decode_info.h"
+#include "foundation/values/file_byte_stream.h"
+#include "packetlist/packet_list_file_writer.h"
+
+namespace {
+
+constexpr size_t kComputerNameChars = 15;
+
+}  // namespace
+
+omSchedCollObject::omSchedCollObject(omSchedCollInfo* settings, omScheduleOwner* owner)
+    : omScheduleObject(settings ? settings : new omSchedCollInfo(), owner) {}
+
+omSchedCollObject::~omSchedCollObject() {
+    SetOwner(nullptr);
+    Cancel();
+    CloseFile();
+}
+
+std::string omSchedCollObject::ComputerName() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return {};
+    std::string name(host);
+    if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+    if (name.size() > kComputerNameChars) name.resize(kComputerNameChars);
+    return name;
+}
+
+bool omSchedCollObject::OpenFile(const std::string& extension, const CTimeReference& timeReference) {
+    if (writer_) return false;
+    std::string path;
+    if (!BuildOutputPath(path)) return false;
+    path += extension;
+    auto file = std::make_unique<FileByteStream>();
+    if (!file->Open(path, FileByteStream::Mode::Create)) return false;
+    PacketListHeader header;
+    header.compressed = false;
+    header.computerNote = ComputerName();
+    header.dateNote = schedule_time::FormatLocal(StartTime(), "%Y-%m-%d");
+    header.timeReference = timeReference;
+    auto writer = std::make_unique<CPacketListFileWriter>();
+    if (!writer->Begin(*file, header)) {
+        file->Close();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return false;
+    }
+    file_ = std::move(file);
+    writer_ = std::move(writer);
+    filePath_ = std::move(path);
+    records_ = 0;
+    return true;
+}
+
+bool omSchedCollObject::WritePacket(const CPacket* packet) {
+    if (!writer_ || !packet) return false;
+    const CPacketDecodeInfo* info = packet->decodeInfo;
+    const CDeviceInfo* device = info ? info->GetDeviceInfo() : nullptr;
+    if (!device || !writer_->WriteRecord(device, info->Flags(),
+                                         {packet->Record(), packet->RecordLength()})) {
+        return false;
+    }
+    ++records_;
+    return true;
+}
+
+bool omSchedCollObject::CloseFile() {
+    if (!writer_) return false;
+    bool ok = writer_->Finish();
+    ok = file_->Close() && ok;
+    writer_.reset();
+    file_.reset();
+    return ok;
+}
+
+void omSchedCollObject::AbortFile() {
+    if (!writer_) return;
+    CloseFile();
+    std::error_code ignored;
+    std::filesystem::remove(filePath_, ignored);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "foundation/values/time_reference.h"
+#include "stats/reports/sched_coll_info.h"
+#include "stats/reports/schedule_object.h"
+
+class CPacket;
+class CPacketListFileWriter;
+class FileByteStream;
+
+// One run of a scheduled (or hand-started) collection: it owns one open
+// packet-list file, never compressed, whose notes are the computer name, the
+// start date and an empty comment; records are appended as they are captured
+// and the end mark is written when the run closes its file.
+//
+// Threads: the file is opened and closed on the UI or tick thread, written on
+// capture threads; the document's lock keeps a closed file from being written.
+class omSchedCollObject : public omScheduleObject {
+public:
+    // `settings`: the run's own copy (the run keeps the reference).
+    omSchedCollObject(omSchedCollInfo* settings, omScheduleOwner* owner);
+    // Cancels the run when it is still subscribed, then closes its file.
+    ~omSchedCollObject() override;
+
+    // Creates `BuildOutputPath() + extension` (an existing file is replaced)
+    // and writes the header; false when a file is open already, the folder or
+    // the file cannot be made, or the header cannot be written.
+    bool OpenFile(const std::string& extension, const CTimeReference& timeReference);
+    // Appends the packet's record when a file is open; false when it was not
+    // written (no file, no adapter description, or a failed writer, which
+    // refuses every further record).
+    bool WritePacket(const CPacket* packet);
+    // Writes the end mark and closes the file; false when no file was open or
+    // the close failed.
+    bool CloseFile();
+    // Closes the file as CloseFile does and deletes it (a failed delete is ignored).
+    void AbortFile();
+
+    bool IsFileOpen() const { return writer_ != nullptr; }
+    const std::string& FilePath() const { return filePath_; }
+    uint64_t RecordCount() const { return records_; }
+
+    // The computer name as the file's first note: the host name up to its
+    // first dot, at most 15 characters.
+    static std::string ComputerName();
+
+private:
+    std::unique_ptr<FileByteStream> file_;
+    std::unique_ptr<CPacketListFileWriter> writer_;
+    std::string filePath_;
+    uint64_t records_ = 0;
+};

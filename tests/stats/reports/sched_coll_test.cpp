@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/packet_notification_sink.h"
+#include "capture/replay_road.h"
+#include "capture/tick_notification_source.h"
+#include "decode/packet.h"
+#include "packetlist/packet_list_file_reader.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "platform/clock.h"
+#include "shell/capture_engines.h"
+#include "stats/reports/sched_coll_object.h"
+#include "tests/shared_captures.h"
+#include "tests/stats/reports/scoped_time_zone.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes every packet the road delivers into the run's file.
+class RunWriter : public CPacketNotificationSink {
+public:
+    explicit RunWriter(omSchedCollObject& run) : run_(run) {}
+    void OnPacket(CPacket* packet) override { run_.WritePacket(packet); }
+
+private:
+    omSchedCollObject& run_;
+};
+
+// Keeps a copy of every record a file holds.
+class RecordCopies : public PacketRecordConsumer {
+public:
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        records.emplace_back(record.record.begin(), record.record.end());
+        return record.device != nullptr;
+    }
+    std::vector<std::vector<uint8_t>> records;
+};
+
+class SchedCollRunTest : public ::testing::Test {
+protected:
+    SchedCollRunTest() {
+        root_ = fs::temp_directory_path() / ("vexa-schedcoll-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        clock_.SetRealtime(1'709'629'200'000'000'000);  // 2024-03-05 09:00 UTC
+    }
+    ~SchedCollRunTest() override { fs::remove_all(root_); }
+
+    omSchedCollInfo* Settings(const fs::path& directory) {
+        omScheduleSettings s = omSchedCollInfo().Schedule();
+        s.directory = directory.string();
+        s.name = "Net";
+        return new omSchedCollInfo(s);
+    }
+
+    ScopedTimeZone zone_{"UTC0"};
+    fs::path root_;
+    platform::ManualClock clock_;
+    platform::ScopedClockSource installed_{clock_};
+};
+
+TEST_F(SchedCollRunTest, ReplayedPacketsReadBackAsTheSameRecords) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    CaptureEngines engines;
+    omSchedCollObject run(Settings(root_ / "out"), nullptr);
+    run.StartNow();
+    ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
+    EXPECT_EQ(run.FilePath(), (root_ / "out" / "Net 2024-03-05 09h00.kpz").string());
+    EXPECT_TRUE(fs::exists(run.FilePath())) << "the file exists from the start of the run";
+    EXPECT_FALSE(run.OpenFile(".kpz", engines.TimeReference())) << "one file per run";
+
+    RunWriter writer(run);
+    ASSERT_TRUE(engines.Collect(writer));
+    ReplayRoad road = engines.Road();
+    std::string error;
+    auto file = platform::ReplayFile::Load(SharedCapture("bgp-4byte-asn.pcap"), &error);
+    ASSERT_TRUE(file) << error;
+    auto adapter = platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+    ASSERT_TRUE(adapter) << error;
+    double seconds = 0;
+    ASSERT_TRUE(road.Run(std::move(adapter), writer, &seconds, &error)) << error;
+    ASSERT_TRUE(run.CloseFile());
+    EXPECT_FALSE(run.IsFileOpen());
+
+    CPacketListFileReader reader;
+    RecordCopies copies;
+    const PacketListReadResult result = reader.Read(fs::path(run.FilePath()), copies);
+    ASSERT_TRUE(result.Ok()) << result.Message();
+    EXPECT_FALSE(result.header.compressed);
+    EXPECT_EQ(result.header.computerNote, omSchedCollObject::ComputerName());
+    EXPECT_EQ(result.header.dateNote, "2024-03-05");
+    EXPECT_EQ(result.header.commentNote, "");
+    ASSERT_EQ(copies.records.size(), file->FrameCount());
+    for (size_t i = 0; i < copies.records.size(); ++i) {
+        const auto& frame = file->FrameAt(i);
+        const std::vector<uint8_t>& record = copies.records[i];
+        ASSERT_EQ(record.size(), 16 + frame.length) << i;
+        EXPECT_TRUE(std::equal(record.begin() + 16, record.end(), file->Bytes(frame))) << i;
+    }
+}
+
+TEST_F(SchedCollRunTest, EmptyRunLeavesHeaderAndEndMarkAndAbortDeletes) {
+    CaptureEngines engines;
+    omSchedCollObject run(Settings(root_), nullptr);
+    run.StartNow();
+    ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
+    const std::string path = run.FilePath();
+    ASSERT_TRUE(run.CloseFile());
+    CPacketListFileReader reader;
+    RecordCopies copies;
+    const PacketListReadResult result = reader.Read(fs::path(path), copies);
+    ASSERT_TRUE(result.Ok()) << result.Message();
+    EXPECT_EQ(result.records, 0u);
+
+    // An existing file is replaced; an aborted file is deleted.
+    ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
+    run.AbortFile();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(SchedCollRunTest, OutputFolderThatCannotBeMadeFailsTheOpen) {
+    CaptureEngines engines;
+    fs::create_directories(root_);
+    std::ofstream(root_ / "file") << "x";
+    omSchedCollObject blocked(Settings(root_ / "file" / "sub"), nullptr);
+    blocked.StartNow();
+    EXPECT_FALSE(blocked.OpenFile(".kpz", engines.TimeReference()));
+    EXPECT_FALSE(blocked.IsFileOpen());
+
+    omScheduleSettings s = omSchedCollInfo().Schedule();
+    s.directory.clear();
+    omSchedCollObject empty(new omSchedCollInfo(s), nullptr);
+    EXPECT_FALSE(empty.OpenFile(".kpz", engines.TimeReference()));
+}
+
+TEST_F(SchedCollRunTest, DeletingARunningRunCancelsItAndClosesItsFile) {
+    CaptureEngines engines;
+    CTickNotificationSource ticks(3'600'000, true);
+    std::string path;
+    {
+        auto run = std::make_unique<omSchedCollObject>(Settings(root_), nullptr);
+        ASSERT_TRUE(run->ScheduleNext(&ticks));
+        run->StartNow();
+        ASSERT_TRUE(run->OpenFile(".kpz", engines.TimeReference()));
+        path = run->FilePath();
+        ASSERT_NE(run->TickSource(), nullptr);
+    }
+    CPacketListFileReader reader;
+    RecordCopies copies;
+    const PacketListReadResult result = reader.Read(fs::path(path), copies);
+    EXPECT_TRUE(result.Ok()) << result.Message();
+}
+
+}  // namespace
