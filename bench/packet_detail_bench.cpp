@@ -30,29 +30,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct MixList {
-    std::filesystem::path path;
-    bench::FilePacketListWindow window;
-    std::string problem;
-};
+bench::SavedPacketListWindow* g_list = nullptr;
 
-MixList* g_list = nullptr;
-
-MixList& TheList() {
+bench::SavedPacketListWindow& TheList() {
     if (g_list) return *g_list;
-    g_list = new MixList();
-    MixList& list = *g_list;
-    list.path = bench::ScratchFile("vexa_detail_bench");
-    const size_t frames = bench::MixFrameCount();
-    if (!bench::SavePacketList(list.path, frames, &list.problem)) return list;
-    list.window.Open(list.path, wxSize(1000, 400), &list.problem);
-    return list;
+    g_list = new bench::SavedPacketListWindow();
+    g_list->Open("vexa_detail_bench", bench::MixFrameCount(), wxSize(1000, 400));
+    return *g_list;
 }
 
 void CloseList() {
     if (!g_list) return;
-    g_list->window.Close();
-    if (!g_list->path.empty()) std::filesystem::remove(g_list->path);
+    g_list->Close();
     delete g_list;
     g_list = nullptr;
 }
@@ -75,7 +64,7 @@ bool ShowRow(bench::FilePacketListWindow& window, long row) {
 enum Panes { kPanesLaidOut, kPanesPainted, kNoPanes };
 
 void RunSelections(benchmark::State& state, Panes panes) {
-    MixList& list = TheList();
+    bench::SavedPacketListWindow& list = TheList();
     if (!list.problem.empty()) return state.SkipWithError(list.problem.c_str());
     bench::FilePacketListWindow& window = list.window;
     const long rows = window.Source().GetNumRows();
@@ -131,7 +120,7 @@ BENCHMARK(BM_SelectRowNoPanes)->Unit(benchmark::kSecond)->Iterations(2);
 // The worst row again, alone and repeated: its time without the noise of a
 // single measurement.
 void BM_SelectWorstRow(benchmark::State& state) {
-    MixList& list = TheList();
+    bench::SavedPacketListWindow& list = TheList();
     if (!list.problem.empty()) return state.SkipWithError(list.problem.c_str());
     bench::FilePacketListWindow& window = list.window;
     const long rows = window.Source().GetNumRows();

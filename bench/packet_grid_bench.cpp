@@ -60,12 +60,9 @@ class CountingDataSource : public CUGDataSource {
     CUGDataSource& source_;
 };
 
-struct MillionFrameList {
-    std::filesystem::path path;
-    bench::FilePacketListWindow window;
+// The saved list, its grid asking a counting data source.
+struct MillionFrameList : bench::SavedPacketListWindow {
     std::unique_ptr<CountingDataSource> counting;
-    double saveSeconds = 0;
-    std::string problem;
 };
 
 MillionFrameList* g_list = nullptr;
@@ -74,11 +71,7 @@ MillionFrameList& TheList() {
     if (g_list) return *g_list;
     g_list = new MillionFrameList();
     MillionFrameList& list = *g_list;
-    list.path = bench::ScratchFile("vexa_grid_bench");
-    const auto start = Clock::now();
-    if (!bench::SavePacketList(list.path, kFrames, &list.problem)) return list;
-    list.saveSeconds = Since(start);
-    if (!list.window.Open(list.path, kGridSize, &list.problem)) return list;
+    if (!list.Open("vexa_grid_bench", kFrames, kGridSize)) return list;
     CPacketGrid* grid = list.window.Grid();
     if (grid->GetNumberCols() != 6 || grid->GetNumberRows() < static_cast<int>(kFrames)) {
         list.problem = "the list shows " + std::to_string(grid->GetNumberRows()) + " rows of " +
@@ -94,8 +87,7 @@ MillionFrameList& TheList() {
 
 void CloseList() {
     if (!g_list) return;
-    g_list->window.Close();
-    if (!g_list->path.empty()) std::filesystem::remove(g_list->path);
+    g_list->Close();
     delete g_list;
     g_list = nullptr;
 }

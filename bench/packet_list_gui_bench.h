@@ -298,6 +298,31 @@ class FilePacketListWindow {
     double rowSeconds_ = 0;
 };
 
+// A packet-list file of frames of the mix, saved to scratch space and open
+// in a packet-list window; the file is removed again when it closes.
+struct SavedPacketListWindow {
+    std::filesystem::path path;
+    FilePacketListWindow window;
+    std::string problem;
+    double saveSeconds = 0;
+
+    // False with `problem` set when the file cannot be saved or opened.
+    bool Open(const std::string& name, size_t frames, wxSize gridSize) {
+        path = ScratchFile(name);
+        const auto start = std::chrono::steady_clock::now();
+        if (!SavePacketList(path, frames, &problem)) return false;
+        saveSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return window.Open(path, gridSize, &problem);
+    }
+
+    void Close() {
+        window.Close();
+        if (!path.empty()) std::filesystem::remove(path);
+        path.clear();
+    }
+};
+
 // Median and largest of a list of times.
 struct TimeSummary {
     double median = 0;

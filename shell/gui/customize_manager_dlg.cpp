@@ -6,10 +6,10 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include "foundation/ui/gui/paged_dialog_layout.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
 
@@ -95,27 +95,9 @@ void COXCustomizeManager::BuildControls() {
     pageArea_ = new wxPanel(this, wxID_ANY);
     pageArea_->SetSizer(new wxBoxSizer(wxVERTICAL));
 
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(title_, 0, wxEXPAND | wxBOTTOM, 4);
-    right->Add(new wxStaticLine(this, kUpperSeparatorId), 0, wxEXPAND | wxBOTTOM, 4);
-    right->Add(pageArea_, 1, wxEXPAND);
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(bar_, 0, wxEXPAND | wxRIGHT, 8);
-    top->Add(right, 1, wxEXPAND);
-
     apply_ = new wxButton(this, kApplyId, "&Apply");
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 4);
-    buttons->Add(apply_, 0, wxRIGHT, 4);
-    buttons->Add(new wxButton(this, wxID_HELP, "Help"), 0);
-
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(top, 1, wxEXPAND | wxALL, 8);
-    all->Add(new wxStaticLine(this, kLowerSeparatorId), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    all->Add(buttons, 0, wxEXPAND | wxALL, 8);
-    SetSizer(all);
+    LayOutPagedDialog(*this, {bar_, title_, pageArea_, kUpperSeparatorId, kLowerSeparatorId},
+                      new wxBoxSizer(wxHORIZONTAL), apply_);
     SetMinSize(wxSize(kMinWidth, kMinHeight));
     SetSize(wxSize(kMinWidth + 80, kMinHeight + 50));
     Layout();

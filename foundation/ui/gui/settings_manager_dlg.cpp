@@ -4,13 +4,13 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <memory>
 #include <string>
 
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
+#include "foundation/ui/gui/paged_dialog_layout.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/ui/settings_file.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
@@ -109,32 +109,14 @@ void omSettingsDlg::BuildControls() {
     pageArea_ = new wxPanel(this, wxID_ANY);
     pageArea_->SetSizer(new wxBoxSizer(wxVERTICAL));
 
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(caption_, 0, wxEXPAND | wxBOTTOM, 4);
-    right->Add(new wxStaticLine(this, kUpperSeparatorId), 0, wxEXPAND | wxBOTTOM, 4);
-    right->Add(pageArea_, 1, wxEXPAND);
-
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(bar_, 0, wxEXPAND | wxRIGHT, 8);
-    top->Add(right, 1, wxEXPAND);
-
     savePage_ = new wxButton(this, kSavePageId, "Save Page...");
     loadPage_ = new wxButton(this, kLoadPageId, "Load Page...");
     apply_ = new wxButton(this, kApplyId, "Apply");
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(savePage_, 0, wxRIGHT, 4);
     buttons->Add(loadPage_, 0);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 4);
-    buttons->Add(apply_, 0, wxRIGHT, 4);
-    buttons->Add(new wxButton(this, wxID_HELP, "Help"), 0);
-
-    auto* all = new wxBoxSizer(wxVERTICAL);
-    all->Add(top, 1, wxEXPAND | wxALL, 8);
-    all->Add(new wxStaticLine(this, kLowerSeparatorId), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    all->Add(buttons, 0, wxEXPAND | wxALL, 8);
-    SetSizer(all);
+    LayOutPagedDialog(*this, {bar_, caption_, pageArea_, kUpperSeparatorId, kLowerSeparatorId},
+                      buttons, apply_);
     SetMinSize(wxSize(kMinWidth, kMinHeight));
     SetSize(wxSize(kMinWidth, kMinHeight));
     Layout();
