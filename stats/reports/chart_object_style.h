@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/ui/ug_cell.h"
+#include "foundation/values/val_base_data.h"
+#include "foundation/values/value_list.h"
+#include "platform/chart/chart_kit.h"
+
+// "CHART_OBJ_STYLE": how a chart draws one series: its colour (COLORREF,
+// 0x00BBGGRR) and three style values. A chart style is never stored.
+class omChartObjectStyle : public omValBaseData {
+  public:
+    omChartObjectStyle() = default;
+    omChartObjectStyle(COLORREF colour, int32_t style1, int32_t style2, int32_t style3)
+        : colour_(colour), style1_(style1), style2_(style2), style3_(style3) {}
+
+    // The type's factory: colour 0, styles -1, -1, -1.
+    static omValBaseData* CreateInstance();
+
+    omTypeKey GetTypeKey() const override { return &CreateInstance; }
+    omValBaseData* Clone() const override;
+    const char* GetTypeName() const override { return "CHART_OBJ_STYLE"; }
+    bool Equals(const omValBaseData& other) const override;
+    bool Assign(const omValBaseData& other) override;
+
+    COLORREF GetColor() const { return colour_; }
+    void SetColor(COLORREF colour) { colour_ = colour; }
+    // The colour as the chart kit takes it (0xRRGGBB).
+    chart::Colour GetRgb() const;
+    int32_t GetStyle1() const { return style1_; }
+    int32_t GetStyle2() const { return style2_; }
+    int32_t GetStyle3() const { return style3_; }
+
+  private:
+    COLORREF colour_ = 0;
+    int32_t style1_ = -1;
+    int32_t style2_ = -1;
+    int32_t style3_ = -1;
+};
+
+// "CHART_OBJ_STYLE_LIST": a sequence of chart styles.
+class omChartObjectStylePalette : public omValSequenceOf<omChartObjectStyle> {
+  public:
+    static omValBaseData* CreateInstance();
+
+    omTypeKey GetTypeKey() const override { return &CreateInstance; }
+    omValBaseData* Clone() const override;
+    const char* GetTypeName() const override { return "CHART_OBJ_STYLE_LIST"; }
+    bool Equals(const omValBaseData& other) const override;
+    bool Assign(const omValBaseData& other) override;
+
+    // The style at a position (lent), or null.
+    const omChartObjectStyle* StyleAt(int32_t index) const;
+};
+
+// The default palette, shared and filled once: twelve styles (styles -1, 0, -1)
+// in red, green, blue, yellow, magenta, cyan and their dark forms.
+const omChartObjectStylePalette& GetDefaultChartStylePalette();
+// The style of a series that has none: grey (808080), styles -1, 0, -1.
+const omChartObjectStyle& GetDefaultChartObjectStyle();
+
+// COLORREF (0x00BBGGRR) and the chart kit's 0xRRGGBB, both ways.
+chart::Colour ColorRefToRgb(COLORREF colour);
+COLORREF RgbToColorRef(chart::Colour colour);
