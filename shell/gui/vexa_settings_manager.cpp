@@ -6,6 +6,8 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 
+#include "addressdb/gui/dlg_address_filter.h"
+#include "addressdb/gui/dlg_filter_load_save.h"
 #include "capture/gui/dlg_select_packet_sources.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -49,6 +51,8 @@ CVexaSettingsManager::CVexaSettingsManager() {
     Add(std::make_unique<CDlgPListColSettings>());
     Add(std::make_unique<CDlgStatSettings>());
     Add(std::make_unique<CDlgTypeFilter>());
+    Add(std::make_unique<CDlgFilterLoadSave>());
+    for (auto& page : NewAddressPages()) Add(std::move(page));
 }
 
 CVexaSettingsManager::~CVexaSettingsManager() = default;

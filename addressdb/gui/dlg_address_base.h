@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "addressdb/address_filter_page_model.h"
+#include "foundation/ui/gui/settings_page_wx.h"
+
+class CCaptureAppContext;
+class wxBoxSizer;
+class wxButton;
+class wxColourPickerCtrl;
+class wxColourPickerEvent;
+class wxListCtrl;
+class wxListEvent;
+class wxTextCtrl;
+
+// The address list page base: a colour button, an edit for typed addresses
+// with its "+" button, and the list of every address of the page's family
+// with a check box (ticked: persistent), the user name editable in place.
+// The filter pages add the destination and source lists; the groups page
+// adds nothing.
+class CDlgAddressBase : public omSettingsWxPage {
+  public:
+    // Sent to the page when a colour was picked (wParam of the design).
+    static constexpr int kMsgColorChosen = 3234;
+    // View hints broadcast to every document.
+    static constexpr uint32_t kHintAddressNames = 3;
+    static constexpr uint32_t kHintAddressColor = 4;
+    static constexpr uint32_t kCommonGroupString = 128;
+
+    explicit CDlgAddressBase(const AddressPageDef& def);
+
+    std::string GetKey() const override { return def_.key; }
+    std::string GetTitle() const override;
+    std::string GetDescription() const override;
+    std::string GetGroupName() const override;
+    int GetLargeBitmap() const override { return def_.largeBitmap; }
+    int GetSmallBitmap() const override { return def_.smallBitmap; }
+    uint32_t GetBitmapMask() const override { return 0x808080; }
+    int GetHelpId() const override { return def_.helpId; }
+
+    void OnInitPage() override;
+
+    const AddressPageDef& Def() const { return def_; }
+    CAddressFilterModel& Model() { return model_; }
+    wxListCtrl* GetAddressList() const { return addressList_; }
+    wxTextCtrl* GetAddressEdit() const { return edit_; }
+    wxButton* GetAddButton() const { return addButton_; }
+    wxColourPickerCtrl* GetColorButton() const { return colorButton_; }
+
+    // The "+" button: adds the edit's address (white space removed); the
+    // row, or -1 when the text was refused (its message shown).
+    int AddTypedAddress();
+    // A colour picked for the selected addresses.
+    void SetSelectedColor(uint32_t color);
+    // The user name of an address row edited in place.
+    void RenameAddress(int row, const std::string& name);
+
+    // Where messages go; a message box by default (tests record them).
+    using MessageSink = std::function<void(const std::string& text)>;
+    void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+
+    // The message text of a refused address.
+    static std::string RefusalText(const AddressRefusal& refusal);
+
+  protected:
+    void CreateControls(wxPanel& panel) override;
+    bool DestroyWindow() override;
+    // The filter pages place the address part beside their lists.
+    virtual void LayoutPage(wxPanel& panel, wxBoxSizer* addressPart);
+    // The selection of the address list changed.
+    virtual void OnAddressSelection();
+    // A user name changed: the filter pages show it in their lists too.
+    virtual void OnUserNameChanged(int row) {}
+    // A row was added to the address list.
+    virtual void OnAddressAdded(int row) {}
+
+    void FillAddressList();
+    void AppendAddressItem(int row);
+    static std::vector<int> SelectedItems(const wxListCtrl* list);
+    void ShowMessage(const std::string& text);
+    void Broadcast(uint32_t hint);
+    static CCaptureAppContext* Context();
+
+    CAddressFilterModel model_;
+    wxListCtrl* addressList_ = nullptr;
+    wxTextCtrl* edit_ = nullptr;
+    wxButton* addButton_ = nullptr;
+    wxColourPickerCtrl* colorButton_ = nullptr;
+    // Set while the page fills its lists: check-box events are its own.
+    bool filling_ = false;
+
+  private:
+    void OnItemChecked(wxListEvent& event, bool checked);
+    void OnColorPicked(wxColourPickerEvent& event);
+
+    const AddressPageDef& def_;
+    MessageSink messageSink_;
+};
