@@ -1,0 +1,181 @@
+#include "stats/reports/report_object.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/values/path_utils.h"
+#include "packetlist/replacing_file.h"
+#include "stats/reports/report_chart.h"
+#include "stats/stat_column_entry.h"
+#include "stats/stat_data_src.h"
+#include "stats/stat_sink.h"
+
+#ifndef VEXA_VERSION_MAJOR
+#define VEXA_VERSION_MAJOR 0
+#endif
+#ifndef VEXA_VERSION_MINOR
+#define VEXA_VERSION_MINOR 1
+#endif
+
+namespace {
+
+bool Commit(ReplacingFile& file, const std::string& content) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    if (!file.Stream().Write({bytes, content.size()})) {
+        file.Abandon();
+        return false;
+    }
+    return file.Commit();
+}
+
+}  // namespace
+
+std::string ReportVersionText() {
+    return std::to_string(VEXA_VERSION_MAJOR) + "." + std::to_string(VEXA_VERSION_MINOR);
+}
+
+std::string ReportComputerName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::vector<omDir> ReportContentSlots(const omDir& content) {
+    std::vector<omDir> slots;
+    if (content.IsNull()) return slots;
+    slots.push_back(content);
+    for (int i = 1; i < kMaxReportModules; ++i) {
+        omDir slot;
+        if (content.FindSubDir("sl" + std::to_string(i), slot) &&
+            slot.GetBool(kReportSlotEnable, false)) {
+            slots.push_back(slot);
+        }
+    }
+    return slots;
+}
+
+omReportObject::omReportObject(const omReportInfo& settings, omScheduleOwner* owner)
+    : omScheduleObject(static_cast<omReportInfo*>(settings.Clone()), owner),
+      reportSettings_(const_cast<omReportInfo*>(static_cast<const omReportInfo*>(&Settings()))) {
+    SetChartFactory(&NewReportChart);
+}
+
+omReportObject::~omReportObject() {
+    // The run leaves its tick source before its modules go.
+    SetOwner(nullptr);
+    Cancel();
+    ClearModules();
+}
+
+CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBase* collector) {
+    if (!collector) return nullptr;
+    CStatDataSrc* source = CreateStatDataSource(*collector);
+    if (!source) {
+        delete collector;
+        return nullptr;
+    }
+    ReportModule module{collector, collector->GetCollectFunction(), source, -1, 0};
+    omDir cols;
+    int count = 0;
+    if (slot.FindSubDir(kStatColumnsKey, cols)) {
+        for (int32_t i = 0; count < kMaxReportColumns; ++i) {
+            omValBaseData* value = cols.LookupIndexedValue(i);
+            if (!value) break;
+            const auto* entry = dynamic_cast<const omDirReportColumnEntry*>(value);
+            if (!entry) continue;
+            const omDirReportColumnEntry::Fields& f = entry->Get();
+            if (f.flags & (kReportSortAscending | kReportSortDescending)) {
+                module.sortColumn = count;
+                module.sortDirection = (f.flags & kReportSortAscending)
+                                           ? CStatDataSrc::kSortAscending
+                                           : CStatDataSrc::kSortDescending;
+            }
+            source->SetPlainColumn(count, f.columnId, static_cast<int>(f.chartWord));
+            ++count;
+        }
+    }
+    source->SetColumnCount(count);
+    if (!AddModule(module)) {
+        source->Detach();
+        delete source;
+        delete collector;
+        return nullptr;
+    }
+    return source;
+}
+
+void omReportObject::CopySupportFiles() const {
+    namespace fs = std::filesystem;
+    const std::string programFolder =
+        supportFolder_.empty() ? GetModuleDirectory() : supportFolder_;
+    for (const char* name : kSupportFiles) {
+        std::error_code ec;
+        const fs::path target = fs::path(OutputDirectory()) / name;
+        if (fs::exists(target, ec)) continue;
+        fs::path source = fs::current_path(ec) / name;
+        if (ec || !fs::is_regular_file(source, ec)) source = fs::path(programFolder) / name;
+        if (!fs::is_regular_file(source, ec)) continue;
+        // skip_existing: a file that appeared meanwhile is never replaced.
+        fs::copy_file(source, target, fs::copy_options::skip_existing, ec);
+    }
+}
+
+bool omReportObject::OpenReportFiles() {
+    omScheduleSettings& schedule = reportSettings_->Schedule();
+    if (!(schedule.flags & kReportOutputBits)) schedule.flags |= kReportText;
+    std::string path;
+    if (!BuildOutputPath(path)) {
+        SetErrorText(kOpenFailedText);
+        return false;
+    }
+    textFile_.reset();
+    htmlFile_.reset();
+    if (schedule.flags & kReportText) {
+        textFile_ = std::make_unique<ReplacingFile>();
+        if (!textFile_->Open(path + ".txt")) textFile_.reset();
+    }
+    if (schedule.flags & (kReportHtml | kReportXhtml)) {
+        CopySupportFiles();
+        htmlFile_ = std::make_unique<ReplacingFile>();
+        if (!htmlFile_->Open(path + ".htm")) htmlFile_.reset();
+    }
+    if (!textFile_ && !htmlFile_) {
+        SetErrorText(kOpenFailedText);
+        return false;
+    }
+    return true;
+}
+
+bool omReportObject::WriteReport() {
+    const omScheduleSettings& schedule = reportSettings_->Schedule();
+    ReportFacts& facts = Facts();
+    facts.flags = schedule.flags;
+    facts.title = reportSettings_->Title();
+    facts.rowLimit = schedule.rowLimit;
+    facts.start = StartTime();
+    facts.end = EndTime();
+    facts.outputDirectory = OutputDirectory();
+    facts.baseName = BaseName();
+    if (facts.versionText.empty()) facts.versionText = ReportVersionText();
+    if (facts.computerName.empty()) facts.computerName = ReportComputerName();
+
+    const bool text = (schedule.flags & kReportText) && textFile_;
+    const bool html = (schedule.flags & (kReportHtml | kReportXhtml)) && htmlFile_;
+    const bool xhtml = (schedule.flags & kReportXhtml) != 0;
+    std::ostringstream textOut;
+    std::ostringstream htmlOut;
+    if (html) WriteHtmlHead(htmlOut, xhtml);
+    WriteModules(text ? &textOut : nullptr, html ? &htmlOut : nullptr, xhtml);
+    bool ok = true;
+    if (text) ok = Commit(*textFile_, textOut.str()) && ok;
+    if (html) {
+        WriteHtmlFooter(htmlOut);
+        ok = Commit(*htmlFile_, htmlOut.str()) && ok;
+    }
+    textFile_.reset();
+    htmlFile_.reset();
+    return ok;
+}

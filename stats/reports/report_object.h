@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/values/dir_handle.h"
+
+#include "stats/reports/report_info.h"
+#include "stats/reports/report_writer.h"
+#include "stats/reports/schedule_object.h"
+
+class CStatDataSrc;
+class ReplacingFile;
+
+// The report content a report page writes: the section "repcont" describes
+// module 1; its subsections "sl1" to "sl4" modules 2 to 5 when their "enable"
+// is TRUE. Each holds "module" (a statistics type key) and "cols" (report
+// column entries).
+inline constexpr const char* kReportContentSection = "repcont";
+inline constexpr const char* kReportSlotFormat = "sl%d";
+inline constexpr const char* kReportSlotEnable = "enable";
+inline constexpr int kMaxReportColumns = 25;
+
+// The directories of the content's module slots in order: the section itself,
+// then every enabled subsection (missing or disabled ones are skipped).
+std::vector<omDir> ReportContentSlots(const omDir& content);
+
+// One scheduled report run: its own copy of the report settings, the
+// statistics modules it feeds while it runs and the report files it writes
+// when it has ended.
+//
+// The files are opened (as temporary files beside their targets) when the run
+// starts, so that a folder that cannot be written fails the start; the report
+// is kept in memory while it is written and replaces the target files as a
+// whole when the run writes it.
+class omReportObject : public omScheduleObject, public omReportWriter {
+public:
+    static constexpr const char* kOpenFailedText = "Failed to open report file";
+
+    // `settings` is copied.
+    omReportObject(const omReportInfo& settings, omScheduleOwner* owner);
+    // Cancels the run, frees its modules and its chart holder and drops files
+    // it has not written.
+    ~omReportObject() override;
+
+    const omReportInfo& ReportSettings() const { return *reportSettings_; }
+
+    // Builds the output path and opens the text and HTML files the flags ask
+    // for (text when they ask for none), copying the HTML's style sheet and
+    // sort images into the output folder first. False, with the error text
+    // kOpenFailedText, when no file could be opened.
+    bool OpenReportFiles();
+    // Writes every module into the open files and closes them; false when a
+    // file could not be written.
+    bool WriteReport();
+
+    // Makes `collector` (owned by the run from now on) the run's next module,
+    // with a data source showing the slot's "cols" and sorted by the last
+    // column marked for sorting. Null, with the collector deleted, when five
+    // modules exist already or the data source cannot be made.
+    CStatDataSrc* AddModuleFrom(const omDir& slot, CStatCollectorBase* collector);
+
+    // Where the support files of the HTML report are looked for after the
+    // current folder (the program's folder when empty).
+    void SetSupportFolder(std::string folder) { supportFolder_ = std::move(folder); }
+
+    // The HTML report's support files, copied into the output folder.
+    static constexpr const char* kSupportFiles[] = {"vexa.css", "ascend.png", "descend.png"};
+
+private:
+    void CopySupportFiles() const;
+
+    omReportInfo* reportSettings_;  // owned by the schedule base
+    std::unique_ptr<ReplacingFile> textFile_;
+    std::unique_ptr<ReplacingFile> htmlFile_;
+    std::string supportFolder_;
+};
+
+// The version text of the program, as the report's footer and generator name
+// give it ("0.1").
+std::string ReportVersionText();
+// The computer's name; empty when it cannot be read.
+std::string ReportComputerName();

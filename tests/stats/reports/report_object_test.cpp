@@ -1,0 +1,276 @@
+#include "stats/reports/report_object.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/packet_notification_sink.h"
+#include "capture/replay_road.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "shell/capture_engines.h"
+#include "stats/stat_column_entry.h"
+#include "stats/stat_data_src.h"
+#include "stats/stat_sink.h"
+#include "tests/shared_captures.h"
+#include "tests/stats/reports/scoped_time_zone.h"
+#include "tests/stored_value_bytes.h"
+
+namespace {
+
+using stored_value_test::Bytes;
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(ReportInfo, DefaultsAndStoredForm) {
+    const omReportInfo info;
+    const omScheduleSettings& s = info.Schedule();
+    EXPECT_EQ(s.flags, 0x0101067Fu);
+    EXPECT_EQ(s.name, "Vexa Report");
+    EXPECT_EQ(s.directory, "C:");
+    EXPECT_EQ(info.Title(), "Network Report");
+    const Bytes golden = {0x4E, 0x2D,                                     //
+                          0x04, 0x02, 'C',  ':',                          //
+                          0x04, 0x0B, 'V',  'e',  'x',  'a',  ' ',  'R',  //
+                          'e',  'p',  'o',  'r',  't',                    //
+                          0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C, 0x18, 0x00, //
+                          0x01, 0x01, 0x06, 0x7F,                         //
+                          0x04, 0x0E, 'N',  'e',  't',  'w',  'o',  'r',  //
+                          'k',  ' ',  'R',  'e',  'p',  'o',  'r',  't'};
+    EXPECT_EQ(stored_value_test::Encode(info), golden);
+
+    omScheduleSettings changed = s;
+    changed.rowLimit = 10;
+    const omReportInfo titled(changed, "Weekly");
+    omReportInfo read;
+    ASSERT_EQ(stored_value_test::Decode(read, stored_value_test::Encode(titled)), 0);
+    EXPECT_EQ(read.Title(), "Weekly");
+    EXPECT_EQ(read.Schedule().rowLimit, 10);
+}
+
+TEST(ReportInfo, AValueWithoutTitleReadsTheDefaultTitleAndGainsTheFlag) {
+    omScheduleSettings s;
+    s.flags = 0x7F;
+    omReportInfo untitled(s, "ignored");
+    const Bytes bytes = stored_value_test::Encode(untitled);
+    EXPECT_EQ(bytes.size(), 2u + 4u + 2u + 12u);  // no title element
+    omReportInfo read(s, "something");
+    ASSERT_EQ(stored_value_test::Decode(read, bytes), 0);
+    EXPECT_EQ(read.Title(), "Network Report");
+    EXPECT_EQ(read.Schedule().flags, 0x0100007Fu);
+
+    omReportInfo assigned(s, "x");
+    ASSERT_TRUE(assigned.Assign(omReportInfo(s, "Copied")));
+    EXPECT_EQ(assigned.Title(), "Copied");
+    EXPECT_EQ(assigned.Schedule().flags, 0x0100007Fu);
+
+    const Bytes shortContent = {0x4E, 0x04, 0x04, 0x00, 0x04, 0x00};
+    EXPECT_EQ(stored_value_test::Decode(read, shortContent), 9);
+}
+
+// Report settings with the output in a fresh folder under the test's
+// temporary folder.
+omReportInfo Settings(const std::string& folder, uint32_t flags) {
+    omScheduleSettings s;
+    s.flags = flags;
+    s.name = "Net";
+    s.directory = folder;
+    return omReportInfo(s, "Title");
+}
+
+class ReportRunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = testing::TempDir() + "report_run_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    ScopedTimeZone zone_{"UTC"};
+    std::string folder_;
+};
+
+TEST_F(ReportRunTest, AFolderThatCannotBeMadeFailsTheStart) {
+    fs::create_directories(folder_);
+    std::ofstream(folder_ + "/file") << "x";
+    omReportObject run(Settings(folder_ + "/file/below", 0x7F | kReportText), nullptr);
+    EXPECT_FALSE(run.OpenReportFiles());
+    EXPECT_EQ(run.ErrorText(), "Failed to open report file");
+}
+
+TEST_F(ReportRunTest, FlagsWithoutOutputWriteTextAndAnUnwrittenRunLeavesNoFile) {
+    {
+        omReportObject run(Settings(folder_, 0x7F), nullptr);
+        ASSERT_TRUE(run.OpenReportFiles());
+        EXPECT_TRUE(run.ReportSettings().Schedule().flags & kReportText);
+    }
+    EXPECT_TRUE(fs::is_empty(folder_));  // dropped without writing
+
+    omReportObject run(Settings(folder_, 0x7F), nullptr);
+    ASSERT_TRUE(run.OpenReportFiles());
+    ASSERT_TRUE(run.WriteReport());
+    EXPECT_TRUE(fs::exists(folder_ + "/Net 1970-01-01 00h00.txt"));
+    EXPECT_FALSE(fs::exists(folder_ + "/Net 1970-01-01 00h00.htm"));
+}
+
+TEST_F(ReportRunTest, HtmlCopiesSupportFilesButNeverReplacesThem) {
+    const std::string support = folder_ + "/program";
+    fs::create_directories(support);
+    for (const char* name : omReportObject::kSupportFiles) {
+        std::ofstream(support + "/" + name) << "new " << name;
+    }
+    const std::string out = folder_ + "/out";
+    fs::create_directories(out);
+    std::ofstream(out + "/vexa.css") << "mine";
+
+    omReportObject run(Settings(out, 0x7F | kReportHtml | kReportXhtml), nullptr);
+    run.SetSupportFolder(support);
+    ASSERT_TRUE(run.OpenReportFiles());
+    EXPECT_EQ(ReadFile(out + "/vexa.css"), "mine");
+    EXPECT_EQ(ReadFile(out + "/ascend.png"), "new ascend.png");
+    EXPECT_EQ(ReadFile(out + "/descend.png"), "new descend.png");
+    ASSERT_TRUE(run.WriteReport());
+    const std::string html = ReadFile(out + "/Net 1970-01-01 00h00.htm");
+    EXPECT_EQ(html.rfind("<?xml", 0), 0u);
+    EXPECT_NE(html.find("</html>\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out + "/Net 1970-01-01 00h00.txt"));
+}
+
+// A "repcont" section: slot 1 the section itself, then the subsections.
+class ReportContent {
+  public:
+    ReportContent() { root_.Reset(); }
+    omDir Slot(int slot, const char* module, bool enabled = true) {
+        omDir dir = slot == 0 ? root_ : root_.GetOrCreateSubDir("sl" + std::to_string(slot));
+        dir.SetString(kStatModuleKey, module);
+        if (slot > 0) dir.SetBool(kReportSlotEnable, enabled);
+        return dir;
+    }
+    static void Column(omDir& slot, int32_t id, uint32_t flags = 0, uint32_t chart = 0) {
+        omDir cols = slot.GetOrCreateSubDir(kStatColumnsKey);
+        int32_t i = 0;
+        while (cols.LookupIndexedValue(i)) ++i;
+        auto* entry = new omDirReportColumnEntry({id, flags, chart});
+        cols.InsertIndexedValue(i, entry);
+        entry->Release();
+    }
+    const omDir& Root() const { return root_; }
+
+  private:
+    omDir root_;
+};
+
+TEST(ReportContentSlots, DisabledAndMissingSlotsAreSkipped) {
+    ReportContent content;
+    content.Slot(0, "L3AddrStat");
+    content.Slot(1, "L2AddrStat");
+    content.Slot(2, "NICStat", false);
+    content.Slot(3, "HighDetlProtStat");
+    content.Slot(4, "L2betwL2Stat");
+    std::vector<std::string> modules;
+    for (const omDir& slot : ReportContentSlots(content.Root())) {
+        modules.push_back(slot.GetString(kStatModuleKey, ""));
+    }
+    EXPECT_EQ(modules, (std::vector<std::string>{"L3AddrStat", "L2AddrStat", "HighDetlProtStat",
+                                                 "L2betwL2Stat"}));
+}
+
+TEST(ReportModules, TheLastSortMarkWinsAndASixthModuleIsRefused) {
+    ReportContent content;
+    omDir slot = content.Slot(0, "L3AddrStat");
+    ReportContent::Column(slot, 0);
+    ReportContent::Column(slot, 6, kReportSortAscending, 0x0309);
+    ReportContent::Column(slot, 38, kReportSortDescending);
+    ReportContent::Column(slot, 10);
+
+    omReportObject run(omReportInfo(), nullptr);
+    for (int i = 0; i < kMaxReportModules; ++i) {
+        CStatDataSrc* source = run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat"));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->GetColumnCount(), 4);
+    }
+    EXPECT_EQ(run.Module(0).sortColumn, 2);
+    EXPECT_EQ(run.Module(0).sortDirection, CStatDataSrc::kSortDescending);
+    EXPECT_EQ(run.Module(0).source->GetColumnParameter(1), 0x0309);
+    EXPECT_EQ(run.Module(0).source->GetColumnCellType(0), CStatDataSrc::kPlainTextCell);
+    // The sixth is refused; its collector is freed (the sanitizer checks).
+    EXPECT_EQ(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")), nullptr);
+    EXPECT_EQ(run.ModuleCount(), kMaxReportModules);
+}
+
+// Hands every packet of the capture road to the run's modules, as the report
+// document does for its running runs.
+class RunFeeder : public CPacketNotificationSink {
+  public:
+    explicit RunFeeder(omReportObject& run) : run_(run) {}
+    void OnPacket(CPacket* packet) override {
+        for (int i = 0; i < run_.ModuleCount(); ++i) {
+            const ReportModule& m = run_.Module(i);
+            m.collect(m.collector, packet);
+        }
+    }
+
+  private:
+    omReportObject& run_;
+};
+
+// A report of a short real capture (two hosts talking DNS over TCP) through
+// the capture road and the real collectors: a module of L3 addresses sorted
+// by the packets they sent and a module of protocols.
+TEST_F(ReportRunTest, ReplayedCaptureGivesTheGoldenReport) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    std::string error;
+    const auto file = platform::ReplayFile::Load(SharedCapture("dns_tcp.pcap"), &error);
+    ASSERT_TRUE(file) << error;
+
+    omReportObject run(Settings(folder_, 0x7F | kReportText | kReportHtml | kReportColumnHeading |
+                                             kReportTotalRow),
+                       nullptr);
+    ReportContent content;
+    omDir addresses = content.Slot(0, "L3AddrStat");
+    ReportContent::Column(addresses, 2);
+    ReportContent::Column(addresses, 6, kReportSortDescending, kReportChartHtmlBars);
+    ReportContent::Column(addresses, 35);
+    omDir protocols = content.Slot(1, "HighDetlProtStat");
+    ReportContent::Column(protocols, 52, kReportSortAscending);
+    ReportContent::Column(protocols, 56);
+    for (const omDir& slot : ReportContentSlots(content.Root())) {
+        ASSERT_TRUE(run.AddModuleFrom(
+            slot, CreateStatCollector(slot.GetString(kStatModuleKey, ""))));
+    }
+    ASSERT_TRUE(run.OpenReportFiles());
+
+    CaptureEngines engines;
+    RunFeeder feeder(run);
+    ASSERT_TRUE(engines.Collect(feeder));
+    auto adapter = platform::ReplayCaptureAdapter::Open(file, 0, 0, &error);
+    ASSERT_TRUE(adapter) << error;
+    ReplayRoad road = engines.Road();
+    double seconds = 0;
+    ASSERT_TRUE(road.Run(std::move(adapter), feeder, &seconds, &error)) << error;
+    run.Facts().computerName = "pc";
+    run.Facts().versionText = "0.1";
+    ASSERT_TRUE(run.WriteReport());
+
+    // Checked by hand: 192.168.1.11 sent 6 of the 11 packets, 209.87.249.18
+    // the other 5; each took part in all 922 bytes.
+    EXPECT_EQ(ReadFile(folder_ + "/Net 1970-01-01 00h00.txt"),
+              ReadFile(VEXA_TEST_DATA_DIR "/dns_tcp_report.txt"));
+    EXPECT_EQ(ReadFile(folder_ + "/Net 1970-01-01 00h00.htm"),
+              ReadFile(VEXA_TEST_DATA_DIR "/dns_tcp_report.htm"));
+}
+
+}  // namespace
