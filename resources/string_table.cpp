@@ -82,6 +82,12 @@ constexpr omStringRow kRows[] = {
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},
 
+    // Load-over-time statistics and their settings page.
+    {248, "Load over Time Statistics"},
+    {252, "Load over Time Statistics"},
+    {253, "Edit Load over Time Statistics Settings"},
+    {3013, "Please select a value in the value list."},
+
     // Statistics settings page and its module filter.
     {218, "Statistics"},
     {219, "Edit Statistics Settings"},

@@ -18,6 +18,8 @@
 #include "shell/gui/worker_thread.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
+#include "stats/reports/gui/time_stat_doc.h"
+#include "stats/reports/gui/time_stat_view.h"
 
 namespace {
 
@@ -45,6 +47,10 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
     templates.documents[SinkDocumentKind::kStatistics] = new CPacketStatDocTemplate(
         manager, "Statistics", wxString(), wxString(), wxString(), "PacketStat", "PacketStat View",
         CLASSINFO(CPacketStatDoc), CLASSINFO(CPacketStatView), nullptr, wxTEMPLATE_INVISIBLE);
+    // Load over time: the view opens its own frame. Not a file type.
+    templates.documents[SinkDocumentKind::kLoadOverTime] = new CPacketStatDocTemplate(
+        manager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat", "TimeStat View",
+        CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr, wxTEMPLATE_INVISIBLE);
     return templates;
 }
 

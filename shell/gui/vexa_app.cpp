@@ -27,6 +27,8 @@
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_value_types.h"
+#include "stats/reports/time_stat_info.h"
+#include "stats/reports/time_stat_sink.h"
 #include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
@@ -203,6 +205,7 @@ bool CVexaApp::InitInstance() {
     omRegisterProtocolTypes(types);
     omRegisterPacketListTypes(types);
     RegisterStatValueTypes(types);
+    RegisterTimeStatValueTypes(types);
     types.Build();
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
@@ -232,6 +235,7 @@ bool CVexaApp::InitInstance() {
     if (packetSourcesTemplate_) packetSourcesTemplate_->OpenDocumentFile(wxString(), true);
     // The sink types after the packet list's own, in the order of their commands.
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(StatisticsSinkType());
+    if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(LoadOverTimeSinkType());
     switch (RunShellCommand()) {
         case ShellResult::kContinue: break;
         case ShellResult::kEnd: return false;

@@ -18,6 +18,7 @@
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/settings_manager_state.h"
 #include "stats/gui/dlg_stat_settings.h"
+#include "stats/reports/gui/dlg_time_stat_settings.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ CVexaSettingsManager::CVexaSettingsManager() {
     Add(std::make_unique<CDlgSelectPacketSources>());
     Add(std::make_unique<CDlgPListColSettings>());
     Add(std::make_unique<CDlgStatSettings>());
+    Add(std::make_unique<CDlgTimeStatSettings>());
     Add(std::make_unique<CDlgTypeFilter>());
     Add(std::make_unique<CDlgFilterLoadSave>());
     for (auto& page : NewAddressPages()) Add(std::move(page));
