@@ -7,19 +7,12 @@ void COXBitBuffer::BeginWrite(std::span<uint8_t> output) {
     pendingBits_ = 0;
 }
 
-void COXBitBuffer::PutBits(uint32_t value, int count) {
-    pending_ = (pending_ << count) | (value & ((uint64_t{1} << count) - 1));
-    pendingBits_ += count;
+void COXBitBuffer::FlushBits() {
     while (pendingBits_ >= 8) {
         pendingBits_ -= 8;
         PutByte(static_cast<uint8_t>(pending_ >> pendingBits_));
     }
-    pending_ &= (uint64_t{1} << pendingBits_) - 1;
-}
-
-void COXBitBuffer::FlushBits() {
-    if (pendingBits_ == 0) return;
-    PutByte(static_cast<uint8_t>(pending_ << (8 - pendingBits_)));
+    if (pendingBits_ > 0) PutByte(static_cast<uint8_t>(pending_ << (8 - pendingBits_)));
     pending_ = 0;
     pendingBits_ = 0;
 }

@@ -88,13 +88,22 @@ struct COXCompressor::MatchIndex {
         return -1;
     }
 
+    // Empties the index: the groups in use are found through the bitmap.
     void Clear() {
-        for (int p = following[kHead]; p != kHead; p = following[p]) {
-            const int group = Group(keys[p]);
-            firsts[group] = kNone;
-            MarkEmpty(group);
-            groups[p] = kOut;
+        for (uint64_t blocks = usedBlocks; blocks != 0; blocks &= blocks - 1) {
+            const int block = Lowest(blocks);
+            for (uint64_t words = usedWords[block]; words != 0; words &= words - 1) {
+                const int word = block * 64 + Lowest(words);
+                for (uint64_t bits = used[word]; bits != 0; bits &= bits - 1) {
+                    firsts[word * 64 + Lowest(bits)] = kNone;
+                }
+                used[word] = 0;
+            }
+            usedWords[block] = 0;
         }
+        usedBlocks = 0;
+        groups.fill(kOut);
+        groups[kHead] = kGroups;
         previous[kHead] = following[kHead] = kHead;
         nextRank = 1;
     }
@@ -231,12 +240,7 @@ std::unique_ptr<COXCompressor::MatchIndex>& COXCompressor::SpareIndex() {
 // rank (the first node below the tree's root).
 void COXCompressor::ResetIndex() {
     if (!index_ && SpareIndex()) index_ = std::move(SpareIndex());
-    if (!index_) {
-        index_ = std::make_unique<MatchIndex>();
-        index_->previous[kHead] = index_->following[kHead] = kHead;
-        index_->groups.fill(MatchIndex::kOut);
-        index_->groups[kHead] = MatchIndex::kGroups;
-    }
+    if (!index_) index_ = std::make_unique<MatchIndex>();
     index_->Clear();
 }
 
@@ -280,7 +284,7 @@ int COXCompressor::Compress(std::span<const uint8_t> input, std::span<uint8_t> o
             replace = 1;
         }
         if (bits_.BytesWritten() >= capacity) return -1;
-        for (int i = 0; i < replace; ++i) {
+        for (; replace > 0; --replace) {
             const int incoming = (current + kLookAhead) & kMask;
             index.Delete(incoming);
             if (next < input.size()) {

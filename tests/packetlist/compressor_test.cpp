@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string_view>
@@ -86,6 +87,37 @@ TEST(BitBuffer, PacksMostSignificantBitFirst) {
     EXPECT_EQ(bits.GetBits(5), 0x1Fu);
     EXPECT_TRUE(bits.AllConsumed());
     EXPECT_EQ(bits.GetBits(16), 0x8000u);  // past the end: zeros
+}
+
+// Fields of every width from 1 to 32, so that the pending bits cross the
+// stored words at every offset; a short output keeps what fits, untouched
+// beyond its end, and still counts every byte.
+TEST(BitBuffer, FieldsOfEveryWidthMatchABitByBitPacking) {
+    std::mt19937 random(5);
+    std::vector<std::pair<uint32_t, int>> fields;
+    std::vector<uint8_t> bitList;
+    for (int round = 0; round < 3; ++round) {
+        for (int count = 1; count <= 32; ++count) {
+            const auto value = static_cast<uint32_t>(random());
+            fields.emplace_back(value, count);
+            for (int i = count - 1; i >= 0; --i) bitList.push_back((value >> i) & 1);
+        }
+    }
+    Bytes expected((bitList.size() + 7) / 8);
+    for (size_t i = 0; i < bitList.size(); ++i) expected[i / 8] |= bitList[i] << (7 - i % 8);
+
+    for (const size_t capacity : {expected.size(), size_t{10}, size_t{0}}) {
+        SCOPED_TRACE(capacity);
+        Bytes out(capacity + 8, 0xEE);
+        COXBitBuffer bits;
+        bits.BeginWrite({out.data(), capacity});
+        for (const auto& [value, count] : fields) bits.PutBits(value, count);
+        bits.FlushBits();
+        EXPECT_EQ(bits.BytesWritten(), expected.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<ptrdiff_t>(capacity),
+                               expected.begin()));
+        EXPECT_EQ(Bytes(out.begin() + static_cast<ptrdiff_t>(capacity), out.end()), Bytes(8, 0xEE));
+    }
 }
 
 // 1024 zero bytes: a literal at position 1, 17-byte matches from the position
