@@ -5,13 +5,13 @@
 //
 // Bytes per second count the records written or read. BM_OpenClassified opens
 // the plain file as a packet-list document does and reports frames per second:
-// read in place through the mapped window, every record copied, made into a
-// packet through the virtual source of its adapter and classified, and handed
-// to a counting sink under the hub lock, as the capture road does (compare
-// with capture_road_bench; mapped:0 reads with read() instead, which leaves
-// the making and classifying of the packets). The other opens hand every
-// record to a consumer that only counts it. Counters: ratio = file bytes /
-// record bytes; classified = share of the records that became packets.
+// mapped into the 5 MB window, its records handed out by their offsets in it,
+// every record copied, made into a packet through the virtual source of its
+// adapter and classified, and handed to a counting sink under the hub lock, as
+// the capture road does (compare with capture_road_bench; mapped:0 opens
+// without the mapping). The other opens hand every record to a consumer that
+// only counts it. Counters: ratio = file bytes / record bytes; classified =
+// share of the records that became packets.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -139,7 +139,8 @@ class CountingConsumer : public PacketRecordConsumer {
 };
 
 // What the packet-list document does with a record, minus the buffer: the
-// packet is made over a copy (the mapping is read-only) and classified.
+// packet is made over a copy (the record's bytes are the reader's) and
+// classified.
 class ClassifyingConsumer : public PacketRecordConsumer {
   public:
     ClassifyingConsumer(LoadedPacketMaker& maker, CPacketNotificationSink& sink)
@@ -209,8 +210,8 @@ BENCHMARK(BM_Open)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A plain file read in place through the sliding mapped window: no record is
-// copied.
+// A plain file opened with its mapping: the records are handed out by their
+// offsets in it.
 void BM_OpenMapped(benchmark::State& state) {
     if (!ThePass().problem.empty()) return state.SkipWithError(ThePass().problem.c_str());
     const SharedFile& file = PlainFile();
@@ -230,8 +231,7 @@ void BM_OpenMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Arg mapped:0 reads the same file with read() into the reader's buffer
-// instead: the cost of making and classifying the packets alone.
+// Arg mapped:0 opens the same file without the mapping.
 void BM_OpenClassified(benchmark::State& state) {
     const bool mapped = state.range(0) != 0;
     if (!ThePass().problem.empty()) return state.SkipWithError(ThePass().problem.c_str());

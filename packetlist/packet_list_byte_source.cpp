@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "capture/large_mapped_file.h"
 #include "foundation/values/byte_stream.h"
 #include "packetlist/compressed_file.h"
 
@@ -66,29 +65,4 @@ bool StreamByteSource::Pull(std::span<uint8_t> out, size_t& count) {
 
 bool CompressedByteSource::Pull(std::span<uint8_t> out, size_t& count) {
     return stream_.Read(out, count);
-}
-
-std::span<const uint8_t> MappedByteSource::Peek(size_t want) {
-    peeked_ = 0;
-    const uint64_t length = file_.GetLength();
-    // No window goes beyond what one view can hold.
-    want = static_cast<size_t>(std::min<uint64_t>(want, file_.LargestDirectBuffer()));
-    const size_t n =
-        position_ < length ? static_cast<size_t>(std::min<uint64_t>(want, length - position_)) : 0;
-    if (n == 0 || failed_) return {};
-    const uint8_t* begin = nullptr;
-    const uint8_t* end = nullptr;
-    if (!file_.Seek(static_cast<int64_t>(position_), CLargeMappedFile::kFromBegin) ||
-        file_.GetBufferPtr(CLargeMappedFile::kBufferRead, n, &begin, &end) != n) {
-        failed_ = true;  // no view could be mapped
-        return {};
-    }
-    peeked_ = n;
-    return {begin, n};
-}
-
-void MappedByteSource::Skip(size_t n) {
-    n = std::min(n, peeked_);
-    position_ += n;
-    peeked_ -= n;
 }

@@ -6,13 +6,12 @@
 #include <vector>
 
 class ByteStream;
-class CLargeMappedFile;
 class COXCompressedFile;
 
 // The bytes of a packet-list file as the reader takes them: forward only, in
 // contiguous windows. A source over an ordinary stream copies into a buffer of
-// its own; a source over memory (or, later, over the file's mapping) hands out
-// the bytes where they lie, so a plain file's records can be read in place.
+// its own; a source over memory hands out the bytes where they lie, so a plain
+// file's records can be read in place.
 class PacketListByteSource {
   public:
     virtual ~PacketListByteSource() = default;
@@ -27,7 +26,7 @@ class PacketListByteSource {
     virtual uint64_t Position() const = 0;
     virtual bool Failed() const = 0;
     // True when the bytes Peek hands out stay valid for the life of the
-    // source (a mapping), so records need not be copied.
+    // source (memory), so records need not be copied.
     virtual bool BytesStay() const { return false; }
 };
 
@@ -98,26 +97,4 @@ class CompressedByteSource final : public BufferedByteSource {
     bool Pull(std::span<uint8_t> out, size_t& count) override;
 
     COXCompressedFile& stream_;
-};
-
-// The bytes of a file through its sliding mapped window, from `start`: each
-// window the reader asks for lies in one view, read in place. The views move,
-// so the bytes do not stay; the file offsets do. A window is at most the
-// mapping's largest direct buffer.
-class MappedByteSource final : public PacketListByteSource {
-  public:
-    MappedByteSource(CLargeMappedFile& file, uint64_t start)
-        : file_(file), start_(start), position_(start) {}
-
-    std::span<const uint8_t> Peek(size_t want) override;
-    void Skip(size_t n) override;
-    uint64_t Position() const override { return position_ - start_; }
-    bool Failed() const override { return failed_; }
-
-  private:
-    CLargeMappedFile& file_;
-    const uint64_t start_;
-    uint64_t position_;
-    size_t peeked_ = 0;
-    bool failed_ = false;
 };

@@ -173,18 +173,14 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
     if (result.error != PacketListError::None) return result;
     const uint16_t version = result.header.version;
     if (!result.header.compressed) {
-        const uint64_t recordsStart = fileStart + source.Position();
-        if (mapping && fd >= 0 && mapping->OpenMapping(fd, CLargeMappedFile::kAccessRead)) {
-            MappedByteSource mapped(*mapping, recordsStart);
-            result.mapped = true;
-            result.error = ReadRecords(mapped, recordsStart, version, true, consumer, result);
-            if (mapped.Failed() && (result.error == PacketListError::Truncated ||
-                                    result.error == PacketListError::BadObject)) {
-                result.error = PacketListError::ReadFailed;
-            }
-        } else {
-            result.error = ReadRecords(source, fileStart, version, true, consumer, result);
-        }
+        // With the mapping made, the records are handed out by their offsets
+        // in it: the buffer that keeps them reads them through the mapping
+        // when they are shown. The load itself reads each record once with
+        // the file's reads: the first touch of a freshly mapped page costs
+        // more than copying it, and every record is read and classified.
+        result.mapped =
+            mapping && fd >= 0 && mapping->OpenMapping(fd, CLargeMappedFile::kAccessRead);
+        result.error = ReadRecords(source, fileStart, version, true, consumer, result);
     } else {
         // The rest of the file is one compressed stream; the plain source may
         // have read ahead, so the stream starts from the logical position.

@@ -32,8 +32,9 @@ struct PacketListRecord {
     // The bytes are the file's own, read in place from memory, and stay
     // readable as long as that memory does: nothing needs copying.
     bool bytesStay = false;
-    // Read through the file's mapping: a buffer may keep the file offset and
-    // read the bytes through the mapping again instead of copying them.
+    // The file is mapped into the caller's mapping: a buffer may keep the
+    // file offset and read the bytes through the mapping instead of copying
+    // them.
     bool mapped = false;
 };
 
@@ -79,9 +80,11 @@ class CPacketListFileReader {
     ~CPacketListFileReader();
 
     // Reads a file. With `mapping` given (and not yet mapped), a plain file is
-    // mapped read-only into it and its records are read in place through it;
-    // the caller keeps the mapping for the buffer that refers to the records.
-    // When the mapping cannot be made the records are copied from the file.
+    // mapped read-only into it and its records are handed out as mapped, by
+    // their offsets in it; the caller keeps the mapping for the buffer that
+    // reads the records through it. The load reads each record once with the
+    // file's reads (touching every page of a fresh mapping costs more). When
+    // the mapping cannot be made the records are handed out as copies.
     PacketListReadResult Read(const std::filesystem::path& path, PacketRecordConsumer& consumer,
                               CLargeMappedFile* mapping = nullptr);
     // From the stream's position; its bytes are copied record by record.

@@ -68,7 +68,8 @@ class SinkRecordLoader final : public PacketRecordConsumer {
                 allocator_->SetSizeHint(hint_);
             }
             if (!allocator_->AddFileBlock(record.fileOffset)) return false;
-            // The packet is made over a copy: the mapping is read-only.
+            // The packet is made over a copy: the record's bytes are the
+            // reader's for this call only.
             scratch_.assign(record.record.begin(), record.record.end());
             bytes = scratch_;
         } else {

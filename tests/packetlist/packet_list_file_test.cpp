@@ -416,11 +416,12 @@ TEST_F(PacketListFileTest, FileOnDiskReplacesTheOldOneOnlyWhenFinished) {
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(PacketListFileTest, PlainFileIsReadThroughTheMappingCompressedOneCopied) {
+TEST_F(PacketListFileTest, PlainFileRecordsAreHandedOutByTheirMappedOffsetsCompressedOnesCopied) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vexa_kpz_map_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    // Enough records that the reader slides the window several times.
+    // Enough records that reading them back through the mapping slides the
+    // window several times.
     std::vector<Packet> packets;
     for (uint32_t i = 0; i < 400; ++i) {
         packets.push_back({i % 2 ? eth1_.get() : eth0_.get(), i % 5,
