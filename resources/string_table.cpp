@@ -122,6 +122,16 @@ constexpr omStringRow kRows[] = {
 
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},
+
+    // Address database files.
+    {172, "Failed to open the file for writing."},
+    {173, "Failed to write file."},
+    {174, "Failed top open file for reading."},
+    {176, "Failed to read file."},
+    {3006, "There are no address descriptions marked as persistent.\nYou can change this in "
+           "either filter dialog or by editing."},
+    {32795, "Export address descriptions database\nExport Address DB"},
+    {32796, "Import address descriptions database\nImport Address DB"},
 };
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "addressdb/gui/addr_db_file_commands.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <string_view>
+
+#include "addressdb/addr_database_file.h"
+#include "addressdb/gui/addr_info_ctx_cmd_target.h"
+#include "addressdb/gui/dlg_file_import.h"
+#include "capture/gui/capture_app_context.h"
+#include "foundation/values/dir_handle.h"
+#include "resources/string_table.h"
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> CAddrDbFileDialogs::ChooseExportFile(wxWindow* parent) {
+    CFileDialogResize dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                             kAddrDbFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    fs::path path(dialog.GetPath().utf8_string());
+    if (!path.has_extension()) path += std::string(".") + kAddrDbFileExtension;
+    return path;
+}
+
+std::optional<IF_AddrDbFileUi::ImportChoice> CAddrDbFileDialogs::ChooseImportFile(
+    wxWindow* parent) {
+    CDlgFileImport dialog(parent);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return ImportChoice{fs::path(dialog.GetPath().utf8_string()), dialog.MergeFlags()};
+}
+
+void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId, bool information) {
+    const std::string_view text = LoadResString(messageId);
+    const wxString title = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("vexa");
+    wxMessageBox(wxString::FromUTF8(text.data(), text.size()), title,
+                 wxOK | (information ? wxICON_INFORMATION : wxICON_EXCLAMATION), parent);
+}
+
+bool ExportAddressDb(wxWindow* parent, const CAddrDatabase& db, IF_AddrDbFileUi& ui) {
+    omDir tree;
+    if (CollectAddrDbExport(db, tree) == 0) {
+        ui.ShowMessage(parent, AddrDbFileMessageId(AddrDbFileResult::kNothingPersistent), true);
+        return false;
+    }
+    const std::optional<fs::path> path = ui.ChooseExportFile(parent);
+    if (!path) return false;
+    const AddrDbFileResult result = WriteAddrDbFile(tree, *path);
+    if (result == AddrDbFileResult::kOk) return true;
+    ui.ShowMessage(parent, AddrDbFileMessageId(result), false);
+    return false;
+}
+
+bool ImportAddressDb(wxWindow* parent, CAddrDatabase& db, IF_AddrDbFileUi& ui) {
+    const std::optional<IF_AddrDbFileUi::ImportChoice> choice = ui.ChooseImportFile(parent);
+    if (!choice) return false;
+    const AddrDbFileResult result = ImportAddrDbFile(db, choice->path, choice->mergeFlags);
+    if (result != AddrDbFileResult::kOk) {
+        ui.ShowMessage(parent, AddrDbFileMessageId(result), false);
+        return false;
+    }
+    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+        context->UpdateAllDocumentViews(nullptr, CAddrInfoCtxCmdTarget::kHintAddressNames,
+                                        nullptr);
+    }
+    return true;
+}
