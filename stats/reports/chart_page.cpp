@@ -31,3 +31,7 @@ chart::Page omQCPage::BuildPage() const {
 }
 
 void omQCPage::Draw(cairo_t* cr) const { BuildPage().Draw(cr); }
+
+bool omQCPage::SaveSvg(const std::filesystem::path& path) const {
+    return BuildPage().SaveSvg(path);
+}

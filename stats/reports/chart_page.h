@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,9 @@ class omQCPage {
     chart::Page BuildPage() const;
     // Draws the page on a context whose origin is the page's top left corner.
     void Draw(cairo_t* cr) const;
+    // Writes the page as an SVG file (the vector form of a chart), through a
+    // temporary file renamed into place; false when it cannot be written.
+    bool SaveSvg(const std::filesystem::path& path) const;
 
   private:
     int width_;

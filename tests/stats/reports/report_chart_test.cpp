@@ -105,6 +105,7 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
     for (const Case& c : cases) {
         FakeChartSource source = Rows({10, 60, 30});
         ASSERT_TRUE(chart.Build(c.type, 5, source, 2)) << c.type;
+        if (std::getenv("VEXA_CHART_DEMO")) SavedPng(chart);
         EXPECT_EQ(source.sortedDirection, 32);
         EXPECT_EQ(chart.Kind(), c.kind) << c.type;
         EXPECT_EQ(chart.IsLarge(), c.large) << c.type;
@@ -318,6 +319,14 @@ TEST(ChartImage, TwoColourChartSavesAsOneBitPaletteWithWhiteTransparent) {
     EXPECT_FALSE(png.Clear(50, 40));
     EXPECT_EQ(png.At(10, 10), 0xFFFFFFu);
     EXPECT_TRUE(png.Clear(10, 10));
+
+    // The vector form names no texts here but is a whole document.
+    const auto svg = std::filesystem::temp_directory_path() / "vexa_two_colour_chart.svg";
+    ASSERT_TRUE(page.SaveSvg(svg));
+    const std::string document = ReadAll(svg);
+    std::filesystem::remove(svg);
+    EXPECT_NE(document.find("<svg"), std::string::npos);
+    EXPECT_NE(document.find("</svg>"), std::string::npos);
 
     // 24-bit: the transparent colour is marked as such.
     const auto bmp = std::filesystem::temp_directory_path() / "vexa_two_colour_chart.bmp";
