@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <wx/weakref.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "capture/capture_manager.h"
+#include "capture/notification_hub.h"
+#include "capture/packet_sink.h"
+#include "foundation/ui/gui/message_view.h"
+#include "platform/capture/replay_file.h"
+#include "platform/clock.h"
+#include "resources/command_ids.h"
+#include "stats/reports/gui/report_doc.h"
+#include "stats/reports/gui/report_view.h"
+#include "stats/reports/report_sink.h"
+#include "stats/stat_column_entry.h"
+#include "stats/stat_sink.h"
+#include "tests/shared_captures.h"
+#include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/stat_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Done>
+bool WaitFor(Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Counts the main-window closes an automatic-mode document asks for.
+class CountingReportDoc : public CReportDoc {
+public:
+    int closes = 0;
+
+protected:
+    void CloseMainWindow() override { ++closes; }
+};
+
+// A report generator over a replayed capture: the capture manager opens the
+// file as adapter 0, which the sink's settings mark active; one module of L2
+// addresses with their sent packets, sorted descending.
+class ReportWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SharedCapturesPresent());
+        root_ = fs::temp_directory_path() / ("vexa-report-gui-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        ReportsTestApp& app = TestApp();
+        CaptureManagerOptions options;
+        options.capture.replayFiles = {SharedCapture(kCapture)};
+        ASSERT_TRUE(app.captureManager.Init(
+            {app.registry, *app.linkFinder, nullptr, app.time.Scale()}, options));
+        std::string error;
+        replay_ = platform::ReplayFile::Load(SharedCapture(kCapture), &error);
+        ASSERT_TRUE(replay_) << error;
+        TestApp().ResetRecords();
+    }
+
+    void TearDown() override {
+        if (docAlive_) docAlive_->GetFirstView()->GetFrame()->Close(true);
+        PumpEvents();
+        EXPECT_FALSE(docAlive_) << "the document went with its frame";
+        for (const auto& post : TestApp().worker) {
+            if (post.message == kWriteReportMessage) {
+                delete static_cast<omReportObject*>(post.lParam);
+            }
+        }
+        TestApp().ResetRecords();
+        TestApp().captureManager.Shutdown();
+        TestApp().automaticMode = false;
+        fs::remove_all(root_);
+    }
+
+    void Open(CReportDoc* doc, const std::string& directory) {
+        ReportsTestApp& app = TestApp();
+        sink_ = std::make_unique<CReportSink>();
+        CReportSink* sink = sink_.get();
+        const uint32_t bit = app.registry.AllocateSinkBit();
+        ASSERT_NE(bit, 0u);
+        sink->SetFilterBit(bit);
+        omDir settings;
+        ASSERT_TRUE(settings.Reset());
+        omDir sources = settings.GetOrCreateSubDir(kSinkSourcesKey);
+        const CDeviceInfo* device = app.captureManager.Sources().at(0)->GetDeviceInfo();
+        sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText))
+            .SetInt(kSinkActiveKey, 1);
+        omScheduleSettings s = omReportInfo().Schedule();
+        s.directory = directory;
+        s.name = "Net";
+        s.flags = kScheduleWeekdayMask | kReportText | kReportHtml | kReportColumnHeading |
+                  kReportTotalRow | kReportHasTitle;
+        ASSERT_TRUE(settings.GetOrCreateSubDir(kReportSettingsSection)
+                        .SetValue(kReportInfoKey,
+                                  omRef<omReportInfo>(new omReportInfo(s, "Weekly")).Get()));
+        omDir content = settings.GetOrCreateSubDir(kReportContentSection);
+        content.SetString(kStatModuleKey, "L2AddrStat");
+        omDir cols = content.GetOrCreateSubDir(kStatColumnsKey);
+        const omDirReportColumnEntry::Fields columns[] = {{2, 0, 0},
+                                                          {6, kReportSortDescending, 0x0209}};
+        for (int i = 0; i < 2; ++i) {
+            auto* entry = new omDirReportColumnEntry(columns[i]);
+            cols.InsertIndexedValue(i, entry);
+            entry->Release();
+        }
+        sink->SetSettings(settings);
+
+        doc->SetDocumentTemplate(app.templates.at(SinkDocumentKind::kReport));
+        app.docManager->AddDocument(doc);
+        doc->SetPacketSink(sink);
+        ASSERT_TRUE(doc->OnNewDocument());
+        auto* view = new CReportView();
+        view->SetDocument(doc);
+        ASSERT_TRUE(view->OnCreate(doc, 0));
+        view->OnInitialUpdate();
+        doc_ = doc;
+        docAlive_ = doc_;
+        PumpEvents();
+    }
+
+    CMessageView& View() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }
+    omMessageList& Messages() { return const_cast<omMessageList&>(View().GetMessages()); }
+
+    std::string Line(long row) {
+        CUGCell cell;
+        std::string text;
+        if (Messages().GetCell(0, row, &cell) == kUgSuccess) cell.GetTextCopy(text);
+        return text;
+    }
+
+    // The packets the run's module has counted (every frame has an L2 sender);
+    // nothing closes the collector's interval before the run ends.
+    static uint64_t Counted(omReportObject& run) {
+        std::lock_guard hub(CNotificationHub::Lock());
+        CStatCollectorBase& collector = *run.Module(0).collector;
+        collector.CountWaitingFrames();
+        uint64_t sent = 0;
+        for (const StatDuplexEntry* e : stat_test::Duplex(collector)) {
+            sent += e->current[kPacketsSent].Get() + e->total[kPacketsSent].Get();
+        }
+        return sent;
+    }
+
+    static constexpr const char* kCapture = "bgp-4byte-asn.pcap";
+    fs::path root_;
+    std::shared_ptr<const platform::ReplayFile> replay_;
+    std::unique_ptr<CReportSink> sink_;  // the sink view's in the program
+    CReportDoc* doc_ = nullptr;
+    wxWeakRef<wxDocument> docAlive_;
+};
+
+TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    TestApp().automaticMode = true;
+    auto* doc = new CountingReportDoc();
+    Open(doc, root_.string());
+    ASSERT_EQ(doc->Runs().size(), 1u) << "the view's first messages plan the run";
+    omReportObject* run = doc->Runs().front();
+    EXPECT_EQ(run->StartTime(), platform::UnixTimeSeconds() + 5);
+    EXPECT_EQ(Messages().GetNumRows(), 0) << "automatic mode shows no lines";
+
+    // Start and Stop collect stay disabled: the runs collect.
+    for (const int command : {doccmd::kStartCollect, doccmd::kStopCollect}) {
+        wxUpdateUIEvent update(cmd::WxIdFromCommand(command));
+        update.Enable(true);
+        doc->ProcessEvent(update);
+        EXPECT_FALSE(update.GetEnabled()) << command;
+    }
+
+    clock.Advance(5'000'000'000);
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    EXPECT_TRUE(doc->IsCollecting());
+    ASSERT_EQ(run->ModuleCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Counted(*run) >= replay_->FrameCount(); }));
+    EXPECT_EQ(doc->Runs().size(), 1u) << "automatic mode plans no second run";
+
+    clock.Advance(60LL * 60 * 1'000'000'000);
+    ASSERT_TRUE(WaitFor([&] { return doc->closes > 0; }));
+    EXPECT_TRUE(doc->Runs().empty());
+    EXPECT_FALSE(doc->IsCollecting());
+    ASSERT_EQ(TestApp().worker.size(), 1u) << "the run goes to the worker thread";
+    ASSERT_EQ(TestApp().worker[0].message, kWriteReportMessage);
+    ASSERT_EQ(TestApp().worker[0].lParam, run);
+    TestApp().worker.clear();
+    const std::string base = (root_ / run->BaseName()).string();
+    CReportDoc::WriteRun(run);  // the worker's job
+
+    const std::string text = ReadFile(base + ".txt");
+    EXPECT_EQ(text.rfind("Address (Raw)\tSent Packets (v)\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nTotal\t" + std::to_string(replay_->FrameCount()) + "\r\n"),
+              std::string::npos)
+        << text;
+    const std::string html = ReadFile(base + ".htm");
+    EXPECT_NE(html.find("<title>Weekly</title>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"charttitle\">Sent Packets</td>"), std::string::npos)
+        << "the column's bar table";
+    EXPECT_TRUE(fs::exists(root_ / "vexa.css"));
+}
+
+TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    fs::create_directories(root_);
+    std::ofstream(root_ / "file") << "x";
+    Open(new CountingReportDoc(), (root_ / "file" / "below").string());
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    omReportObject* run = static_cast<CReportDoc*>(doc_)->Runs().front();
+    ASSERT_EQ(Messages().GetNumRows(), 1);
+    EXPECT_EQ(Line(0), CReportDoc::kScheduledText);
+
+    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] {
+        return Messages().GetNumRows() == 1 && Line(0) == omReportObject::kOpenFailedText;
+    }));
+    auto* doc = static_cast<CReportDoc*>(doc_);
+    EXPECT_FALSE(doc->IsSchedulingActive());
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_EQ(doc->Runs().size(), 1u) << "the failed run stays until the document closes";
+    doc->ScheduleFirst();
+    EXPECT_EQ(doc->Runs().size(), 1u);
+}
+
+}  // namespace
