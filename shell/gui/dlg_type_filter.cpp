@@ -13,9 +13,11 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "decode/decode_module_manager.h"
+#include "foundation/ui/check_tree.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "resources/string_table.h"
+#include "shell/gui/protocol_type_tree_ctrl.h"
 #include "shell/gui/vexa_app.h"
 
 namespace {
@@ -36,6 +38,9 @@ void StoreColors(omDir& tree, const CProtocolTypeFilter& model) {
     omDir colors = model.NewColorsDir();
     if (!colors.IsNull()) tree.InsertSubDir(CProtocolTypeFilter::kColorsKey, colors);
 }
+
+// The groups the tree starts with when none are stored.
+constexpr const char* kStartGroups[] = {"Drag protocols", "to create new groups"};
 
 // "Include additional Data": which global parts a saved or loaded page file
 // carries beside the check boxes. A part the file lacks (or the page cannot
@@ -71,10 +76,13 @@ class CDlgProtDataInclusion : public wxDialog {
 
 // With the ask flag: the user's choice of parts, starting from and stored
 // back into the last choices ("dlgtf" of the application's settings tree)
-// under the given names. The groups are never offered: the page keeps none.
-int AskInclusion(wxWindow* parent, int flags, bool colorsPresent, const char* groupsKey,
-                 const char* colorsKey) {
-    if (!(flags & CProtocolTypeFilter::kFlagAsk) || !colorsPresent) return flags;
+// under the given names. A part that is not present is not offered, and
+// its last choice is kept.
+int AskInclusion(wxWindow* parent, int flags, bool groupsPresent, bool colorsPresent,
+                 const char* groupsKey, const char* colorsKey) {
+    if (!(flags & CProtocolTypeFilter::kFlagAsk) || (!groupsPresent && !colorsPresent)) {
+        return flags;
+    }
     omDir* tree = AppSettingsTree();
     omDir choices;
     if (tree) {
@@ -82,10 +90,15 @@ int AskInclusion(wxWindow* parent, int flags, bool colorsPresent, const char* gr
         choices = tree->GetOrCreateSubDir(CProtocolTypeFilter::kDialogKey);
     }
     CDlgProtDataInclusion dialog(parent, choices.GetBool(colorsKey, false),
-                                 choices.GetBool(groupsKey, false), colorsPresent, false);
+                                 choices.GetBool(groupsKey, false), colorsPresent, groupsPresent);
     if (dialog.ShowModal() != wxID_OK) return flags;
-    if (!choices.IsNull()) choices.SetBool(colorsKey, dialog.IncludeColors());
-    return dialog.IncludeColors() ? flags | CProtocolTypeFilter::kFlagColors : flags;
+    if (!choices.IsNull()) {
+        if (groupsPresent) choices.SetBool(groupsKey, dialog.IncludeGroups());
+        if (colorsPresent) choices.SetBool(colorsKey, dialog.IncludeColors());
+    }
+    if (dialog.IncludeGroups()) flags |= CProtocolTypeFilter::kFlagGroups;
+    if (dialog.IncludeColors()) flags |= CProtocolTypeFilter::kFlagColors;
+    return flags;
 }
 
 // Packet lists classify their packets again (the background colours are
@@ -120,34 +133,72 @@ void CDlgTypeFilter::CreateControls(wxPanel& panel) {
     buttons->Add(backColor_, 0);
     all->Add(buttons, 0, wxEXPAND | wxBOTTOM, 8);
 
-    all->Add(SettingsPageSeparator(panel, kProtocolsSeparatorId, "Protocols:"), 0, wxEXPAND | wxBOTTOM, 4);
-    list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 240), wxLC_REPORT);
+    // The group tree on the left, the protocols on the right.
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    auto* groups = new wxBoxSizer(wxVERTICAL);
+    groups->Add(SettingsPageSeparator(panel, kGroupsSeparatorId, "Protocol Groups:"), 0,
+                wxEXPAND | wxBOTTOM, 4);
+    tree_ = new CProtocolTypeTreeCtrl(&panel, kTreeId, wxDefaultPosition, wxSize(180, 240));
+    groups->Add(tree_, 1, wxEXPAND);
+    body->Add(groups, 0, wxEXPAND | wxRIGHT, 8);
+    auto* protocols = new wxBoxSizer(wxVERTICAL);
+    protocols->Add(SettingsPageSeparator(panel, kProtocolsSeparatorId, "Protocols:"), 0,
+                   wxEXPAND | wxBOTTOM, 4);
+    list_ =
+        new CProtocolTypeListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 240), wxLC_REPORT);
     list_->EnableCheckBoxes(true);
     list_->AppendColumn("Protocol/Type", wxLIST_FORMAT_LEFT, 140);
     list_->AppendColumn("Decoder", wxLIST_FORMAT_LEFT, 100);
     list_->AppendColumn("Version", wxLIST_FORMAT_LEFT, 80);
-    all->Add(list_, 1, wxEXPAND);
+    protocols->Add(list_, 1, wxEXPAND);
+    body->Add(protocols, 1, wxEXPAND);
+    all->Add(body, 1, wxEXPAND);
     panel.SetSizer(all);
 
+    tree_->SetNotifyCallback(this, &CDlgTypeFilter::OnTreeNotify);
     checkAll_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CheckAll(true); });
     uncheckAll_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CheckAll(false); });
+    list_->Bind(wxEVT_LIST_ITEM_CHECKED, &CDlgTypeFilter::OnListCheck, this);
+    list_->Bind(wxEVT_LIST_ITEM_UNCHECKED, &CDlgTypeFilter::OnListCheck, this);
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { RefreshColorButtons(); });
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { RefreshColorButtons(); });
     textColor_->Bind(wxEVT_COLOURPICKER_CHANGED, &CDlgTypeFilter::OnTextColor, this);
     backColor_->Bind(wxEVT_COLOURPICKER_CHANGED, &CDlgTypeFilter::OnBackColor, this);
 }
 
+wxListCtrl* CDlgTypeFilter::GetList() const { return list_; }
+
 bool CDlgTypeFilter::DestroyWindow() {
+    // The tree releases its nodes without telling the page.
+    if (tree_) tree_->SetNotifyCallback(nullptr, nullptr);
     list_ = nullptr;
+    tree_ = nullptr;
     checkAll_ = uncheckAll_ = nullptr;
     textColor_ = backColor_ = nullptr;
+    const bool destroyed = omSettingsWxPage::DestroyWindow();
+    nameMap_.clear();
     model_ = CProtocolTypeFilter();
-    return omSettingsWxPage::DestroyWindow();
+    return destroyed;
 }
 
 void CDlgTypeFilter::OnInitPage() {
     FillProtocolList();
+    omDir groups;
+    const omDir* tree = AppSettingsTree();
+    const bool stored = tree && tree->FindSubDir(CProtocolTypeFilter::kGroupsKey, groups);
+    LoadGroups(stored ? &groups : nullptr);
     RefreshColorButtons();
+}
+
+void CDlgTypeFilter::LoadGroups(const omDir* groups) {
+    if (!tree_) return;
+    if (groups) {
+        tree_->LoadFromDir(*groups, "", nullptr);
+    } else {
+        tree_->DeleteAllNodes();
+        for (const char* name : kStartGroups) tree_->InsertGroup(name, nullptr, nullptr);
+    }
+    tree_->UpdateGroupImages(tree_->RootItem());
 }
 
 void CDlgTypeFilter::FillProtocolList() {
@@ -157,11 +208,16 @@ void CDlgTypeFilter::FillProtocolList() {
     } else {
         model_.Fill(omDir(), bit);
     }
+    // The tree items link to the map's entries: the tree is emptied first.
+    if (tree_) tree_->DeleteAllNodes();
+    nameMap_.clear();
+    const auto& rows = model_.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) nameMap_[rows[i].name].row = static_cast<int>(i);
     if (!list_) return;
     list_->Freeze();
     list_->DeleteAllItems();
     long item = 0;
-    for (const CProtocolTypeFilter::Row& row : model_.Rows()) {
+    for (const CProtocolTypeFilter::Row& row : rows) {
         list_->InsertItem(item, wxString::FromUTF8(row.name));
         list_->SetItem(item, 1, wxString::FromUTF8(row.decoder));
         list_->SetItem(item, 2, wxString::FromUTF8(row.version));
@@ -176,6 +232,72 @@ void CDlgTypeFilter::ShowChecks() {
     const auto& rows = model_.Rows();
     const long count = std::min<long>(list_->GetItemCount(), static_cast<long>(rows.size()));
     for (long i = 0; i < count; ++i) list_->CheckItem(i, rows[static_cast<size_t>(i)].checked);
+    for (const auto& [name, data] : nameMap_) {
+        if (data.row >= 0 && static_cast<size_t>(data.row) < rows.size()) {
+            SyncTreeItems(data, rows[static_cast<size_t>(data.row)].checked);
+        }
+    }
+}
+
+void CDlgTypeFilter::SyncTreeItems(const CProtocolListUserData& data, bool checked) {
+    if (!tree_) return;
+    // Copied: the tree does not change the links while it sets boxes quietly,
+    // but the owner's list must not be walked while it could.
+    const std::vector<omCheckTreeItem*> items = data.items;
+    for (omCheckTreeItem* item : items) tree_->SetItemCheckQuiet(*item, checked);
+}
+
+void CDlgTypeFilter::SetRowChecked(int row, bool checked) {
+    const auto& rows = model_.Rows();
+    if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
+    if (rows[static_cast<size_t>(row)].checked == checked) return;
+    model_.SetChecked(static_cast<size_t>(row), checked);
+    if (list_ && row < list_->GetItemCount() && list_->IsItemChecked(row) != checked) {
+        list_->CheckItem(row, checked);
+    }
+    auto found = nameMap_.find(rows[static_cast<size_t>(row)].name);
+    if (found != nameMap_.end()) SyncTreeItems(found->second, checked);
+}
+
+void CDlgTypeFilter::OnListCheck(wxListEvent& event) {
+    const long row = event.GetIndex();
+    if (list_ && row >= 0 && row < list_->GetItemCount()) {
+        SetRowChecked(static_cast<int>(row), list_->IsItemChecked(row));
+    }
+}
+
+// The group tree's questions about protocol items: a new item is linked to
+// the protocol of its name and takes the protocol's box; a deleted one is
+// unlinked; a toggled one sets the protocol's box (and so its other items).
+// Items whose name no protocol has stay unlinked.
+void CDlgTypeFilter::OnTreeNotify(void* owner, omCheckTreeNotify& notify) {
+    auto* page = static_cast<CDlgTypeFilter*>(owner);
+    auto* data = reinterpret_cast<CProtocolListUserData*>(notify.ownerData);
+    switch (notify.code) {
+        case omCheckTreeNotify::kInsertItem: {
+            auto found = notify.text ? page->nameMap_.find(notify.text) : page->nameMap_.end();
+            if (found == page->nameMap_.end()) {
+                notify.ownerData = 0;
+                break;
+            }
+            CProtocolListUserData& linked = found->second;
+            linked.items.push_back(static_cast<omCheckTreeItem*>(notify.node));
+            notify.ownerData = reinterpret_cast<intptr_t>(&linked);
+            const auto& rows = page->model_.Rows();
+            if (linked.row >= 0 && static_cast<size_t>(linked.row) < rows.size()) {
+                notify.checkState = rows[static_cast<size_t>(linked.row)].checked ? 1 : 0;
+            }
+            break;
+        }
+        case omCheckTreeNotify::kItemDeleted:
+            if (data) std::erase(data->items, static_cast<omCheckTreeItem*>(notify.node));
+            break;
+        case omCheckTreeNotify::kItemChecked:
+            if (data) page->SetRowChecked(data->row, notify.checkState != 0);
+            break;
+        default:
+            break;
+    }
 }
 
 void CDlgTypeFilter::ReadControls() {
@@ -190,23 +312,28 @@ void CDlgTypeFilter::CheckAll(bool checked) {
     ShowChecks();
 }
 
+void CDlgTypeFilter::StoreGlobals() {
+    omDir* tree = AppSettingsTree();
+    if (!tree) return;
+    if (tree->IsNull()) tree->Reset();
+    StoreColors(*tree, model_);
+    if (!tree_) return;
+    tree->RemoveSubDir(CProtocolTypeFilter::kGroupsKey);
+    omDir groups = tree->GetOrCreateSubDir(CProtocolTypeFilter::kGroupsKey);
+    if (!groups.IsNull()) tree_->SaveToDir(groups, tree_->RootItem());
+}
+
 bool CDlgTypeFilter::Validate(bool ok) {
     if (!ok) return true;
     ReadControls();
-    if (omDir* tree = AppSettingsTree()) {
-        if (tree->IsNull()) tree->Reset();
-        StoreColors(*tree, model_);
-    }
+    StoreGlobals();
     return true;
 }
 
 bool CDlgTypeFilter::ApplyChanges() {
     ReadControls();
     model_.Commit();
-    if (omDir* tree = AppSettingsTree()) {
-        if (tree->IsNull()) tree->Reset();
-        StoreColors(*tree, model_);
-    }
+    StoreGlobals();
     // The page directory keeps what was committed, so the opener's tree
     // names the protocols the filter rejects.
     omDir& settings = SettingsDir();
@@ -217,8 +344,12 @@ bool CDlgTypeFilter::ApplyChanges() {
 void CDlgTypeFilter::SaveToDir(omDir& dir, int flags) {
     dir.Reset();
     ReadControls();
-    flags = AskInclusion(GetWindow(), flags, true, "sv_grp", "sv_col");
+    flags = AskInclusion(GetWindow(), flags, tree_ != nullptr, true, "sv_grp", "sv_col");
     model_.SaveChecks(dir);
+    if ((flags & CProtocolTypeFilter::kFlagGroups) && tree_) {
+        omDir groups = dir.GetOrCreateSubDir(CProtocolTypeFilter::kGroupsKey);
+        if (!groups.IsNull()) tree_->SaveToDir(groups, tree_->RootItem());
+    }
     if (flags & CProtocolTypeFilter::kFlagColors) {
         omDir colors = model_.NewColorsDir();
         if (!colors.IsNull()) dir.InsertSubDir(CProtocolTypeFilter::kColorsKey, colors);
@@ -229,10 +360,13 @@ void CDlgTypeFilter::LoadFromDir(const omDir& dir, int flags) {
     // A damaged list leaves every box set; the rest of the directory still
     // applies.
     omDir colors;
+    omDir groups;
     const bool hasColors = dir.FindSubDir(CProtocolTypeFilter::kColorsKey, colors);
-    flags = AskInclusion(GetWindow(), flags, hasColors, "ld_grp", "ld_col");
+    const bool hasGroups = dir.FindSubDir(CProtocolTypeFilter::kGroupsKey, groups);
+    flags = AskInclusion(GetWindow(), flags, hasGroups, hasColors, "ld_grp", "ld_col");
     model_.LoadChecks(dir);
     ShowChecks();
+    if ((flags & CProtocolTypeFilter::kFlagGroups) && hasGroups) LoadGroups(&groups);
     if ((flags & CProtocolTypeFilter::kFlagColors) && hasColors) {
         model_.ApplyColors(colors);
         ResetPacketTypes();

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "capture/gui/packet_source_frame.h"
+#include "foundation/ui/check_tree.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
@@ -203,6 +204,7 @@ bool CVexaApp::InitInstance() {
     omRegisterLibraryTypes(types);
     omRegisterAddressTypes(types);
     omRegisterProtocolTypes(types);
+    omRegisterCheckTreeTypes(types);
     omRegisterPacketListTypes(types);
     RegisterStatValueTypes(types);
     RegisterTimeStatValueTypes(types);

@@ -13,10 +13,12 @@
 #include "decode/protocol_directory.h"
 #include "decode/protocol_name_list.h"
 #include "decode/protocol_type_color.h"
+#include "foundation/ui/check_tree.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/dir_iterators.h"
 #include "foundation/values/val_string_data.h"
 #include "shell/gui/dlg_type_filter.h"
+#include "shell/gui/protocol_type_tree_ctrl.h"
 #include "shell/gui/vexa_app.h"
 #include "shell/gui/vexa_settings_manager.h"
 #include "tests/gui_test_runner.h"
@@ -121,7 +123,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     for (long i = 0; i < list->GetItemCount(); ++i) EXPECT_EQ(list->IsItemChecked(i), i != arp);
 
     // Asked, the user includes the colours; the choice is kept for the next
-    // time. The groups are not offered.
+    // time. The groups are offered too.
     wxTheApp->CallAfter([] {
         for (wxWindow* top : wxTopLevelWindows) {
             auto* ask = dynamic_cast<wxDialog*>(top);
@@ -129,7 +131,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
             auto* groups = dynamic_cast<wxCheckBox*>(ask->FindWindow(1054));
             auto* colors = dynamic_cast<wxCheckBox*>(ask->FindWindow(1055));
             ASSERT_TRUE(groups && colors);
-            EXPECT_FALSE(groups->IsEnabled());
+            EXPECT_TRUE(groups->IsEnabled());
             colors->SetValue(true);
             ask->EndModal(wxID_OK);
         }
@@ -165,6 +167,164 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     arpData->SetTextColor(oldText);
     arpData->SetBackColor(oldBack);
     if (!hadColors) settings->RemoveSubDir("pcol");
+    settings->RemoveSubDir("dlgtf");
+    settings->RemoveSubDir("pgrp");
+    decoders.SetFilterBitsInAllProtocols(bit);
+    registry.FreeBit(bit);
+}
+
+// The children of a tree item as "text:image".
+std::vector<std::string> Children(CProtocolTypeTreeCtrl& tree, omTreeItemHandle item) {
+    std::vector<std::string> out;
+    for (omTreeItemHandle child = tree.FirstChild(item); child; child = tree.NextSibling(child)) {
+        out.push_back(tree.ItemText(child) + ":" + std::to_string(tree.ItemImage(child)));
+    }
+    return out;
+}
+
+omTreeItemHandle FindChild(CProtocolTypeTreeCtrl& tree, omTreeItemHandle item, const char* text) {
+    for (omTreeItemHandle child = tree.FirstChild(item); child; child = tree.NextSibling(child)) {
+        if (tree.ItemText(child) == text) return child;
+    }
+    return nullptr;
+}
+
+long FindRow(wxListCtrl& list, const char* name) {
+    for (long i = 0; i < list.GetItemCount(); ++i) {
+        if (list.GetItemText(i, 0) == name) return i;
+    }
+    return -1;
+}
+
+// Protocols dragged from the list into a new group of the group tree; the
+// group's box then unchecks exactly those protocols, a protocol's box keeps
+// its tree items in step, and OK clears the filter bit of exactly them and
+// keeps the groups in the application's settings tree.
+TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    ASSERT_NE(context, nullptr);
+    CDecodeModuleManager& decoders = context->GetDecodeModuleManager();
+    CFilterBitRegistry& registry = context->GetFilterBitRegistry();
+    const uint32_t bit = registry.AllocateBit();
+    ASSERT_NE(bit, 0u);
+    omDir* settings = GetVexaApp()->GetSettingsTree();
+    settings->RemoveSubDir("pgrp");
+
+    CVexaSettingsManager manager;
+    auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey("typeflt"));
+    ASSERT_NE(page, nullptr);
+    manager.SetFilterBit(bit);
+    ASSERT_TRUE(manager.AddVisiblePage("typeflt", true));
+    omDir working;
+    omSettingsDlg* dialog = manager.ShowModeless(nullptr, &working);
+    PumpEvents();
+    CProtocolTypeTreeCtrl* tree = page->GetTree();
+    wxListCtrl* list = page->GetList();
+    ASSERT_TRUE(tree && list);
+    const omTreeItemHandle root = tree->RootItem();
+    EXPECT_EQ(Children(*tree, root),
+              (std::vector<std::string>{"Drag protocols:0", "to create new groups:0"}));
+
+    // The list's selection travels in the protocol types format.
+    const long arp = FindRow(*list, "ARP");
+    const long ipv4 = FindRow(*list, "IPv4");
+    const long ipv6 = FindRow(*list, "IPv6");
+    ASSERT_TRUE(arp >= 0 && ipv4 >= 0 && ipv6 >= 0);
+    list->SetItemState(arp, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list->SetItemState(ipv4, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    const std::vector<std::string> names = page->GetProtocolList()->SelectedNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"ARP", "IPv4"}));
+    CProtocolTypesDataObject data(names);
+    EXPECT_EQ(data.GetFormat(), ProtocolTypesDataFormat());
+    std::vector<std::string> carried;
+    ASSERT_TRUE(data.GetNames(carried));
+    EXPECT_EQ(carried, names);
+
+    // Dropped with the new-group gesture onto the first group: a new group
+    // inside it, selected, holding both.
+    const omTreeItemHandle drag = FindChild(*tree, root, "Drag protocols");
+    const auto* bytes = static_cast<const uint8_t*>(data.GetData());
+    EXPECT_EQ(tree->OnDropData({bytes, data.GetSize()}, omCheckTreeCtrl::IdOf(drag), true), 2);
+    const omTreeItemHandle group = FindChild(*tree, drag, "New Group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(tree->GetSelection(), omCheckTreeCtrl::IdOf(group));
+    tree->EndEditLabel(omCheckTreeCtrl::IdOf(group), true);
+    EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:10", "IPv4:10"}));
+
+    // A second drop adds only what the group lacks; items take no drops, and
+    // a name list that does not decode adds nothing.
+    EXPECT_EQ(tree->OnDrop({"ARP", "IPv6"}, omCheckTreeCtrl::IdOf(group), false), 1);
+    EXPECT_FALSE(
+        tree->CanDrop(ProtocolTypesDataFormat(), omCheckTreeCtrl::IdOf(tree->FirstChild(group))));
+    EXPECT_TRUE(tree->CanDrop(ProtocolTypesDataFormat(), wxTreeItemId()));
+    const uint8_t damaged[] = {0x30, 0x05, 0x04, 0x07, 'A'};
+    EXPECT_EQ(tree->OnDropData(damaged, omCheckTreeCtrl::IdOf(group), false), 0);
+    EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:10", "IPv4:10", "IPv6:10"}));
+
+    // The group's box clears the boxes of its protocols and no others.
+    tree->ToggleItem(group);
+    EXPECT_EQ(Children(*tree, drag), (std::vector<std::string>{"New Group:0"}));
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+        EXPECT_EQ(list->IsItemChecked(i), i != arp && i != ipv4 && i != ipv6) << i;
+    }
+    // A protocol's box in the list sets its tree items.
+    list->CheckItem(arp, true);
+    EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:10", "IPv4:9", "IPv6:9"}));
+    EXPECT_EQ(Children(*tree, drag), (std::vector<std::string>{"New Group:3"}));
+    list->CheckItem(arp, false);
+    EXPECT_EQ(Children(*tree, drag), (std::vector<std::string>{"New Group:0"}));
+
+    // A page file carries the groups when asked; one without them does not
+    // offer them when loaded.
+    omDir saved;
+    page->SaveToDir(saved, CProtocolTypeFilter::kFlagGroups);
+    EXPECT_TRUE(saved.GetSubDir("pgrp").GetSubDir("Drag protocols").HasSubDir("New Group"));
+    omDir withoutGroups;
+    page->SaveToDir(withoutGroups, CProtocolTypeFilter::kFlagColors);
+    EXPECT_FALSE(withoutGroups.HasSubDir("pgrp"));
+    omRef<omValBaseData> color(new omDirProtocolTypeColor(0x0000FF, kNoBackColor));
+    withoutGroups.GetOrCreateSubDir("pcol").SetValue("NoSuchProtocol", color.Get());
+    tree->ToggleItem(group);
+    EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:10", "IPv4:10", "IPv6:10"}));
+    bool asked = false;
+    wxTheApp->CallAfter([&asked] {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* ask = dynamic_cast<wxDialog*>(top);
+            if (!ask || !ask->IsModal()) continue;
+            auto* groups = dynamic_cast<wxCheckBox*>(ask->FindWindow(1054));
+            ASSERT_NE(groups, nullptr);
+            EXPECT_FALSE(groups->IsEnabled());
+            asked = true;
+            ask->EndModal(wxID_OK);
+        }
+    });
+    page->LoadFromDir(withoutGroups, CProtocolTypeFilter::kFlagAsk);
+    EXPECT_TRUE(asked);
+    // The boxes came from the file; the groups stay as they were.
+    EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:9", "IPv4:9", "IPv6:9"}));
+    page->LoadFromDir(saved, CProtocolTypeFilter::kFlagGroups);
+    EXPECT_EQ(Children(*tree, FindChild(*tree, tree->RootItem(), "Drag protocols")),
+              (std::vector<std::string>{"New Group:0"}));
+
+    dialog->OnOK();
+    PumpEvents();
+
+    omDir protocols = decoders.GetProtocolDirectory();
+    const auto values = protocols.NewValueIterator();
+    while (values->Next()) {
+        const std::string name(static_cast<const omValStringData*>(values->CurrentKey())->View());
+        const bool grouped = name == "ARP" || name == "IPv4" || name == "IPv6";
+        EXPECT_EQ(Passes(decoders, name.c_str(), bit), !grouped) << name;
+    }
+    const omDir stored =
+        settings->GetSubDir("pgrp").GetSubDir("Drag protocols").GetSubDir("New Group");
+    for (const char* name : {"ARP", "IPv4", "IPv6"}) {
+        EXPECT_NE(stored.FindNamedValue(name, &omCheckTreeItem::CreateInstance), nullptr) << name;
+    }
+    EXPECT_TRUE(settings->HasSubDir("pgrp") &&
+                settings->GetSubDir("pgrp").HasSubDir("to create new groups"));
+
+    settings->RemoveSubDir("pgrp");
     settings->RemoveSubDir("dlgtf");
     decoders.SetFilterBitsInAllProtocols(bit);
     registry.FreeBit(bit);
