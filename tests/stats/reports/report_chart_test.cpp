@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "stats/reports/chart_data_source.h"
 #include "stats/reports/chart_image.h"
 #include "stats/reports/chart_object_style.h"
 #include "stats/reports/chart_page.h"
@@ -385,6 +387,45 @@ TEST(ChartStyles, DefaultPaletteAndStyles) {
     EXPECT_EQ(fresh.GetStyle2(), -1);
     omRef<omValBaseData> copy(palette.Clone());
     EXPECT_TRUE(copy->Equals(palette));
+}
+
+// A ring of four positions with two series; the next period writes position 1.
+class RingSource : public omChartDataSource {
+  public:
+    int GetHistoryLength() const override { return 4; }
+    platform::RecursiveLock& GetLock() override { return lock_; }
+    int GetSeriesCount() const override { return 2; }
+    int GetCurrentPosition() const override { return 1; }
+    const double* GetXValues() override { return xs_; }
+    double* GetYBuffer(int series) override {
+        return series == 0 ? first_ : series == 1 ? second_ : nullptr;
+    }
+    const omChartObjectStyle& GetSeriesStyle(int series) const override {
+        return series == 0 ? *GetDefaultChartStylePalette().StyleAt(2)
+                           : omChartDataSource::GetSeriesStyle(series);
+    }
+    std::string GetSeriesLabel(int series) const override { return series ? "Other" : "tcp"; }
+
+  private:
+    platform::RecursiveLock lock_;
+    double xs_[4] = {0, 1, 2, 3};
+    double first_[4] = {40, 10, 20, 30};  // oldest at 1: 10, 20, 30, 40
+    double second_[4] = {4, 1, 2, 3};
+};
+
+TEST(ChartDataSource, DataSetRunsOldestFirstWithStylesAndLabels) {
+    RingSource source;
+    chart::Graph graph;
+    std::lock_guard guard(source.GetLock());
+    source.MakeDataSet(graph);
+    EXPECT_EQ(source.DataSetGraph(), &graph);
+    EXPECT_EQ(graph.x, (std::vector<double>{0, 1, 2, 3}));
+    ASSERT_EQ(graph.series.size(), 2u);
+    EXPECT_EQ(graph.series[0].values, (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(graph.series[1].values, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(graph.series[0].colour, 0x0000FFu);  // third style of the palette
+    EXPECT_EQ(graph.series[1].colour, 0x808080u);  // the default style
+    EXPECT_EQ(graph.series[0].label, "tcp");
 }
 
 }  // namespace
