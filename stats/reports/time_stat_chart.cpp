@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "stats/reports/time_stat_data_source.h"
 #include "stats/reports/time_stat_history.h"
 #include "stats/stat_column_def.h"
 #include "stats/stat_type_entry.h"
@@ -18,23 +19,9 @@ bool IsThreeD(int type) {
            type == kTimeStatDeepBars;
 }
 
-// Chronological values of a ring whose oldest entry is at `oldest`.
-std::vector<double> InTimeOrder(const double* ring, int n, int oldest) {
-    std::vector<double> out(static_cast<size_t>(n), 0.0);
-    if (!ring) return out;
-    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = ring[(oldest + i) % n];
-    return out;
-}
-
 chart::Font Arial(double points) { return {"Arial", points, false}; }
 
 }  // namespace
-
-chart::Colour TimeStatStyleColour(int32_t style) {
-    return style >= 0 && style < static_cast<int32_t>(std::size(kTimeStatPalette))
-               ? kTimeStatPalette[style]
-               : kTimeStatDefaultColour;
-}
 
 chart::PageRect TimeStatPlotArea(const omTimeStatInfo::Fields& s) {
     const double L = s.leftMargin / 100.0, S = s.legendSize / 100.0, B = s.bottomMargin / 100.0;
@@ -100,7 +87,7 @@ double TimeStatYMaximum(const TimeStatHistory& history) {
     return stacked ? history.LargestTotal() : history.LargestSingle();
 }
 
-chart::Graph BuildTimeStatGraph(const TimeStatHistory& history) {
+chart::Graph BuildTimeStatGraph(TimeStatHistory& history) {
     const omTimeStatInfo::Fields& s = history.Settings();
     const int type = std::clamp<int>(s.chartType, 0, kTimeStatChartTypeCount - 1);
     const int n = history.Length();
@@ -148,16 +135,7 @@ chart::Graph BuildTimeStatGraph(const TimeStatHistory& history) {
             g.barWidth = 1.0 / (groups * 0.25 + 1);
             break;
     }
-    for (int i = 0; i < n; ++i) g.x.push_back(i);
-
-    const int oldest = history.Position();
-    for (int series = 0; series < history.SeriesCount(); ++series) {
-        chart::Series out;
-        out.label = history.SeriesLabel(series);
-        out.colour = TimeStatStyleColour(history.SeriesStyle(series));
-        out.values = InTimeOrder(history.SeriesValues(series), n, oldest);
-        g.series.push_back(std::move(out));
-    }
+    omHistoryDataSource(history).MakeDataSet(g);
 
     const double L = s.leftMargin / 100.0, S = s.legendSize / 100.0, B = s.bottomMargin / 100.0;
     switch (s.LegendPosition()) {
@@ -177,7 +155,7 @@ chart::Graph BuildTimeStatGraph(const TimeStatHistory& history) {
     return g;
 }
 
-chart::Page BuildTimeStatPage(const TimeStatHistory& history, int width, int height, int dpi) {
+chart::Page BuildTimeStatPage(TimeStatHistory& history, int width, int height, int dpi) {
     chart::Page page(width, height, dpi);
     page.graphs.push_back(BuildTimeStatGraph(history));
     return page;

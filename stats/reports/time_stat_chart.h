@@ -9,15 +9,6 @@
 
 class TimeStatHistory;
 
-// The colours (0xRRGGBB) of the twelve styles of the default chart palette;
-// a series without a style is drawn grey.
-inline constexpr chart::Colour kTimeStatPalette[] = {
-    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
-};
-inline constexpr chart::Colour kTimeStatDefaultColour = 0x808080;
-chart::Colour TimeStatStyleColour(int32_t style);
-
 // The plot area (fractions of the page) for the settings' legend position,
 // legend size and margins.
 chart::PageRect TimeStatPlotArea(const omTimeStatInfo::Fields& settings);
@@ -40,6 +31,7 @@ std::string TimeStatChartTitle(const std::string& title, int64_t unixSeconds);
 double TimeStatYMaximum(const TimeStatHistory& history);
 
 // The chart of the history as the one graph of a page: its series in time
-// order (oldest first), "Other" last. The caller holds the history's lock.
-chart::Graph BuildTimeStatGraph(const TimeStatHistory& history);
-chart::Page BuildTimeStatPage(const TimeStatHistory& history, int width, int height, int dpi);
+// order (oldest first) with their styles' colours, "Other" last. The caller
+// holds the history's lock.
+chart::Graph BuildTimeStatGraph(TimeStatHistory& history);
+chart::Page BuildTimeStatPage(TimeStatHistory& history, int width, int height, int dpi);

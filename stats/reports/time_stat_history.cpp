@@ -1,6 +1,7 @@
 #include "stats/reports/time_stat_history.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "foundation/ui/ug_cell.h"

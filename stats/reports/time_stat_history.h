@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/values/hash_array.h"
 #include "foundation/values/type_record.h"
+#include "platform/recursive_lock.h"
 #include "stats/reports/time_stat_info.h"
 
 class CStatCollectorBase;
@@ -109,7 +110,7 @@ class TimeStatHistory {
     void AddPeriod(CStatCollectorBase* collector);
 
     const omTimeStatInfo::Fields& Settings() const { return settings_; }
-    std::mutex& Lock() const { return lock_; }
+    platform::RecursiveLock& Lock() const { return lock_; }
 
     // Everything below: read under Lock().
     int Length() const { return length_; }
@@ -128,6 +129,9 @@ class TimeStatHistory {
     int SeriesCount() const { return selected_ + 1; }
     // A series' values in ring order (Length() values); null out of range.
     const double* SeriesValues(int series) const;
+    double* SeriesValues(int series) {
+        return const_cast<double*>(std::as_const(*this).SeriesValues(series));
+    }
     // The entity of a slot, null for "Other" and empty slots.
     const HistoryDataHead* SlotEntity(int slot) const;
     std::string SeriesLabel(int series) const;
@@ -157,7 +161,7 @@ class TimeStatHistory {
     const int length_;
     const int groups_;
     bool ready_ = false;
-    mutable std::mutex lock_;
+    mutable platform::RecursiveLock lock_;
     std::array<std::unique_ptr<omHistoryDataArray>, 2> arrays_;
     int current_ = 0;
     int position_ = 0;

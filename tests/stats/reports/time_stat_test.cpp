@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "shell/capture_engines.h"
 #include "stats/reports/time_stat_chart.h"
+#include "stats/reports/time_stat_data_source.h"
 #include "stats/reports/time_stat_history.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sampler.h"
@@ -607,7 +608,13 @@ TEST_F(HistoryTest, TheGraphShowsTheSeriesOldestFirstScaledByTheChartType) {
     EXPECT_EQ(g.series[2].label, "Other");
     EXPECT_EQ(g.series[2].values, (std::vector<double>{0, 0, 3}));
     EXPECT_EQ(g.series[0].colour, 0xFF0000u);
-    EXPECT_EQ(g.series[2].colour, kTimeStatDefaultColour);
+    EXPECT_EQ(g.series[2].colour, 0x808080u) << "\"Other\" has the default style";
+    omHistoryDataSource source(lines);
+    EXPECT_EQ(source.GetSeriesStyle(1).GetRgb(), 0x00FF00u);
+    chart::Graph again;
+    source.MakeDataSet(again);
+    EXPECT_EQ(source.ChangeCount(), lines.ChangeCounter());
+    EXPECT_EQ(source.UpdateCount(), 2u);
     // Lines scale to the largest single value, stacked bars to the largest total.
     EXPECT_DOUBLE_EQ(TimeStatYMaximum(lines), 20);
     EXPECT_GE(g.yAxis.maximum, 20);
