@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "platform/image/png_writer.h"
 #include "tests/platform/chart/font_cache_release.h"
 
 namespace {
@@ -218,33 +216,6 @@ TEST(ChartText, InvalidBytesAndControlsBecomeQuestionMarks) {
     EXPECT_EQ(chart::SanitizeText("ok \xc3\xa4 \xe2\x82\xac"), "ok \xc3\xa4 \xe2\x82\xac");
     EXPECT_EQ(chart::SanitizeText("a\xff" "b\x01\xc3"), "a?b??");
     EXPECT_EQ(chart::SanitizeText("\xc0\xaf\xed\xa0\x80"), "?????");  // overlong, surrogate
-}
-
-TEST(ChartPage, DemoImages) {
-    if (!std::getenv("VEXA_CHART_DEMO")) GTEST_SKIP();
-    Page page(320, 200);
-    page.graphs.push_back(BarGraph({90, 45, 10}));
-    platform::RgbImage image;
-    page.Render(image);
-    platform::WritePng("/tmp/charts_demo_bar.png", image);
-    for (bool threeD : {false, true}) {
-        Page pie(320, 200);
-        Graph g;
-        g.plot = PlotType::kPie;
-        g.plotArea = {0.05, 0.05, 0.6, 0.95};
-        g.threeD = threeD;
-        if (threeD) g.pie = {0.5, 0.4, 0.56, true};
-        chart::Series s;
-        s.values = {50, 30, 20};
-        s.pointColours = {0x0000FF, 0x00FFFF, 0x00FF00};
-        s.pointLabels = {"alpha", "beta", "gamma"};
-        g.series.push_back(s);
-        g.legend.side = chart::LegendSide::kRight;
-        g.legend.area = {0.65, 0.05, 0.98, 0.95};
-        pie.graphs.push_back(g);
-        pie.Render(image);
-        platform::WritePng(threeD ? "/tmp/charts_demo_pie3d.png" : "/tmp/charts_demo_pie.png", image);
-    }
 }
 
 }  // namespace

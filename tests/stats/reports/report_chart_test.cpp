@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,15 +77,10 @@ class ReportChartTest : public ::testing::Test {
     DecodedPng SavedPng(ReportChart& chart) {
         const auto path = dir_ / "c1.png";
         EXPECT_TRUE(chart.SavePng(path.string()));
-        if (std::getenv("VEXA_CHART_DEMO")) {
-            std::filesystem::copy_file(path, "/tmp/charts_demo_report_" + std::to_string(demo_++) + ".png",
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
         return DecodePng(ReadAll(path));
     }
 
     std::filesystem::path dir_;
-    int demo_ = 0;
 };
 
 TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
@@ -107,7 +102,6 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
     for (const Case& c : cases) {
         FakeChartSource source = Rows({10, 60, 30});
         ASSERT_TRUE(chart.Build(c.type, 5, source, 2)) << c.type;
-        if (std::getenv("VEXA_CHART_DEMO")) SavedPng(chart);
         EXPECT_EQ(source.sortedDirection, 32);
         EXPECT_EQ(chart.Kind(), c.kind) << c.type;
         EXPECT_EQ(chart.IsLarge(), c.large) << c.type;
