@@ -16,7 +16,7 @@ inline constexpr uint32_t kSchedCollScheduled = 0x100;
 // weekdays, manual start, name "Vexa Packet Data" and the schedule's other
 // defaults when new. Stored as the identifier octet and the schedule content.
 class omSchedCollInfo : public omScheduleInfo {
-public:
+  public:
     static omTypeRecord typeRecord;
 
     omSchedCollInfo();
@@ -31,7 +31,7 @@ public:
     const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Assign(const omValBaseData& other) override;
 
-protected:
+  protected:
     uint8_t StoredTag() const override { return kTagSchedCollInfo; }
 };
 

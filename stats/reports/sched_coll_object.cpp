@@ -34,7 +34,8 @@ std::string omSchedCollObject::ComputerName() {
     return name;
 }
 
-bool omSchedCollObject::OpenFile(const std::string& extension, const CTimeReference& timeReference) {
+bool omSchedCollObject::OpenFile(const std::string& extension,
+                                 const CTimeReference& timeReference) {
     if (writer_) return false;
     std::string path;
     if (!BuildOutputPath(path)) return false;
@@ -56,7 +57,7 @@ bool omSchedCollObject::OpenFile(const std::string& extension, const CTimeRefere
     file_ = std::move(file);
     writer_ = std::move(writer);
     filePath_ = std::move(path);
-    records_ = 0;
+    records_.store(0, std::memory_order_relaxed);
     return true;
 }
 
@@ -64,11 +65,11 @@ bool omSchedCollObject::WritePacket(const CPacket* packet) {
     if (!writer_ || !packet) return false;
     const CPacketDecodeInfo* info = packet->decodeInfo;
     const CDeviceInfo* device = info ? info->GetDeviceInfo() : nullptr;
-    if (!device || !writer_->WriteRecord(device, info->Flags(),
-                                         {packet->Record(), packet->RecordLength()})) {
+    if (!device ||
+        !writer_->WriteRecord(device, info->Flags(), {packet->Record(), packet->RecordLength()})) {
         return false;
     }
-    ++records_;
+    records_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,7 @@ class FileByteStream;
 // Threads: the file is opened and closed on the UI or tick thread, written on
 // capture threads; the document's lock keeps a closed file from being written.
 class omSchedCollObject : public omScheduleObject {
-public:
+  public:
     // `settings`: the run's own copy (the run keeps the reference).
     omSchedCollObject(omSchedCollInfo* settings, omScheduleOwner* owner);
     // Cancels the run when it is still subscribed, then closes its file.
@@ -41,15 +42,15 @@ public:
 
     bool IsFileOpen() const { return writer_ != nullptr; }
     const std::string& FilePath() const { return filePath_; }
-    uint64_t RecordCount() const { return records_; }
+    uint64_t RecordCount() const { return records_.load(std::memory_order_relaxed); }
 
     // The computer name as the file's first note: the host name up to its
     // first dot, at most 15 characters.
     static std::string ComputerName();
 
-private:
+  private:
     std::unique_ptr<FileByteStream> file_;
     std::unique_ptr<CPacketListFileWriter> writer_;
     std::string filePath_;
-    uint64_t records_ = 0;
+    std::atomic<uint64_t> records_{0};
 };

@@ -12,7 +12,7 @@ void CSchedCollSink::AddSettingsPages(omSettingsManager& manager) {
 
 const CPacketSinkType& ScheduledCollectorSinkType() {
     static constexpr uint32_t kName = 285;
-    static const CPacketSinkType type(kName, []() -> CPacketSink* { return new CSchedCollSink; },
-                                      true);
+    static const CPacketSinkType type(
+        kName, []() -> CPacketSink* { return new CSchedCollSink; }, true);
     return type;
 }

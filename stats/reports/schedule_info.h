@@ -16,13 +16,13 @@ inline constexpr uint32_t kScheduleWeekdayMask = 0x7F;
 // hour to the end hour, a run starts every N minutes and lasts M minutes.
 struct omScheduleSettings {
     uint32_t flags = 0;
-    int startHour = 0;       // 0 to 23, first start at hh:00 local time
-    int endHour = 24;        // 1 to 24, no run starts at or after hh:00
-    int everyMinutes = 60;   // N, 1 to 1440
-    int forMinutes = 60;     // M, 1 to 15000
-    std::string name;        // file-name prefix of a run's output
+    int startHour = 0;      // 0 to 23, first start at hh:00 local time
+    int endHour = 24;       // 1 to 24, no run starts at or after hh:00
+    int everyMinutes = 60;  // N, 1 to 1440
+    int forMinutes = 60;    // M, 1 to 15000
+    std::string name;       // file-name prefix of a run's output
     std::string directory = "C:";
-    int rowLimit = 0;        // reports only: data rows per table, 0 = no limit
+    int rowLimit = 0;  // reports only: data rows per table, 0 = no limit
 };
 
 // The schedule settings value. It is never stored under its own type: its
@@ -33,7 +33,7 @@ struct omScheduleSettings {
 // string elements, row limit (16 bits), M (16), N (16), end hour (8), start hour
 // (8), flags (32). A content shorter than 14 bytes is refused with error 9.
 class omScheduleInfo : public omValBaseData {
-public:
+  public:
     omScheduleInfo() = default;
     explicit omScheduleInfo(const omScheduleSettings& settings) : settings_(settings) {}
     static omValBaseData* CreateInstance();
@@ -63,7 +63,7 @@ public:
     // Copies all fields from any schedule value; a subclass takes only its own type.
     bool Assign(const omValBaseData& other) override;
 
-protected:
+  protected:
     // The identifier octet of the stored element; 0 for a value that is not stored.
     virtual uint8_t StoredTag() const { return 0; }
     // Content after the schedule's, written in front of nothing (the writer
@@ -74,7 +74,7 @@ protected:
     size_t EncodeScheduleContent(omBerArchive& archive) const;
     int DecodeScheduleContent(omBerArchive& archive);
 
-private:
+  private:
     omScheduleSettings settings_;
 };
 

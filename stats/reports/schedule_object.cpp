@@ -36,7 +36,8 @@ bool omScheduleObject::ComputeStart(int64_t now, int64_t& start) {
         if (first >= t) {
             start = first;
         } else {
-            const int64_t every = info.Schedule().everyMinutes > 0 ? info.Schedule().everyMinutes : 1;
+            const int64_t every =
+                info.Schedule().everyMinutes > 0 ? info.Schedule().everyMinutes : 1;
             const int64_t minutes = (t - first) / 60;
             start = first + ((minutes / every) * every + every) * 60;
         }
@@ -89,7 +90,9 @@ bool omScheduleObject::ScheduleNext(CTickNotificationSource* tickSource) {
     return true;
 }
 
-void omScheduleObject::StartNow() { start_.store(platform::UnixTimeSeconds(), std::memory_order_release); }
+void omScheduleObject::StartNow() {
+    start_.store(platform::UnixTimeSeconds(), std::memory_order_release);
+}
 
 void omScheduleObject::Cancel() {
     const bool subscribed = tickSource_.exchange(nullptr, std::memory_order_acq_rel) != nullptr;

@@ -16,7 +16,7 @@ class omScheduleObject;
 // the run from inside OnRunEnd and OnRunFailed, the run touches nothing of
 // itself after those calls.
 class omScheduleOwner {
-public:
+  public:
     virtual ~omScheduleOwner() = default;
     // True keeps the run going until its end.
     virtual bool OnRunStart(omScheduleObject& run) = 0;
@@ -30,7 +30,7 @@ public:
 // One scheduled run: a one-shot time sink that fires at the run's start and
 // again at its end.
 class omScheduleObject : public COneShotTimeNotificationSink {
-public:
+  public:
     enum State : int { kIdle = 0, kScheduled = 1, kRunning = 2, kFinished = 3 };
 
     // The run keeps its own reference of `settings` (the caller passes a copy).
@@ -74,7 +74,7 @@ public:
     // The error text when no weekday is selected.
     static constexpr const char* kNoDayText = "No day for schedule selected";
 
-private:
+  private:
     // The tick's work; returns whether the run stays subscribed. Nothing of the
     // run is touched after the owner has been called.
     bool Act();

@@ -11,7 +11,7 @@ inline constexpr uint8_t kTagWebLogInfo = 0x52;
 // "WLOG_INFO": the web logger's settings value. It has no fields; its stored
 // form is the identifier octet with an empty content. Any two are equal.
 class omWebLogInfo : public omValBaseData {
-public:
+  public:
     static omTypeRecord typeRecord;
 
     static omValBaseData* CreateInstance();

@@ -16,7 +16,7 @@
 // Run messages may arise on the tick thread; they reach the views on the UI
 // thread in the order they were raised.
 class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
-public:
+  public:
     CScheduleDoc();
 
     // omScheduleOwner: by default a run is refused and nothing is shown.
@@ -25,7 +25,8 @@ public:
     void OnRunFailed(omScheduleObject& run) override {}
     bool IsAutomaticMode() const override;
 
-    void AddRunMessage(const std::string& text, const std::string& text2, const omScheduleObject* run);
+    void AddRunMessage(const std::string& text, const std::string& text2,
+                       const omScheduleObject* run);
     void UpdateRunMessage(const omScheduleObject* run, const std::string& text,
                           const std::string& text2);
     void RemoveRunMessage(const omScheduleObject* run);
@@ -43,11 +44,11 @@ public:
     bool SaveAs() override { return false; }
     bool IsModified() const override { return false; }
 
-protected:
+  protected:
     // The local time formatted for the messages ("%c").
     static std::string TimeText(int64_t when);
 
-private:
+  private:
     struct Pending {
         wxView* sender = nullptr;
         int hint = 0;

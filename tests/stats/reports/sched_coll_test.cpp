@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,17 +26,17 @@ namespace fs = std::filesystem;
 
 // Writes every packet the road delivers into the run's file.
 class RunWriter : public CPacketNotificationSink {
-public:
+  public:
     explicit RunWriter(omSchedCollObject& run) : run_(run) {}
     void OnPacket(CPacket* packet) override { run_.WritePacket(packet); }
 
-private:
+  private:
     omSchedCollObject& run_;
 };
 
 // Keeps a copy of every record a file holds.
 class RecordCopies : public PacketRecordConsumer {
-public:
+  public:
     bool OnPacketRecord(const PacketListRecord& record) override {
         records.emplace_back(record.record.begin(), record.record.end());
         return record.device != nullptr;
@@ -46,7 +45,7 @@ public:
 };
 
 class SchedCollRunTest : public ::testing::Test {
-protected:
+  protected:
     SchedCollRunTest() {
         root_ = fs::temp_directory_path() / ("vexa-schedcoll-" + std::to_string(::getpid()));
         fs::remove_all(root_);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <ctime>
@@ -50,7 +49,7 @@ omScheduleInfo* Schedule(uint32_t flags, int from, int to, int every, int forMin
 }
 
 class RecordingOwner : public omScheduleOwner {
-public:
+  public:
     bool OnRunStart(omScheduleObject&) override {
         calls.push_back("start");
         return acceptStart;
@@ -67,7 +66,7 @@ public:
 // A clock under the test's control, a time zone, and a tick source that never
 // ticks by itself during a test (the test ticks the runs).
 class ScheduleTest : public ::testing::Test {
-protected:
+  protected:
     void SetNow(int64_t seconds) { clock_.SetRealtime(seconds * 1'000'000'000); }
 
     ScopedTimeZone zone_{"UTC0"};
@@ -90,12 +89,14 @@ TEST_F(ScheduleTest, NextStartFollowsWeekdaysHoursAndInterval) {
     const NextCase cases[] = {
         {"within the day: next full interval", kSunday, 60, Local(2024, 3, 3, 9, 0, 30),
          Local(2024, 3, 3, 10, 0)},
-        {"before the first start", kSunday, 60, Local(2024, 3, 3, 7, 59, 50), Local(2024, 3, 3, 8, 0)},
+        {"before the first start", kSunday, 60, Local(2024, 3, 3, 7, 59, 50),
+         Local(2024, 3, 3, 8, 0)},
         {"just before the last start", kSunday, 60, Local(2024, 3, 3, 16, 59, 50),
          Local(2024, 3, 3, 17, 0)},
         {"at the last start: next week", kSunday, 60, Local(2024, 3, 3, 16, 59, 55),
          Local(2024, 3, 10, 8, 0)},
-        {"every 45: last start 17:45", kSunday, 45, Local(2024, 3, 3, 17, 40), Local(2024, 3, 3, 17, 45)},
+        {"every 45: last start 17:45", kSunday, 45, Local(2024, 3, 3, 17, 40),
+         Local(2024, 3, 3, 17, 45)},
         {"every 45: after the last start", kSunday, 45, Local(2024, 3, 3, 17, 46),
          Local(2024, 3, 10, 8, 0)},
         {"Saturday after its last start", kSaturday, 60, Local(2024, 3, 9, 18, 30),
@@ -260,8 +261,8 @@ TEST(SchedCollInfo, StoresDirectoryNameAndNumbersBigEndian) {
     s.name = "Net";
     s.directory = "/d";
     const omSchedCollInfo info(s);
-    const Bytes stored = {0x53, 0x15, 0x04, 0x02, '/', 'd', 0x04, 0x03, 'N', 'e', 't', 0x00, 0x02,
-                          0x01, 0x2C, 0x00, 0x2D, 18, 8, 0x00, 0x00, 0x01, 0x7F};
+    const Bytes stored = {0x53, 0x15, 0x04, 0x02, '/',  'd', 0x04, 0x03, 'N',  'e',  't', 0x00,
+                          0x02, 0x01, 0x2C, 0x00, 0x2D, 18,  8,    0x00, 0x00, 0x01, 0x7F};
     EXPECT_EQ(Encode(info), stored);
 
     omSchedCollInfo read;

@@ -5,9 +5,11 @@
 #include <wx/image.h>
 
 #include "packetlist/gui/packet_sink_doc_template.h"
-#include "stats/reports/gui/report_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
+#include "stats/reports/gui/report_view.h"
+#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/web_log_view.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
 bool ReportsTestApp::OnInit() {
@@ -16,11 +18,13 @@ bool ReportsTestApp::OnInit() {
     mainFrame = new wxDocMDIParentFrame(docManager, nullptr, wxID_ANY, "vexa reports test",
                                         wxPoint(0, 0), wxSize(900, 600));
     SetTopWindow(mainFrame);
-    templates[SinkDocumentKind::kReport] = new CReportDocTemplate(docManager);
     templates[SinkDocumentKind::kLoadOverTime] = new CPacketStatDocTemplate(
         docManager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat",
         "TimeStat View", CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr,
         wxTEMPLATE_INVISIBLE);
+    templates[SinkDocumentKind::kReport] = new CReportDocTemplate(docManager);
+    templates[SinkDocumentKind::kScheduledCollector] = new CSchedCollDocTemplate(docManager);
+    templates[SinkDocumentKind::kWebLogger] = new CWebLogDocTemplate(docManager);
     mainFrame->Show();
     return true;
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "foundation/ui/gui/settings_page_wx.h"
+#include "stats/reports/schedule_info.h"
+
+class wxCheckBox;
+class wxChoice;
+class wxSizer;
+class wxStaticText;
+class wxTextCtrl;
+class wxWindow;
+
+// The weekly schedule and output controls that the report and collection
+// pages share: the seven weekday boxes, the start and end hour, every N and
+// for M minutes, the file prefix and the output folder with its "..." button.
+// The pages check the schedule before they store it (CheckSchedule).
+class CDlgScheduleBase : public omSettingsWxPage {
+  public:
+    static constexpr int kSeparatorDaysId = 1103;
+    static constexpr int kSeparatorOutputId = 1104;
+    static constexpr int kSundayId = 1105;  // to 1111 Saturday
+    static constexpr int kStartHourId = 1112;
+    static constexpr int kEndHourId = 1115;
+    static constexpr int kEveryId = 1117;
+    static constexpr int kForId = 1120;
+    static constexpr int kBrowseId = 1123;
+    static constexpr int kNameId = 1124;
+    static constexpr int kDirectoryId = 1126;
+    static constexpr size_t kMaxNameChars = 30;
+    static constexpr size_t kMaxDirectoryChars = 210;
+    static constexpr uint32_t kMsgEndNotAfterStart = 3011;
+    static constexpr uint32_t kMsgNoWeekday = 3012;
+
+    using omSettingsWxPage::omSettingsWxPage;
+
+    bool SupportsApply() const override { return true; }
+    bool SupportsSaveLoad() const override { return true; }
+
+    // The controls' own validation (numbers in range, texts not too long),
+    // then at least one weekday and a start hour before the end hour; false
+    // (with the message shown) keeps the page open.
+    bool CheckSchedule();
+    // Controls to value: the hours (nothing selected: 0 and 24), N, M, the
+    // trimmed name, the directory ("C:" when empty), and the seven weekday
+    // bits as the only flags.
+    void GetSchedule(omScheduleSettings& schedule) const;
+    // Value to controls.
+    void SetSchedule(const omScheduleSettings& schedule);
+    // Enables or disables the weekday, hour and interval controls (and labels).
+    void EnableScheduleControls(bool enable);
+
+    wxCheckBox* Weekday(int day) const { return days_[static_cast<size_t>(day)]; }
+    wxChoice* StartHour() const { return start_; }
+    wxChoice* EndHour() const { return end_; }
+    wxTextCtrl* Every() const { return every_; }
+    wxTextCtrl* For() const { return for_; }
+    wxTextCtrl* Name() const { return name_; }
+    wxTextCtrl* Directory() const { return directory_; }
+
+    // The item text of an hour: "%d:00  (%s)" with the hour on 1 January 2000
+    // in the locale's time form (hour 24 shows that of hour 0).
+    static std::string HourText(int hour);
+
+  protected:
+    // Builds the schedule's controls on `panel` into `sizer`.
+    void CreateScheduleControls(wxPanel& panel, wxSizer& sizer);
+    // Shows a message of the string table through the settings dialog.
+    void ShowMessage(uint32_t messageId);
+    // The application's settings section of `key` (made when asked); a null
+    // handle without a settings tree.
+    static omDir AppSection(const std::string& key, bool create);
+
+  private:
+    void OnBrowse();
+    // A number edit's value when it is a whole number within the limits.
+    bool ReadNumber(wxTextCtrl* edit, int low, int high, int& out, const char* what);
+
+    std::array<wxCheckBox*, 7> days_{};
+    wxChoice* start_ = nullptr;
+    wxChoice* end_ = nullptr;
+    wxTextCtrl* every_ = nullptr;
+    wxTextCtrl* for_ = nullptr;
+    wxTextCtrl* name_ = nullptr;
+    wxTextCtrl* directory_ = nullptr;
+    std::array<wxStaticText*, 6> labels_{};
+};
