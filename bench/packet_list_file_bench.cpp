@@ -6,12 +6,13 @@
 // Bytes per second count the records written or read. BM_OpenClassified opens
 // the plain file as a packet-list document does and reports frames per second:
 // mapped into the 5 MB window, its records handed out by their offsets in it,
-// every record copied, made into a packet through the virtual source of its
-// adapter and classified, and handed to a counting sink under the hub lock, as
-// the capture road does (compare with capture_road_bench; mapped:0 opens
-// without the mapping). The other opens hand every record to a consumer that
-// only counts it. Counters: ratio = file bytes / record bytes; classified =
-// share of the records that became packets.
+// each made into a packet through the virtual source of its adapter and
+// classified, and handed to a counting sink under the hub lock, as the capture
+// road does (compare with capture_road_bench, whose frames are in memory
+// before the timing starts; mapped:0 opens without the mapping). The other
+// opens hand every record to a consumer that only counts it. Counters: ratio =
+// file bytes / record bytes; classified = share of the records that became
+// packets.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -139,16 +140,20 @@ class CountingConsumer : public PacketRecordConsumer {
 };
 
 // What the packet-list document does with a record, minus the buffer: the
-// packet is made over a copy (the record's bytes are the reader's) and
-// classified.
+// packet is made over the reader's buffer (a copy when the bytes are not the
+// reader's) and classified.
 class ClassifyingConsumer : public PacketRecordConsumer {
   public:
     ClassifyingConsumer(LoadedPacketMaker& maker, CPacketNotificationSink& sink)
         : maker_(maker), sink_(sink) {}
 
     bool OnPacketRecord(const PacketListRecord& record) override {
-        copy_.assign(record.record.begin(), record.record.end());
-        if (std::unique_ptr<CPacket> packet = maker_.Make(record.device, copy_)) {
+        std::span<uint8_t> bytes = record.ownBytes;
+        if (bytes.empty()) {
+            copy_.assign(record.record.begin(), record.record.end());
+            bytes = copy_;
+        }
+        if (std::unique_ptr<CPacket> packet = maker_.Make(record.device, bytes)) {
             CPacketDecodeInfo* info = packet->decodeInfo;
             info->SetFlags(info->Flags() | record.flags);
             std::lock_guard guard(CNotificationHub::Lock());

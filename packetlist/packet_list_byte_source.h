@@ -28,6 +28,9 @@ class PacketListByteSource {
     // True when the bytes Peek hands out stay valid for the life of the
     // source (memory), so records need not be copied.
     virtual bool BytesStay() const { return false; }
+    // True when the bytes Peek hands out lie in the source's own buffer, which
+    // a reader may hand on for changing until the next Peek or Skip.
+    virtual bool BytesOwned() const { return false; }
 };
 
 // The bytes of a span in memory.
@@ -58,6 +61,7 @@ class BufferedByteSource : public PacketListByteSource {
     void Skip(size_t n) override;
     uint64_t Position() const override { return position_; }
     bool Failed() const override { return failed_; }
+    bool BytesOwned() const override { return true; }
 
   protected:
     // Reads up to out.size() bytes into `out`; `count` receives how many, 0 at

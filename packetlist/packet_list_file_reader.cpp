@@ -287,6 +287,10 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
             return error;
         }
         record.device = device;
+        if (source.BytesOwned()) {
+            // The source's own buffer: writable memory handed out read-only.
+            record.ownBytes = {const_cast<uint8_t*>(record.record.data()), record.record.size()};
+        }
         if (plain) {
             record.fileOffset = sourceStart + offset;
             record.bytesStay = source.BytesStay();

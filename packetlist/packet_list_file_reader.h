@@ -32,6 +32,10 @@ struct PacketListRecord {
     // The bytes are the file's own, read in place from memory, and stay
     // readable as long as that memory does: nothing needs copying.
     bool bytesStay = false;
+    // The same bytes as `record` when they lie in the reader's own buffer:
+    // the consumer may make its packet over them (and change them) during the
+    // call instead of copying them first. Empty otherwise.
+    std::span<uint8_t> ownBytes;
     // The file is mapped into the caller's mapping: a buffer may keep the
     // file offset and read the bytes through the mapping instead of copying
     // them.

@@ -68,10 +68,15 @@ class SinkRecordLoader final : public PacketRecordConsumer {
                 allocator_->SetSizeHint(hint_);
             }
             if (!allocator_->AddFileBlock(record.fileOffset)) return false;
-            // The packet is made over a copy: the record's bytes are the
-            // reader's for this call only.
-            scratch_.assign(record.record.begin(), record.record.end());
-            bytes = scratch_;
+            // The packet lives only during this call: it is made over the
+            // reader's buffer, or over a copy when the bytes are not the
+            // reader's to hand on.
+            if (!record.ownBytes.empty()) {
+                bytes = record.ownBytes;
+            } else {
+                scratch_.assign(record.record.begin(), record.record.end());
+                bytes = scratch_;
+            }
         } else {
             uint8_t* copy = allocator_->Allocate(length);
             if (!copy) return false;

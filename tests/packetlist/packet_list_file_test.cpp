@@ -125,6 +125,8 @@ struct Received {
     Bytes record;
     uint64_t fileOffset;
     bool bytesStay;
+    // ownBytes were handed out, over the same bytes as the record.
+    bool own;
 };
 
 class Collector : public PacketRecordConsumer {
@@ -132,8 +134,11 @@ class Collector : public PacketRecordConsumer {
     explicit Collector(size_t limit = SIZE_MAX) : limit_(limit) {}
     bool OnPacketRecord(const PacketListRecord& r) override {
         if (received.size() == limit_) return false;
+        const bool own = !r.ownBytes.empty() && r.ownBytes.data() == r.record.data() &&
+                         r.ownBytes.size() == r.record.size();
         received.push_back({r.device, r.device->adapterName, r.flags,
-                            Bytes(r.record.begin(), r.record.end()), r.fileOffset, r.bytesStay});
+                            Bytes(r.record.begin(), r.record.end()), r.fileOffset, r.bytesStay,
+                            own});
         return true;
     }
     std::vector<Received> received;
@@ -250,6 +255,7 @@ TEST_F(PacketListFileTest, InPlaceReadingHandsOutTheFileBytes) {
     ASSERT_EQ(collector.received.size(), 3u);
     for (const Received& r : collector.received) {
         EXPECT_TRUE(r.bytesStay);
+        EXPECT_FALSE(r.own) << "the caller's memory is never handed on for changing";
         EXPECT_EQ(Bytes(file.begin() + r.fileOffset, file.begin() + r.fileOffset + r.record.size()),
                   r.record);
     }
@@ -446,6 +452,7 @@ TEST_F(PacketListFileTest, PlainFileRecordsAreHandedOutByTheirMappedOffsetsCompr
             const Received& r = collector.received[i];
             ASSERT_EQ(r.record, packets[i].record) << i;
             ASSERT_EQ(r.flags, packets[i].flags) << i;
+            ASSERT_TRUE(r.own) << i;  // the reader's buffer
             if (compressed) continue;
             // The buffer reads the record again through the mapping by offset.
             Bytes again(r.record.size());
