@@ -273,12 +273,17 @@ void DrawBars(const Painter& p, const Graph& g, const Frame& f) {
     const double unit = f.xmax > f.xmin ? f.Width() / (f.xmax - f.xmin) : 0;
     const double half = g.barWidth * unit / 2;
     const double barDepth = g.threeD ? std::min(f.depth, half * 1.2) : 0;
+    // Centre of point i's bar (or group of bars).
+    const double groupHalf = g.plot == PlotType::kGroupBars ? half * static_cast<double>(k) : half;
+    const auto centre = [&](size_t i) {
+        return f.X(PointX(g, i)) + (g.barsFromX ? groupHalf : 0.0);
+    };
 
     switch (g.plot) {
         case PlotType::kBars:
             for (const Series& s : g.series) {
                 for (size_t i = 0; i < n; ++i) {
-                    const double cx = f.X(PointX(g, i));
+                    const double cx = centre(i);
                     Bar(cr, cx - half, cx + half, f.Base(), f.Y(ValueAt(s, i)), barDepth,
                         i < s.pointColours.size() ? s.pointColours[i] : s.colour);
                 }
@@ -286,7 +291,7 @@ void DrawBars(const Painter& p, const Graph& g, const Frame& f) {
             break;
         case PlotType::kStackedBars:
             for (size_t i = 0; i < n; ++i) {
-                const double cx = f.X(PointX(g, i));
+                const double cx = centre(i);
                 double sum = 0;
                 for (const Series& s : g.series) {
                     const double v = std::max(0.0, ValueAt(s, i));
@@ -298,7 +303,7 @@ void DrawBars(const Painter& p, const Graph& g, const Frame& f) {
             break;
         case PlotType::kGroupBars:
             for (size_t i = 0; i < n; ++i) {
-                const double cx = f.X(PointX(g, i));
+                const double cx = centre(i);
                 for (size_t s = 0; s < k; ++s) {
                     const double offset = (static_cast<double>(s) - (k - 1) / 2.0) * 2 * half;
                     Bar(cr, cx + offset - half, cx + offset + half, f.Base(),
@@ -313,7 +318,7 @@ void DrawBars(const Painter& p, const Graph& g, const Frame& f) {
             for (size_t s = k; s-- > 0;) {
                 const double shift = step * static_cast<double>(s);
                 for (size_t i = 0; i < n; ++i) {
-                    const double cx = f.X(PointX(g, i)) + shift;
+                    const double cx = centre(i) + shift;
                     const double v = ValueAt(g.series[s], i);
                     if (v == 0) continue;
                     Bar(cr, cx - half, cx + half, f.Base() - shift, f.Y(v) - shift, own,
@@ -572,6 +577,7 @@ void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int d
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, pageWidth, pageHeight);
     cairo_clip(cr);
+    DrawLegend(p, g, pageWidth, pageHeight);
     const double L = g.plotArea.left * pageWidth, T = g.plotArea.top * pageHeight;
     const double R = g.plotArea.right * pageWidth, B = g.plotArea.bottom * pageHeight;
     if (R > L && B > T) {
@@ -579,7 +585,12 @@ void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int d
             DrawPie(p, g, L, T, R, B);
         } else {
             Frame f{};
-            f.depth = g.threeD ? std::min(R - L, B - T) * 0.06 : 0;
+            // Deep bars need room for every series one behind the other.
+            const double side = std::min(R - L, B - T);
+            f.depth = !g.threeD ? 0
+                      : g.plot == PlotType::kDeepBars
+                          ? side * std::clamp(0.04 * static_cast<double>(g.series.size()), 0.06, 0.3)
+                          : side * 0.06;
             f.left = L;
             f.top = T + f.depth;
             f.right = R - f.depth;
@@ -607,7 +618,6 @@ void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int d
             p.Text((L + R) / 2, T / 2, g.title, g.titleFont, 0x000000, 0, 0.5);
         }
     }
-    DrawLegend(p, g, pageWidth, pageHeight);
     cairo_restore(cr);
 }
 

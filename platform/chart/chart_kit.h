@@ -130,7 +130,10 @@ struct Graph {
     Axis yAxis;
     PlotType plot = PlotType::kNone;
     bool threeD = false;
+    // Width of a bar in x units; a bar (a group of bars side by side) stands
+    // centred on its x, or from its x to the right with barsFromX.
     double barWidth = 0.7;
+    bool barsFromX = false;
     // x of each point; empty: 0, 1, 2, ...
     std::vector<double> x;
     std::vector<Series> series;

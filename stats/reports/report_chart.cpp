@@ -193,12 +193,12 @@ void omReportBarGraph::DrawGraph(chart::Graph& graph, const omQCPage& page) {
 
     // Entry i's bar stands from x = i to i + 0.7: the x range -0.2 to n leaves
     // a small gap before the first bar and after the last.
+    graph.barsFromX = true;
     const double half = graph.barWidth / 2;
     chart::Series series;
     series.colour = kBarColour;
     double largest = 0;
     for (int i = 0; i < n; ++i) {
-        graph.x.push_back(i + half);
         series.values.push_back(chart_.EntryAt(i).value);
         largest = std::max(largest, chart_.EntryAt(i).value);
     }

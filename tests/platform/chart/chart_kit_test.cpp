@@ -163,6 +163,47 @@ TEST(ChartPage, PieSlicesLegendAndThreeD) {
     }
 }
 
+TEST(ChartPage, BarsStandCentredOrFromTheirX) {
+    struct Case {
+        PlotType kind;
+        bool fromX;
+        int firstLeft, secondLeft;  // pixel columns where each series' bar starts
+    };
+    // x 0..10 over 100 px; bars at x = 2, 1 unit wide.
+    const Case cases[] = {
+        {PlotType::kGroupBars, false, 10, 20},
+        {PlotType::kGroupBars, true, 20, 30},
+        {PlotType::kStackedBars, true, 20, 20},
+    };
+    for (const Case& c : cases) {
+        Page page(100, 50);
+        Graph g;
+        g.plotArea = {0, 0, 1, 1};
+        g.plot = c.kind;
+        g.barWidth = 1;
+        g.barsFromX = c.fromX;
+        g.xAxis.maximum = 10;
+        g.xAxis.visible = false;
+        g.yAxis.maximum = 2;
+        g.yAxis.visible = false;
+        g.x = {2};
+        for (platform::RgbColour colour : {0xFF0000u, 0x0000FFu}) {
+            chart::Series s;
+            s.colour = colour;
+            s.values = {1};
+            g.series.push_back(s);
+        }
+        page.graphs.push_back(g);
+        platform::RgbImage image;
+        ASSERT_TRUE(page.Render(image));
+        const int lowY = 40, highY = c.kind == PlotType::kStackedBars ? 10 : 40;
+        EXPECT_EQ(image.At(c.firstLeft - 1, lowY), 0xFFFFFFu);
+        EXPECT_EQ(image.At(c.firstLeft + 1, lowY), 0xFF0000u);
+        EXPECT_EQ(image.At(c.secondLeft + 8, highY), 0x0000FFu);
+        EXPECT_EQ(image.At(c.secondLeft + 11, highY), 0xFFFFFFu);
+    }
+}
+
 TEST(ChartPage, EveryPlotKindDrawsEmptyHugeAndBrokenData) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
