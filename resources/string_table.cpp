@@ -79,6 +79,15 @@ constexpr omStringRow kRows[] = {
     // Charts: the entry or series that stands for the rest.
     {240, "Other"},
 
+    // Report generator, its settings and content pages.
+    {221, "Report Generator"},
+    {222, "Report Settings"},
+    {223, "Edit Report Schedule and Settings"},
+    {224, "Report Status"},
+    {226, "Report Data"},
+    {227, "Select Report Content"},
+    {237, "Report"},
+
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},
 

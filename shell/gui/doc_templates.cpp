@@ -18,6 +18,8 @@
 #include "shell/gui/worker_thread.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
+#include "stats/reports/gui/report_doc.h"
+#include "stats/reports/gui/report_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
 
@@ -51,6 +53,8 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
     templates.documents[SinkDocumentKind::kLoadOverTime] = new CPacketStatDocTemplate(
         manager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat", "TimeStat View",
         CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr, wxTEMPLATE_INVISIBLE);
+    // Report generators: the view opens its own frame.
+    templates.documents[SinkDocumentKind::kReport] = new CReportDocTemplate(manager);
     return templates;
 }
 
@@ -85,6 +89,12 @@ wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
 }
 
 void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame) {
+    // A finished report run: the worker owns it, writes it and deletes it.
+    static_assert(worker::kWriteReport == kWriteReportMessage);
+    if (message.message == worker::kWriteReport) {
+        CReportDoc::WriteRun(reinterpret_cast<omReportObject*>(message.lParam));
+        return;
+    }
     // Packet-list documents post themselves (a CVexaDoc) as lParam.
     auto* doc = reinterpret_cast<CVexaDoc*>(message.lParam);
     if (!doc) return;

@@ -28,6 +28,8 @@
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_value_types.h"
+#include "stats/reports/report_info.h"
+#include "stats/reports/report_sink.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sink.h"
 #include "stats/gui/stat_grid.h"
@@ -207,6 +209,7 @@ bool CVexaApp::InitInstance() {
     omRegisterCheckTreeTypes(types);
     omRegisterPacketListTypes(types);
     RegisterStatValueTypes(types);
+    RegisterReportValueTypes(types);
     RegisterTimeStatValueTypes(types);
     types.Build();
     if (!LoadEngines()) return false;
@@ -238,6 +241,7 @@ bool CVexaApp::InitInstance() {
     // The sink types after the packet list's own, in the order of their commands.
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(StatisticsSinkType());
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(LoadOverTimeSinkType());
+    if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(ReportGeneratorSinkType());
     switch (RunShellCommand()) {
         case ShellResult::kContinue: break;
         case ShellResult::kEnd: return false;
