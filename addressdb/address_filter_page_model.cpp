@@ -194,7 +194,7 @@ void CAddressFilterModel::Commit(CFilterBitRegistry& registry, uint32_t bit) {
 
 void CAddressFilterModel::Save(omDir& target) const {
     target.Reset();
-    if (!def_.isFilter) return;
+    if (!def_.isFilter || !IsInitialised()) return;
     WriteSide(target, kPageDestKey, dest_, false);
     WriteSide(target, kPageSourceKey, source_, false);
     WriteModes(target);
@@ -337,7 +337,10 @@ AddressImportResult CAddressFilterModel::Import(const std::filesystem::path& pat
     result.readable = ReadAddressImportFile(path, [&](const AddressImportLine& line) {
         AddrParse parsed = ParseAddress(def_.family, line.address, *database_);
         if (!parsed.info) {
-            result.refused.push_back({line.lineNumber, parsed.messageId, parsed.messageArg});
+            ++result.refusedLines;
+            if (result.refused.size() < AddressImportResult::kMaxRecordedRefusals) {
+                result.refused.push_back({line.lineNumber, parsed.messageId, parsed.messageArg});
+            }
             return;
         }
         parsed.info->SetUserName(line.name);

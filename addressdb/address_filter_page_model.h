@@ -76,7 +76,10 @@ struct AddressImportResult {
     bool readable = false;          // false: the file could not be read, nothing imported
     uint32_t namedExisting = 0;     // rows already listed that took the file's name
     uint32_t added = 0;             // rows appended
-    std::vector<AddressRefusal> refused;
+    uint32_t refusedLines = 0;      // lines whose address was refused
+    std::vector<AddressRefusal> refused;  // the first kMaxRecordedRefusals of them
+
+    static constexpr size_t kMaxRecordedRefusals = 1000;
 };
 
 // What an address page edits, without its window: the address list (every

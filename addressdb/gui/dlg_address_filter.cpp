@@ -26,16 +26,14 @@ wxString Utf8(std::string_view text) { return wxString::FromUTF8(text.data(), te
 
 // One message for all refused lines of an import: the first line's reason
 // and the numbers of the refused lines.
-std::string RefusalSummary(const std::vector<AddressRefusal>& refused) {
+std::string RefusalSummary(const std::vector<AddressRefusal>& refused, uint32_t lines) {
     std::string text = CDlgAddressBase::RefusalText(refused.front());
     text += "\n\nLines not imported: ";
     for (size_t i = 0; i < refused.size() && i < kListedRefusals; ++i) {
         if (i) text += ", ";
         text += std::to_string(refused[i].lineNumber);
     }
-    if (refused.size() > kListedRefusals) {
-        text += ", ... (" + std::to_string(refused.size()) + " lines)";
-    }
+    if (lines > kListedRefusals) text += ", ... (" + std::to_string(lines) + " lines)";
     return text;
 }
 
@@ -255,7 +253,7 @@ bool CDlgAddressFilter::ImportFile(const std::filesystem::path& path, FileByteSt
         OnAddressSelection();
         Broadcast(kHintAddressNames);
     }
-    if (!result.refused.empty()) ShowMessage(RefusalSummary(result.refused));
+    if (!result.refused.empty()) ShowMessage(RefusalSummary(result.refused, result.refusedLines));
     return true;
 }
 

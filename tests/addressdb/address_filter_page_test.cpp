@@ -347,6 +347,7 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     EXPECT_TRUE(result.readable);
     EXPECT_EQ(result.added, 3u);
     ASSERT_EQ(result.refused.size(), 3u);
+    EXPECT_EQ(result.refusedLines, 3u);
     EXPECT_EQ(result.refused[0].lineNumber, 2u);
     EXPECT_EQ(result.refused[0].messageId, kMsgAddressLength);
     EXPECT_EQ(result.refused[1].lineNumber, 3u);
