@@ -261,6 +261,9 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     EXPECT_EQ(tree->OnDropData(damaged, omCheckTreeCtrl::IdOf(group), false), 0);
     EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:10", "IPv4:10", "IPv6:10"}));
 
+    tree->ExpandItem(group);
+    SaveScreenshot(dialog, "type_filter_page.png");
+
     // The group's box clears the boxes of its protocols and no others.
     tree->ToggleItem(group);
     EXPECT_EQ(Children(*tree, drag), (std::vector<std::string>{"New Group:0"}));
