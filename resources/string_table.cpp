@@ -91,6 +91,20 @@ constexpr omStringRow kRows[] = {
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},
 
+    // Schedules, scheduled collector and web logger.
+    {228, "Output Directory"},
+    {254, "Web Logger"},
+    {255, "Edit Web Logger Settings"},
+    {256, "Web Log Directory"},
+    {280, "Packet Collector"},
+    {281, "Collection Status"},
+    {285, "Scheduled Collector"},
+    {287, "Time"},
+    {288, "Schedule Settings"},
+    {289, "Edit Packet Collection Schedule"},
+    {3011, "The end time needs to be greater than the start time."},
+    {3012, "Please choose at least one day for the schedule."},
+
     // Load-over-time statistics and their settings page.
     {248, "Load over Time Statistics"},
     {252, "Load over Time Statistics"},

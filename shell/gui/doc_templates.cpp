@@ -22,6 +22,8 @@
 #include "stats/reports/gui/report_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
+#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/web_log_view.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
         CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr, wxTEMPLATE_INVISIBLE);
     // Report generators: the view opens its own frame.
     templates.documents[SinkDocumentKind::kReport] = new CReportDocTemplate(manager);
+    // Scheduled collectors and web loggers: their views open their own frames.
+    templates.documents[SinkDocumentKind::kScheduledCollector] = new CSchedCollDocTemplate(manager);
+    templates.documents[SinkDocumentKind::kWebLogger] = new CWebLogDocTemplate(manager);
     return templates;
 }
 

@@ -32,6 +32,8 @@
 #include "stats/reports/report_sink.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sink.h"
+#include "stats/reports/sched_coll_info.h"
+#include "stats/reports/sched_coll_sink.h"
 #include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
@@ -211,6 +213,7 @@ bool CVexaApp::InitInstance() {
     RegisterStatValueTypes(types);
     RegisterReportValueTypes(types);
     RegisterTimeStatValueTypes(types);
+    RegisterScheduleValueTypes(types);
     types.Build();
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
@@ -242,6 +245,7 @@ bool CVexaApp::InitInstance() {
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(StatisticsSinkType());
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(LoadOverTimeSinkType());
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(ReportGeneratorSinkType());
+    if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(ScheduledCollectorSinkType());
     switch (RunShellCommand()) {
         case ShellResult::kContinue: break;
         case ShellResult::kEnd: return false;
