@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "addressdb/addr_database.h"
+#include "decode/decode_data_elem.h"
+#include "decode/decode_module_manager.h"
+#include "decode/packet.h"
+#include "decode/packet_record_header.h"
 #include "addressdb/gui/dlg_address_filter.h"
 #include "addressdb/gui/dlg_filter_load_save.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
@@ -43,6 +47,33 @@ void SelectOnly(wxListCtrl* list, long row) {
     for (long i = 0; i < list->GetItemCount(); ++i) {
         list->SetItemState(i, i == row ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
     }
+}
+
+// Whether the built-in decoders let an Ethernet IPv4 frame from one address
+// to another pass the filter bit: the packet is classified as the capture
+// threads classify it.
+bool PacketPasses(uint32_t bit, std::array<uint8_t, 4> from, std::array<uint8_t, 4> to) {
+    std::vector<uint8_t> record(kPacketRecordHeaderBytes);
+    const uint8_t ethernet[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x11,
+                                0x22, 0x33, 0x44, 0x55, 0x08, 0x00};
+    const uint8_t ip[] = {0x45, 0x00, 0x00, 0x1C, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00};
+    const uint8_t echo[] = {0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01};
+    record.insert(record.end(), std::begin(ethernet), std::end(ethernet));
+    record.insert(record.end(), std::begin(ip), std::end(ip));
+    record.insert(record.end(), from.begin(), from.end());
+    record.insert(record.end(), to.begin(), to.end());
+    record.insert(record.end(), std::begin(echo), std::end(echo));
+    const omDecodeDataElem* link = TestApp().manager->FindProtocol("Ethernet", true);
+    EXPECT_NE(link, nullptr);
+    CLanPacket* packet =
+        CLanPacket::Create(record.data(), static_cast<uint32_t>(record.size()), nullptr);
+    if (!link || !packet) return false;
+    packet->wantedBits = bit;
+    packet->filterMask = bit;
+    link->info(packet);
+    const bool passes = (packet->filterMask & bit) != 0;
+    delete packet;
+    return passes;
 }
 
 // A run of the settings dialog over some of the address pages (and the
@@ -145,6 +176,8 @@ TEST_F(AddressPages, TypedAddressIntoTheDestinationListFiltersByItsBitOnOk) {
     const omDir page = manager_.GetWorkingTree().GetSubDir("ip4flt");
     EXPECT_EQ(page.GetInt("dest", -1), kAddrFilterIncl);
     EXPECT_EQ(page.GetSubDir("dest")->GetCount(), 1u);
+    EXPECT_TRUE(PacketPasses(bit_, {192, 168, 7, 1}, {255, 1, 2, 0}));
+    EXPECT_FALSE(PacketPasses(bit_, {255, 1, 2, 0}, {192, 168, 7, 1}));
 
     // The next run shows the committed list; emptying it clears the bit.
     omDir tree = manager_.GetWorkingTree();
@@ -155,6 +188,7 @@ TEST_F(AddressPages, TypedAddressIntoTheDestinationListFiltersByItsBitOnOk) {
     Ok();
     EXPECT_EQ(typed->DestBits() & bit_, 0u);
     EXPECT_TRUE(mask.Match(*known, *typed) & bit_);
+    EXPECT_TRUE(PacketPasses(bit_, {255, 1, 2, 0}, {192, 168, 7, 1}));
 }
 
 TEST_F(AddressPages, RefusedAddressesShowTheirMessageAndAddNothing) {
