@@ -27,7 +27,6 @@ constexpr uint32_t kStrDescription = 253;
 constexpr uint32_t kMsgSelectAValue = 3013;
 constexpr const char* kDefaultModule = "HighBaseProtStat";
 constexpr int kDefaultColumn = 54;
-constexpr size_t kMaxTitleChars = 100;
 
 // Legend radio buttons in value order: top 0, bottom 1, left 2, right 3.
 constexpr int kLegendIds[4] = {kIdTsLegendTop, kIdTsLegendBottom, kIdTsLegendLeft,
@@ -109,7 +108,6 @@ void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
     chart->Add(chartType_, 1, wxEXPAND);
     chart->Add(label("Title:"), 0, wxALIGN_CENTER_VERTICAL);
     title_ = edit(kIdTsTitle, 120);
-    title_->SetMaxLength(kMaxTitleChars);
     chart->Add(title_, 1, wxEXPAND);
     chart->Add(label("Number of groups:"), 0, wxALIGN_CENTER_VERTICAL);
     chart->Add(groups_ = edit(kIdTsGroups));

@@ -24,6 +24,7 @@
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "stats/reports/gui/chart_save_dialog.h"
 #include "stats/reports/gui/dlg_time_stat_settings.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_frame.h"
@@ -221,6 +222,40 @@ TEST_F(TimeStatWindow, WithoutSettingsNothingCollectsOrDraws) {
     wxBitmap chart;
     EXPECT_FALSE(View()->ChartWindow()->RenderChart(chart));
     EXPECT_FALSE(doc_->WriteChart((dir_ / "none.png").string()));
+}
+
+TEST(ChartSaveDialog, FieldsAreTakenOnlyWithinTheirRanges) {
+    struct Case {
+        ChartSaveFields fields;
+        int type;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"1024", "768", "300"}, kTimeStatPng24, true},
+        {{"100", "4000", "50"}, kTimeStatBmp8, true},
+        {{"99", "768", "300"}, kTimeStatPng8, false},
+        {{"800", "4001", "300"}, kTimeStatPng8, false},
+        {{"800", "600", "1201"}, kTimeStatBmp24, false},
+        {{"8x0", "600", "96"}, kTimeStatPng8, false},
+        {{"", "600", "96"}, kTimeStatPng8, false},
+        {{"junk", "", ""}, kTimeStatVector, true},  // the vector page has no size
+        {{"800", "600", "96"}, 5, false},
+    };
+    for (const Case& c : cases) {
+        omTimeStatDocSaveOptions::Fields options;
+        EXPECT_EQ(ApplyChartSaveFields(c.fields, c.type, options), c.accepted) << c.fields.width;
+        if (!c.accepted) {
+            EXPECT_EQ(options.width, 800) << "a refused entry changes nothing";
+            continue;
+        }
+        EXPECT_EQ(options.imageType, c.type);
+        if (c.type == kTimeStatVector) EXPECT_EQ(options.width, 800);
+    }
+    omTimeStatDocSaveOptions::Fields options;
+    ASSERT_TRUE(ApplyChartSaveFields({"1024", "768", "300"}, kTimeStatPng24, options));
+    EXPECT_EQ(options.width, 1024);
+    EXPECT_EQ(options.height, 768);
+    EXPECT_EQ(options.resolution, 300);
 }
 
 // ------------------------------------------------------------ settings page
