@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/settings_manager.h"
+#include "stats/reports/gui/dlg_report_settings.h"
+#include "stats/reports/report_info.h"
+#include "tests/stats/reports/gui/reports_test_app.h"
+
+namespace {
+
+// The report page in the settings dialog, over empty settings.
+class ReportPage : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager_.RegisterPage(page_));
+        ASSERT_TRUE(manager_.AddVisiblePage(CDlgReportSettings::kKey, true));
+        manager_.SetInputTree(omDir());
+        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
+        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
+        PumpEvents();
+        ASSERT_TRUE(page_.HasWindow());
+    }
+    void TearDown() override {
+        if (manager_.IsInitialised()) dialog_->OnCancel();
+        PumpEvents();
+        if (omDir* tree = TestApp().GetSettingsTree()) tree->RemoveSubDir(CDlgReportSettings::kKey);
+    }
+
+    const omReportInfo* Stored(const omDir& dir) {
+        return static_cast<const omReportInfo*>(
+            dir.FindNamedValue(CDlgReportSettings::kValueKey, &omReportInfo::CreateInstance));
+    }
+    const omReportInfo* Applied() {
+        EXPECT_TRUE(page_.ApplyChanges());
+        return Stored(page_.SettingsDir());
+    }
+
+    CDlgReportSettings page_;
+    omSettingsManager manager_;
+    omSettingsDlg* dialog_ = nullptr;
+    std::vector<uint32_t> messages_;
+};
+
+TEST_F(ReportPage, NewPageShowsTheReportDefaults) {
+    for (int day = 0; day < 7; ++day) EXPECT_TRUE(page_.Weekday(day)->GetValue()) << day;
+    EXPECT_EQ(page_.Name()->GetValue(), "Vexa Report");
+    EXPECT_EQ(page_.Title()->GetValue(), "Network Report");
+    EXPECT_EQ(page_.RowLimit()->GetValue(), "0");
+    EXPECT_TRUE(page_.Text()->GetValue());
+    EXPECT_FALSE(page_.Html()->GetValue());
+    EXPECT_TRUE(page_.TimeAndTitles()->GetValue());
+    EXPECT_TRUE(page_.Heading()->GetValue());
+    EXPECT_FALSE(page_.Total()->GetValue());
+}
+
+TEST_F(ReportPage, RefusesAScheduleWithoutWeekdayAndABadRowLimit) {
+    for (int day = 0; day < 7; ++day) page_.Weekday(day)->SetValue(false);
+    EXPECT_FALSE(page_.ApplyChanges());
+    omDir file;
+    ASSERT_TRUE(file.Reset());
+    page_.SaveToDir(file, 0);
+    EXPECT_EQ(Stored(file), nullptr) << "not saved to a page file either";
+    EXPECT_EQ(messages_, (std::vector<uint32_t>{3012, 3012}));
+
+    page_.Weekday(3)->SetValue(true);
+    page_.RowLimit()->SetValue("65001");
+    EXPECT_FALSE(page_.Validate(true));
+    page_.RowLimit()->SetValue("65000");
+    EXPECT_TRUE(page_.Validate(true));
+}
+
+TEST_F(ReportPage, FormatsAndOptionsBecomeFlags) {
+    struct Case {
+        bool text, html, xhtml, time, heading, total;
+        uint32_t flags;  // beyond the weekdays
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false, kReportText},
+        {false, false, true, false, false, false, kReportHtml | kReportXhtml},
+        {true, true, false, true, true, true,
+         kReportText | kReportHtml | kReportTimeAndTitles | kReportColumnHeading |
+             kReportTotalRow},
+    };
+    for (const Case& c : cases) {
+        page_.Text()->SetValue(c.text);
+        page_.Html()->SetValue(c.html);
+        page_.Xhtml()->SetValue(c.xhtml);
+        page_.TimeAndTitles()->SetValue(c.time);
+        page_.Heading()->SetValue(c.heading);
+        page_.Total()->SetValue(c.total);
+        const omReportInfo* info = Applied();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->Schedule().flags, 0x7Fu | kReportHasTitle | c.flags) << c.flags;
+    }
+}
+
+TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
+    page_.Title()->SetValue("  Weekly  ");
+    page_.RowLimit()->SetValue("10");
+    page_.Directory()->SetValue("");
+    const omReportInfo* info = Applied();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Title(), "Weekly");
+    EXPECT_EQ(info->Schedule().rowLimit, 10);
+    EXPECT_EQ(info->Schedule().directory, "C:");
+    const omReportInfo* next =
+        Stored(TestApp().GetSettingsTree()->GetSubDir(CDlgReportSettings::kKey));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Title(), "Weekly");
+
+    omScheduleSettings s = omReportInfo().Schedule();
+    s.flags = 0x41 | kReportXhtml;
+    omDir file;
+    ASSERT_TRUE(file.Reset());
+    file.SetValue(CDlgReportSettings::kValueKey, omRef<omReportInfo>(new omReportInfo(s, "F")).Get());
+    page_.LoadFromDir(file, 0);
+    EXPECT_FALSE(page_.Text()->GetValue());
+    EXPECT_TRUE(page_.Html()->GetValue()) << "XHTML is written as HTML";
+    EXPECT_TRUE(page_.Xhtml()->GetValue());
+    EXPECT_TRUE(page_.Weekday(6)->GetValue());
+    EXPECT_FALSE(page_.Weekday(1)->GetValue());
+}
+
+}  // namespace
