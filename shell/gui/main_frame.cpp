@@ -13,6 +13,9 @@
 #include <span>
 #include <utility>
 
+#include "addressdb/gui/addr_db_file_commands.h"
+#include "capture/gui/capture_app_context.h"
+#include "decode/decode_module_manager.h"
 #include "foundation/ui/gui/size_control_bar.h"
 #include "foundation/ui/gui/window_view.h"
 #include "resources/command_ids.h"
@@ -462,11 +465,29 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
             owner_.WriteSetting(kShowTipValue, showTip_ ? 1 : 0);
             break;
         case kCmdTogglePacketSources: ToggleControlBar(mainbar::kPacketSources); break;
+        case kCmdExportAddressDb: OnExportAddressDb(); break;
+        case kCmdImportAddressDb: OnImportAddressDb(); break;
         case mainbar::kStandardToolbar:
         case mainbar::kStatusBar:
         case mainbar::kPacketListToolbar: ToggleControlBar(command); break;
         default: event.Skip(); break;
     }
+}
+
+void CMainFrame::OnExportAddressDb() {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return;
+    CAddrDbFileDialogs dialogs;
+    ExportAddressDb(this, context->GetDecodeModuleManager().AddrDatabase(),
+                    addrDbUi_ ? *addrDbUi_ : dialogs);
+}
+
+void CMainFrame::OnImportAddressDb() {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return;
+    CAddrDbFileDialogs dialogs;
+    ImportAddressDb(this, context->GetDecodeModuleManager().AddrDatabase(),
+                    addrDbUi_ ? *addrDbUi_ : dialogs);
 }
 
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {

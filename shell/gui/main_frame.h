@@ -15,6 +15,7 @@
 class CMainFrame;
 class CRegistryKey;
 class CVexaCustomizeManager;
+class IF_AddrDbFileUi;
 class IF_FontSettingsTarget;
 class omDir;
 class wxAuiToolBar;
@@ -142,6 +143,13 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     // The menu that lists the recent files.
     wxMenu* GetFileMenu() const;
 
+    // Commands 32795 and 32796: the persistent part of the address database
+    // written to a file, and a file merged into the database.
+    void OnExportAddressDb();
+    void OnImportAddressDb();
+    // Who asks the user for those files (null: the program's dialogs).
+    void SetAddrDbFileUi(IF_AddrDbFileUi* ui) { addrDbUi_ = ui; }
+
     // IF_CustomizeFrame
     std::vector<CCustomizeCommand> GetCustomizeCommands() const override;
     std::vector<CShortcutKey> GetShortcutKeys() const override { return keys_; }
@@ -192,6 +200,7 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     CVexaCustomizeManager* customizeDlg_ = nullptr;  // owned by wx while it exists
     std::vector<CShortcutKey> keys_;
     CTabbedMdiState tabbedMdi_;
+    IF_AddrDbFileUi* addrDbUi_ = nullptr;
     std::vector<CToolbarLayout> toolbars_;  // buttons and texts; visibility is the pane's
     wxRect normalRect_;    // the frame's last rectangle while neither maximised nor minimised
     int showCommand_ = 1;  // how start-up shows the frame (normal)

@@ -36,6 +36,7 @@ constexpr int kFrameCommands[] = {
     kCmdEasyStatistics,   kCmdAutoUpdateAddressDb, kCmdToggleAutoStart,
     kCmdShowTipOfTheDay,  kCmdTogglePacketSources, mainbar::kStandardToolbar,
     mainbar::kStatusBar,  mainbar::kPacketListToolbar, kCmdQuickstartHelp,
+    kCmdExportAddressDb,  kCmdImportAddressDb,
 };
 
 const ToolbarButton kStandardButtons[] = {
@@ -71,8 +72,8 @@ wxMenuBar* CreateMainMenuBar() {
                     {kCmdFileSave, "&Save\tCtrl+S"},
                     {kCmdFileSaveAs, "Save &As..."},
                     {0, nullptr},
-                    {kCmdImportAddressDb, "&Import Address Database..."},
-                    {kCmdExportAddressDb, "E&xport Address Database..."},
+                    {kCmdExportAddressDb, "&Export Address DB..."},
+                    {kCmdImportAddressDb, "&Import Address DB..."},
                     {0, nullptr},
                     {kCmdFilePrintSetup, "P&rint Setup..."},
                     {0, nullptr},

@@ -19,6 +19,7 @@
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "addressdb/address_types.h"
+#include "addressdb/gui/addr_info_ctx_cmd_target.h"
 #include "decode/protocol_directory.h"
 #include "decode/dump_writer.h"
 #include "foundation/values/library_types.h"
@@ -233,6 +234,8 @@ bool CVexaApp::InitInstance() {
         return false;
     }
     omCtxMenu::Get().Setup(res::kMenuContext);
+    // Right-clicking an address anywhere opens its menu.
+    SetAddressContextMenu(&CAddressContextMenu::Get());
 
     const ShellCommand shell = commandLine_.shellCommand;
     if (shell != ShellCommand::kAppRegister && shell != ShellCommand::kAppUnregister) {
@@ -700,6 +703,7 @@ void CVexaApp::ExitInstance() {
     }
     captureManager_.Shutdown();
     if (settingsManager_) settingsManager_->ReleaseSettings();
+    SetAddressContextMenu(nullptr);
     omCtxMenu::Get().Release();
     delete packetSourcesTemplate_;
     packetSourcesTemplate_ = nullptr;
