@@ -307,7 +307,11 @@ void CAddressFilterModel::RemoveFromBoth(const std::vector<int>& destSelected,
 CAddressFilterModel::TypedResult CAddressFilterModel::AddTyped(std::string_view text) {
     TypedResult result;
     if (!IsInitialised()) return result;
-    AddrParse parsed = ParseAddress(def_.family, RemoveWhiteSpace(text), *database_);
+    // Group names are names: they keep their inner blanks.
+    const std::string typed = def_.family == AddrFamily::kGroup
+                                  ? std::string(TrimWhiteSpace(text))
+                                  : RemoveWhiteSpace(text);
+    AddrParse parsed = ParseAddress(def_.family, typed, *database_);
     if (!parsed.info) {
         result.refusal = AddressRefusal{0, parsed.messageId, parsed.messageArg};
         return result;

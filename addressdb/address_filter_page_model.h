@@ -153,7 +153,8 @@ class CAddressFilterModel {
                         const std::vector<int>& sourceSelected);
 
     // --- editing addresses ------------------------------------------------
-    // Parses a typed address (white space removed) and finds or adds its
+    // Parses a typed address (white space removed; a group name is only
+    // trimmed) and finds or adds its
     // database entry; a new address gets a persistent row. The row index, or
     // the refusal.
     struct TypedResult {

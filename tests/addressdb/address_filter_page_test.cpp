@@ -291,6 +291,15 @@ TEST_F(AddressPageModel, TypedAddressesAndEditsMakeAddressesPersistent) {
     EXPECT_TRUE(info.Flags() & kAddrPersistent);
     EXPECT_EQ(model.CommonGroup({typed.row}), group);
     ASSERT_EQ(model.Groups().size(), 1u);
+
+    // Group names keep their inner blanks.
+    omDir groupsPage;
+    CAddressFilterModel groups(Def("agrflt"));
+    groups.Init(db_, groupsPage);
+    const auto named = groups.AddTyped("  Lab servers ");
+    ASSERT_GE(named.row, 0);
+    EXPECT_EQ(groups.Rows()[static_cast<size_t>(named.row)]->Info().GetRawText().view(),
+              "Lab servers");
 }
 
 // --- text import ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addressdb/addr_database.h"
+#include "addressdb/addr_group_info.h"
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
@@ -83,7 +84,7 @@ class AddressPages : public ::testing::Test {
     void SetUp() override {
         bit_ = TestApp().registry.AllocateBit();
         ASSERT_NE(bit_, 0u);
-        for (omSettingsPage* page : std::initializer_list<omSettingsPage*>{&ip4_, &vlan_, &mac_, &sets_}) {
+        for (omSettingsPage* page : std::initializer_list<omSettingsPage*>{&ip4_, &vlan_, &mac_, &sets_, &groups_}) {
             ASSERT_TRUE(manager_.RegisterPage(*page));
             page->SetUserValue(static_cast<int>(bit_));
         }
@@ -131,6 +132,7 @@ class AddressPages : public ::testing::Test {
     CDlgVLanIdFilter vlan_;
     CDlgMacAddressFilter mac_;
     CDlgFilterLoadSave sets_;
+    CDlgAddressGroups groups_;
     omSettingsManager manager_;
     omSettingsDlg* dialog_ = nullptr;
     std::vector<std::string> messages_;
@@ -218,6 +220,35 @@ TEST_F(AddressPages, RefusedAddressesShowTheirMessageAndAddNothing) {
         vlan_.GetWindow()->FindWindow(CDlgAddressFilter::kSourceLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetLabel(), "Filter");
+}
+
+// A group typed on the groups page is offered on a filter page, whose combo
+// gives it to the selected address.
+TEST_F(AddressPages, GroupsOfTheGroupsPageAreChosenOnAFilterPage) {
+    CAddrInfo* address = Ip4(10, 20, 30, 40);
+    Open({"agrflt", "ip4flt"});
+    ASSERT_EQ(manager_.GetCurrentPage(), &groups_);
+    EXPECT_EQ(groups_.GetAddressList()->GetColumnCount(), 2);
+    groups_.GetAddressEdit()->SetValue("Lab servers");
+    const int row = groups_.AddTypedAddress();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(groups_.GetAddressList()->GetItemText(row, 1), "Lab servers");
+
+    Activate(ip4_);
+    wxChoice* combo = ip4_.GetGroupCombo();
+    const int item = combo->FindString("Lab servers");
+    ASSERT_NE(item, wxNOT_FOUND);
+    EXPECT_EQ(combo->GetString(0), CDlgAddressFilter::kNoGroup);
+    EXPECT_FALSE(combo->IsEnabled());
+    SelectOnly(ip4_.GetAddressList(), FindRaw(ip4_.GetAddressList(), "10.20.30.40"));
+    EXPECT_TRUE(combo->IsEnabled());
+    address->SetPersistent(false);
+    ip4_.ChooseGroup(item);
+    ASSERT_NE(address->Group(), nullptr);
+    EXPECT_EQ(address->Group()->GetRawText().view(), "Lab servers");
+    EXPECT_TRUE(address->Flags() & kAddrPersistent);
+    ip4_.ChooseGroup(0);
+    EXPECT_EQ(address->Group(), nullptr);
 }
 
 TEST_F(AddressPages, ImportThroughThePageNamesAddressesAndReportsBadLinesOnce) {
