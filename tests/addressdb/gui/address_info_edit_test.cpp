@@ -105,6 +105,8 @@ TEST_F(AddressInfoEdit, ResetTakesBackTheNameAndTheColour) {
     info->SetColor(0x00FF00);
     CDlgEditAddressInfo dialog(TestApp().mainFrame, info);
     EXPECT_EQ(dialog.ColorButton()->GetColor(), 0x00FF00u);
+    dialog.Show();
+    SaveScreenshot(&dialog, "edit_address_info.png");
     dialog.UserCtrl()->ChangeValue("typed");
     wxCommandEvent click(wxEVT_BUTTON, CDlgEditAddressInfo::kResetId);
     wxWindow* reset = dialog.FindWindow(CDlgEditAddressInfo::kResetId);
