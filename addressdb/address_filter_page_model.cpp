@@ -19,10 +19,10 @@ const std::vector<AddressPageDef> kPages = {
      "~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~", 4, 0, false, true},
     {"sysidflt", AddrFamily::kOsiSysId, 134, 182, 184, 187, 188, "~~~~~~~~~~~~~~~~", 5, 0, false,
      true},
-    {"novflt", AddrFamily::kNovell, 134, 189, 191, 190, 192, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0,
-     false, true},
-    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, 270, 271, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
-     7, 0, false, true},
+    {"novflt", AddrFamily::kNovell, 134, 189, 191, 190, 192, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0, false,
+     true},
+    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, 270, 271, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 7,
+     0, false, true},
     {"vlanflt", AddrFamily::kVLan, 134, 293, 294, 295, 296, "####", 9, 297, true, true},
     {"agrflt", AddrFamily::kGroup, 272, 273, 274, 275, 276, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 8, 0,
      false, false},
@@ -129,10 +129,9 @@ void CAddressFilterModel::FillList() {
 void CAddressFilterModel::FillRows() {
     rows_.clear();
     index_.clear();
-    ForEachInfoEntry(pageDir_.GetSubDir(kPageListKey),
-                     [&](const omValBaseData& key, omDirAddrInfoData& value) {
-                         AppendRow(key, value);
-                     });
+    ForEachInfoEntry(
+        pageDir_.GetSubDir(kPageListKey),
+        [&](const omValBaseData& key, omDirAddrInfoData& value) { AppendRow(key, value); });
 }
 
 int CAddressFilterModel::AppendRow(const omValBaseData& key, omDirAddrInfoData& value) {
@@ -308,9 +307,8 @@ CAddressFilterModel::TypedResult CAddressFilterModel::AddTyped(std::string_view 
     TypedResult result;
     if (!IsInitialised()) return result;
     // Group names are names: they keep their inner blanks.
-    const std::string typed = def_.family == AddrFamily::kGroup
-                                  ? std::string(TrimWhiteSpace(text))
-                                  : RemoveWhiteSpace(text);
+    const std::string typed = def_.family == AddrFamily::kGroup ? std::string(TrimWhiteSpace(text))
+                                                                : RemoveWhiteSpace(text);
     AddrParse parsed = ParseAddress(def_.family, typed, *database_);
     if (!parsed.info) {
         result.refusal = AddressRefusal{0, parsed.messageId, parsed.messageArg};
@@ -415,7 +413,8 @@ bool CAddressFilterModel::SetGroup(const std::vector<int>& rows, CAddrGroupInfo*
     return changed;
 }
 
-std::optional<CAddrGroupInfo*> CAddressFilterModel::CommonGroup(const std::vector<int>& rows) const {
+std::optional<CAddrGroupInfo*> CAddressFilterModel::CommonGroup(
+    const std::vector<int>& rows) const {
     std::optional<CAddrGroupInfo*> common;
     for (const AddressRow& row : Picked(rows_, rows)) {
         CAddrGroupInfo* group = row->Info().Group();

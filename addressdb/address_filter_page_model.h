@@ -19,18 +19,18 @@ class CFilterBitRegistry;
 
 // The constants of one address page.
 struct AddressPageDef {
-    const char* key;          // page key ("macflt")
+    const char* key;  // page key ("macflt")
     AddrFamily family;
-    int templateId;           // dialog template (134, or 272 for the groups page)
-    uint32_t titleId;         // string ids of title and description
+    int templateId;    // dialog template (134, or 272 for the groups page)
+    uint32_t titleId;  // string ids of title and description
     uint32_t descriptionId;
     int largeBitmap;
     int smallBitmap;
-    const char* editMask;     // "~" hex digit, "#" decimal digit, "A" alphanumeric, "\" quotes
-    uint32_t identifierArc;   // last arc under 1.3.6.1.4.1.32473.2.2.1
-    int helpId;               // 0: the template id
-    bool singleSided;         // only the source side exists (VLAN)
-    bool isFilter;            // false for the groups page (no lists, no filter)
+    const char* editMask;    // "~" hex digit, "#" decimal digit, "A" alphanumeric, "\" quotes
+    uint32_t identifierArc;  // last arc under 1.3.6.1.4.1.32473.2.2.1
+    int helpId;              // 0: the template id
+    bool singleSided;        // only the source side exists (VLAN)
+    bool isFilter;           // false for the groups page (no lists, no filter)
 };
 
 // The eight address pages in registration order: MAC, IPv4, IPv6, OSI system
@@ -73,10 +73,10 @@ struct AddressRefusal {
 
 // What an import did.
 struct AddressImportResult {
-    bool readable = false;          // false: the file could not be read, nothing imported
-    uint32_t namedExisting = 0;     // rows already listed that took the file's name
-    uint32_t added = 0;             // rows appended
-    uint32_t refusedLines = 0;      // lines whose address was refused
+    bool readable = false;                // false: the file could not be read, nothing imported
+    uint32_t namedExisting = 0;           // rows already listed that took the file's name
+    uint32_t added = 0;                   // rows appended
+    uint32_t refusedLines = 0;            // lines whose address was refused
     std::vector<AddressRefusal> refused;  // the first kMaxRecordedRefusals of them
 
     static constexpr size_t kMaxRecordedRefusals = 1000;

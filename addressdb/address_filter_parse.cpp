@@ -169,14 +169,22 @@ AddrKeyParse ParseGroup(std::string_view text) {
 
 AddrKeyParse ParseAddressKey(AddrFamily family, std::string_view text) {
     switch (family) {
-        case AddrFamily::kMac: return ParseMac(text);
-        case AddrFamily::kIp4: return ParseIp4(text);
-        case AddrFamily::kIp6: return ParseIp6(text);
-        case AddrFamily::kOsiSysId: return ParseOsiSysId(text);
-        case AddrFamily::kNovell: return ParseNovell(text);
-        case AddrFamily::kNetBIOS: return ParseNetBIOS(text);
-        case AddrFamily::kVLan: return ParseVLan(text);
-        case AddrFamily::kGroup: return ParseGroup(text);
+        case AddrFamily::kMac:
+            return ParseMac(text);
+        case AddrFamily::kIp4:
+            return ParseIp4(text);
+        case AddrFamily::kIp6:
+            return ParseIp6(text);
+        case AddrFamily::kOsiSysId:
+            return ParseOsiSysId(text);
+        case AddrFamily::kNovell:
+            return ParseNovell(text);
+        case AddrFamily::kNetBIOS:
+            return ParseNetBIOS(text);
+        case AddrFamily::kVLan:
+            return ParseVLan(text);
+        case AddrFamily::kGroup:
+            return ParseGroup(text);
     }
     return Refuse(kMsgAddressNotParsed);
 }

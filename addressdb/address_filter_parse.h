@@ -8,9 +8,9 @@
 #include "addressdb/addr_database.h"
 
 // Messages of the string table that a rejected address text shows.
-inline constexpr uint32_t kMsgAddressLength = 166;     // "exactly %d characters"
-inline constexpr uint32_t kMsgOsiSysIdLength = 186;    // even number of characters, 2 to 16
-inline constexpr uint32_t kMsgVLanIdRange = 292;       // VLAN id 1 to 4095
+inline constexpr uint32_t kMsgAddressLength = 166;   // "exactly %d characters"
+inline constexpr uint32_t kMsgOsiSysIdLength = 186;  // even number of characters, 2 to 16
+inline constexpr uint32_t kMsgVLanIdRange = 292;     // VLAN id 1 to 4095
 // The text does not begin like an address of the family (a heading line of a
 // file, a word typed into the wrong page).
 inline constexpr uint32_t kMsgAddressNotParsed = 23010;

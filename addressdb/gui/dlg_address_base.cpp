@@ -111,9 +111,9 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
     part->Add(SettingsPageSeparator(panel, groups ? kGroupsLabelId : kAddressesLabelId,
                                     groups ? "Address Groups:" : "Addresses:"),
               0, wxEXPAND | wxBOTTOM, 4);
-    addressList_ = new wxListCtrl(&panel, groups ? kGroupsListId : kAddressListId,
-                                  wxDefaultPosition, wxSize(-1, 140),
-                                  wxLC_REPORT | wxLC_EDIT_LABELS);
+    addressList_ =
+        new wxListCtrl(&panel, groups ? kGroupsListId : kAddressListId, wxDefaultPosition,
+                       wxSize(-1, 140), wxLC_REPORT | wxLC_EDIT_LABELS);
     addressList_->EnableCheckBoxes(true);
     addressList_->SetMinSize(wxSize(120, 80));
     part->Add(addressList_, 1, wxEXPAND);
@@ -177,7 +177,8 @@ void CDlgAddressBase::FillAddressList() {
     filling_ = true;
     addressList_->Freeze();
     addressList_->DeleteAllItems();
-    for (size_t row = 0; row < model_.Rows().size(); ++row) AppendAddressItem(static_cast<int>(row));
+    for (size_t row = 0; row < model_.Rows().size(); ++row)
+        AppendAddressItem(static_cast<int>(row));
     addressList_->Thaw();
     filling_ = false;
 }

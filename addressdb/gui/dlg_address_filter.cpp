@@ -61,8 +61,8 @@ wxBoxSizer* CDlgAddressFilter::MakeSide(wxPanel& panel, bool destination) {
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto* to = new wxButton(&panel, destination ? kToDestId : kToSourceId, "-->",
-                            wxDefaultPosition, wxSize(44, -1));
+    auto* to = new wxButton(&panel, destination ? kToDestId : kToSourceId, "-->", wxDefaultPosition,
+                            wxSize(44, -1));
     auto* from = new wxButton(&panel, destination ? kFromDestId : kFromSourceId, "<--",
                               wxDefaultPosition, wxSize(44, -1));
     buttons->Add(to, 0, wxBOTTOM, 4);
@@ -302,7 +302,8 @@ void CDlgAddressFilter::RefillGroupCombo() {
     comboGroups_ = Model().Groups();
     groupCombo_->Clear();
     groupCombo_->Append(kNoGroup);
-    for (CAddrGroupInfo* group : comboGroups_) groupCombo_->Append(Utf8(group->GetRawText().view()));
+    for (CAddrGroupInfo* group : comboGroups_)
+        groupCombo_->Append(Utf8(group->GetRawText().view()));
     OnAddressSelection();
 }
 
@@ -315,7 +316,7 @@ void CDlgAddressFilter::OnAddressSelection() {
     int item = wxNOT_FOUND;
     if (group) {
         const auto it = std::find(comboGroups_.begin(), comboGroups_.end(), *group);
-        item = *group == nullptr           ? 0
+        item = *group == nullptr          ? 0
                : it != comboGroups_.end() ? static_cast<int>(it - comboGroups_.begin()) + 1
                                           : wxNOT_FOUND;
     }

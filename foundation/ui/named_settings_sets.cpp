@@ -36,8 +36,7 @@ bool omNamedSettingsSets::Create(std::string_view name, omSettingsManager& manag
     return true;
 }
 
-bool omNamedSettingsSets::Overwrite(std::string_view name, omSettingsManager& manager,
-                                    int flags) {
+bool omNamedSettingsSets::Overwrite(std::string_view name, omSettingsManager& manager, int flags) {
     omDir set;
     if (!store_.FindSubDir(name, set)) return false;
     set->RemoveAll();
@@ -51,8 +50,7 @@ omNamedSettingsSets::RenameResult omNamedSettingsSets::Rename(std::string_view o
                                                               std::string_view newName) {
     if (newName == oldName) return RenameResult::kUnchanged;
     if (newName.empty() || Has(newName) || !Has(oldName)) return RenameResult::kRefused;
-    return store_.RenameSubDir(oldName, newName) ? RenameResult::kRenamed
-                                                 : RenameResult::kRefused;
+    return store_.RenameSubDir(oldName, newName) ? RenameResult::kRenamed : RenameResult::kRefused;
 }
 
 bool omNamedSettingsSets::Load(std::string_view name, omSettingsManager& manager, int flags) {

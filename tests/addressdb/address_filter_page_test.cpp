@@ -1,5 +1,3 @@
-#include "addressdb/address_filter_page_model.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +8,9 @@
 #include <vector>
 
 #include "addressdb/addr_group_info.h"
-#include "addressdb/filter_bit_registry.h"
+#include "addressdb/address_filter_page_model.h"
 #include "addressdb/address_import.h"
+#include "addressdb/filter_bit_registry.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ const AddressPageDef& Def(std::string_view key) { return *FindAddressPageDef(key
 struct ParseCase {
     AddrFamily family;
     std::string text;
-    std::string raw;      // raw text of the entry, empty when refused
+    std::string raw;  // raw text of the entry, empty when refused
     uint32_t message = 0;
     int arg = 0;
 };
@@ -52,7 +51,8 @@ TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
         {AddrFamily::kNovell, "12:3456789ABC", "00000012:003456789ABC"},
         {AddrFamily::kNovell, "0050BA112233", "00000000:0050BA112233"},
         {AddrFamily::kNovell, "Net", "", kMsgAddressNotParsed},
-        {AddrFamily::kNetBIOS, "574F524B53544154494F4E2020202000", "574F524B53544154494F4E2020202000"},
+        {AddrFamily::kNetBIOS, "574F524B53544154494F4E2020202000",
+         "574F524B53544154494F4E2020202000"},
         {AddrFamily::kNetBIOS, "574F524B", "", kMsgAddressLength, 32},
         {AddrFamily::kVLan, "1", "1"},
         {AddrFamily::kVLan, "4095", "4095"},
@@ -93,8 +93,8 @@ class AddressPageModel : public ::testing::Test {
         return model.FindRow(omDirIp4AddrName(std::array<uint8_t, 4>{10, 0, 0, last}));
     }
     std::filesystem::path WriteFile(const std::string& name, const std::string& content) {
-        const auto path = std::filesystem::path(::testing::TempDir()) /
-                          (std::to_string(::getpid()) + "_" + name);
+        const auto path =
+            std::filesystem::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_" + name);
         std::ofstream(path, std::ios::binary) << content;
         files_.push_back(path);
         return path;
@@ -314,12 +314,14 @@ TEST_F(AddressPageModel, ImportNamesListedAndNewAddresses) {
                                 "10.0.0.1,Router\r\n"
                                 "\"10.0.0.2\"\tPrinter, 2nd floor\n"
                                 "  \"10.0.0.3\" junk ,\"Desk, left\"\tmore\r"
-                                "10.0.0.4\n"          // no name: skipped
-                                "10.0.0.5,\n"         // empty name: skipped
-                                ",Nameless\n"         // empty address: skipped
+                                "10.0.0.4\n"   // no name: skipped
+                                "10.0.0.5,\n"  // empty name: skipped
+                                ",Nameless\n"  // empty address: skipped
                                 "\n"
-                                "10.0.0.6," + longName + ",x\n"
-                                "10.0.0.2,Printer again");
+                                "10.0.0.6," +
+                                    longName +
+                                    ",x\n"
+                                    "10.0.0.2,Printer again");
     const AddressImportResult result = model.Import(path);
     EXPECT_TRUE(result.readable);
     EXPECT_EQ(result.namedExisting, 1u);
@@ -346,10 +348,10 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     CAddressFilterModel model(Def("macflt"));
     model.Init(db_, page);
     std::string content = "000000000001,First\n";
-    content += std::string(1 << 20, 'A') + ",huge\n";                    // line 2: too long
-    content += std::string("\x00\xff\x01,\x80\x00\n", 7);                // line 3: garbage
-    content += "0000000000zz," + std::string(3000, '\xe9') + "\n";       // line 4: 1252 name
-    content += "00000000002,Short\n";                                    // line 5: refused
+    content += std::string(1 << 20, 'A') + ",huge\n";               // line 2: too long
+    content += std::string("\x00\xff\x01,\x80\x00\n", 7);           // line 3: garbage
+    content += "0000000000zz," + std::string(3000, '\xe9') + "\n";  // line 4: 1252 name
+    content += "00000000002,Short\n";                               // line 5: refused
     content += "000000000003,Last";
     const auto path = WriteFile("hostile.txt", content);
     const AddressImportResult result = model.Import(path);

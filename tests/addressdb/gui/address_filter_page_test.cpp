@@ -16,12 +16,12 @@
 
 #include "addressdb/addr_database.h"
 #include "addressdb/addr_group_info.h"
+#include "addressdb/gui/dlg_address_filter.h"
+#include "addressdb/gui/dlg_filter_load_save.h"
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
 #include "decode/packet_record_header.h"
-#include "addressdb/gui/dlg_address_filter.h"
-#include "addressdb/gui/dlg_filter_load_save.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/values/file_byte_stream.h"
 #include "tests/addressdb/gui/address_test_app.h"
@@ -55,8 +55,8 @@ void SelectOnly(wxListCtrl* list, long row) {
 // threads classify it.
 bool PacketPasses(uint32_t bit, std::array<uint8_t, 4> from, std::array<uint8_t, 4> to) {
     std::vector<uint8_t> record(kPacketRecordHeaderBytes);
-    const uint8_t ethernet[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x11,
-                                0x22, 0x33, 0x44, 0x55, 0x08, 0x00};
+    const uint8_t ethernet[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                                0x11, 0x22, 0x33, 0x44, 0x55, 0x08, 0x00};
     const uint8_t ip[] = {0x45, 0x00, 0x00, 0x1C, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00};
     const uint8_t echo[] = {0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01};
     record.insert(record.end(), std::begin(ethernet), std::end(ethernet));
@@ -84,11 +84,13 @@ class AddressPages : public ::testing::Test {
     void SetUp() override {
         bit_ = TestApp().registry.AllocateBit();
         ASSERT_NE(bit_, 0u);
-        for (omSettingsPage* page : std::initializer_list<omSettingsPage*>{&ip4_, &vlan_, &mac_, &sets_, &groups_}) {
+        for (omSettingsPage* page :
+             std::initializer_list<omSettingsPage*>{&ip4_, &vlan_, &mac_, &sets_, &groups_}) {
             ASSERT_TRUE(manager_.RegisterPage(*page));
             page->SetUserValue(static_cast<int>(bit_));
         }
-        for (CDlgAddressBase* page : std::initializer_list<CDlgAddressBase*>{&ip4_, &vlan_, &mac_}) {
+        for (CDlgAddressBase* page :
+             std::initializer_list<CDlgAddressBase*>{&ip4_, &vlan_, &mac_}) {
             page->SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
         }
     }
@@ -115,8 +117,8 @@ class AddressPages : public ::testing::Test {
         ASSERT_TRUE(manager_.ActivatePage(SettingsBarGroup(position), SettingsBarItem(position)));
     }
     fs::path WriteFile(const std::string& name, const std::string& content) {
-        const fs::path path = fs::temp_directory_path() /
-                              ("addrpage_" + std::to_string(::getpid()) + "_" + name);
+        const fs::path path =
+            fs::temp_directory_path() / ("addrpage_" + std::to_string(::getpid()) + "_" + name);
         std::ofstream(path, std::ios::binary) << content;
         files_.push_back(path);
         return path;
