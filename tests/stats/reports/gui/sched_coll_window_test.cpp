@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -188,6 +189,22 @@ TEST_F(SchedCollWindow, ManualCollectionWritesTheReplayedPacketsIntoAFile) {
     EXPECT_FALSE(doc_->IsCollecting());
     EXPECT_EQ(Messages().GetNumRows(), 0) << "the run's line goes with it";
     EXPECT_GE(RecordsOf(path), written);
+}
+
+TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
+    std::ofstream(root_) << "a file where the folder should be";
+    Open(false);
+    Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u) << "the failed run stays with its line";
+    EXPECT_FALSE(doc_->IsCollecting());
+    EXPECT_FALSE(doc_->IsSchedulingActive());
+    ASSERT_EQ(Messages().GetNumRows(), 1);
+    CUGCell cell;
+    std::string text;
+    Messages().GetCell(0, 0, &cell);
+    cell.GetValueText(text);
+    EXPECT_EQ(text, "Packet collection failure");
+    EXPECT_FALSE(doc_->CanStartCollection());
 }
 
 TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
