@@ -1,7 +1,8 @@
 #include "addressdb/gui/dlg_address_base.h"
 
+#include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/clrpicker.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/colour_popup.h"
 #include "decode/decode_module_manager.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "resources/string_table.h"
@@ -98,7 +100,8 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
     const bool groups = !def_.isFilter;
     auto* part = new wxBoxSizer(wxVERTICAL);
     auto* entry = new wxBoxSizer(wxHORIZONTAL);
-    colorButton_ = new wxColourPickerCtrl(&panel, groups ? kGroupsColorId : kColorId, *wxBLACK);
+    colorButton_ = new wxButton(&panel, groups ? kGroupsColorId : kColorId, wxEmptyString,
+                                wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     edit_ = new wxTextCtrl(&panel, groups ? kGroupsEditId : kEditId, wxEmptyString,
                            wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     edit_->SetValidator(AddressMaskValidator(def_.editMask));
@@ -139,7 +142,8 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
         if (event.IsEditCancelled()) return;
         RenameAddress(static_cast<int>(event.GetIndex()), event.GetLabel().utf8_string());
     });
-    colorButton_->Bind(wxEVT_COLOURPICKER_CHANGED, &CDlgAddressBase::OnColorPicked, this);
+    colorButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnColorButton(); });
+    ShowColor(std::nullopt);
 }
 
 void CDlgAddressBase::LayoutPage(wxPanel& panel, wxBoxSizer* addressPart) {
@@ -218,13 +222,29 @@ void CDlgAddressBase::OnAddressSelection() {
     if (!colorButton_) return;
     const std::vector<int> selected = SelectedItems(addressList_);
     colorButton_->Enable(!selected.empty());
-    const std::optional<uint32_t> color = model_.CommonColor(selected);
-    // Automatic (0) and differing colours show as black.
-    colorButton_->SetColour(ColourFromColorref(color.value_or(0)));
+    ShowColor(model_.CommonColor(selected));
 }
 
-void CDlgAddressBase::OnColorPicked(wxColourPickerEvent& event) {
-    SetSelectedColor(ColorrefFromColour(event.GetColour()));
+void CDlgAddressBase::ShowColor(std::optional<uint32_t> color) {
+    shownColor_ = color.value_or(0);
+    // A swatch of the colour; differing colours show an empty frame.
+    wxBitmap swatch(24, 12);
+    {
+        wxMemoryDC dc(swatch);
+        dc.SetPen(*wxGREY_PEN);
+        dc.SetBrush(color ? wxBrush(ColourFromColorref(*color)) : *wxWHITE_BRUSH);
+        dc.DrawRectangle(0, 0, 24, 12);
+    }
+    colorButton_->SetBitmap(swatch);
+}
+
+void CDlgAddressBase::OnColorButton() {
+    if (!colorButton_ || SelectedItems(addressList_).empty()) return;
+    const wxRect screen(colorButton_->GetScreenPosition(), colorButton_->GetSize());
+    // "Default" picks colour 0, the automatic colour.
+    ShowColourPopup(colorButton_, screen, shownColor_, 0, [this](COLORREF color) {
+        if (color != shownColor_) SetSelectedColor(color);
+    });
 }
 
 void CDlgAddressBase::SetSelectedColor(uint32_t color) {
@@ -234,6 +254,7 @@ void CDlgAddressBase::SetSelectedColor(uint32_t color) {
     for (int row : selected) addressList_->CheckItem(row, true);
     filling_ = false;
     Broadcast(kHintAddressColor);
+    OnAddressSelection();
 }
 
 void CDlgAddressBase::RenameAddress(int row, const std::string& name) {

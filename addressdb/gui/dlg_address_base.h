@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,6 @@
 class CCaptureAppContext;
 class wxBoxSizer;
 class wxButton;
-class wxColourPickerCtrl;
-class wxColourPickerEvent;
 class wxListCtrl;
 class wxListEvent;
 class wxTextCtrl;
@@ -49,7 +48,7 @@ class CDlgAddressBase : public omSettingsWxPage {
     wxListCtrl* GetAddressList() const { return addressList_; }
     wxTextCtrl* GetAddressEdit() const { return edit_; }
     wxButton* GetAddButton() const { return addButton_; }
-    wxColourPickerCtrl* GetColorButton() const { return colorButton_; }
+    wxButton* GetColorButton() const { return colorButton_; }
 
     // The "+" button: adds the edit's address (white space removed); the
     // row, or -1 when the text was refused (its message shown).
@@ -89,13 +88,16 @@ class CDlgAddressBase : public omSettingsWxPage {
     wxListCtrl* addressList_ = nullptr;
     wxTextCtrl* edit_ = nullptr;
     wxButton* addButton_ = nullptr;
-    wxColourPickerCtrl* colorButton_ = nullptr;
+    // Shows the selection's common colour and opens the colour popup.
+    wxButton* colorButton_ = nullptr;
+    uint32_t shownColor_ = 0;
     // Set while the page fills its lists: check-box events are its own.
     bool filling_ = false;
 
   private:
     void OnItemChecked(wxListEvent& event, bool checked);
-    void OnColorPicked(wxColourPickerEvent& event);
+    void OnColorButton();
+    void ShowColor(std::optional<uint32_t> color);
 
     const AddressPageDef& def_;
     MessageSink messageSink_;

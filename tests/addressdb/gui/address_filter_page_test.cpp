@@ -208,6 +208,18 @@ TEST_F(AddressPages, RefusedAddressesShowTheirMessageAndAddNothing) {
     const int row = mac_.AddTypedAddress();
     ASSERT_GE(row, 0);
     EXPECT_EQ(mac_.GetAddressList()->GetItemText(row, 2), "000C29ABCDEF");
+    // Clearing the box makes the address non-persistent; a colour makes it
+    // persistent again and tells the documents.
+    CAddrInfo* info =
+        Database().FindOrAddMacAddr(std::array<uint8_t, 6>{0, 0x0C, 0x29, 0xAB, 0xCD, 0xEF});
+    mac_.GetAddressList()->CheckItem(row, false);
+    EXPECT_FALSE(info->Flags() & kAddrPersistent);
+    TestApp().ResetRecords();
+    mac_.SetSelectedColor(0x0000FF);
+    EXPECT_EQ(info->GetColor(), 0x0000FFu);
+    EXPECT_TRUE(info->Flags() & kAddrPersistent);
+    EXPECT_TRUE(mac_.GetAddressList()->IsItemChecked(row));
+    EXPECT_EQ(TestApp().broadcasts, std::vector<uint32_t>{CDlgAddressBase::kHintAddressColor});
 
     Activate(vlan_);
     vlan_.GetAddressEdit()->SetValue("4096");
