@@ -114,8 +114,12 @@ TEST(VexaApp, NewStatisticsOpensAStatisticsDocumentOverItsSink) {
     ASSERT_NE(manager, nullptr) << "the application's settings dialog exists";
     CPacketSinkView* view = app.GetSinkView();
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->SinkTypes().Count(), 2u);
+    // The sink types in the order of their New commands.
+    ASSERT_EQ(view->SinkTypes().Count(), 5u);
     EXPECT_EQ(view->SinkTypes().At(1)->Name(), "Real-Time Statistics");
+    EXPECT_EQ(view->SinkTypes().At(2)->Name(), "Load over Time Statistics");
+    EXPECT_EQ(view->SinkTypes().At(3)->Name(), "Report Generator");
+    EXPECT_EQ(view->SinkTypes().At(4)->Name(), "Scheduled Collector");
 
     CPacketSinkView::SetSettingsRunner(
         [](CPacketSink&, const std::filesystem::path*, omDir* settings) {
