@@ -19,6 +19,7 @@
 #include "shell/settings_manager_state.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/reports/gui/dlg_time_stat_settings.h"
+#include "stats/reports/gui/dlg_rep_content_settings.h"
 #include "stats/reports/gui/dlg_report_settings.h"
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
@@ -56,6 +57,7 @@ CVexaSettingsManager::CVexaSettingsManager() {
     Add(std::make_unique<CDlgStatSettings>());
     Add(std::make_unique<CDlgTimeStatSettings>());
     Add(std::make_unique<CDlgReportSettings>());
+    Add(std::make_unique<CDlgRepContentSettings>());
     Add(std::make_unique<CDlgSchedCollSettings>());
     Add(std::make_unique<CDlgWebLogSettings>());
     Add(std::make_unique<CDlgTypeFilter>());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
 
 #include <cstdint>
@@ -8,7 +10,10 @@
 
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
+#include "stats/reports/gui/dlg_rep_content_settings.h"
 #include "stats/reports/gui/dlg_report_settings.h"
+#include "stats/reports/report_object.h"
+#include "stats/stat_sink.h"
 #include "stats/reports/report_info.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
@@ -125,6 +130,67 @@ TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
     EXPECT_TRUE(page_.Xhtml()->GetValue());
     EXPECT_TRUE(page_.Weekday(6)->GetValue());
     EXPECT_FALSE(page_.Weekday(1)->GetValue());
+}
+
+// The report content page in the settings dialog, over empty settings.
+class ReportContentPage : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(manager_.RegisterPage(page_));
+        ASSERT_TRUE(manager_.AddVisiblePage(CDlgRepContentSettings::kKey, true));
+        manager_.SetInputTree(omDir());
+        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
+        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
+        PumpEvents();
+        ASSERT_TRUE(page_.HasWindow());
+    }
+    void TearDown() override {
+        if (manager_.IsInitialised()) dialog_->OnCancel();
+        PumpEvents();
+        if (omDir* tree = TestApp().GetSettingsTree()) {
+            tree->RemoveSubDir(CDlgRepContentSettings::kKey);
+        }
+    }
+
+    CDlgRepContentSettings page_;
+    omSettingsManager manager_;
+    omSettingsDlg* dialog_ = nullptr;
+    std::vector<uint32_t> messages_;
+};
+
+TEST_F(ReportContentPage, SlotsKeepTheirColumnsAndAnEnabledEmptySlotIsRefused) {
+    wxGrid* grid = page_.GetGrid();
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Total Packets");
+    EXPECT_EQ(grid->GetCellValue(0, 1), "descending");
+    EXPECT_FALSE(page_.GetEnable()->IsEnabled()) << "slot 1 is always enabled";
+    grid->SetCellValue(0, CDlgRepContentSettings::kColChart, "Pie (Small)");
+    grid->SetCellValue(0, CDlgRepContentSettings::kColEntries, "20");
+
+    page_.SwitchToSlot(2);
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    page_.GetEnable()->SetValue(true);
+    page_.OnEnable();
+    EXPECT_FALSE(page_.Validate(true));
+    EXPECT_EQ(messages_, (std::vector<uint32_t>{3009}));
+    EXPECT_EQ(page_.CurrentSlot(), 2);
+
+    page_.GetEnable()->SetValue(false);
+    page_.OnEnable();
+    page_.SwitchToSlot(0);
+    ASSERT_EQ(grid->GetNumberRows(), 1);
+    EXPECT_EQ(grid->GetCellValue(0, CDlgRepContentSettings::kColChart), "Pie (Small)");
+    EXPECT_EQ(grid->GetCellValue(0, CDlgRepContentSettings::kColEntries), "5")
+        << "20 entries are stored as 5";
+
+    ASSERT_TRUE(page_.GetValueList()->GetCount() > 0);
+    page_.GetValueList()->SetSelection(0);
+    page_.OnAdd();
+    EXPECT_EQ(grid->GetNumberRows(), 2);
+    ASSERT_TRUE(page_.ApplyChanges());
+    const std::vector<omDir> slots = ReportContentSlots(page_.SettingsDir());
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_STREQ(slots[0].GetString(kStatModuleKey, ""), "L3AddrStat");
 }
 
 }  // namespace
