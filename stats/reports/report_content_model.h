@@ -13,8 +13,8 @@
 // The chart types a report column offers, in the order the page lists them,
 // and their codes in the chart word.
 inline constexpr const char* kReportChartNames[] = {
-    "None",          "Horz Bar (HTML)", "Bar (Small)",    "Bar (Large)",    "3D Bar (Small)",
-    "3D Bar (Large)", "Pie (Small)",    "Pie (Large)",    "3D Pie (Small)", "3D Pie (Large)"};
+    "None",           "Horz Bar (HTML)", "Bar (Small)", "Bar (Large)",    "3D Bar (Small)",
+    "3D Bar (Large)", "Pie (Small)",     "Pie (Large)", "3D Pie (Small)", "3D Pie (Large)"};
 inline constexpr int kReportChartCodes[] = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8};
 // The sort choices: none, ascending, descending.
 inline constexpr const char* kReportSortNames[] = {"", "ascending", "descending"};

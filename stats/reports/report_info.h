@@ -22,7 +22,7 @@ inline constexpr const char* kDefaultReportTitle = "Network Report";
 // string element. A value read without that flag gets the default title;
 // after reading or assigning the flag is always set.
 class omReportInfo : public omScheduleInfo {
-public:
+  public:
     static omTypeRecord typeRecord;
 
     // All weekdays, text output, heading, times and total; "Vexa Report" in
@@ -41,12 +41,12 @@ public:
     // Takes only another report value.
     bool Assign(const omValBaseData& other) override;
 
-protected:
+  protected:
     uint8_t StoredTag() const override { return kTagReportInfo; }
     size_t EncodeExtra(omBerArchive& archive) const override;
     int DecodeExtra(omBerArchive& archive) override;
 
-private:
+  private:
     std::string title_ = kDefaultReportTitle;
 };
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/values/dir_handle.h"
-
 #include "stats/reports/report_info.h"
 #include "stats/reports/report_writer.h"
 #include "stats/reports/schedule_object.h"
@@ -36,7 +35,7 @@ std::vector<omDir> ReportContentSlots(const omDir& content);
 // is kept in memory while it is written and replaces the target files as a
 // whole when the run writes it.
 class omReportObject : public omScheduleObject, public omReportWriter {
-public:
+  public:
     static constexpr const char* kOpenFailedText = "Failed to open report file";
 
     // `settings` is copied.
@@ -69,7 +68,7 @@ public:
     // The HTML report's support files, copied into the output folder.
     static constexpr const char* kSupportFiles[] = {"vexa.css", "ascend.png", "descend.png"};
 
-private:
+  private:
     void CopySupportFiles() const;
 
     omReportInfo* reportSettings_;  // owned by the schedule base

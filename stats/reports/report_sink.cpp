@@ -15,6 +15,7 @@ void CReportSink::AddSettingsPages(omSettingsManager& manager) {
 
 const CPacketSinkType& ReportGeneratorSinkType() {
     static constexpr uint32_t kName = 221;
-    static const CPacketSinkType type(kName, []() -> CPacketSink* { return new CReportSink; }, true);
+    static const CPacketSinkType type(
+        kName, []() -> CPacketSink* { return new CReportSink; }, true);
     return type;
 }

@@ -66,8 +66,8 @@ std::string ColourText(COLORREF colour) {
 // The rows written of a table: from the heading (when asked) to the row limit.
 struct RowRange {
     long first = 0;
-    long end = 0;   // one past the last written row
-    long count = 0; // every row of the data source; the Total row's index
+    long end = 0;    // one past the last written row
+    long count = 0;  // every row of the data source; the Total row's index
 };
 
 RowRange RowsOf(CStatDataSrc& source, uint32_t flags, int rowLimit) {
@@ -103,12 +103,24 @@ std::string ReportHtmlEscape(std::string_view text) {
         const auto c = static_cast<unsigned char>(text.front());
         if (c < 0x80) {
             switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&#39;"; break;
-                default: out += static_cast<char>(c); break;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&#39;";
+                    break;
+                default:
+                    out += static_cast<char>(c);
+                    break;
             }
             text.remove_prefix(1);
             continue;
@@ -253,8 +265,7 @@ void omReportWriter::WriteHtmlHead(std::ostream& out, bool xhtml) {
         out << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">"
             << kEol;
-        out << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\">"
-            << kEol;
+        out << "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\">" << kEol;
     } else {
         out << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
                "\"http://www.w3.org/TR/html4/loose.dtd\">"
@@ -272,8 +283,8 @@ void omReportWriter::WriteHtmlHead(std::ostream& out, bool xhtml) {
     out << "<body>" << kEol;
     out << "<table class=\"nb100\">" << kEol << "<tr>" << kEol;
     out << "<td class=\"title_l\">"
-        << (facts_.title.empty() ? std::string(kNbsp) : ReportHtmlEscape(facts_.title))
-        << "</td>" << kEol;
+        << (facts_.title.empty() ? std::string(kNbsp) : ReportHtmlEscape(facts_.title)) << "</td>"
+        << kEol;
     out << "<td class=\"title_r\">"
         << (facts_.computerName.empty() ? std::string(kNbsp)
                                         : ReportHtmlEscape(facts_.computerName))
@@ -295,15 +306,18 @@ void omReportWriter::WriteHtmlModule(std::ostream& out, bool xhtml) {
     CStatDataSrc& source = *currentSource_;
     const uint32_t flags = facts_.flags;
     if (flags & kReportTimeAndTitles) {
-        out << "<h1>" << currentCollector_->GetStatType().GetDisplayName(facts_.easyMode)
-            << "</h1>" << kEol;
+        out << "<h1>" << currentCollector_->GetStatType().GetDisplayName(facts_.easyMode) << "</h1>"
+            << kEol;
     }
     out << "<table class=\"report\">" << kEol;
     const int columns = source.GetColumnCount();
     const RowRange rows = RowsOf(source, flags, facts_.rowLimit);
     for (long row = rows.first; row < rows.end; ++row) {
-        out << "<tr class=\"" << (row < 0 ? "heading" : row % 2 == 0 ? "data1" : "data2") << "\">"
-            << kEol;
+        out << "<tr class=\""
+            << (row < 0        ? "heading"
+                : row % 2 == 0 ? "data1"
+                               : "data2")
+            << "\">" << kEol;
         for (int col = 0; col < columns; ++col) {
             const ReportCell cell = ReadCell(source, col, row);
             out << "<td class=\"" << (cell.IsNumber() ? "num" : "txt") << "\">"
@@ -351,8 +365,7 @@ void omReportWriter::WriteHtmlModule(std::ostream& out, bool xhtml) {
     out << (xhtml ? "<hr noshade=\"noshade\" />" : "<hr noshade>") << kEol;
 }
 
-void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int column,
-                                         int chartWord) {
+void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int column, int chartWord) {
     int entries = (chartWord >> 8) & 0xF;
     if (entries == 0) entries = kReportChartEntriesDefault;
     if (!chart_ && chartFactory_) chart_ = chartFactory_();
@@ -404,8 +417,8 @@ void omReportWriter::WriteHtmlLegend(std::ostream& out, ReportChartMaker& chart)
 void omReportWriter::WriteHtmlBarTable(std::ostream& out, bool xhtml, int column, int entries) {
     if (!currentSource_) return;
     CStatDataSrc& source = *currentSource_;
-    const int k = entries < 1 ? kReportChartEntriesDefault
-                              : std::min(entries, kReportChartEntriesMax);
+    const int k =
+        entries < 1 ? kReportChartEntriesDefault : std::min(entries, kReportChartEntriesMax);
     CUGCell heading;
     std::string title;
     if (source.GetCell(column, -1, &heading) == kUgSuccess) heading.GetTextCopy(title);

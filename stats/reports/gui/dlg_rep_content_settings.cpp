@@ -54,12 +54,12 @@ void CDlgRepContentSettings::CreateControls(wxPanel& panel) {
 
     auto* slotRow = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < CReportContentModel::kSlots; ++i) {
-        slots_[static_cast<size_t>(i)] = new wxToggleButton(
-            &panel, kFirstSlotId + i, wxString::Format("&%d", i + 1), wxDefaultPosition,
-            wxSize(32, -1));
+        slots_[static_cast<size_t>(i)] =
+            new wxToggleButton(&panel, kFirstSlotId + i, wxString::Format("&%d", i + 1),
+                               wxDefaultPosition, wxSize(32, -1));
         slotRow->Add(slots_[static_cast<size_t>(i)], 0, wxRIGHT, 2);
         slots_[static_cast<size_t>(i)]->Bind(wxEVT_TOGGLEBUTTON,
-                                            [this, i](wxCommandEvent&) { SwitchToSlot(i); });
+                                             [this, i](wxCommandEvent&) { SwitchToSlot(i); });
     }
     enable_ = new wxCheckBox(&panel, kEnableId, "Enable");
     slotRow->Add(enable_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
@@ -105,10 +105,14 @@ void CDlgRepContentSettings::CreateControls(wxPanel& panel) {
 
     module_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnModuleChosen(); });
     values_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnAdd(); });
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddId);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveId);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(-1); }, kUpId);
-    panel.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(1); }, kDownId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(-1); }, kUpId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(1); }, kDownId);
 }
 
 bool CDlgRepContentSettings::DestroyWindow() {
@@ -133,8 +137,8 @@ void CDlgRepContentSettings::Load(const omDir& dir) {
 void CDlgRepContentSettings::StoreGrid() {
     if (!grid_) return;
     if (grid_->IsCellEditControlEnabled()) grid_->SaveEditControlValue();
-    const int rows = std::min<int>(grid_->GetNumberRows(),
-                                   static_cast<int>(model_.At(slot_).rows.size()));
+    const int rows =
+        std::min<int>(grid_->GetNumberRows(), static_cast<int>(model_.At(slot_).rows.size()));
     for (int row = 0; row < rows; ++row) {
         model_.SetSort(slot_, row, grid_->GetCellValue(row, kColSort).utf8_string());
         long entries = 0;

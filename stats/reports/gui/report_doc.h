@@ -31,7 +31,7 @@ inline constexpr uint32_t kWriteReportMessage = 0xDCB;
 // while it is written. Cancelling a run waits for the hub, so it is never
 // done under the document's lock.
 class CReportDoc : public CScheduleDoc {
-public:
+  public:
     CReportDoc();
     ~CReportDoc() override;
 
@@ -86,7 +86,7 @@ public:
     static constexpr const char* kRunningTillText = "Report running till";
     static constexpr const char* kFailureText = "Report failure";
 
-protected:
+  protected:
     // Start and Stop collect are always disabled: the runs start and stop
     // collecting.
     bool TryBefore(wxEvent& event) override;
@@ -96,7 +96,7 @@ protected:
     // the post failed (the caller then writes it).
     virtual bool PostToWriter(omReportObject* run);
 
-private:
+  private:
     omReportObject* Find(const omScheduleObject& run);
     // Takes the run out of both lists; false when it was in neither.
     bool TakeRun(omReportObject* run, std::unique_ptr<omReportObject>& owned);

@@ -7,7 +7,7 @@ class omWindowView;
 // The MDI child frame of a report generator: its message view over the whole
 // client area.
 class CReportFrame : public omMaxMDIChildWnd {
-public:
+  public:
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 300;
     static constexpr uint32_t kHelpId = 3;
@@ -20,6 +20,6 @@ public:
                 omWindowView* view);
     uint32_t GetHelpId() const override { return kHelpId; }
 
-private:
+  private:
     wxDECLARE_DYNAMIC_CLASS(CReportFrame);
 };

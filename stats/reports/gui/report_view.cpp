@@ -39,8 +39,7 @@ bool CReportView::OnCreate(wxDocument* document, long) {
 }
 
 CReportDocTemplate::CReportDocTemplate(wxDocManager* manager)
-    : CPacketStatDocTemplate(manager,
-                             wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))),
-                             wxString(), wxString(), wxString(), "Report", "Report View",
-                             CLASSINFO(CReportDoc), CLASSINFO(CReportView), nullptr,
-                             wxTEMPLATE_INVISIBLE) {}
+    : CPacketStatDocTemplate(
+          manager, wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))), wxString(),
+          wxString(), wxString(), "Report", "Report View", CLASSINFO(CReportDoc),
+          CLASSINFO(CReportView), nullptr, wxTEMPLATE_INVISIBLE) {}

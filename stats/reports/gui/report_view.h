@@ -6,7 +6,7 @@
 // The status lines of a report generator's runs: "Report Status" and "Time".
 // Its first messages plan the first run.
 class CReportView : public CMessageView {
-public:
+  public:
     static constexpr int kIconId = 264;
 
     CReportView() : CMessageView(2) {}
@@ -19,12 +19,12 @@ public:
     // MDI frame and shows itself there.
     bool OnCreate(wxDocument* document, long flags) override;
 
-private:
+  private:
     wxDECLARE_DYNAMIC_CLASS(CReportView);
 };
 
 // The report generator's template: its documents are named "Report".
 class CReportDocTemplate : public CPacketStatDocTemplate {
-public:
+  public:
     explicit CReportDocTemplate(wxDocManager* manager);
 };

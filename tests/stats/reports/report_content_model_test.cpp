@@ -14,9 +14,7 @@ namespace {
 constexpr int32_t kTotalPackets = 38;
 constexpr int32_t kSentPackets = 6;
 
-const StatColumnDef& Column(int32_t id) {
-    return *FindStatColumn(StatColumnTable::kDuplex, id);
-}
+const StatColumnDef& Column(int32_t id) { return *FindStatColumn(StatColumnTable::kDuplex, id); }
 
 omDir NewDir() {
     omDir dir;
@@ -75,8 +73,7 @@ TEST(ReportContentModel, SavedSlotsAreTheReportsModules) {
     }
     EXPECT_EQ(modules, (std::vector<std::string>{"L3AddrStat", "L2AddrStat"}));
     omReportObject run(omReportInfo(), nullptr);
-    CStatDataSrc* source =
-        run.AddModuleFrom(section, CreateStatCollector("L3AddrStat"));
+    CStatDataSrc* source = run.AddModuleFrom(section, CreateStatCollector("L3AddrStat"));
     ASSERT_TRUE(source);
     EXPECT_EQ(run.Module(0).sortColumn, 1);
     EXPECT_EQ(run.Module(0).sortDirection, 16);

@@ -19,6 +19,8 @@
 #include "stats/stat_sink.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/reports/scoped_time_zone.h"
+#include "tests/stats/stat_data_src_support.h"
+#include "tests/stats/stat_test_support.h"
 #include "tests/stored_value_bytes.h"
 
 namespace {
@@ -41,13 +43,13 @@ TEST(ReportInfo, DefaultsAndStoredForm) {
     EXPECT_EQ(s.name, "Vexa Report");
     EXPECT_EQ(s.directory, "C:");
     EXPECT_EQ(info.Title(), "Network Report");
-    const Bytes golden = {0x4E, 0x2D,                                     //
-                          0x04, 0x02, 'C',  ':',                          //
-                          0x04, 0x0B, 'V',  'e',  'x',  'a',  ' ',  'R',  //
-                          'e',  'p',  'o',  'r',  't',                    //
-                          0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C, 0x18, 0x00, //
-                          0x01, 0x01, 0x06, 0x7F,                         //
-                          0x04, 0x0E, 'N',  'e',  't',  'w',  'o',  'r',  //
+    const Bytes golden = {0x4E, 0x2D,                                      //
+                          0x04, 0x02, 'C',  ':',                           //
+                          0x04, 0x0B, 'V',  'e',  'x',  'a',  ' ',  'R',   //
+                          'e',  'p',  'o',  'r',  't',                     //
+                          0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C, 0x18, 0x00,  //
+                          0x01, 0x01, 0x06, 0x7F,                          //
+                          0x04, 0x0E, 'N',  'e',  't',  'w',  'o',  'r',   //
                           'k',  ' ',  'R',  'e',  'p',  'o',  'r',  't'};
     EXPECT_EQ(stored_value_test::Encode(info), golden);
 
@@ -248,8 +250,8 @@ TEST_F(ReportRunTest, ReplayedCaptureGivesTheGoldenReport) {
     ReportContent::Column(protocols, 52, kReportSortAscending);
     ReportContent::Column(protocols, 56);
     for (const omDir& slot : ReportContentSlots(content.Root())) {
-        ASSERT_TRUE(run.AddModuleFrom(
-            slot, CreateStatCollector(slot.GetString(kStatModuleKey, ""))));
+        ASSERT_TRUE(
+            run.AddModuleFrom(slot, CreateStatCollector(slot.GetString(kStatModuleKey, ""))));
     }
     ASSERT_TRUE(run.OpenReportFiles());
 
@@ -271,6 +273,33 @@ TEST_F(ReportRunTest, ReplayedCaptureGivesTheGoldenReport) {
               ReadFile(VEXA_TEST_DATA_DIR "/dns_tcp_report.txt"));
     EXPECT_EQ(ReadFile(folder_ + "/Net 1970-01-01 00h00.htm"),
               ReadFile(VEXA_TEST_DATA_DIR "/dns_tcp_report.htm"));
+}
+
+// The chart images of the HTML report come from the report chart holder.
+TEST_F(ReportRunTest, ChartColumnsGetImagesInTheChartFolder) {
+    omReportObject run(Settings(folder_, 0x7F | kReportHtml), nullptr);
+    ReportContent content;
+    omDir slot = content.Slot(0, "L3AddrStat");
+    ReportContent::Column(slot, 0);
+    ReportContent::Column(slot, 6, kReportSortDescending, 1 | 3 << 8);
+    ReportContent::Column(slot, 38, 0, 5);
+    ASSERT_TRUE(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")));
+    ASSERT_TRUE(run.OpenReportFiles());
+    stat_test::NamedAddress a("alpha", "", "", 0), b("beta", "", "", 0);
+    stat_test::Frame frame;
+    frame.L3(&a, &b);
+    stat_test::Feed(*run.Module(0).collector, frame, 3);
+    ASSERT_TRUE(run.WriteReport());
+
+    const std::string html = ReadFile(folder_ + "/Net 1970-01-01 00h00.htm");
+    for (const char* n : {"1", "2"}) {
+        const std::string name = std::string("Net 1970-01-01 00h00 c") + n + ".png";
+        EXPECT_TRUE(fs::exists(folder_ + "/chart/" + name)) << name;
+        EXPECT_NE(html.find("<img src=\"chart/Net%201970-01-01%2000h00%20c" + std::string(n) +
+                            ".png\" alt=\"Chart\" border=\"0\">"),
+                  std::string::npos)
+            << html;
+    }
 }
 
 }  // namespace

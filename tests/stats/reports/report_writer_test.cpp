@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,8 +36,10 @@ class UtcZone {
         tzset();
     }
     ~UtcZone() {
-        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -99,8 +101,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(ReportWriterTest, TextTableWithTitlesHeadingAndTotal) {
-    writer_.Facts() = {kReportTimeAndTitles | kReportColumnHeading | kReportTotalRow,
-                       "Net", 0, kStart, kEnd};
+    writer_.Facts() = {kReportTimeAndTitles | kReportColumnHeading | kReportTotalRow, "Net", 0,
+                       kStart, kEnd};
     writer_.Facts().easyMode = false;
     AddHosts(2, {{kAddressUser, 0}, {kSentPackets, 0}});
     AddHosts(1, {{kAddressUser, 0}, {kSentPackets, 0}});
@@ -273,12 +275,14 @@ TEST_F(ReportWriterTest, BarTableTakesTheFirstRowsAndARest) {
     };
     const Case cases[] = {
         // Three rows, five bars asked: the sink's 0 ends the bars, no rest.
-        {2, 5,
+        {2,
+         5,
          {"<td class=\"barfull\" width=\"100%\">host2|&nbsp;",
           "<td class=\"barfull\" width=\"50%\">host1|&nbsp;"},
          {"2", "4", "6", "8", "10", "12", "14", "16", "18", "20"}},
         // Twenty senders, two bars: the rest (10 + ... + 180) is the largest.
-        {20, 2,
+        {20,
+         2,
          {"<td class=\"barfull\" width=\"11%\">&nbsp;|host20",
           "<td class=\"barfull\" width=\"11%\">&nbsp;|host19",
           "<td class=\"barfull\" width=\"95%\">Other|&nbsp;"},
@@ -286,7 +290,8 @@ TEST_F(ReportWriterTest, BarTableTakesTheFirstRowsAndARest) {
     };
     for (const Case& c : cases) {
         writer_.ClearModules();
-        AddHosts(c.hosts, {{kAddressUser, 0}, {kSentPackets, kReportChartHtmlBars | c.entries << 8}});
+        AddHosts(c.hosts,
+                 {{kAddressUser, 0}, {kSentPackets, kReportChartHtmlBars | c.entries << 8}});
         const std::string html = Html();
         EXPECT_EQ(Bars(html), c.bars) << html;
         std::vector<std::string> axis;

@@ -12,9 +12,9 @@
 #include "foundation/ui/settings_manager.h"
 #include "stats/reports/gui/dlg_rep_content_settings.h"
 #include "stats/reports/gui/dlg_report_settings.h"
+#include "stats/reports/report_info.h"
 #include "stats/reports/report_object.h"
 #include "stats/stat_sink.h"
-#include "stats/reports/report_info.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
 namespace {
@@ -89,8 +89,7 @@ TEST_F(ReportPage, FormatsAndOptionsBecomeFlags) {
         {false, false, false, false, false, false, kReportText},
         {false, false, true, false, false, false, kReportHtml | kReportXhtml},
         {true, true, false, true, true, true,
-         kReportText | kReportHtml | kReportTimeAndTitles | kReportColumnHeading |
-             kReportTotalRow},
+         kReportText | kReportHtml | kReportTimeAndTitles | kReportColumnHeading | kReportTotalRow},
     };
     for (const Case& c : cases) {
         page_.Text()->SetValue(c.text);
@@ -123,7 +122,8 @@ TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
     s.flags = 0x41 | kReportXhtml;
     omDir file;
     ASSERT_TRUE(file.Reset());
-    file.SetValue(CDlgReportSettings::kValueKey, omRef<omReportInfo>(new omReportInfo(s, "F")).Get());
+    file.SetValue(CDlgReportSettings::kValueKey,
+                  omRef<omReportInfo>(new omReportInfo(s, "F")).Get());
     page_.LoadFromDir(file, 0);
     EXPECT_FALSE(page_.Text()->GetValue());
     EXPECT_TRUE(page_.Html()->GetValue()) << "XHTML is written as HTML";

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <wx/weakref.h>
-
 #include <unistd.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
@@ -50,10 +49,10 @@ std::string ReadFile(const fs::path& path) {
 
 // Counts the main-window closes an automatic-mode document asks for.
 class CountingReportDoc : public CReportDoc {
-public:
+  public:
     int closes = 0;
 
-protected:
+  protected:
     void CloseMainWindow() override { ++closes; }
 };
 
@@ -61,7 +60,7 @@ protected:
 // file as adapter 0, which the sink's settings mark active; one module of L2
 // addresses with their sent packets, sorted descending.
 class ReportWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(SharedCapturesPresent());
         root_ = fs::temp_directory_path() / ("vexa-report-gui-" + std::to_string(::getpid()));
