@@ -91,7 +91,7 @@ class ReportWindow : public testing::Test {
         fs::remove_all(root_);
     }
 
-    void Open(CReportDoc* doc, const std::string& directory) {
+    void Open(CReportDoc* doc, const std::string& directory, int every = 60, int forMinutes = 60) {
         ReportsTestApp& app = TestApp();
         sink_ = std::make_unique<CReportSink>();
         CReportSink* sink = sink_.get();
@@ -107,6 +107,8 @@ class ReportWindow : public testing::Test {
         omScheduleSettings s = omReportInfo().Schedule();
         s.directory = directory;
         s.name = "Net";
+        s.everyMinutes = every;
+        s.forMinutes = forMinutes;
         s.flags = kScheduleWeekdayMask | kReportText | kReportHtml | kReportColumnHeading |
                   kReportTotalRow | kReportHasTitle;
         ASSERT_TRUE(settings.GetOrCreateSubDir(kReportSettingsSection)
@@ -238,6 +240,54 @@ TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
     EXPECT_EQ(doc->Runs().size(), 1u) << "the failed run stays until the document closes";
     doc->ScheduleFirst();
     EXPECT_EQ(doc->Runs().size(), 1u);
+}
+
+// Whether collecting goes on when a run ends: while another run runs, or the
+// next start is at most 30 seconds away.
+TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {
+    struct Case {
+        int every, forMinutes;
+        bool collectingAfterFirstEnd;
+    };
+    const Case cases[] = {{10, 15, true}, {60, 10, false}, {60, 60, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << c.every << " for " << c.forMinutes);
+        platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+        platform::ScopedClockSource useClock(clock);
+        const auto advanceTo = [&clock](int64_t when) {
+            const int64_t now = platform::UnixTimeSeconds();
+            if (when > now) clock.Advance((when - now) * 1'000'000'000LL);
+        };
+        TestApp().ResetRecords();
+        Open(new CountingReportDoc(), root_.string(), c.every, c.forMinutes);
+        auto* doc = static_cast<CReportDoc*>(doc_);
+        ASSERT_EQ(doc->Runs().size(), 1u);
+        omReportObject* first = doc->Runs().front();
+        const int64_t firstEnd = first->StartTime() + c.forMinutes * 60;
+        advanceTo(first->StartTime());
+        ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+        EXPECT_TRUE(doc->IsCollecting());
+        // Every run that starts before the first one ends.
+        while (true) {
+            const std::vector<omReportObject*> runs = doc->Runs();
+            omReportObject* next = runs.back();
+            if (next->StartTime() >= firstEnd) break;
+            const size_t running = doc->RunningRuns().size();
+            advanceTo(next->StartTime());
+            ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == running + 1; }));
+        }
+        advanceTo(firstEnd);
+        ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
+        PumpEvents();
+        EXPECT_EQ(doc->IsCollecting(), c.collectingAfterFirstEnd);
+        doc_->GetFirstView()->GetFrame()->Close(true);
+        PumpEvents();
+        EXPECT_FALSE(docAlive_);
+        for (const auto& post : TestApp().worker) {
+            delete static_cast<omReportObject*>(post.lParam);
+        }
+        TestApp().ResetRecords();
+    }
 }
 
 }  // namespace
