@@ -1,6 +1,5 @@
 #include "stats/reports/gui/time_stat_doc.h"
 
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <ctime>
