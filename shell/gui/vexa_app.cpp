@@ -13,27 +13,18 @@
 #include <system_error>
 
 #include "capture/gui/packet_source_frame.h"
-#include "foundation/ui/check_tree.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
-#include "addressdb/address_types.h"
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
-#include "decode/protocol_directory.h"
 #include "decode/dump_writer.h"
-#include "foundation/values/library_types.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
-#include "packetlist/packet_list_column_entry.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_sink.h"
-#include "stats/stat_value_types.h"
-#include "stats/reports/report_info.h"
 #include "stats/reports/report_sink.h"
-#include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sink.h"
-#include "stats/reports/sched_coll_info.h"
 #include "stats/reports/sched_coll_sink.h"
 #include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
@@ -53,6 +44,7 @@
 #include "shell/gui/vexa_help.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
+#include "shell/persistent_types.h"
 #include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
 
@@ -204,17 +196,8 @@ bool CVexaApp::InitInstance() {
     omAddStartupSizeClasses(omSizeClassTable::Shared());
     commandLine_ = ParseCommandLine(CommandLineParams());
     LoadStartupSettings();
-    // Every type the settings files and the application data file store.
     omTypeRegistry& types = omTypeRegistry::Shared();
-    omRegisterLibraryTypes(types);
-    omRegisterAddressTypes(types);
-    omRegisterProtocolTypes(types);
-    omRegisterCheckTreeTypes(types);
-    omRegisterPacketListTypes(types);
-    RegisterStatValueTypes(types);
-    RegisterReportValueTypes(types);
-    RegisterTimeStatValueTypes(types);
-    RegisterScheduleValueTypes(types);
+    RegisterPersistentTypes(types);
     types.Build();
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();

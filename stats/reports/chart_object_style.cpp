@@ -1,5 +1,24 @@
 #include "stats/reports/chart_object_style.h"
 
+#include "foundation/values/type_registry.h"
+
+namespace {
+
+constexpr uint32_t kChartStyleArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 40};
+constexpr uint32_t kChartStyleListArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 41};
+
+}  // namespace
+
+omTypeRecord omChartObjectStyle::typeRecord{"CHART_OBJ_STYLE", kChartStyleArcs,
+                                            &omChartObjectStyle::CreateInstance};
+omTypeRecord omChartObjectStylePalette::typeRecord{"CHART_OBJ_STYLE_LIST", kChartStyleListArcs,
+                                                   &omChartObjectStylePalette::CreateInstance};
+
+void RegisterChartValueTypes(omTypeRegistry& registry) {
+    registry.Add(omChartObjectStyle::typeRecord);
+    registry.Add(omChartObjectStylePalette::typeRecord);
+}
+
 omValBaseData* omChartObjectStyle::CreateInstance() { return new omChartObjectStyle(); }
 
 omValBaseData* omChartObjectStyle::Clone() const {

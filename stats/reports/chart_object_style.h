@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/ui/ug_cell.h"
+#include "foundation/values/type_record.h"
 #include "foundation/values/val_base_data.h"
 #include "foundation/values/value_list.h"
 #include "platform/chart/chart_kit.h"
@@ -15,12 +16,14 @@ class omChartObjectStyle : public omValBaseData {
     omChartObjectStyle(COLORREF colour, int32_t style1, int32_t style2, int32_t style3)
         : colour_(colour), style1_(style1), style2_(style2), style3_(style3) {}
 
+    static omTypeRecord typeRecord;
     // The type's factory: colour 0, styles -1, -1, -1.
     static omValBaseData* CreateInstance();
 
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return "CHART_OBJ_STYLE"; }
+    const char* GetTypeName() const override { return typeRecord.name; }
+    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     bool Assign(const omValBaseData& other) override;
 
@@ -42,17 +45,23 @@ class omChartObjectStyle : public omValBaseData {
 // "CHART_OBJ_STYLE_LIST": a sequence of chart styles.
 class omChartObjectStylePalette : public omValSequenceOf<omChartObjectStyle> {
   public:
+    static omTypeRecord typeRecord;
     static omValBaseData* CreateInstance();
 
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return "CHART_OBJ_STYLE_LIST"; }
+    const char* GetTypeName() const override { return typeRecord.name; }
+    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     bool Assign(const omValBaseData& other) override;
 
     // The style at a position (lent), or null.
     const omChartObjectStyle* StyleAt(int32_t index) const;
 };
+
+class omTypeRegistry;
+// Hands the chart style types to the registry.
+void RegisterChartValueTypes(omTypeRegistry& registry);
 
 // The default palette, shared and filled once: twelve styles (styles -1, 0, -1)
 // in red, green, blue, yellow, magenta, cyan and their dark forms.

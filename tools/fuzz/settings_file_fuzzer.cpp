@@ -1,6 +1,5 @@
-// Reads arbitrary bytes as a whole-set settings file, with the persistent
-// types of the values, the address database and the protocol directory
-// registered. A file that reads must write again, and what is written must
+// Reads arbitrary bytes as a whole-set settings file, with every persistent
+// type of the program registered. A file that reads must write again, and what is written must
 // read back into a tree that writes the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "addressdb/address_types.h"
-#include "decode/protocol_directory.h"
 #include "foundation/ui/settings_file.h"
 #include "foundation/values/data_connection.h"
-#include "foundation/values/library_types.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
+#include "shell/persistent_types.h"
 #include "tools/fuzz/fuzz_input_file.h"
 
 namespace {
@@ -39,9 +36,7 @@ std::string WriteBack(const std::filesystem::path& file, const omDir& tree) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     omAddStartupSizeClasses(omSizeClassTable::Shared());
     omTypeRegistry& types = omTypeRegistry::Shared();
-    omRegisterLibraryTypes(types);
-    omRegisterAddressTypes(types);
-    omRegisterProtocolTypes(types);
+    RegisterPersistentTypes(types);
     return types.Build() ? 0 : 1;
 }
 
