@@ -54,11 +54,13 @@ FieldEnd ReadField(CTextFileReader& reader, std::string& field) {
 }
 
 // A field cut at its length limit may end inside a UTF-8 sequence; that
-// sequence is dropped. A text that is not UTF-8 is read as Windows-1252.
-std::string AsUtf8(std::string_view text) {
+// sequence is dropped. A text that is not UTF-8 is read as Windows-1252 (whose
+// letters above 0xBF look like UTF-8 lead bytes, so a field that was not cut
+// is never shortened).
+std::string AsUtf8(std::string_view text, bool mayBeCut) {
     if (IsUtf8(text)) return std::string(text);
     size_t cut = text.size();
-    for (size_t back = 1; back <= std::min<size_t>(3, text.size()); ++back) {
+    for (size_t back = 1; mayBeCut && back <= std::min<size_t>(3, text.size()); ++back) {
         const unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
         if ((c & 0xC0) == 0xC0) {
             cut = text.size() - back;
@@ -97,7 +99,9 @@ bool ReadAddressImportFile(const std::filesystem::path& path,
         const std::string_view address = TrimWhiteSpace(first);
         const std::string_view name = TrimWhiteSpace(second);
         if (address.empty() || name.empty()) continue;
-        line(AddressImportLine{lineNumber, std::string(address), AsUtf8(name)});
+        std::string utf8 = AsUtf8(name, second.size() >= kImportFieldMaxLength);
+        if (utf8.empty()) continue;
+        line(AddressImportLine{lineNumber, std::string(address), std::move(utf8)});
     }
     return true;
 }

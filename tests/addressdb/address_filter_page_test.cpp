@@ -376,6 +376,24 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     EXPECT_FALSE(model.Import(::testing::TempDir()).readable);
 }
 
+// A short Windows-1252 name whose last letter looks like a UTF-8 lead byte
+// keeps it; only a field cut at the limit loses a broken last sequence.
+TEST(AddressImportFile, ShortWindows1252NamesKeepTheirLastLetter) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / "names_1252.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "000000000001,M\xfc\n000000000002,\xf6\n000000000003,"
+            << std::string(kImportFieldMaxLength - 1, 'n') << "\xc3\xa9\n";
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadAddressImportFile(path, [&](const AddressImportLine& line) {
+        names.push_back(line.name);
+    }));
+    std::filesystem::remove(path);
+    EXPECT_EQ(names, (std::vector<std::string>{"M\xc3\xbc", "\xc3\xb6",
+                                               std::string(kImportFieldMaxLength - 1, 'n')}));
+}
+
 TEST(AddressImportFile, TellsImportFilesByTheirExtensionInAnyCase) {
     EXPECT_TRUE(IsAddressImportFile("a/b.TXT"));
     EXPECT_TRUE(IsAddressImportFile("list.Csv"));
