@@ -121,16 +121,19 @@ void vexaBaseDoc<TBase>::OnStartCollect() {
     if (collecting_ || readOnlyContent_) return;
     collecting_ = true;
     OnCollectStarting();
+    // The sink's bit is active before the sink joins its sources: reception
+    // starts as soon as the hub thread makes the first subscription, and the
+    // frames dispatched before the bit were set would reach no sink (a
+    // replayed adapter plays its whole file at that moment).
+    CFilterBitRegistry* registry = context_ ? &context_->GetFilterBitRegistry() : nullptr;
+    if (registry) registry->ActivateBits(sinkBit_ & registry->AllocatedBits());
     if (!sink_ || !sink_->AttachToSources(Sources(), false)) {
+        if (registry) registry->DeactivateBits(sinkBit_);
         collecting_ = false;
         return;
     }
     if (context_) context_->PostDocumentsHint(dochint::kCollectStarted, sink_);
     tickSink_.SetDocument(this);
-    if (context_) {
-        CFilterBitRegistry& registry = context_->GetFilterBitRegistry();
-        registry.ActivateBits(sinkBit_ & registry.AllocatedBits());
-    }
     if (CTickNotificationSource* source = TickSource(); source && source->Subscribe(&tickSink_)) {
         WaitUntilSubscribed(*source, &tickSink_);
     }

@@ -1,0 +1,88 @@
+// Start collect against a source that delivers as soon as reception starts:
+// a replayed adapter plays its whole file the moment the first sink joins.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "capture/buffer_iterator.h"
+#include "capture/device.h"
+#include "capture/packet_source.h"
+#include "capture/ring_buffered_sink.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "platform/capture/replay_capture_adapter.h"
+#include "platform/capture/replay_file.h"
+#include "tests/packetlist/gui/docs_test_app.h"
+#include "tests/shared_captures.h"
+
+namespace {
+
+class DeletingSinkList : public IF_PacketSinkList {
+  public:
+    void RemoveSink(CPacketSink* sink) override { delete sink; }
+};
+
+// A live sink attached to one replayed source. Its attach returns only once
+// the replay has ended: the UI thread is held up right after the
+// subscription while the capture thread dispatches every frame, the order a
+// loaded machine can produce.
+class ReplayAttachingSink : public CRingBufferedSink {
+  public:
+    explicit ReplayAttachingSink(CPacketSource& source) : source_(source) {}
+    bool AttachToSources(std::span<CPacketSourceBase* const>, bool) override {
+        if (!source_.Subscribe(this)) return false;
+        while (!source_.WaitForCaptureEnd(std::chrono::seconds(1))) {
+        }
+        return true;
+    }
+    bool DetachFromSources(std::span<CPacketSourceBase* const>) override {
+        source_.Unsubscribe(this);
+        return true;
+    }
+
+  private:
+    CPacketSource& source_;
+};
+
+size_t StoredRecords(CPacketSink& sink) {
+    std::unique_ptr<CCookieIterator> records(sink.CreateCookieIterator());
+    size_t count = 0;
+    while (records && records->Next()) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(CollectStart, FramesDispatchedWhileStartCollectIsStillRunningReachTheList) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    DocsTestApp& app = TestApp();
+    std::string error;
+    std::shared_ptr<const platform::ReplayFile> file =
+        platform::ReplayFile::Load(SharedCapture("pim-packet-assortment.pcap"), &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_GT(file->FrameCount(), 0u);
+    // The source outlives the list: the stored records refer to it.
+    CDevice device(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error));
+    ASSERT_TRUE(device.IsOpen() && device.QueryAdapter(nullptr)) << error;
+    CPacketSource source(device, app.registry, app.time.Scale());
+    source.SetSourceIndex(0);
+    ASSERT_TRUE(source.StartCaptureThread(*app.linkFinder));
+
+    DeletingSinkList sinks;
+    auto* sink = new ReplayAttachingSink(source);
+    ASSERT_TRUE(sink->CreateBuffer(1u << 20));
+    sink->SetFilterBit(app.registry.AllocateSinkBit());
+    sink->SetEngines({&app.registry, app.manager.get()});
+    sink->SetView(&sinks, 0);
+    auto* doc = dynamic_cast<CPacketListDoc*>(app.OpenSinkDocument(sink, ""));
+    ASSERT_NE(doc, nullptr);
+    if (!doc->IsCollecting()) doc->OnStartCollect();
+    EXPECT_TRUE(doc->IsCollecting());
+    EXPECT_EQ(StoredRecords(*sink), file->FrameCount())
+        << "the sink was subscribed when the frames came";
+    doc->OnStopCollect();
+    app.docManager->CloseDocument(doc, true);
+}
