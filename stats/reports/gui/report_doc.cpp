@@ -1,7 +1,5 @@
 #include "stats/reports/gui/report_doc.h"
 
-#include <wx/app.h>
-#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <mutex>
@@ -239,13 +237,6 @@ bool CReportDoc::TryBefore(wxEvent& event) {
     return CScheduleDoc::TryBefore(event);
 }
 
-void CReportDoc::CloseMainWindow() {
-    if (!wxTheApp) return;
-    wxTheApp->CallAfter([] {
-        if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close();
-    });
-}
-
 bool CReportDoc::OnNewDocument() {
     if (!CScheduleDoc::OnNewDocument()) return false;
     SetTitle(wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))));
@@ -265,9 +256,7 @@ bool CReportDoc::OnCloseDocument() {
 
 std::vector<omReportObject*> CReportDoc::Runs() {
     std::lock_guard guard(lock_);
-    std::vector<omReportObject*> runs;
-    for (const auto& run : runs_) runs.push_back(run.get());
-    return runs;
+    return RunPointers(runs_);
 }
 
 std::vector<omReportObject*> CReportDoc::RunningRuns() {
@@ -277,19 +266,10 @@ std::vector<omReportObject*> CReportDoc::RunningRuns() {
 
 omReportObject* CReportDoc::Find(const omScheduleObject& run) {
     std::lock_guard guard(lock_);
-    for (const auto& own : runs_) {
-        if (own.get() == &run) return own.get();
-    }
-    return nullptr;
+    return FindRun(runs_, run);
 }
 
 bool CReportDoc::TakeRun(omReportObject* run, std::unique_ptr<omReportObject>& owned) {
     std::lock_guard guard(lock_);
-    std::erase(running_, run);
-    const auto it = std::find_if(runs_.begin(), runs_.end(),
-                                 [run](const auto& own) { return own.get() == run; });
-    if (it == runs_.end()) return false;
-    owned = std::move(*it);
-    runs_.erase(it);
-    return true;
+    return TakeOwnedRun(runs_, running_, run, owned);
 }

@@ -90,8 +90,6 @@ class CReportDoc : public CScheduleDoc {
     // Start and Stop collect are always disabled: the runs start and stop
     // collecting.
     bool TryBefore(wxEvent& event) override;
-    // Automatic mode: the program ends with the main window.
-    virtual void CloseMainWindow();
     // Hands a finished run to the worker thread; false when there is none or
     // the post failed (the caller then writes it).
     virtual bool PostToWriter(omReportObject* run);

@@ -1,7 +1,5 @@
 #include "stats/reports/gui/sched_coll_doc.h"
 
-#include <wx/app.h>
-#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <mutex>
@@ -247,13 +245,6 @@ bool CSchedCollDoc::TryBefore(wxEvent& event) {
     return CScheduleDoc::TryBefore(event);
 }
 
-void CSchedCollDoc::CloseMainWindow() {
-    if (!wxTheApp) return;
-    wxTheApp->CallAfter([] {
-        if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close();
-    });
-}
-
 bool CSchedCollDoc::OnNewDocument() {
     if (!CScheduleDoc::OnNewDocument()) return false;
     SetTitle(wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))));
@@ -273,9 +264,7 @@ bool CSchedCollDoc::OnCloseDocument() {
 
 std::vector<omSchedCollObject*> CSchedCollDoc::Runs() {
     std::lock_guard guard(lock_);
-    std::vector<omSchedCollObject*> runs;
-    for (const auto& run : runs_) runs.push_back(run.get());
-    return runs;
+    return RunPointers(runs_);
 }
 
 std::vector<omSchedCollObject*> CSchedCollDoc::RunningRuns() {
@@ -285,19 +274,10 @@ std::vector<omSchedCollObject*> CSchedCollDoc::RunningRuns() {
 
 omSchedCollObject* CSchedCollDoc::Find(const omScheduleObject& run) {
     std::lock_guard guard(lock_);
-    for (const auto& own : runs_) {
-        if (own.get() == &run) return own.get();
-    }
-    return nullptr;
+    return FindRun(runs_, run);
 }
 
 bool CSchedCollDoc::TakeRun(omSchedCollObject* run, std::unique_ptr<omSchedCollObject>& owned) {
     std::lock_guard guard(lock_);
-    std::erase(running_, run);
-    const auto it = std::find_if(runs_.begin(), runs_.end(),
-                                 [run](const auto& own) { return own.get() == run; });
-    if (it == runs_.end()) return false;
-    owned = std::move(*it);
-    runs_.erase(it);
-    return true;
+    return TakeOwnedRun(runs_, running_, run, owned);
 }

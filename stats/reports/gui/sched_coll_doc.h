@@ -86,8 +86,6 @@ class CSchedCollDoc : public CScheduleDoc {
     // Start and Stop collect are this document's own: they are taken before
     // the handlers of the base see them.
     bool TryBefore(wxEvent& event) override;
-    // Automatic mode: the program ends with the main window.
-    virtual void CloseMainWindow();
 
   private:
     omSchedCollObject* Find(const omScheduleObject& run);

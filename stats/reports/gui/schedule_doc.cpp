@@ -1,6 +1,8 @@
 #include "stats/reports/gui/schedule_doc.h"
 
+#include <wx/app.h>
 #include <wx/thread.h>
+#include <wx/toplevel.h>
 
 #include "capture/gui/capture_app_context.h"
 #include "foundation/ui/gui/message_view.h"
@@ -71,4 +73,11 @@ void CScheduleDoc::DeliverPending() {
         }
         UpdateAllViewsWithHint(this, next.sender, next.hint, &next.message);
     }
+}
+
+void CScheduleDoc::CloseMainWindow() {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([] {
+        if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close();
+    });
 }

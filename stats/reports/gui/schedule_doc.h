@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/ui/message_list.h"
 #include "packetlist/gui/capture_doc_base.h"
@@ -47,6 +50,37 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
   protected:
     // The local time formatted for the messages ("%c").
     static std::string TimeText(int64_t when);
+    // Automatic mode: the program ends with the main window.
+    virtual void CloseMainWindow();
+
+    // The runs a document owns, as pointers; the caller holds its lock.
+    template <class Run>
+    static std::vector<Run*> RunPointers(const std::vector<std::unique_ptr<Run>>& runs) {
+        std::vector<Run*> pointers;
+        for (const auto& run : runs) pointers.push_back(run.get());
+        return pointers;
+    }
+    // The owned run that is `run`, or null.
+    template <class Run>
+    static Run* FindRun(const std::vector<std::unique_ptr<Run>>& runs, const omScheduleObject& run) {
+        for (const auto& own : runs) {
+            if (own.get() == &run) return own.get();
+        }
+        return nullptr;
+    }
+    // Takes the run out of the owned and the running runs; false when it was
+    // not owned.
+    template <class Run>
+    static bool TakeOwnedRun(std::vector<std::unique_ptr<Run>>& runs, std::vector<Run*>& running,
+                        Run* run, std::unique_ptr<Run>& owned) {
+        std::erase(running, run);
+        const auto it = std::find_if(runs.begin(), runs.end(),
+                                     [run](const auto& own) { return own.get() == run; });
+        if (it == runs.end()) return false;
+        owned = std::move(*it);
+        runs.erase(it);
+        return true;
+    }
 
   private:
     struct Pending {
