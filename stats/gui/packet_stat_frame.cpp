@@ -1,7 +1,6 @@
 #include "stats/gui/packet_stat_frame.h"
 
-#include <wx/sizer.h>
-
+#include "foundation/ui/gui/window_view.h"
 #include "stats/gui/packet_stat_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatFrame, wxDocMDIChildFrame);
@@ -12,19 +11,7 @@ bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, co
                                     wxSize(kWidth, kHeight))) {
         return false;
     }
-    if (view) {
-        if (!view->CreateInParent(this, this, document)) return false;
-    } else {
-        omCreateContext context{wxCLASSINFO(CPacketStatView), document};
-        view = CreateViewFromContext(context, this, this);
-        if (!view) return false;
-    }
-    SetView(view);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
-    SetSizer(sizer);
-    Layout();
-    return true;
+    return FillFrameWithView(*this, document, view, wxCLASSINFO(CPacketStatView));
 }
 
 CPacketStatView* CPacketStatFrame::GetStatView() const {

@@ -1,5 +1,7 @@
 #include "foundation/ui/gui/window_view.h"
 
+#include <wx/docmdi.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 wxIMPLEMENT_ABSTRACT_CLASS(omWindowView, wxView);
@@ -40,4 +42,20 @@ omWindowView* CreateViewFromContext(const omCreateContext& context, wxWindow* pa
         return nullptr;
     }
     return view;
+}
+
+bool FillFrameWithView(wxDocMDIChildFrame& frame, wxDocument* document, omWindowView* view,
+                       wxClassInfo* viewClass) {
+    if (view) {
+        if (!view->CreateInParent(&frame, &frame, document)) return false;
+    } else {
+        view = CreateViewFromContext({viewClass, document}, &frame, &frame);
+        if (!view) return false;
+    }
+    frame.SetView(view);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
+    frame.SetSizer(sizer);
+    frame.Layout();
+    return true;
 }

@@ -58,3 +58,10 @@ private:
 // omWindowView or its window cannot be made.
 omWindowView* CreateViewFromContext(const omCreateContext& context, wxWindow* parent,
                                     wxWindow* frame);
+
+class wxDocMDIChildFrame;
+// Makes a frame's only view: the given view's window in the frame, or a new
+// view of `viewClass` when none is given; it becomes the frame's view and its
+// window fills the frame. False when the view cannot be made.
+bool FillFrameWithView(wxDocMDIChildFrame& frame, wxDocument* document, omWindowView* view,
+                       wxClassInfo* viewClass);

@@ -1,7 +1,5 @@
 #include "stats/reports/gui/report_frame.h"
 
-#include <wx/sizer.h>
-
 #include "foundation/ui/gui/window_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CReportFrame, wxDocMDIChildFrame);
@@ -12,10 +10,5 @@ bool CReportFrame::Create(wxDocument* document, wxMDIParentFrame* parent, const 
                                              wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
     }
-    if (!view->CreateInParent(this, this, document)) return false;
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
-    SetSizer(sizer);
-    Layout();
-    return true;
+    return FillFrameWithView(*this, document, view, nullptr);
 }

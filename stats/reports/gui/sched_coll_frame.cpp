@@ -1,7 +1,5 @@
 #include "stats/reports/gui/sched_coll_frame.h"
 
-#include <wx/sizer.h>
-
 #include "foundation/ui/gui/window_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollFrame, wxDocMDIChildFrame);
@@ -12,10 +10,5 @@ bool CSchedCollFrame::Create(wxDocument* document, wxMDIParentFrame* parent, con
                                              wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
     }
-    if (!view->CreateInParent(this, this, document)) return false;
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
-    SetSizer(sizer);
-    Layout();
-    return true;
+    return FillFrameWithView(*this, document, view, nullptr);
 }

@@ -1,7 +1,6 @@
 #include "stats/reports/gui/time_stat_frame.h"
 
-#include <wx/sizer.h>
-
+#include "foundation/ui/gui/window_view.h"
 #include "stats/reports/gui/time_stat_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTimeStatFrame, wxDocMDIChildFrame);
@@ -12,19 +11,7 @@ bool CTimeStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, cons
                                     wxSize(kWidth, kHeight))) {
         return false;
     }
-    if (view) {
-        if (!view->CreateInParent(this, this, document)) return false;
-    } else {
-        omCreateContext context{wxCLASSINFO(CTimeStatView), document};
-        view = CreateViewFromContext(context, this, this);
-        if (!view) return false;
-    }
-    SetView(view);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
-    SetSizer(sizer);
-    Layout();
-    return true;
+    return FillFrameWithView(*this, document, view, wxCLASSINFO(CTimeStatView));
 }
 
 CTimeStatView* CTimeStatFrame::GetTimeStatView() const {
