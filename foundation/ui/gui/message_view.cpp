@@ -1,12 +1,8 @@
 #include "foundation/ui/gui/message_view.h"
 
-#include <wx/icon.h>
-#include <wx/image.h>
 #include <wx/mdi.h>
-#include <wx/mstream.h>
-#include <wx/toplevel.h>
 
-#include "resources/image_resources.h"
+#include "foundation/ui/gui/frame_icon.h"
 #include "resources/resource_ids.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMessageView, CGridView);
@@ -14,19 +10,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CMessageView, CGridView);
 namespace {
 
 constexpr int kMessageColumnWidth = 150;
-
-void SetFrameIcon(wxWindow* frame, int iconId) {
-    auto* top = dynamic_cast<wxTopLevelWindow*>(frame);
-    if (!top) return;
-    std::span<const uint8_t> png = FindImageResource(static_cast<uint32_t>(iconId));
-    if (png.empty()) return;
-    wxMemoryInputStream in(png.data(), png.size());
-    wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG)) return;
-    wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(image));
-    top->SetIcon(icon);
-}
 
 }  // namespace
 

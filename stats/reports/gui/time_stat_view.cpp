@@ -2,35 +2,18 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
-#include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
-#include <wx/mstream.h>
 
 #include <mutex>
 
-#include "resources/image_resources.h"
+#include "foundation/ui/gui/frame_icon.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_frame.h"
 #include "stats/reports/time_stat_chart.h"
 #include "stats/reports/time_stat_history.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTimeStatView, omWindowView);
-
-namespace {
-
-void SetFrameIcon(wxTopLevelWindow& frame, int iconId) {
-    std::span<const uint8_t> png = FindImageResource(static_cast<uint32_t>(iconId));
-    if (png.empty()) return;
-    wxMemoryInputStream in(png.data(), png.size());
-    wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG)) return;
-    wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(image));
-    frame.SetIcon(icon);
-}
-
-}  // namespace
 
 // ------------------------------------------------------------ chart window
 
@@ -89,7 +72,7 @@ bool CTimeStatView::OnCreate(wxDocument* document, long) {
         frame->Destroy();
         return false;
     }
-    SetFrameIcon(*frame, kIconId);
+    SetFrameIcon(frame, kIconId);
     frame->ActivateFrame();
     return true;
 }

@@ -1,31 +1,13 @@
 #include "stats/reports/gui/web_log_view.h"
 
 #include <wx/app.h>
-#include <wx/icon.h>
-#include <wx/image.h>
 #include <wx/mdi.h>
-#include <wx/mstream.h>
 
-#include "resources/image_resources.h"
+#include "foundation/ui/gui/frame_icon.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/gui/web_log_frame.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWebLogView, wxView);
-
-namespace {
-
-void SetFrameIcon(wxTopLevelWindow& frame, int iconId) {
-    std::span<const uint8_t> png = FindImageResource(static_cast<uint32_t>(iconId));
-    if (png.empty()) return;
-    wxMemoryInputStream in(png.data(), png.size());
-    wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG)) return;
-    wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(image));
-    frame.SetIcon(icon);
-}
-
-}  // namespace
 
 bool CWebLogView::OnCreate(wxDocument* document, long) {
     auto* parent = dynamic_cast<wxMDIParentFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -36,7 +18,7 @@ bool CWebLogView::OnCreate(wxDocument* document, long) {
         return false;
     }
     SetFrame(frame);
-    SetFrameIcon(*frame, kIconId);
+    SetFrameIcon(frame, kIconId);
     frame->ActivateFrame();
     return true;
 }
