@@ -1,42 +1,37 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "foundation/ui/gui/settings_page_wx.h"
+#include "stats/gui/dlg_stat_column_settings_base.h"
 #include "stats/stat_column_choice.h"
+#include "stats/stat_sink.h"
 
 class CStatSettingsGrid;
-class wxChoice;
-class wxComboBox;
-class wxListBox;
 class omDir;
 
 // Control ids of the statistics page.
-inline constexpr int kIdStatModule = 1094;
-inline constexpr int kIdStatValues = 1095;
-inline constexpr int kIdStatColumns = 1098;
-inline constexpr int kIdStatAdd = 1099;
-inline constexpr int kIdStatRemove = 1100;
-inline constexpr int kIdStatUp = 1101;
-inline constexpr int kIdStatDown = 1102;
-inline constexpr int kIdStatFilterProtocol = 1219;
-inline constexpr int kIdStatFilterAddress = 1220;
-inline constexpr int kIdStatFilterGroup = 1221;
+inline constexpr int kIdStatModule = CDlgStatColumnSettingsBase::kModuleId;
+inline constexpr int kIdStatValues = CDlgStatColumnSettingsBase::kValuesId;
+inline constexpr int kIdStatColumns = CDlgStatColumnSettingsBase::kGridId;
+inline constexpr int kIdStatAdd = CDlgStatColumnSettingsBase::kAddId;
+inline constexpr int kIdStatRemove = CDlgStatColumnSettingsBase::kRemoveId;
+inline constexpr int kIdStatUp = CDlgStatColumnSettingsBase::kUpId;
+inline constexpr int kIdStatDown = CDlgStatColumnSettingsBase::kDownId;
+inline constexpr int kIdStatFilterProtocol = CDlgStatColumnSettingsBase::kFilterProtocolId;
+inline constexpr int kIdStatFilterAddress = CDlgStatColumnSettingsBase::kFilterAddressId;
+inline constexpr int kIdStatFilterGroup = CDlgStatColumnSettingsBase::kFilterGroupId;
 
-// The "stats" page of a statistics window's settings: the module chooser with
-// its filter lists, the module's columns on the left and the chosen columns
-// (format, bar range, colour) in the grid on the right. OK writes "module"
-// and "cols" into the section; the chosen columns also become the module's
-// last ones in the application's "stats" section, which a new page and a
-// module chosen again start with.
-class CDlgStatSettings : public omSettingsWxPage {
+// The "stats" page of a statistics window's settings: one module slot, the
+// module's columns on the left and the chosen columns (format, bar range,
+// colour) in the grid on the right. OK writes "module", "cols" and the
+// display filter into the section; the chosen columns also become the
+// module's last ones in the application's "stats" section, which a new page
+// and a module chosen again start with.
+class CDlgStatSettings : public CDlgStatColumnSettingsBase {
   public:
-    static constexpr int kTemplateId = 216;
+    CDlgStatSettings() = default;
 
-    CDlgStatSettings() : omSettingsWxPage(kTemplateId) {}
-
-    std::string GetKey() const override { return "stats"; }
+    std::string GetKey() const override { return kStatSettingsSection; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
     int GetLargeBitmap() const override { return 235; }
@@ -50,48 +45,32 @@ class CDlgStatSettings : public omSettingsWxPage {
     void LoadFromDir(const omDir& dir, int flags) override;
     void SaveToDir(omDir& dir, int flags) override;
 
-    // The settings tree whose "stats" section keeps the last columns per
-    // module; the application's when none is set.
-    void SetSettingsRoot(omDir* root) { root_ = root; }
-    // The easy-mode switch the chooser's names follow (on when none is set).
-    void SetEasyModeQuery(std::function<bool()> query) { easyMode_ = std::move(query); }
-
     // What the controls do, also for tests.
-    void OnModuleChosen();
-    void OnFilterChanged();
-    void OnAdd();
-    void OnRemove();
-    void OnUp();
-    void OnDown();
+    void OnModuleChosen() override;
+    void OnAdd() override;
+    void OnRemove() override;
+    void OnMove(int step) override;
 
     CStatSettingsModel& Model() { return model_; }
-    wxComboBox* GetModuleCombo() const { return module_; }
-    wxChoice* GetFilterChoice(CStatModuleDisplayFilter::List list) const { return filters_[list]; }
-    wxListBox* GetValueList() const { return values_; }
     CStatSettingsGrid* GetGrid() const { return grid_; }
     // What the last load found wrong (StatSettingsProblem bits).
     uint32_t LastProblems() const { return problems_; }
 
   protected:
-    void CreateControls(wxPanel& panel) override;
+    wxWindow* CreateGrid(wxPanel& panel) override;
+    CStatModuleDisplayFilter& DisplayFilter() override { return model_.Filter(); }
+    const CStatModuleComboBox& Chooser() const override { return model_.Chooser(); }
+    void RefillChooser() override { model_.FillChooser(EasyMode(), true); }
     bool DestroyWindow() override;
     void OnInitPage() override;
 
   private:
-    omDir AppSection() const;
-    bool EasyMode() const { return easyMode_ ? easyMode_() : kEasyStatsDefault; }
     void Load(const omDir& dir);
     // The controls show the model.
-    void ShowModules();
-    void ShowValues();
-    void ShowFilters();
+    void ShowAll();
+    void ShowColumns();
 
     CStatSettingsModel model_;
-    omDir* root_ = nullptr;
-    std::function<bool()> easyMode_;
     uint32_t problems_ = 0;
-    wxComboBox* module_ = nullptr;
-    wxChoice* filters_[CStatModuleDisplayFilter::kListCount] = {};
-    wxListBox* values_ = nullptr;
     CStatSettingsGrid* grid_ = nullptr;
 };

@@ -1,19 +1,13 @@
 #include "stats/reports/gui/dlg_rep_content_settings.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/tglbtn.h>
 
 #include <iterator>
 
-#include "foundation/ui/gui/ui_app_context_wx.h"
-#include "foundation/ui/settings_manager.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -37,50 +31,7 @@ std::string CDlgRepContentSettings::GetDescription() const {
     return std::string(LoadResString(kIdsDescription));
 }
 
-omDir CDlgRepContentSettings::AppSection() const {
-    omUiAppContext* context = GetUiAppContext();
-    omDir* root = context ? context->GetSettingsTree() : nullptr;
-    return root ? root->GetOrCreateSubDir(kKey) : omDir();
-}
-
-void CDlgRepContentSettings::CreateControls(wxPanel& panel) {
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticText(&panel, wxID_ANY, "Statistics Module:"), 0,
-             wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    module_ = new wxComboBox(&panel, kModuleId, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                             nullptr, wxCB_READONLY | wxCB_DROPDOWN);
-    module_->SetMinSize(wxSize(80, -1));
-    top->Add(module_, 1, wxEXPAND);
-
-    auto* slotRow = new wxBoxSizer(wxHORIZONTAL);
-    for (int i = 0; i < CReportContentModel::kSlots; ++i) {
-        slots_[static_cast<size_t>(i)] =
-            new wxToggleButton(&panel, kFirstSlotId + i, wxString::Format("&%d", i + 1),
-                               wxDefaultPosition, wxSize(32, -1));
-        slotRow->Add(slots_[static_cast<size_t>(i)], 0, wxRIGHT, 2);
-        slots_[static_cast<size_t>(i)]->Bind(wxEVT_TOGGLEBUTTON,
-                                             [this, i](wxCommandEvent&) { SwitchToSlot(i); });
-    }
-    enable_ = new wxCheckBox(&panel, kEnableId, "Enable");
-    slotRow->Add(enable_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
-    enable_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEnable(); });
-
-    auto* values = new wxBoxSizer(wxVERTICAL);
-    values->Add(new wxStaticText(&panel, wxID_ANY, "Values:"), 0, wxBOTTOM, 2);
-    values_ = new wxListBox(&panel, kValuesId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                            wxLB_EXTENDED);
-    values_->SetMinSize(wxSize(60, 80));
-    values->Add(values_, 1, wxEXPAND);
-
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    const std::pair<int, const char*> buttonDefs[] = {
-        {kAddId, "Add"}, {kRemoveId, "Remove"}, {kUpId, "Up"}, {kDownId, "Down"}};
-    for (const auto& [id, label] : buttonDefs) {
-        buttons->Add(new wxButton(&panel, id, label), 0, wxEXPAND | wxBOTTOM, 4);
-    }
-
-    auto* columns = new wxBoxSizer(wxVERTICAL);
-    columns->Add(new wxStaticText(&panel, wxID_ANY, "Columns:"), 0, wxBOTTOM, 2);
+wxWindow* CDlgRepContentSettings::CreateGrid(wxPanel& panel) {
     grid_ = new wxGrid(&panel, kGridId);
     grid_->CreateGrid(0, kColumnCount);
     grid_->HideRowLabels();
@@ -90,48 +41,32 @@ void CDlgRepContentSettings::CreateControls(wxPanel& panel) {
         grid_->SetColLabelValue(col, headings[col].first);
         grid_->SetColSize(col, headings[col].second);
     }
-    grid_->SetMinSize(wxSize(100, 80));
-    columns->Add(grid_, 1, wxEXPAND);
-
-    auto* lists = new wxBoxSizer(wxHORIZONTAL);
-    lists->Add(values, 2, wxEXPAND | wxALL, 4);
-    lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    lists->Add(columns, 3, wxEXPAND | wxALL, 4);
-    auto* page = new wxBoxSizer(wxVERTICAL);
-    page->Add(top, 0, wxEXPAND | wxALL, 4);
-    page->Add(slotRow, 0, wxALL, 4);
-    page->Add(lists, 1, wxEXPAND);
-    panel.SetSizer(page);
-
-    module_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnModuleChosen(); });
-    values_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnAdd(); });
-    panel.Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddId);
-    panel.Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveId);
-    panel.Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(-1); }, kUpId);
-    panel.Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(1); }, kDownId);
+    return grid_;
 }
 
 bool CDlgRepContentSettings::DestroyWindow() {
-    module_ = nullptr;
-    values_ = nullptr;
     grid_ = nullptr;
-    enable_ = nullptr;
-    slots_.fill(nullptr);
-    return omSettingsWxPage::DestroyWindow();
+    return CDlgStatColumnSettingsBase::DestroyWindow();
 }
 
 void CDlgRepContentSettings::OnInitPage() { Load(SettingsDir()); }
 
 void CDlgRepContentSettings::Load(const omDir& dir) {
     model_.Load(dir);
-    if (model_.At(0).module.empty()) model_.Reset(AppSection());
-    chooser_.Fill(StatKindMasks{}, true, kEasyStatsDefault);
+    if (model_.At(0).module.empty()) {
+        // A new section: the page's defaults with the last display filter.
+        model_.Reset(AppSection());
+        LoadDisplayFilter(AppSection().GetSubDir(kFilterDefaultsKey));
+    } else {
+        LoadDisplayFilter(dir);
+    }
     slot_ = 0;
+    ShowFilter();
     ShowSlot();
+}
+
+void CDlgRepContentSettings::RefillChooser() {
+    chooser_.Fill(filter_.GetMasks(), true, EasyMode());
 }
 
 void CDlgRepContentSettings::StoreGrid() {
@@ -175,33 +110,15 @@ void CDlgRepContentSettings::ShowGrid() {
 }
 
 void CDlgRepContentSettings::ShowSlot() {
-    for (int i = 0; i < CReportContentModel::kSlots; ++i) {
-        if (wxToggleButton* button = slots_[static_cast<size_t>(i)]) {
-            button->SetValue(i == slot_);
-            // An enabled slot's button reads in bold.
-            wxFont font = button->GetFont();
-            font.SetWeight(i == 0 || model_.At(i).enabled ? wxFONTWEIGHT_BOLD
-                                                          : wxFONTWEIGHT_NORMAL);
-            button->SetFont(font);
-        }
-    }
-    if (enable_) {
-        enable_->SetValue(slot_ == 0 || model_.At(slot_).enabled);
-        enable_->Enable(slot_ != 0);
-    }
+    ShowSlots(slot_, [this](int slot) { return model_.At(slot).enabled; });
+    // Every type first, so that the slot's module is found even when the
+    // filter leaves it out; the filtered refill keeps it listed.
     const std::string& module = model_.At(slot_).module;
+    chooser_.Fill(StatKindMasks{}, true, EasyMode());
     chooser_.SelectModule(module.empty() ? nullptr : module.c_str());
-    if (module_) {
-        module_->Clear();
-        for (const auto& item : chooser_.Items()) module_->Append(wxString::FromUTF8(item.text));
-        module_->SetSelection(chooser_.SelectedIndex());
-    }
-    if (values_) {
-        values_->Clear();
-        for (const StatColumnDef* def : model_.ValueColumns(slot_)) {
-            values_->Append(wxString::FromUTF8(def->name), const_cast<StatColumnDef*>(def));
-        }
-    }
+    RefillChooser();
+    ShowModules();
+    ShowValues(model_.ValueColumns(slot_));
     ShowGrid();
 }
 
@@ -215,28 +132,31 @@ void CDlgRepContentSettings::SwitchToSlot(int slot) {
 }
 
 void CDlgRepContentSettings::OnModuleChosen() {
-    if (!module_) return;
+    wxComboBox* module = GetModuleCombo();
+    if (!module) return;
     StoreGrid();
-    if (!chooser_.SelectIndex(module_->GetSelection())) return;
+    if (!chooser_.SelectIndex(module->GetSelection())) return;
     const StatTypeEntry* type = chooser_.GetSelectedType();
     if (!type || !model_.ChooseModule(slot_, type->key, AppSection())) return;
     ShowSlot();
 }
 
 void CDlgRepContentSettings::OnEnable() {
-    if (!enable_ || slot_ == 0) return;
+    wxCheckBox* enable = GetEnable();
+    if (!enable || slot_ == 0) return;
     StoreGrid();
-    model_.SetEnabled(slot_, enable_->GetValue());
+    model_.SetEnabled(slot_, enable->GetValue());
     ShowSlot();
 }
 
 void CDlgRepContentSettings::OnAdd() {
-    if (!values_) return;
+    wxListBox* values = GetValueList();
+    if (!values) return;
     StoreGrid();
     wxArrayInt selected;
-    values_->GetSelections(selected);
+    values->GetSelections(selected);
     for (int item : selected) {
-        if (const auto* def = static_cast<const StatColumnDef*>(values_->GetClientData(item))) {
+        if (const auto* def = static_cast<const StatColumnDef*>(values->GetClientData(item))) {
             model_.AddColumn(slot_, *def);
         }
     }
@@ -262,9 +182,7 @@ bool CDlgRepContentSettings::CheckSlots() {
     StoreGrid();
     const int refused = model_.FirstRefusedSlot();
     if (refused < 0) return true;
-    if (omSettingsManager* manager = GetSettingsDialog(); manager && manager->GetView()) {
-        manager->GetView()->ShowMessage(kMsgChooseAColumn);
-    }
+    ShowChooseAColumn();
     SwitchToSlot(refused);
     return false;
 }
@@ -274,17 +192,23 @@ bool CDlgRepContentSettings::Validate(bool ok) { return !ok || CheckSlots(); }
 bool CDlgRepContentSettings::ApplyChanges() {
     if (!CheckSlots()) return false;
     omDir app = AppSection();
-    return model_.Save(SettingsDir(), app.IsNull() ? nullptr : &app);
+    omDir& settings = SettingsDir();
+    if (!model_.Save(settings, app.IsNull() ? nullptr : &app)) return false;
+    SaveDisplayFilter(settings, true);
+    return true;
 }
 
 void CDlgRepContentSettings::ResetSettings() {
-    omSettingsWxPage::ResetSettings();
-    model_.Reset(AppSection());
+    CDlgStatColumnSettingsBase::ResetSettings();
+    const omDir app = AppSection();
+    model_.Reset(app);
+    LoadDisplayFilter(app.GetSubDir(kFilterDefaultsKey));
     omDir& settings = SettingsDir();
     settings.Reset();
     model_.Save(settings, nullptr);
+    SaveDisplayFilter(settings, false);
     slot_ = 0;
-    chooser_.Fill(StatKindMasks{}, true, kEasyStatsDefault);
+    ShowFilter();
     ShowSlot();
 }
 
@@ -292,5 +216,5 @@ void CDlgRepContentSettings::LoadFromDir(const omDir& dir, int) { Load(dir); }
 
 void CDlgRepContentSettings::SaveToDir(omDir& dir, int) {
     if (!CheckSlots()) return;
-    model_.Save(dir, nullptr);
+    if (model_.Save(dir, nullptr)) SaveDisplayFilter(dir, false);
 }

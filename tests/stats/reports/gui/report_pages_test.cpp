@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -191,6 +192,44 @@ TEST_F(ReportContentPage, SlotsKeepTheirColumnsAndAnEnabledEmptySlotIsRefused) {
     const std::vector<omDir> slots = ReportContentSlots(page_.SettingsDir());
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_STREQ(slots[0].GetString(kStatModuleKey, ""), "L3AddrStat");
+}
+
+TEST_F(ReportContentPage, ModuleFilterIsStoredInTheSectionAndAsTheNextPagesDefault) {
+    wxChoice* addresses = page_.GetFilterChoice(CStatModuleDisplayFilter::kAddress);
+    wxChoice* groups = page_.GetFilterChoice(CStatModuleDisplayFilter::kGroup);
+    ASSERT_NE(addresses, nullptr);
+    EXPECT_EQ(addresses->GetSelection(), 0);
+    // Only Internet modules: the slot's L3 module stays, an L2 one goes.
+    addresses->SetSelection(3);
+    groups->SetSelection(1);
+    page_.OnFilterChanged();
+    wxComboBox* combo = page_.GetModuleCombo();
+    EXPECT_EQ(combo->GetStringSelection(), "B)  Internet Traffic per System");
+    EXPECT_EQ(combo->FindString("B)  LAN Traffic per System"), wxNOT_FOUND);
+    EXPECT_NE(combo->FindString("B)  Internet Group Traffic per System"), wxNOT_FOUND);
+
+    ASSERT_TRUE(page_.ApplyChanges());
+    const omDir& section = page_.SettingsDir();
+    EXPECT_EQ(section.GetInt("fltaddr", -1), 3);
+    EXPECT_EQ(section.GetInt("fltgrp", -1), 1);
+    EXPECT_EQ(section.GetInt("fltprot", -1), 0);
+    const omDir defaults =
+        TestApp().GetSettingsTree()->GetSubDir(CDlgRepContentSettings::kKey).GetSubDir("smfltdef");
+    EXPECT_EQ(defaults.GetInt("fltaddr", -1), 3);
+    EXPECT_EQ(defaults.GetInt("fltgrp", -1), 1);
+
+    // Read back: a stored section shows its own filter, a new one the default.
+    omDir stored;
+    stored.CopyDeep(section);
+    stored.SetInt("fltaddr", 2);
+    page_.LoadFromDir(stored, 0);
+    EXPECT_EQ(addresses->GetSelection(), 2);
+    EXPECT_EQ(page_.Filter().Selection(CStatModuleDisplayFilter::kAddress), 2);
+    page_.LoadFromDir(omDir(), 0);
+    EXPECT_EQ(addresses->GetSelection(), 3);
+    EXPECT_EQ(groups->GetSelection(), 1);
+    page_.ResetSettings();
+    EXPECT_EQ(page_.SettingsDir().GetInt("fltaddr", -1), 3);
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include "stats/gui/dlg_stat_column_settings_base.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+
+#include <algorithm>
+
+#include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/settings_manager.h"
+
+omDir CDlgStatColumnSettingsBase::AppSection() const {
+    omDir* root = root_;
+    if (!root) {
+        omUiAppContext* context = GetUiAppContext();
+        root = context ? context->GetSettingsTree() : nullptr;
+    }
+    if (!root) return omDir();
+    return root->GetOrCreateSubDir(GetKey());
+}
+
+void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
+    auto* top = new wxFlexGridSizer(2, 4, 8);
+    top->AddGrowableCol(1);
+    top->Add(new wxStaticText(&panel, wxID_ANY, "Statistics Module:"), 0, wxALIGN_CENTER_VERTICAL);
+    module_ = new wxComboBox(&panel, kModuleId, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                             nullptr, wxCB_READONLY | wxCB_DROPDOWN);
+    module_->SetMinSize(wxSize(80, -1));
+    top->Add(module_, 1, wxEXPAND);
+    const int filterIds[] = {kFilterProtocolId, kFilterAddressId, kFilterGroupId};
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
+        wxArrayString items;
+        for (const std::string& item :
+             CStatModuleDisplayFilter::Items(static_cast<CStatModuleDisplayFilter::List>(list))) {
+            items.Add(wxString::FromUTF8(item));
+        }
+        filters_[list] =
+            new wxChoice(&panel, filterIds[list], wxDefaultPosition, wxDefaultSize, items);
+        filters_[list]->SetSelection(0);
+        // The long item texts must not widen the page past the dialog.
+        filters_[list]->SetMinSize(wxSize(40, -1));
+    }
+    top->Add(new wxStaticText(&panel, wxID_ANY, "Module Filter:"), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(filters_[CStatModuleDisplayFilter::kProtocol], 1, wxEXPAND);
+    top->Add(new wxStaticText(&panel, wxID_ANY, "Addresses:"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
+    addressRow->Add(filters_[CStatModuleDisplayFilter::kAddress], 1, wxRIGHT, 4);
+    addressRow->Add(filters_[CStatModuleDisplayFilter::kGroup], 1);
+    top->Add(addressRow, 1, wxEXPAND);
+
+    wxBoxSizer* slotRow = nullptr;
+    const int slotCount = std::clamp(GetSlotCount(), 1, kMaxSlots);
+    if (slotCount > 1) {
+        slotRow = new wxBoxSizer(wxHORIZONTAL);
+        for (int i = 0; i < slotCount; ++i) {
+            auto*& button = slots_[static_cast<size_t>(i)];
+            button = new wxToggleButton(&panel, kFirstSlotId + i, wxString::Format("&%d", i + 1),
+                                        wxDefaultPosition, wxSize(32, -1));
+            slotRow->Add(button, 0, wxRIGHT, 2);
+            button->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { SwitchToSlot(i); });
+        }
+        enable_ = new wxCheckBox(&panel, kEnableId, "Enable");
+        slotRow->Add(enable_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+        enable_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEnable(); });
+    }
+
+    auto* values = new wxBoxSizer(wxVERTICAL);
+    values->Add(new wxStaticText(&panel, wxID_ANY, "Values:"), 0, wxBOTTOM, 2);
+    values_ = new wxListBox(&panel, kValuesId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                            wxLB_EXTENDED);
+    values_->SetMinSize(wxSize(60, 80));
+    values->Add(values_, 1, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    const std::pair<int, const char*> buttonDefs[] = {
+        {kAddId, "Add"}, {kRemoveId, "Remove"}, {kUpId, "Up"}, {kDownId, "Down"}};
+    for (const auto& [id, label] : buttonDefs) {
+        buttons->Add(new wxButton(&panel, id, label), 0, wxEXPAND | wxBOTTOM, 4);
+    }
+
+    auto* columns = new wxBoxSizer(wxVERTICAL);
+    columns->Add(new wxStaticText(&panel, wxID_ANY, "Columns:"), 0, wxBOTTOM, 2);
+    wxWindow* grid = CreateGrid(panel);
+    grid->SetMinSize(wxSize(100, 80));
+    columns->Add(grid, 1, wxEXPAND);
+
+    auto* lists = new wxBoxSizer(wxHORIZONTAL);
+    lists->Add(values, 2, wxEXPAND | wxALL, 4);
+    lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    lists->Add(columns, 3, wxEXPAND | wxALL, 4);
+    auto* page = new wxBoxSizer(wxVERTICAL);
+    page->Add(top, 0, wxEXPAND | wxALL, 4);
+    if (slotRow) page->Add(slotRow, 0, wxALL, 4);
+    page->Add(lists, 1, wxEXPAND);
+    panel.SetSizer(page);
+
+    module_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnModuleChosen(); });
+    for (wxChoice* filter : filters_) {
+        filter->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFilterChanged(); });
+    }
+    values_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnAdd(); });
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, kRemoveId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(-1); }, kUpId);
+    panel.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(1); }, kDownId);
+}
+
+bool CDlgStatColumnSettingsBase::DestroyWindow() {
+    // The controls are children of the page's panel and go with it.
+    module_ = nullptr;
+    std::fill(std::begin(filters_), std::end(filters_), nullptr);
+    values_ = nullptr;
+    enable_ = nullptr;
+    slots_.fill(nullptr);
+    return omSettingsWxPage::DestroyWindow();
+}
+
+void CDlgStatColumnSettingsBase::ShowFilter() {
+    const CStatModuleDisplayFilter& filter = DisplayFilter();
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
+        if (filters_[list]) {
+            filters_[list]->SetSelection(
+                filter.Selection(static_cast<CStatModuleDisplayFilter::List>(list)));
+        }
+    }
+}
+
+void CDlgStatColumnSettingsBase::ShowModules() {
+    if (!module_) return;
+    const CStatModuleComboBox& chooser = Chooser();
+    module_->Clear();
+    for (const auto& item : chooser.Items()) module_->Append(wxString::FromUTF8(item.text));
+    module_->SetSelection(chooser.SelectedIndex());
+}
+
+void CDlgStatColumnSettingsBase::ShowValues(const std::vector<const StatColumnDef*>& columns) {
+    if (!values_) return;
+    values_->Clear();
+    for (const StatColumnDef* def : columns) {
+        values_->Append(wxString::FromUTF8(def->name), const_cast<StatColumnDef*>(def));
+    }
+}
+
+void CDlgStatColumnSettingsBase::ShowSlots(int current, const std::function<bool(int)>& enabled) {
+    for (int i = 0; i < kMaxSlots; ++i) {
+        wxToggleButton* button = slots_[static_cast<size_t>(i)];
+        if (!button) continue;
+        button->SetValue(i == current);
+        // An enabled slot's button reads in bold.
+        wxFont font = button->GetFont();
+        font.SetWeight(i == 0 || enabled(i) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+        button->SetFont(font);
+    }
+    if (enable_) {
+        enable_->SetValue(current == 0 || enabled(current));
+        enable_->Enable(current != 0);
+    }
+}
+
+void CDlgStatColumnSettingsBase::OnFilterChanged() {
+    CStatModuleDisplayFilter& filter = DisplayFilter();
+    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
+        if (filters_[list]) {
+            filter.Select(static_cast<CStatModuleDisplayFilter::List>(list),
+                          filters_[list]->GetSelection());
+        }
+    }
+    RefillChooser();
+    ShowModules();
+}
+
+void CDlgStatColumnSettingsBase::SaveDisplayFilter(omDir& section, bool asDefault) {
+    const CStatModuleDisplayFilter& filter = DisplayFilter();
+    if (!section.IsNull()) filter.SaveSelection(section);
+    if (!asDefault) return;
+    omDir app = AppSection();
+    if (app.IsNull()) return;
+    omDir defaults = app.GetOrCreateSubDir(kFilterDefaultsKey);
+    if (!defaults.IsNull()) filter.SaveSelection(defaults);
+}
+
+void CDlgStatColumnSettingsBase::LoadDisplayFilter(const omDir& section) {
+    CStatModuleDisplayFilter& filter = DisplayFilter();
+    filter = CStatModuleDisplayFilter();
+    filter.LoadSelection(section);
+}
+
+void CDlgStatColumnSettingsBase::ShowChooseAColumn() {
+    omSettingsManager* manager = GetSettingsDialog();
+    if (manager && manager->GetView()) manager->GetView()->ShowMessage(kMsgChooseAColumn);
+}
