@@ -21,7 +21,7 @@
 #include "decode/dump_writer.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
-#include "stats/gui/dlg_stat_settings.h"
+#include "stats/gui/dlg_stat_column_settings_base.h"
 #include "stats/stat_sink.h"
 #include "stats/reports/report_sink.h"
 #include "stats/reports/time_stat_sink.h"
@@ -201,9 +201,10 @@ bool CVexaApp::InitInstance() {
     types.Build();
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
-    // The statistics page names its modules as the Easy Statistics switch says.
+    // The statistics and report content pages name their modules as the Easy
+    // Statistics switch says.
     for (const auto& page : settingsManager_->GetPages()) {
-        if (auto* stats = dynamic_cast<CDlgStatSettings*>(page.get())) {
+        if (auto* stats = dynamic_cast<CDlgStatColumnSettingsBase*>(page.get())) {
             stats->SetEasyModeQuery([this] { return ReadSetting("EasyStats", 1) != 0; });
         }
     }
