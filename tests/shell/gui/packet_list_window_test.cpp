@@ -113,9 +113,13 @@ bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
     frame.DumpView()->Pane()->SetModified(false);
     view->Grid()->SetGridCursor(static_cast<int>(row), 0);
     view->Grid()->OnLeftClicked(row);
+    // The worker queues the panes' new text for the UI thread before it gives
+    // the request back, and sets their line counts at once: only the events
+    // pumped after the request is free show this row's text, not the last one's.
+    if (!WaitFor([&] { return !view->DataSource().Request().IsBusy(); })) return false;
+    PumpEvents();
     return WaitFor([&] {
-        return !view->DataSource().Request().IsBusy() &&
-               !frame.DumpView()->Pane()->PlainText().empty() &&
+        return !frame.DumpView()->Pane()->PlainText().empty() &&
                frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
     });
 }
