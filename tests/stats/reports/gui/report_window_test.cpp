@@ -264,8 +264,15 @@ TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {
         ASSERT_EQ(doc->Runs().size(), 1u);
         omReportObject* first = doc->Runs().front();
         const int64_t firstEnd = first->StartTime() + c.forMinutes * 60;
+        // A run that has started schedules the next one right after it is
+        // counted as running: the test waits for both (no run ends before
+        // the first one, so every run is running but the one scheduled).
+        const auto nextScheduled = [doc] {
+            return doc->Runs().size() == doc->RunningRuns().size() + 1;
+        };
         advanceTo(first->StartTime());
         ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+        ASSERT_TRUE(WaitFor(nextScheduled));
         EXPECT_TRUE(doc->IsCollecting());
         // Every run that starts before the first one ends.
         while (true) {
@@ -275,6 +282,7 @@ TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {
             const size_t running = doc->RunningRuns().size();
             advanceTo(next->StartTime());
             ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == running + 1; }));
+            ASSERT_TRUE(WaitFor(nextScheduled));
         }
         advanceTo(firstEnd);
         ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
