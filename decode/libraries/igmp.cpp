@@ -42,7 +42,7 @@ constexpr BitGroup kQueryFlagGroups[] = {
     {.bitWidth = 4, .level = 10},
     {.bitWidth = 1,
      .level = 5,
-     .names = PackedNames(" \0don't"),
+     .names = PackedNames("don't\0 "),
      .suffix = "suppress router-side processing"},
     {.label = "QRV", .bitWidth = 3, .level = 5, .flags = kGroupDecimal},
 };
