@@ -64,6 +64,7 @@ constexpr omStringRow kRows[] = {
     {26537, "Custom..."},
 
     // Detail decode.
+    {135, "Corrupted"},
     {137, "Dest"},
     {139, "Src"},
     {141, "Remaining Data"},

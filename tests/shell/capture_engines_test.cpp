@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include "decode/decode_data_elem.h"
+#include "shell/capture_engines.h"
+
+namespace {
+
+// Damaged link-layer and NetBIOS headers name themselves once the engines
+// are loaded, as they do in the program and its tools.
+TEST(CaptureEngines, NameTheCorruptedDescriptor) {
+    const CaptureEngines engines;
+    EXPECT_STREQ(CorruptedDescriptor()->name, "Corrupted");
+    EXPECT_STREQ(CorruptedDescriptor()->description, "Corrupted");
+}
+
+}  // namespace
