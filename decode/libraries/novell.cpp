@@ -123,16 +123,21 @@ NovellLibraryState g_novell;
 // ---------------------------------------------------------------------------
 // Classification
 
-// Packet type 4 hands over to "IPX" again, which reads the payload as a
-// further IPX header; a crafted frame could nest hundreds of them. Beyond
-// this many nested headers classification ends with what is stored so far.
+// A sockets file that names "IPX" would hand over to IPX again; a crafted
+// frame could then nest hundreds of headers. Beyond this many nested headers
+// classification ends with what is stored so far.
 constexpr int kMaxNesting = 16;
 thread_local int t_nesting = 0;
+
+// Packet type 4 is the plain IPX packet: only its sockets say what it
+// carries. Its packet-type entry names the type, not a further header.
+constexpr uint8_t kPacketTypePlainIpx = 4;
 
 // The socket's protocol, else the other socket's, else the packet type's.
 const omDecodeDataElem* NextProtocol(const IpxHeader& header) {
     if (const omDecodeDataElem* next = g_sockets.Find(header.destinationSocket)) return next;
     if (const omDecodeDataElem* next = g_sockets.Find(header.sourceSocket)) return next;
+    if (header.packetType == kPacketTypePlainIpx) return nullptr;
     return g_packetTypes.Find(header.packetType);
 }
 
@@ -228,9 +233,10 @@ int dump_IPX(CPacket* packet, CDumpWriter* writer) {
         w.AppendNoteAt(kDumpLevelCommon, omDecodeDataElem::DescriptionOf(type));
     }
     w.EndLineAt(kDumpLevelCommon);
-    if (!w.PrintL3DestAddress(&p, kIpxAddress, SelectDestColor) ||
+    using Kind = CDumpWriter::NetworkAddress;
+    if (!w.PrintL3DestAddress(&p, Kind::Novell, SelectDestColor) ||
         !PrintSocketField(p, w, "Dest Socket") ||
-        !w.PrintL3SrcAddress(&p, kIpxAddress, SelectSrcColor) ||
+        !w.PrintL3SrcAddress(&p, Kind::Novell, SelectSrcColor) ||
         !PrintSocketField(p, w, "Src Socket")) {
         w.ApplyToPanes(RtfColorBlack);
         return PrintBlockError(w, kErrUnexpectedEnd);

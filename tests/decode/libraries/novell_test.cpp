@@ -61,11 +61,11 @@ TEST_F(NovellLibrary, ClassifiesBySocketThenPacketType) {
         {"the packet type when neither socket has a name",
          kEthernetIpx + Ipx("001E", "11", "4000", "4001"), 1, "IPX", "NCP"},
         {"nothing names it", kEthernetIpx + Ipx("001E", "63", "4000", "4001"), 1, "IPX", ""},
-        // Type 4 hands over to "IPX" again: the payload is a further header.
-        {"IPX in IPX", kEthernetIpx + Ipx("003C", "04", "4000", "4001") +
-         Ipx("001E", "11", "4000", "4001"), 1, "IPX", "NCP"},
-        {"hundreds of nested headers end without a deep recursion", kEthernetIpx + nested, 1,
-         "IPX", "IPX"},
+        // Type 4 is plain IPX: with no socket known, its payload is not read
+        // as a further IPX header.
+        {"type 4 to sockets without a decoder", kEthernetIpx + Ipx("003C", "04", "4000", "4001") +
+         Ipx("001E", "11", "4000", "4001"), 1, "IPX", ""},
+        {"a chain of type-4 headers", kEthernetIpx + nested, 1, "IPX", ""},
         {"raw Novell 802.3", "FFFFFFFFFFFF 001122334455 001E " + Ipx("001E", "11", "4000", "4001"),
          1, "IPX", "NCP"},
         {"29 bytes", kEthernetIpx + Ipx("001E", "04", "4000", "4001").substr(0, 58), 0,
@@ -105,6 +105,9 @@ TEST_F(NovellLibrary, DumpsIpxAndRip) {
          {"Update Response", "Flush:  True"}},
         {"a header cut short", kEthernetIpx + "FFFF 001E 00", kDumpResultError,
          {"ERROR - Unexpected end of packet"}},
+        {"type 4 to sockets without a decoder",
+         kEthernetIpx + Ipx("0022", "04", "4000", "4001") + "01020304", 1,
+         {"Type:  4  (IPX)", "Src Socket:  16385", "No decoder available", "Remaining Data"}},
     };
     for (const DumpCase& c : cases) {
         TestPacket packet(Bytes(c.frame));
@@ -114,6 +117,7 @@ TEST_F(NovellLibrary, DumpsIpxAndRip) {
         for (const char* line : c.lines) {
             EXPECT_NE(text.find(line), std::string::npos) << c.what << ": " << line << "\n" << text;
         }
+        EXPECT_EQ(text.find("Transport Ctrl"), text.rfind("Transport Ctrl")) << c.what;  // one IPX header
         if (c.result == kDumpResultComplete) {
             EXPECT_EQ(text.find("Remaining Data"), std::string::npos) << c.what;
         }
