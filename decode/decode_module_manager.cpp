@@ -151,8 +151,15 @@ void CDecodeModuleManager::ApplyParentPairs(const char* pairs) {
         const char* parentName = child + std::strlen(child) + 1;
         if (!*parentName) break;
         text = parentName + std::strlen(parentName) + 1;
-        omDecodeDataElem* descriptor = FindProtocol(child, false);
-        if (descriptor && !descriptor->parent) descriptor->parent = FindProtocol(parentName, false);
+        // Every descriptor of the child's name: the tables of other
+        // libraries that name the child store their own descriptor in the
+        // record, and statistics group a packet by the stored one's parent.
+        const omDirProtocolTypeData* data = FindProtocolData(child);
+        omDecodeDataElem* parent = FindProtocol(parentName, false);
+        if (!data) continue;
+        data->ForEachDescriptor([parent](omDecodeDataElem& d) {
+            if (!d.parent) d.parent = parent;
+        });
     }
 }
 

@@ -160,6 +160,29 @@ TEST(IpTunnels, KeepTheOuterAddresses) {
     }
 }
 
+// Basic statistics count a network protocol under its parent: IPv4 and IPv6
+// are both grouped under "IP", whichever library's descriptor the record
+// holds (the IP library's own "IPv4", the LAN table's "IPv6").
+TEST(IpVersions, ShareTheParentIp) {
+    CFilterBitRegistry filters;
+    CDecodeModuleManager manager(filters);
+    manager.LoadDecoders(BuiltinDecodeLibraries());
+    manager.CompleteLoading();
+    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    ASSERT_NE(ethernet, nullptr);
+    const std::string frames[] = {
+        kEthernetIp4 + Ip4("0020", "01") + kEcho,
+        kEthernetIp6 + Ip6("0020", "3A") + kNeighborSolicitation,
+    };
+    for (const std::string& frame : frames) {
+        TestPacket packet(Bytes(frame));
+        ethernet->info(packet.get());
+        const omDecodeDataElem* network = packet.Record().network;
+        ASSERT_NE(network->parent, nullptr) << network->name;
+        EXPECT_STREQ(network->parent->representative->name, "IP") << network->name;
+    }
+}
+
 // Filter bit 0 rejects "IPv4", bit 1 does not: a packet wanted by both goes
 // on for bit 1; one wanted by bit 0 alone keeps the network slot the link
 // layer gave it and gets no transport slot.
