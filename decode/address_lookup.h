@@ -21,6 +21,14 @@ class AddressLookup {
     virtual IF_AddressInfo* LookupOsiSysId(std::span<const uint8_t> /*id*/) const {
         return nullptr;
     }
+    // An IPX network and node, and a NetBIOS name; none found by a lookup
+    // that keeps no such entries.
+    virtual IF_AddressInfo* LookupNovellAddr(std::span<const uint8_t, 10> /*address*/) const {
+        return nullptr;
+    }
+    virtual IF_AddressInfo* LookupNetBIOSName(std::span<const uint8_t, 16> /*name*/) const {
+        return nullptr;
+    }
 
   protected:
     ~AddressLookup() = default;

@@ -302,6 +302,14 @@ CAddrInfo* CDecodeModuleManager::LookupOsiSysId(std::span<const uint8_t> id) con
     return key.SetBytes(id) ? addrDb_.Find(key) : nullptr;
 }
 
+CAddrInfo* CDecodeModuleManager::LookupNovellAddr(std::span<const uint8_t, 10> address) const {
+    return addrDb_.Find(omDirNovellAddrName(address));
+}
+
+CAddrInfo* CDecodeModuleManager::LookupNetBIOSName(std::span<const uint8_t, 16> name) const {
+    return addrDb_.Find(omDirNetBIOSAddrName(name));
+}
+
 CAddrInfo* CDecodeModuleManager::SetDefaultMacName(std::span<const uint8_t, 6> address,
                                                    std::string_view name) {
     return addrDb_.ApplyDefaultName(omDirMacAddrName(address), name);

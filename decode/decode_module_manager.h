@@ -108,6 +108,8 @@ class CDecodeModuleManager final : public AddressLookup {
     // The 802.1Q tag control word; the id is its low 12 bits.
     CAddrInfo* LookupVLanId(uint16_t tagControl) const override;
     CAddrInfo* LookupOsiSysId(std::span<const uint8_t> id) const override;
+    CAddrInfo* LookupNovellAddr(std::span<const uint8_t, 10> address) const override;
+    CAddrInfo* LookupNetBIOSName(std::span<const uint8_t, 16> name) const override;
 
     // Names a MAC address as the program does (well-known addresses, local
     // adapters): the entry is made even without address learning, and a name

@@ -205,12 +205,19 @@ class CDumpWriter {
     [[nodiscard]] int PrintAddress(CPacket* packet, std::string_view label,
                                    const IF_AddressInfo* info, size_t length,
                                    DumpStyle style = nullptr);
-    // "Dest" and "Src" lines of the link and network layers, with the infos
-    // of the packet's decode record.
+    // "Dest" and "Src" lines of the link layer, with the infos of the
+    // packet's decode record.
     [[nodiscard]] int PrintL2DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
     [[nodiscard]] int PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
-    [[nodiscard]] int PrintL3DestAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
-    [[nodiscard]] int PrintL3SrcAddress(CPacket* packet, size_t length, DumpStyle style = nullptr);
+    // "Dest" and "Src" lines of the network layer. The decode record holds the
+    // outermost network header's infos: a line shows the record's info only
+    // when it is the info of the address at the cursor, else the database
+    // entry of that address, else the address in its family's text.
+    enum class NetworkAddress { Novell, NetBIOS };
+    [[nodiscard]] int PrintL3DestAddress(CPacket* packet, NetworkAddress kind,
+                                         DumpStyle style = nullptr);
+    [[nodiscard]] int PrintL3SrcAddress(CPacket* packet, NetworkAddress kind,
+                                        DumpStyle style = nullptr);
     // The database entry of the VLAN tag at the cursor, or null.
     IF_AddressInfo* FindVLanInfoAt(const CPacket* packet) const;
     // The database entries of an OSI system id and of a MAC address, or
@@ -296,6 +303,12 @@ class CDumpWriter {
                           size_t width, AddressKind kind);
     void WriteDatabaseName(AddressKind kind, std::span<const uint8_t> bytes,
                            std::string_view shownText);
+    // An address line; without an info the address shows as `noInfoText`,
+    // or as hex when that is empty.
+    int PrintAddressLine(CPacket* packet, std::string_view label, const IF_AddressInfo* info,
+                         size_t length, DumpStyle style, std::string_view noInfoText);
+    int PrintNetworkAddress(CPacket* packet, std::string_view label,
+                            const IF_AddressInfo* recorded, NetworkAddress kind, DumpStyle style);
     int PrintText8(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,
                    DumpStyle style);
     int PrintText16(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,

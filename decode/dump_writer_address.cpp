@@ -126,6 +126,12 @@ int CDumpWriter::PrintIp6Address(CPacket* packet, const char* label, uint32_t fo
 
 int CDumpWriter::PrintAddress(CPacket* packet, std::string_view label, const IF_AddressInfo* info,
                               size_t length, DumpStyle style) {
+    return PrintAddressLine(packet, label, info, length, style, {});
+}
+
+int CDumpWriter::PrintAddressLine(CPacket* packet, std::string_view label,
+                                  const IF_AddressInfo* info, size_t length, DumpStyle style,
+                                  std::string_view noInfoText) {
     if (length == 0 || length > packet->BytesLeft()) return 0;
     ApplyToPanes(style);
     StartFieldLine(length, 0);
@@ -136,7 +142,11 @@ int CDumpWriter::PrintAddress(CPacket* packet, std::string_view label, const IF_
     text_.SetFontName(hexFont_);
     AddrName added;
     if (!info) {
-        WriteHexText(text_, bytes);
+        if (noInfoText.empty()) {
+            WriteHexText(text_, bytes);
+        } else {
+            WriteText(text_, noInfoText);
+        }
     } else if (info->IsPlaceholder()) {
         WriteText(text_, info->FormatRaw(bytes));
     } else if (info->IsShownByName()) {
@@ -172,14 +182,44 @@ int CDumpWriter::PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle sty
     return PrintAddress(packet, srcLabel_, d ? d->l2Source : nullptr, length, style);
 }
 
-int CDumpWriter::PrintL3DestAddress(CPacket* packet, size_t length, DumpStyle style) {
-    const CPacketDecodeInfo* d = packet->decodeInfo;
-    return PrintAddress(packet, destLabel_, d ? d->l3Destination : nullptr, length, style);
+int CDumpWriter::PrintNetworkAddress(CPacket* packet, std::string_view label,
+                                     const IF_AddressInfo* recorded, NetworkAddress kind,
+                                     DumpStyle style) {
+    constexpr size_t kNovellLength = 10;
+    constexpr size_t kNetBIOSLength = 16;
+    const size_t length = kind == NetworkAddress::Novell ? kNovellLength : kNetBIOSLength;
+    if (length > packet->BytesLeft()) return 0;
+    const std::span<const uint8_t> bytes(packet->Cursor(), length);
+    const auto novell = bytes.first<kNovellLength>();
+    // The raw text the family's info of these bytes has, and how the address
+    // shows without an info (NetBIOS infos show their name).
+    const std::string rawText = kind == NetworkAddress::Novell
+                                    ? FormatNovellAddress(novell.first<4>(), novell.last<6>())
+                                    : FormatHexBytes(bytes);
+    const IF_AddressInfo* info = recorded;
+    const bool own = info && (info->IsPlaceholder() ? info->FormatRaw(bytes) == rawText
+                                                    : info->GetRawText().view() == rawText);
+    if (!own) {
+        info = !addresses_                         ? nullptr
+               : kind == NetworkAddress::Novell    ? addresses_->LookupNovellAddr(novell)
+                                                   : addresses_->LookupNetBIOSName(
+                                                         bytes.first<kNetBIOSLength>());
+    }
+    if (info) return PrintAddressLine(packet, label, info, length, style, {});
+    const std::string shown = kind == NetworkAddress::Novell
+                                  ? rawText
+                                  : FormatNetBIOSName(bytes.first<kNetBIOSLength>());
+    return PrintAddressLine(packet, label, nullptr, length, style, shown);
 }
 
-int CDumpWriter::PrintL3SrcAddress(CPacket* packet, size_t length, DumpStyle style) {
+int CDumpWriter::PrintL3DestAddress(CPacket* packet, NetworkAddress kind, DumpStyle style) {
     const CPacketDecodeInfo* d = packet->decodeInfo;
-    return PrintAddress(packet, srcLabel_, d ? d->l3Source : nullptr, length, style);
+    return PrintNetworkAddress(packet, destLabel_, d ? d->l3Destination : nullptr, kind, style);
+}
+
+int CDumpWriter::PrintL3SrcAddress(CPacket* packet, NetworkAddress kind, DumpStyle style) {
+    const CPacketDecodeInfo* d = packet->decodeInfo;
+    return PrintNetworkAddress(packet, srcLabel_, d ? d->l3Source : nullptr, kind, style);
 }
 
 IF_AddressInfo* CDumpWriter::FindVLanInfoAt(const CPacket* packet) const {

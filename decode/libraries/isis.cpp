@@ -257,7 +257,9 @@ bool PrintIdField(CPacket& p, CDumpWriter& w, uint32_t level, size_t idLength, s
 
     const std::span<const uint8_t> id = bytes.first(idLength);
     const IF_AddressInfo* info = nullptr;
-    if (kind == kIdSource && p.decodeInfo) info = p.decodeInfo->l3Source;
+    if (kind == kIdSource && p.decodeInfo) {
+        info = OsiFields::RecordedInfoOf(p.decodeInfo->l3Source, id);
+    }
     if (!info && kind <= kIdPartition) info = w.FindOsiSysIdInfo(id);
     // The kinds with a number after the ID show it in words instead.
     const bool numbered = (kind == kIdLan || kind == kIdNeighbour || kind == kIdLsp) && extra > 0;

@@ -606,12 +606,14 @@ bool PrintNbfField(CPacket& p, CDumpWriter& w, const NbfField& f) {
         case NbfFieldKind::kBits:
             return w.PrintBitFields(&p, f.width, f.label, f.format, f.groups) != 0;
         case NbfFieldKind::kDestLine: {
-            const bool printed = w.PrintL3DestAddress(&p, kNameLength, SelectDestColor) != 0;
+            const bool printed = w.PrintL3DestAddress(&p, CDumpWriter::NetworkAddress::NetBIOS,
+                                                       SelectDestColor) != 0;
             w.ApplyToPanes(RtfColorBlack);
             return printed;
         }
         case NbfFieldKind::kSrcLine: {
-            const bool printed = w.PrintL3SrcAddress(&p, kNameLength, SelectSrcColor) != 0;
+            const bool printed = w.PrintL3SrcAddress(&p, CDumpWriter::NetworkAddress::NetBIOS,
+                                                      SelectSrcColor) != 0;
             w.ApplyToPanes(RtfColorBlack);
             return printed;
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "addressdb/address_info.h"
+#include "addressdb/address_text.h"
 #include "decode/bounded_reader.h"
 #include "decode/decode_data_elem_map.h"
 #include "decode/dump_writer.h"
@@ -259,6 +260,12 @@ std::string_view NameOf(const IF_AddressInfo* info, AddrName& keep) {
 
 }  // namespace
 
+const IF_AddressInfo* RecordedInfoOf(const IF_AddressInfo* recorded,
+                                     std::span<const uint8_t> systemId) {
+    if (!recorded || recorded->IsPlaceholder() || systemId.empty()) return nullptr;
+    return recorded->GetRawText().view() == FormatOsiSysId(systemId) ? recorded : nullptr;
+}
+
 std::span<const uint8_t> SystemIdOf(std::span<const uint8_t> nsap) {
     if (nsap.size() > kSystemIdLength) {
         return nsap.subspan(nsap.size() - 1 - kSystemIdLength, kSystemIdLength);
@@ -291,9 +298,10 @@ int PrintNsapField(CPacket& packet, CDumpWriter& w, NsapKind kind, uint32_t leve
     if (!w.Shows(level)) return w.Skip(&packet, 1 + length) ? 1 : 0;
 
     const IF_AddressInfo* info = nullptr;
-    if (kind == kNsapRecordSrc) info = packet.decodeInfo ? packet.decodeInfo->l3Source : nullptr;
-    if (kind == kNsapRecordDest) {
-        info = packet.decodeInfo ? packet.decodeInfo->l3Destination : nullptr;
+    if (packet.decodeInfo && (kind == kNsapRecordSrc || kind == kNsapRecordDest)) {
+        const CPacketDecodeInfo& record = *packet.decodeInfo;
+        info = RecordedInfoOf(kind == kNsapRecordSrc ? record.l3Source : record.l3Destination,
+                              SystemIdOf(bytes));
     }
     // The other kinds up to NET name the address by its system id.
     if (!info && kind <= kNsapNetSrc) info = w.FindOsiSysIdInfo(SystemIdOf(bytes));

@@ -7,6 +7,7 @@
 
 class BoundedReader;
 class CAddrInfo;
+class IF_AddressInfo;
 class CDumpWriter;
 class CPacket;
 
@@ -38,6 +39,12 @@ namespace OsiFields {
 // The system id of an NSAP: the 6 bytes before its selector when it is
 // longer than 6 bytes, all but its last byte when it has 2 to 6; none below.
 std::span<const uint8_t> SystemIdOf(std::span<const uint8_t> nsap);
+
+// The decode record's network-layer info when it is the info of this system
+// id, else null: the record holds the outermost header's addresses, and an
+// encapsulated or discarded PDU carries addresses of its own.
+const IF_AddressInfo* RecordedInfoOf(const IF_AddressInfo* recorded,
+                                     std::span<const uint8_t> systemId);
 
 // Reads a length byte and an NSAP of that many bytes; `info` receives the
 // OSI system-id info of its system id (null without one, or without a
