@@ -321,7 +321,7 @@ TEST_F(DumpWriterTest, FieldThatDoesNotFitPrintsNothingAndKeepsTheCursor) {
     EXPECT_EQ(writer_.PrintString(&p, 3, 0), 0);
     EXPECT_EQ(writer_.PrintUnicodeString(&p, 3, 0), 0);
     EXPECT_EQ(writer_.PrintAddress(&p, "Dest", nullptr, 6), 0);
-    EXPECT_EQ(writer_.PrintL3SrcAddress(&p, 4), 0);
+    EXPECT_EQ(writer_.PrintL3SrcAddress(&p, CDumpWriter::NetworkAddress::Novell), 0);
     EXPECT_EQ(writer_.DumpBytes(0, &p, 3, 16, 2), 0);
     EXPECT_EQ(writer_.DumpBytesLine(0, &p, 3), 0);
     EXPECT_FALSE(writer_.Skip(&p, 3));
