@@ -42,9 +42,21 @@ class ReadSlot {
     std::unique_ptr<uint8_t[]> bytes_;
 };
 
+// Divisors beyond this are no calibrated scale.
+constexpr double kWholeDivisorLimit = 1e9;
+
 }  // namespace
 
 int64_t TicksToMicroseconds(int64_t ticks, double scale) {
+    // A scale of a whole number of ticks per microsecond (the calibrated one)
+    // divides exactly: a double holds today's wall-clock nanoseconds only to
+    // 256 ns, and the scale 0.001 itself is not exact, so the product would
+    // move frames across microsecond boundaries.
+    const double ticksPerMicro = 1.0 / scale;
+    if (ticksPerMicro >= 1.0 && ticksPerMicro <= kWholeDivisorLimit &&
+        ticksPerMicro == std::floor(ticksPerMicro)) {
+        return ticks / static_cast<int64_t>(ticksPerMicro);  // truncates toward zero
+    }
     const double micros = static_cast<double>(ticks) * scale;
     constexpr double kTop = 9223372036854775808.0;  // 2^63, one past the largest value
     if (std::isnan(micros)) return 0;

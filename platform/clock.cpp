@@ -39,22 +39,16 @@ int64_t RealtimeNow() {
     return source ? source->RealtimeNow() : Read(CLOCK_REALTIME);
 }
 
-int64_t CounterFromRealtime(int64_t realtimeNanos) {
-    return realtimeNanos - (RealtimeNow() - CounterNow());
-}
-
 int64_t MonotonicMillis() { return FloorDiv(CounterNow(), 1'000'000); }
 
 int64_t UnixTimeSeconds() { return FloorDiv(RealtimeNow(), 1'000'000'000); }
 
-TimeOfDay LocalTimeOfDay() {
-    const int64_t nanos = RealtimeNow();
-    const time_t seconds = static_cast<time_t>(FloorDiv(nanos, 1'000'000'000));
-    const int64_t subsecond = nanos - int64_t{seconds} * 1'000'000'000;
+int64_t LocalUtcOffsetSeconds(int64_t unixSeconds) {
+    const time_t seconds = static_cast<time_t>(unixSeconds);
     tzset();  // take up a TZ that changed since the last call
     tm local{};
-    if (!localtime_r(&seconds, &local)) return {};
-    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(subsecond / 1'000'000)};
+    if (!localtime_r(&seconds, &local)) return 0;
+    return local.tm_gmtoff;
 }
 
 }  // namespace platform

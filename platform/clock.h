@@ -6,18 +6,17 @@
 namespace platform {
 
 // The counter that stands in for the performance counter: CLOCK_MONOTONIC in
-// nanoseconds. Capture timestamps (driver ticks) are readings of this counter.
+// nanoseconds. Waits, pacing and periodic work run on it.
 inline constexpr int64_t kCounterFrequency = 1'000'000'000;
 
 int64_t CounterNow();
 
-// Wall-clock nanoseconds since the Unix epoch (CLOCK_REALTIME).
+// Wall-clock nanoseconds since the Unix epoch (CLOCK_REALTIME). Capture
+// timestamps (driver ticks) are readings of this clock, kept as the kernel or
+// the capture file stamped them: a frame's absolute time is then its own, not
+// one moved through a measured distance between two clocks.
+inline constexpr int64_t kCaptureTicksPerSecond = 1'000'000'000;
 int64_t RealtimeNow();
-
-// Maps a wall-clock instant (nanoseconds since the epoch, as capture files and
-// libpcap give them) onto the counter's time line, using the current distance
-// between the two clocks.
-int64_t CounterFromRealtime(int64_t realtimeNanos);
 
 // Milliseconds of the monotonic counter: the clock that periodic work is aligned to.
 int64_t MonotonicMillis();
@@ -25,14 +24,9 @@ int64_t MonotonicMillis();
 // Whole seconds since 1970-01-01 UTC (rounded down).
 int64_t UnixTimeSeconds();
 
-// The local time of day of the wall clock, as the local time zone (TZ) gives it.
-struct TimeOfDay {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
-TimeOfDay LocalTimeOfDay();
+// Seconds by which the local time (as the time zone TZ gives it) is ahead of
+// UTC at the given instant, in seconds since the epoch.
+int64_t LocalUtcOffsetSeconds(int64_t unixSeconds);
 
 // The two clocks behind every function above. Tests install their own source so
 // that clock-driven behaviour can be stepped deterministically.

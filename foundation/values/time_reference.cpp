@@ -11,16 +11,14 @@ constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 constexpr uint64_t kFileTimeTicksPerMilli = 10'000;
 
-// Counter ticks to microseconds without overflow: whole seconds and the rest apart.
-int64_t CounterToMicros(int64_t ticks) {
-    constexpr int64_t f = platform::kCounterFrequency;
-    int64_t seconds = ticks / f;
-    int64_t rest = ticks % f;
-    if (rest < 0) {
-        rest += f;
-        --seconds;
-    }
-    return seconds * kMicrosPerSecond + rest * kMicrosPerSecond / f;
+constexpr int64_t kTicksPerMicro = platform::kCaptureTicksPerSecond / kMicrosPerSecond;
+static_assert(kTicksPerMicro * kMicrosPerSecond == platform::kCaptureTicksPerSecond);
+
+// Rounded down, also before the epoch.
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+    int64_t q = value / divisor;
+    if (value % divisor != 0 && value < 0) --q;
+    return q;
 }
 
 void PutTwoDigits(char* out, uint32_t value) {
@@ -68,17 +66,16 @@ uint64_t GetLittleEndian(const uint8_t* in, size_t bytes) {
 }  // namespace
 
 void CTimeReference::Calibrate() {
-    scale_ =
-        static_cast<double>(kMicrosPerSecond) / static_cast<double>(platform::kCounterFrequency);
-    const platform::TimeOfDay local = platform::LocalTimeOfDay();
-    const int64_t timeOfDay =
-        ((int64_t{local.hour} * 60 + local.minute) * 60 + local.second) * kMicrosPerSecond +
-        int64_t{local.millisecond} * 1000;
-    offset_ = timeOfDay - CounterToMicros(platform::CounterNow());
+    scale_ = 1.0 / static_cast<double>(kTicksPerMicro);
+    // Capture ticks are wall-clock time since the epoch, so the distance to
+    // the local time of day is the time zone's offset from UTC, exactly: no
+    // clock is read twice and nothing is rounded.
+    const int64_t now = FloorDiv(platform::RealtimeNow(), platform::kCaptureTicksPerSecond);
+    offset_ = platform::LocalUtcOffsetSeconds(now) * kMicrosPerSecond;
 }
 
 int64_t CTimeReference::Now() {
-    base_ = CounterToMicros(platform::CounterNow());
+    base_ = FloorDiv(platform::RealtimeNow(), kTicksPerMicro);
     return base_;
 }
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <span>
 
-// Turns readings of the monotonic counter into microseconds and formats times
-// of capture. Three fields: the scale (microseconds per counter tick, 1.0 until
-// calibrated), the offset (microseconds to add to a counter time to get the
-// local time of day) and the base (the origin of relative times).
+// Turns capture ticks into microseconds and formats times of capture. Three
+// fields: the scale (microseconds per capture tick, 1.0 until calibrated), the
+// offset (microseconds to add to a capture time to get the local time of day)
+// and the base (the origin of relative times). Capture ticks are wall-clock
+// nanoseconds (platform::RealtimeNow), so a frame's absolute time is the
+// capture's own to the microsecond.
 class CTimeReference {
 public:
     static constexpr size_t kAbsoluteLength = 15;            // HH:MM:SS.ffffff
@@ -24,10 +26,10 @@ public:
     int64_t Base() const { return base_; }
     void SetBase(int64_t microseconds) { base_ = microseconds; }
 
-    // Scale = microseconds per counter tick; offset = the local time of day now
-    // minus the counter now, both in microseconds.
+    // Scale = microseconds per capture tick; offset = the local time zone's
+    // distance from UTC now, in microseconds.
     void Calibrate();
-    // The counter in microseconds; also becomes the base.
+    // The capture clock now in microseconds; also becomes the base.
     int64_t Now();
     // Offset = the time of day (UTC) of a FILETIME (100 ns units since 1601), to
     // the millisecond; a value too large to be a date gives the value / 10.

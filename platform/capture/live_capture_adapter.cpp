@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "platform/capture/frame_time.h"
-#include "platform/clock.h"
 
 namespace platform {
 
@@ -116,9 +115,6 @@ bool LiveCaptureAdapter::Activate(size_t kernelBufferBytes, std::string* error) 
     DiscardQueuedFrames();
     pcap_stat stats{};
     if (pcap_stats(pcap_, &stats) == 0) dropsSeen_ = stats.ps_drop;
-    // The distance between wall clock and counter, taken once so that frame
-    // spacing stays as the kernel stamped it.
-    clockOffset_ = CounterFromRealtime(0);
     return true;
 }
 
@@ -140,9 +136,8 @@ CaptureResult LiveCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs)
                 AddLost(1);
                 continue;
             }
-            const int64_t ticks = FrameTicks(
-                FrameRealtimeNanos(header->ts.tv_sec, header->ts.tv_usec * nanosPerFraction_),
-                clockOffset_);
+            const int64_t ticks =
+                FrameRealtimeNanos(header->ts.tv_sec, header->ts.tv_usec * nanosPerFraction_);
             return {CaptureStatus::kOk, WriteRecord(buffer, ticks, data, header->caplen)};
         }
         if (got == 0) {

@@ -42,7 +42,6 @@ private:
     int fd_ = -1;
     uint32_t snaplen_ = 0;
     int64_t nanosPerFraction_ = 1;  // the timestamps' fraction unit in nanoseconds
-    int64_t clockOffset_ = 0;
     bool promiscuous_ = false;  // under the control lock
     // Reader-owned.
     uint32_t dropsSeen_ = 0;

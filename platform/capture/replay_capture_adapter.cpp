@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/capture/frame_time.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -35,9 +34,7 @@ ReplayCaptureAdapter::ReplayCaptureAdapter(AdapterFacts facts,
                                            std::shared_ptr<const ReplayFile> file, double speed)
     : CaptureAdapter(std::move(facts)),
       file_(std::move(file)),
-      speed_(speed),
-      // Taken once per open, so the replay keeps the file's spacing.
-      clockOffset_(CounterFromRealtime(0)) {}
+      speed_(speed) {}
 
 ReplayCaptureAdapter::~ReplayCaptureAdapter() { StopReaders(); }
 
@@ -76,8 +73,8 @@ CaptureResult ReplayCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutM
             AddLost(1);
             continue;
         }
-        return {CaptureStatus::kOk, WriteRecord(buffer, FrameTicks(frame.realtimeNanos, clockOffset_),
-                                                file_->Bytes(frame), frame.length)};
+        return {CaptureStatus::kOk,
+                WriteRecord(buffer, frame.realtimeNanos, file_->Bytes(frame), frame.length)};
     }
 }
 

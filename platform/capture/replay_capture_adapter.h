@@ -36,7 +36,6 @@ private:
 
     const std::shared_ptr<const ReplayFile> file_;
     const double speed_;
-    const int64_t clockOffset_;
     // Reader-owned.
     size_t next_ = 0;
     int64_t paceOrigin_ = -1;  // counter time of the first frame; -1 before delivery

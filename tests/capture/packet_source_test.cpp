@@ -176,6 +176,10 @@ TEST(TicksToMicroseconds, MultipliesByTheScaleAndTruncatesTowardZero) {
         {79, 0.1, 7},    // 7.9
         {-79, 0.1, -7},  // toward zero, not down
         {1'234'567'891, 0.001, 1'234'567},
+        // Today's wall-clock nanoseconds at the calibrated scale, exactly (a
+        // double product gives ...290 here).
+        {1'765'790'463'720'289'999, 0.001, 1'765'790'463'720'289},
+        {-1'765'790'463'720'289'999, 0.001, -1'765'790'463'720'289},
         {kMax, 1.0, kMax},  // kept inside the range
         {kMax, 4.0, kMax},
         {kMin, 2.0, kMin},

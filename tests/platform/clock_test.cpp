@@ -42,27 +42,23 @@ TEST(Clock, InstalledSourceDrivesEveryReading) {
     clock.SetRealtime(86'400'000'000'000 + 1'999'999'999);
     EXPECT_EQ(platform::MonotonicMillis(), 1600);
     EXPECT_EQ(platform::UnixTimeSeconds(), 86'401);
-    EXPECT_EQ(platform::CounterFromRealtime(platform::RealtimeNow()), 1'600'999'999);
 }
 
-TEST(Clock, LocalTimeOfDayFollowsTheTimeZone) {
-    // 1970-01-02 13:14:15.678 UTC
-    const int64_t nanos = ((86'400 + 13 * 3600 + 14 * 60 + 15) * 1000LL + 678) * 1'000'000 + 9;
-    platform::ManualClock clock(0, nanos);
-    platform::ScopedClockSource installed(clock);
+TEST(Clock, LocalUtcOffsetFollowsTheTimeZoneAndItsDate) {
+    const int64_t january = 1'767'225'600;  // 2026-01-01 00:00 UTC
+    const int64_t july = 1'782'864'000;     // 2026-07-01 00:00 UTC
     {
         ScopedTimeZone utc("UTC0");
-        const platform::TimeOfDay t = platform::LocalTimeOfDay();
-        EXPECT_EQ(t.hour, 13);
-        EXPECT_EQ(t.minute, 14);
-        EXPECT_EQ(t.second, 15);
-        EXPECT_EQ(t.millisecond, 678);
+        EXPECT_EQ(platform::LocalUtcOffsetSeconds(july), 0);
     }
     {
         ScopedTimeZone east("XST-5:30");  // five and a half hours east of UTC
-        const platform::TimeOfDay t = platform::LocalTimeOfDay();
-        EXPECT_EQ(t.hour, 18);
-        EXPECT_EQ(t.minute, 44);
+        EXPECT_EQ(platform::LocalUtcOffsetSeconds(january), 5 * 3600 + 1800);
+    }
+    {
+        ScopedTimeZone summer("CET-1CEST,M3.5.0,M10.5.0/3");
+        EXPECT_EQ(platform::LocalUtcOffsetSeconds(january), 3600);
+        EXPECT_EQ(platform::LocalUtcOffsetSeconds(july), 7200);
     }
 }
 

@@ -95,9 +95,10 @@ TEST(TimeReference, TooSmallBuffersGetNothing) {
     EXPECT_EQ(ref.FormatRelativeSeconds(-kSecond, nine), 0u);
 }
 
-TEST(TimeReference, CalibrationMapsTheCounterOntoTheLocalTimeOfDay) {
-    // Counter at 5 s; wall clock at 1970-01-02 13:14:15.678 UTC.
-    const int64_t wall = ((86'400 + 13 * 3600 + 14 * 60 + 15) * 1000LL + 678) * 1'000'000;
+TEST(TimeReference, CalibrationShowsCaptureTimesAsTheirOwnLocalTimeOfDay) {
+    // Wall clock at 2025-12-15 09:21:03.720289999 UTC; the monotonic counter
+    // elsewhere (capture times do not depend on it).
+    const int64_t wall = 1'765'790'463'720'289'999;
     platform::ManualClock clock(5'000'000'123, wall);
     platform::ScopedClockSource installed(clock);
     const char* oldTz = getenv("TZ");
@@ -108,11 +109,14 @@ TEST(TimeReference, CalibrationMapsTheCounterOntoTheLocalTimeOfDay) {
     CTimeReference ref;
     EXPECT_EQ(ref.Scale(), 1.0);
     ref.Calibrate();
-    EXPECT_DOUBLE_EQ(ref.Scale(), 0.001);  // microseconds per counter tick
+    EXPECT_DOUBLE_EQ(ref.Scale(), 0.001);  // microseconds per capture tick
+    EXPECT_EQ(ref.Offset(), 2 * kHour);
     const int64_t now = ref.Now();
-    EXPECT_EQ(now, 5'000'000);
+    EXPECT_EQ(now, wall / 1000);
     EXPECT_EQ(ref.Base(), now);
-    EXPECT_EQ(Formatted(ref, Format::Absolute, now), "15:14:15.678000");
+    EXPECT_EQ(Formatted(ref, Format::Absolute, now), "11:21:03.720289");
+    // A frame stamped long before the calibration keeps its own time of day.
+    EXPECT_EQ(Formatted(ref, Format::Absolute, 1'262'304'000'000'001), "02:00:00.000001");
     clock.AdvanceMillis(1500);
     EXPECT_EQ(Formatted(ref, Format::RelativeSeconds, ref.Now() - 250), "-0.000250");
 

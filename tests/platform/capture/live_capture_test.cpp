@@ -124,7 +124,7 @@ std::vector<ReadRecord> Drain(CaptureDeviceHandle& device) {
     return records;
 }
 
-TEST(LiveCaptureTest, FramesArriveInOrderWithCounterTimestamps) {
+TEST(LiveCaptureTest, FramesArriveInOrderWithWallClockTimestamps) {
     std::string skip = kNoNamespace;
     RunInOwnNetworkNamespace([&] {
         ASSERT_TRUE(MakeTestLink());
@@ -148,11 +148,11 @@ TEST(LiveCaptureTest, FramesArriveInOrderWithCounterTimestamps) {
         ASSERT_TRUE(SetPacketFilter(*device, kPacketFilterPromiscuous).Ok());
         EXPECT_EQ(Promiscuity(kReceiver), 1);
 
-        const int64_t before = CounterNow();
+        const int64_t before = RealtimeNow();
         constexpr uint32_t kFrames = 50;
         for (uint32_t i = 0; i < kFrames; ++i) ASSERT_TRUE(sender.Send(i));
         std::vector<ReadRecord> got = Drain(*device);
-        const int64_t after = CounterNow();
+        const int64_t after = RealtimeNow();
 
         std::vector<uint32_t> sequences;
         for (const ReadRecord& r : got) {
@@ -161,10 +161,10 @@ TEST(LiveCaptureTest, FramesArriveInOrderWithCounterTimestamps) {
             if (!IsTestFrame(r)) continue;
             sequences.push_back(SequenceOf(r));
             EXPECT_EQ(r.frame.size(), 60u);
-            // Stamped by the kernel, moved onto the counter's line: within a
-            // generous second of the moments around sending.
-            EXPECT_GT(r.ticks, before - kCounterFrequency);
-            EXPECT_LT(r.ticks, after + kCounterFrequency);
+            // Stamped by the kernel with the wall clock, taken as it is (a
+            // stamp of microseconds may lie below `before` by the rest).
+            EXPECT_GE(r.ticks, before - 1000);
+            EXPECT_LE(r.ticks, after);
         }
         std::vector<uint32_t> expected(kFrames);
         for (uint32_t i = 0; i < kFrames; ++i) expected[i] = i;

@@ -55,7 +55,8 @@ TEST(ReplayCaptureTest, DeliversRecordsWithSpacingTruncationAndRuntsAsLost) {
     std::vector<uint8_t> cut = TestFrame(2000, 3);
     cut.resize(1514);
     EXPECT_EQ(third.frame, cut);
-    EXPECT_EQ(third.ticks - first.ticks, 2'500'001'000) << "the file's spacing in counter ticks";
+    EXPECT_EQ(first.ticks, 100'000'005'000) << "the file's own time, in nanoseconds";
+    EXPECT_EQ(third.ticks, 102'500'006'000);
 
     EXPECT_EQ(device->Read(buffer, -1).status, CaptureStatus::kEndOfData);
     EXPECT_EQ(device->Read(buffer, 0).status, CaptureStatus::kEndOfData);

@@ -2,7 +2,9 @@
 // through the packet-list reader, the virtual sources and classification as
 // the capture files it came from replay.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/buffer_data_src_base.h"
 #include "capture/device_info.h"
+#include "decode/packet_record_header.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/capture_contract.h"
@@ -88,6 +92,124 @@ std::vector<uint8_t> EthernetRecord(uint64_t timestamp, uint8_t fill) {
     record += std::string("\xff\xff\xff\xff\xff\xff\x00\x11\x22\x33\x44\x55\x08\x06", 14);
     record += std::string(46, static_cast<char>(fill));
     return {record.begin(), record.end()};
+}
+
+// A time zone for this process and the tools it runs.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = getenv("TZ")) {
+            old_ = old;
+            hadOld_ = true;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadOld_) {
+            setenv("TZ", old_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+constexpr char kZone[] = "XST-5:30";  // five and a half hours east of UTC
+
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+    return value / divisor - (value % divisor != 0 && value < 0 ? 1 : 0);
+}
+
+// The local time of day of a wall-clock instant, cut to the microsecond.
+std::string LocalTimeOfDay(int64_t nanos) {
+    const int64_t micros = FloorDiv(nanos, 1000);
+    const time_t seconds = static_cast<time_t>(FloorDiv(micros, 1'000'000));
+    tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    strftime(text, sizeof text, "%H:%M:%S", &local);
+    char fraction[8];
+    snprintf(fraction, sizeof fraction, ".%06lld",
+             static_cast<long long>(micros - int64_t{seconds} * 1'000'000));
+    return std::string(text) + fraction;
+}
+
+struct NanosecondFrame {
+    uint32_t seconds;
+    uint32_t nanos;
+};
+
+// A classic pcap file with nanosecond stamps of 60-byte Ethernet frames.
+std::string WriteNanosecondPcap(const std::string& name,
+                                const std::vector<NanosecondFrame>& frames) {
+    std::string out;
+    auto put = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    put(0xA1B23C4D);  // nanosecond magic
+    put(0x00040002);
+    put(0);
+    put(0);
+    put(65535);
+    put(1);  // Ethernet
+    for (const NanosecondFrame& f : frames) {
+        put(f.seconds);
+        put(f.nanos);
+        put(60);
+        put(60);
+        out += std::string("\xff\xff\xff\xff\xff\xff\x00\x11\x22\x33\x44\x55\x08\x06", 14);
+        out += std::string(46, '\x01');
+    }
+    return WriteBytes(name, out);
+}
+
+struct Rows : PacketRecordConsumer {
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        const PacketRecordHeader header = ReadRecordHeader(record.record.data());
+        stamps.push_back(header.timestamp);
+        lengths.push_back(static_cast<uint32_t>(record.record.size() - kPacketRecordHeaderBytes));
+        return true;
+    }
+    std::vector<uint64_t> stamps;
+    std::vector<uint32_t> lengths;
+};
+
+// What the capture file says each delivered frame shows: its time and length.
+std::vector<std::string> ExpectedRows(const std::string& path) {
+    std::string error;
+    auto file = platform::ReplayFile::Load(path, &error);
+    EXPECT_TRUE(file) << error;
+    std::vector<std::string> rows;
+    for (size_t i = 0; file && i < file->FrameCount(); ++i) {
+        const platform::ReplayFile::Frame& frame = file->FrameAt(i);
+        if (frame.length < platform::kLinkHeaderBytes) continue;  // never delivered
+        rows.push_back(LocalTimeOfDay(frame.realtimeNanos) + "  (" +
+                       std::to_string(frame.length) + ")");
+    }
+    return rows;
+}
+
+// The rows of the list that --save made of the files, as a reopened list
+// shows them.
+std::vector<std::string> SavedRows(const std::vector<std::string>& captures,
+                                   const std::string& tag) {
+    const std::string kpz = TempPath("time_" + tag + ".kpz");
+    const ToolRun saved = RunTool(With({"--save", kpz}, captures), tag);
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    CPacketListFileReader reader;
+    Rows back;
+    const PacketListReadResult result = reader.Read(kpz, back);
+    EXPECT_TRUE(result.Ok()) << result.Message();
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < back.stamps.size(); ++i) {
+        char text[48];
+        const size_t n = CBufferDataSrcBase::FormatRowText(result.header.timeReference,
+                                                           back.stamps[i], back.lengths[i], 0, text);
+        rows.emplace_back(text, n);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -345,4 +467,49 @@ TEST(VexaDumpPacketList, RecordsOfAnUndecodedMediumKeepTheirNumbers) {
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
     EXPECT_EQ(run.out.rfind("1" + empty + "2\tEthernet", 0), 0u) << run.out;
     EXPECT_TRUE(run.out.ends_with("\n3" + empty)) << run.out;
+}
+
+// Absolute times: every frame replayed through the capture road, saved by
+// --save and read back shows the time its capture file stamped, to the
+// microsecond, in the local time zone.
+TEST(VexaDumpPacketList, SavedFramesShowTheTimesTheirCapturesStamped) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    ScopedTimeZone zone(kZone);
+    const std::vector<std::string> files = WholeEthernetCaptures();
+    std::vector<std::string> expected;
+    for (const std::string& file : files) {
+        const std::vector<std::string> rows = ExpectedRows(file);
+        expected.insert(expected.end(), rows.begin(), rows.end());
+    }
+    const std::vector<std::string> rows = SavedRows(files, "all");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], expected[i]) << "row " << i;
+
+    // The first frame of each as the reference analyser shows it in this zone.
+    const struct {
+        const char* file;
+        const char* first;
+    } pinned[] = {
+        {"dhcp-rfc4388.pcap", "15:00:44.514026"},
+        {"rsvp-inf-loop-2.pcapng", "02:57:42.171514"},  // the year 2000
+        {"time_2107.pcapng", "05:30:00.000000"},        // the year 2107
+    };
+    for (const auto& c : pinned) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::string> first = SavedRows({SharedCapture(c.file)}, c.file);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.front().substr(0, 15), c.first);
+    }
+
+    // Nanosecond stamps are cut to the microsecond the list holds, never
+    // rounded up across it.
+    const std::string nanos = WriteNanosecondPcap(
+        "time_nanos.pcap", {{1'765'790'463, 720'289'999},  // 2025-12-15 09:21:03 UTC
+                            {1'765'790'463, 720'290'000},
+                            {946'684'799, 999'999'999},  // the last of 1999, UTC
+                            {0, 1'000}});
+    const std::vector<std::string> cut = {"14:51:03.720289  (60)", "14:51:03.720290  (60)",
+                                          "05:29:59.999999  (60)", "05:30:00.000001  (60)"};
+    EXPECT_EQ(SavedRows({nanos}, "nanos"), cut);
+    EXPECT_EQ(ExpectedRows(nanos), cut);
 }
