@@ -87,6 +87,9 @@ class CBufferDataSrcBase : public CUGDataSource {
     virtual PacketDecodeRequest* PrepareDecodeRequest(long row) = 0;
     // Record bytes and decode record (no reference) of a row; null when none.
     virtual const uint8_t* GetRowPacket(long row, CPacketDecodeInfo** info) = 0;
+    // True once rows have lost their bytes: the file they are read from was
+    // cut short while it was open. Their rows stay; their bytes are gone.
+    virtual bool RecordBytesLost() const { return false; }
     // XORs bits into the row's decode-record flags.
     virtual void ToggleMark(long row, uint32_t bits) = 0;
     // The row's timestamp in microseconds; 0 (and false) when out of range.

@@ -129,8 +129,9 @@ PacketDecodeRequest* CFileBufferDataSrc::PrepareDecodeRequest(long row) {
         std::copy_n(block.data, wanted, request_.Buffer());
         length = wanted;
     } else if (mapped_ &&
-               file_.Seek(static_cast<int64_t>(block.offset), CLargeMappedFile::kFromBegin)) {
-        length = static_cast<uint32_t>(file_.Read(request_.Buffer(), wanted));
+               file_.Seek(static_cast<int64_t>(block.offset), CLargeMappedFile::kFromBegin) &&
+               file_.Read(request_.Buffer(), wanted) == wanted) {
+        length = wanted;  // a record the file no longer holds whole is not shown in part
     }
     CPacket* packet = length != 0 ? MakeRequestPacket(request_.Buffer(), length, info) : nullptr;
     if (!packet) {

@@ -29,6 +29,7 @@ class CFileBufferDataSrc : public CBufferDataSrcBase {
     bool ShareMapping(const CLargeMappedFile& file);
     void UnmapView() { file_.UnmapView(); }
     bool IsMapped() const { return mapped_; }
+    bool RecordBytesLost() const override { return file_.Shrunk(); }
 
     // One row per block of a block iterator (kind 1), with each block's own
     // lost count; false (rows unchanged) for any other iterator.

@@ -1,12 +1,13 @@
 #include "capture/large_mapped_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 uint64_t CLargeMappedFile::Granularity() {
     static const uint64_t granularity = [] {
@@ -29,13 +30,13 @@ void CLargeMappedFile::ShrinkWindowToFile() {
 }
 
 bool CLargeMappedFile::OpenMapping(int fd, uint32_t access, const std::string& name) {
-    if (fd < 0 || fd_ >= 0) return false;
+    // Views are copies: what is written to them would never reach the file.
+    if (fd < 0 || fd_ >= 0 || (access & kAccessWrite) != 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 0) return false;
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     fd_ = copy;
-    access_ = access;
     fileSize_ = static_cast<uint64_t>(st.st_size);
     ShrinkWindowToFile();
     if (!name.empty()) path_ = name;
@@ -48,7 +49,7 @@ bool CLargeMappedFile::ShareMapping(const CLargeMappedFile& other) {
     const int copy = fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     fd_ = copy;
-    access_ = other.access_;
+    shrunk_ = other.shrunk_;
     fileSize_ = other.fileSize_;
     ShrinkWindowToFile();
     opened_ = true;
@@ -77,7 +78,6 @@ bool CLargeMappedFile::Seek(int64_t offset, SeekFrom from, int* cause) {
 }
 
 void CLargeMappedFile::Unmap() {
-    if (viewBase_) munmap(viewBase_, viewLength_);
     viewBase_ = nullptr;
     viewLength_ = 0;
     viewStart_ = viewEnd_ = 0;
@@ -103,20 +103,38 @@ bool CLargeMappedFile::MapView(bool forward, uint64_t position) {
     }
     const uint64_t length = std::min(windowSize_, fileSize_ - start);
     if (length == 0) return false;
-    int protection = PROT_READ;
-    int flags = MAP_SHARED;
-    if (access_ & kAccessWrite) protection |= PROT_WRITE;
-    if (access_ & kAccessCopy) {
-        protection |= PROT_WRITE;
-        flags = MAP_PRIVATE;
-    }
-    void* view = mmap(nullptr, length, protection, flags, fd_, static_cast<off_t>(start));
-    if (view == MAP_FAILED) return false;
-    viewBase_ = static_cast<uint8_t*>(view);
-    viewLength_ = length;
+    const uint64_t got = FillView(start, length);
+    if (got == 0) return false;
+    viewBase_ = viewMemory_.get();
+    viewLength_ = got;
     viewStart_ = start;
-    viewEnd_ = start + length;
+    viewEnd_ = start + got;
     return true;
+}
+
+uint64_t CLargeMappedFile::FillView(uint64_t start, uint64_t length) {
+    if (!viewMemory_) {
+        viewMemory_.reset(new (std::nothrow) uint8_t[windowSize_]);
+        if (!viewMemory_) return 0;
+    }
+    uint64_t got = 0;
+    while (got < length) {
+        const ssize_t n = pread(fd_, viewMemory_.get() + got, length - got,
+                                static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return got;  // a read error: the view ends before it
+        if (n == 0) {
+            // The file ends before the length it had: cut short meanwhile.
+            struct stat st;
+            const bool known = fstat(fd_, &st) == 0 && st.st_size >= 0;
+            fileSize_ = std::min(start + got, known ? static_cast<uint64_t>(st.st_size) : fileSize_);
+            shrunk_ = true;
+            ShrinkWindowToFile();
+            return got;
+        }
+        got += static_cast<uint64_t>(n);
+    }
+    return got;
 }
 
 bool CLargeMappedFile::EnsureView(uint64_t begin, uint64_t end) {
@@ -125,7 +143,7 @@ bool CLargeMappedFile::EnsureView(uint64_t begin, uint64_t end) {
     if (backward) {
         return MapView(false, end) && begin >= viewStart_ && end <= viewEnd_;
     }
-    return MapView(true, begin) && begin >= viewStart_;
+    return MapView(true, begin) && begin >= viewStart_ && begin < viewEnd_;
 }
 
 size_t CLargeMappedFile::Read(void* buffer, size_t n) {
@@ -135,14 +153,14 @@ size_t CLargeMappedFile::Read(void* buffer, size_t n) {
     uint64_t done = 0;
     while (done < wanted) {
         const uint64_t begin = position_;
-        if (!EnsureView(begin, begin + (wanted - done))) {
-            // A range longer than a view continues with forward views.
-            if (!(viewBase_ && begin >= viewStart_ && begin < viewEnd_) && !MapView(true, begin)) {
-                break;
-            }
+        const auto inView = [&] { return viewBase_ && begin >= viewStart_ && begin < viewEnd_; };
+        // A range longer than a view continues with forward views. A file
+        // found cut short may end before `begin`: then no view holds it.
+        if (!EnsureView(begin, begin + (wanted - done)) && !inView() &&
+            (!MapView(true, begin) || !inView())) {
+            break;
         }
         const uint64_t chunk = std::min(wanted - done, viewEnd_ - begin);
-        if (chunk == 0) break;
         std::memcpy(out + done, viewBase_ + (begin - viewStart_), chunk);
         done += chunk;
         position_ += chunk;
@@ -165,20 +183,18 @@ size_t CLargeMappedFile::GetBufferPtr(int command, size_t n, const uint8_t** sta
     return static_cast<size_t>(count);
 }
 
-void CLargeMappedFile::Flush() {
-    if (viewBase_ && (access_ & kAccessWrite)) msync(viewBase_, viewLength_, MS_SYNC);
-}
-
 void CLargeMappedFile::UnmapView() {
     Unmap();
+    viewMemory_.reset();
     position_ = 0;
 }
 
 void CLargeMappedFile::Close() {
     Unmap();
+    viewMemory_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     fileSize_ = 0;
-    access_ = 0;
+    shrunk_ = false;
     opened_ = false;
 }

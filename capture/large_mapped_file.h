@@ -2,14 +2,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-// A file of any size read through a sliding mapped window: only one view of
-// at most the window size is mapped at a time, aligned to the allocation
-// granularity (the page size here), and a new view is mapped when a read
-// leaves it. Reads never pass the file end; a window that would cross it is
-// cut there. Several objects can share one mapping (each keeps a duplicate
-// of the file descriptor and its own view and position).
+// A file of any size read through a sliding window: only one view of at most
+// the window size is held at a time, aligned to the allocation granularity
+// (the page size here), and a new view is taken when a read leaves it. Reads
+// never pass the file end; a window that would cross it is cut there. Several
+// objects can share one mapping (each keeps a duplicate of the file
+// descriptor and its own view and position).
+//
+// A view is read into memory of the object's own (pread) rather than mapped:
+// another program may cut the file short while it is open, and touching a
+// mapped page beyond the new end kills the process (SIGBUS), whereas a read
+// only comes back short. A view that comes back short tells the object that
+// the file shrank: its length becomes what is left, and Shrunk() says so.
 //
 // Where the framework file would throw (a failed size query, a bad seek, an
 // unsupported write), the operations return false or 0 instead.
@@ -37,13 +44,17 @@ class CLargeMappedFile {
     static uint64_t Granularity();
 
     // Maps the open file `fd` (which the object duplicates; the caller keeps
-    // its own). False when fd is invalid, a mapping exists or the file's size
-    // cannot be read. A file smaller than the window shrinks the window.
+    // its own). False when fd is invalid, a mapping exists, the access asks
+    // for writing or the file's size cannot be read. A file smaller than the
+    // window shrinks the window.
     bool OpenMapping(int fd, uint32_t access, const std::string& name = {});
-    // Shares the other object's mapping: same file, access and size. False
-    // when this object has a mapping or the other has none.
+    // Shares the other object's mapping: same file and size. False when this
+    // object has a mapping or the other has none.
     bool ShareMapping(const CLargeMappedFile& other);
     bool HasMapping() const { return fd_ >= 0; }
+    // A view came back shorter than the file was: another program cut the
+    // file short. The length is then what was found.
+    bool Shrunk() const { return shrunk_; }
 
     uint64_t GetPosition() const { return position_; }
     uint64_t GetLength() const { return fileSize_; }
@@ -63,11 +74,10 @@ class CLargeMappedFile {
     // command is kBufferWrite.
     size_t GetBufferPtr(int command, size_t n, const uint8_t** start, const uint8_t** end);
 
-    void Flush();
-    // Unmaps the view and closes the mapping.
+    // Drops the view and closes the mapping.
     void Close();
     void Abort() { Close(); }
-    // Unmaps the current view only (position back to 0).
+    // Drops the current view only (position back to 0) and its memory.
     void UnmapView();
 
     uint64_t WindowSize() const { return windowSize_; }
@@ -77,10 +87,12 @@ class CLargeMappedFile {
     bool HasView() const { return viewBase_ != nullptr; }
 
   private:
-    // Maps the view that holds [begin, end): backward from `end` when the
+    // Takes the view that holds [begin, end): backward from `end` when the
     // reader moves backward within a window, otherwise forward from `begin`.
     bool EnsureView(uint64_t begin, uint64_t end);
     bool MapView(bool forward, uint64_t position);
+    // Reads [start, start + length) into the view memory; the bytes read.
+    uint64_t FillView(uint64_t start, uint64_t length);
     void Unmap();
     void ShrinkWindowToFile();
 
@@ -88,7 +100,6 @@ class CLargeMappedFile {
     uint64_t windowSize_;
     uint64_t largestDirect_;
     uint64_t viewLength_ = 0;
-    uint32_t access_ = 0;
     bool opened_ = false;
     uint64_t position_ = 0;
     uint64_t fileSize_ = 0;
@@ -96,4 +107,6 @@ class CLargeMappedFile {
     uint64_t viewStart_ = 0;
     uint64_t viewEnd_ = 0;
     std::string path_;
+    std::unique_ptr<uint8_t[]> viewMemory_;  // window size, taken with the first view
+    bool shrunk_ = false;
 };

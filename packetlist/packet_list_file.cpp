@@ -11,7 +11,6 @@ constexpr uint8_t kLongLengthByte = 0xFF;
 constexpr uint16_t kWideStringWord = 0xFFFE;
 constexpr uint16_t kHugeLengthWord = 0xFFFF;
 constexpr char kReadFailedText[] = "Failed to read the file.\n";
-constexpr char kSaveFailedText[] = "Failed to save the file.\n";
 
 // One length of the framework's form at `at`: one byte, or 0xFF and a u16, or
 // 0xFF, 0xFFFF and a u32. `wideMark` is set (and nothing else) when the u16 is
@@ -44,10 +43,34 @@ ArchivedStringPrefix ReadLength(std::span<const uint8_t> bytes, size_t& at, uint
     return ArchivedStringPrefix::kOk;
 }
 
+// The cause of a read error, on one line; empty for the errors of writing and
+// for those with texts of their own.
+const char* ReadErrorDetail(PacketListError error) {
+    switch (error) {
+        case PacketListError::CannotOpen:
+            return "The file could not be opened.";
+        case PacketListError::ReadFailed:
+            return "The file could not be read.";
+        case PacketListError::Truncated:
+            return "The file is cut short.";
+        case PacketListError::BadNote:
+            return "A note of the file is damaged.";
+        case PacketListError::BadObject:
+            return "An adapter description in the file is damaged.";
+        case PacketListError::BadRecordLength:
+            return "A packet in the file has an impossible length.";
+        case PacketListError::BadCompressedData:
+            return "The compressed packet data is damaged.";
+        case PacketListError::Stopped:
+            return "There is no room for more packets.";
+        default:
+            return "";
+    }
+}
+
 }  // namespace
 
 std::string PacketListErrorText(PacketListError error) {
-    const char* detail = "";
     switch (error) {
         case PacketListError::None:
             return {};
@@ -55,40 +78,37 @@ std::string PacketListErrorText(PacketListError error) {
             return std::string(LoadResString(kIdsNotPacketListFile));
         case PacketListError::VersionMismatch:
             return std::string(LoadResString(kIdsVersionMismatch));
-        case PacketListError::CannotOpen:
-            detail = "The file could not be opened.";
-            break;
-        case PacketListError::ReadFailed:
-            detail = "The file could not be read.";
-            break;
-        case PacketListError::Truncated:
-            detail = "The file is cut short.";
-            break;
-        case PacketListError::BadNote:
-            detail = "A note of the file is damaged.";
-            break;
-        case PacketListError::BadObject:
-            detail = "An adapter description in the file is damaged.";
-            break;
-        case PacketListError::BadRecordLength:
-            detail = "A packet in the file has an impossible length.";
-            break;
-        case PacketListError::BadCompressedData:
-            detail = "The compressed packet data is damaged.";
-            break;
-        case PacketListError::Stopped:
-            detail = "There is no room for more packets.";
-            break;
         case PacketListError::CannotCreate:
-            return std::string(kSaveFailedText) + "The file could not be created.";
+            return std::string(kPacketListSaveFailedText) + "The file could not be created.";
         case PacketListError::WriteFailed:
-            return std::string(kSaveFailedText) + "The file could not be written.";
+            return std::string(kPacketListSaveFailedText) + "The file could not be written.";
         case PacketListError::BadHeader:
-            return std::string(kSaveFailedText) + "The file format cannot be written.";
+            return std::string(kPacketListSaveFailedText) + "The file format cannot be written.";
         case PacketListError::BadRecord:
-            return std::string(kSaveFailedText) + "A packet cannot be stored.";
+            return std::string(kPacketListSaveFailedText) + "A packet cannot be stored.";
+        default:
+            return kReadFailedText + std::string(ReadErrorDetail(error));
     }
-    return kReadFailedText + std::string(detail);
+}
+
+bool IsPacketListDamage(PacketListError error) {
+    switch (error) {
+        case PacketListError::Truncated:
+        case PacketListError::BadNote:
+        case PacketListError::BadObject:
+        case PacketListError::BadRecordLength:
+        case PacketListError::BadCompressedData:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string PacketListDamageText(PacketListError error, uint64_t records) {
+    const std::string count = std::to_string(records);
+    return std::string(ReadErrorDetail(error)) + "\nThe file breaks after packet " + count +
+           (records == 1 ? "; the packet before the break was opened."
+                         : "; the " + count + " packets before the break were opened.");
 }
 
 void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8) {

@@ -89,9 +89,19 @@ enum class PacketListError {
     BadRecord,  // no adapter description, or a record of impossible length
 };
 
+// The first line of every message of a failed save.
+inline constexpr char kPacketListSaveFailedText[] = "Failed to save the file.\n";
+
 // A message for the user: the string table's texts for the two cases it has,
 // texts of the same form for the others.
 std::string PacketListErrorText(PacketListError error);
+
+// The damage of the file's bytes themselves (cut short, or a part that cannot
+// be what it claims): the records read before it are whole and usable.
+bool IsPacketListDamage(PacketListError error);
+// A message for a file opened up to its damage: what is wrong and after which
+// packet (the count of whole records read before it) the file breaks.
+std::string PacketListDamageText(PacketListError error, uint64_t records);
 
 // The framework's archived string. The writer turns UTF-8 into Windows-1252
 // (characters it lacks become '?').

@@ -175,7 +175,11 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
 }
 
 void CBasePacketListView::DecodeRow(long row) {
-    PostDecodeRequest(DataSource().PrepareDecodeRequest(row));
+    PacketDecodeRequest* request = DataSource().PrepareDecodeRequest(row);
+    if (!request && DataSource().RecordBytesLost()) {
+        if (CVexaDoc* document = Document()) document->ReportRecordBytesLost();
+    }
+    PostDecodeRequest(request);
 }
 
 void CBasePacketListView::RefreshRows() {

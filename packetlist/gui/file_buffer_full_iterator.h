@@ -27,6 +27,8 @@ class CFileBufferFullIterator final : public CBufferIterator {
     }
     uint8_t* Next(void** cookie) override;
     bool Failed() const { return failed_; }
+    // The file was cut short while it was open (the cause of a failure).
+    bool RecordBytesLost() const { return file_.Shrunk(); }
 
   private:
     std::unique_ptr<CBufferInternalIterator> blocks_;

@@ -63,4 +63,6 @@ void CFilePacketListView::Refilter() {
     source_.UnmapView();
     RefreshRows();
     source_.ClearPendingLost();
+    // The walk ends at the first record the file no longer holds.
+    if (source_.RecordBytesLost()) document->ReportRecordBytesLost();
 }

@@ -14,6 +14,11 @@ uint8_t* CRowListIterator::Next(void** cookie) {
     while (next_ < rows_.size()) {
         CPacketDecodeInfo* info = nullptr;
         const uint8_t* record = source_.GetRowPacket(rows_[next_++], &info);
+        if (!record && source_.RecordBytesLost()) {
+            // Not a row the buffer dropped: a record the file no longer holds.
+            bytesLost_ = true;
+            break;
+        }
         if (!record) continue;  // a row the buffer dropped meanwhile
         if (cookie) *cookie = info;
         // Buffer iterators hand out writable records; savers only read them.

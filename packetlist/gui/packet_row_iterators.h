@@ -15,13 +15,19 @@ class CRowListIterator : public CBufferIterator {
   public:
     CRowListIterator(CBufferDataSrcBase& source, std::vector<long> rows);
 
-    void Reset() override { next_ = 0; }
+    void Reset() override {
+        next_ = 0;
+        bytesLost_ = false;
+    }
     uint8_t* Next(void** cookie) override;
+    // The walk ended on a row whose bytes the source can no longer read.
+    bool BytesLost() const { return bytesLost_; }
 
   private:
     CBufferDataSrcBase& source_;
     std::vector<long> rows_;
     size_t next_ = 0;
+    bool bytesLost_ = false;
 };
 
 // Every row the view shows (rows the view filter passed), first to last.

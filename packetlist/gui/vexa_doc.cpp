@@ -28,6 +28,7 @@
 #include "packetlist/gui/dlg_file_properties.h"
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/file_buffer_full_iterator.h"
+#include "packetlist/gui/packet_row_iterators.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/packet_list_file_reader.h"
@@ -435,6 +436,7 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.timeReference = time_;
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
+    bool bytesLost = false;
     if (ok) {
         std::lock_guard guard(lock_);
         std::unique_ptr<CBufferIterator> packets(CreateSaveIterator());
@@ -452,6 +454,12 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
             if (const auto* file = dynamic_cast<const CFileBufferFullIterator*>(packets.get());
                 ok && file && file->Failed()) {
                 ok = false;
+                bytesLost = file->RecordBytesLost();
+            }
+            if (const auto* rows = dynamic_cast<const CRowListIterator*>(packets.get());
+                ok && rows && rows->BytesLost()) {
+                ok = false;
+                bytesLost = true;
             }
         }
         ok = ok && writer.Finish();
@@ -459,11 +467,25 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     if (!ok) {
         writer.Abandon();
         const PacketListError error = writer.LastError();
-        DocMessageBox(PacketListErrorText(error == PacketListError::None ? PacketListError::ReadFailed
-                                                                         : error),
+        DocMessageBox(bytesLost ? kPacketListSaveFailedText + RecordBytesLostText()
+                                : PacketListErrorText(error == PacketListError::None
+                                                          ? PacketListError::ReadFailed
+                                                          : error),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
     }
     return ok;
+}
+
+std::string CVexaDoc::RecordBytesLostText() const {
+    return "The file " + wxFileNameFromPath(GetFilename()).utf8_string() +
+           " was cut short by another program while it was open.\n"
+           "The packets past its new end can no longer be read; those before it can.";
+}
+
+void CVexaDoc::ReportRecordBytesLost() {
+    if (bytesLostReported_) return;
+    bytesLostReported_ = true;
+    DocMessageBox(RecordBytesLostText(), wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
 }
 
 bool CVexaDoc::DoSaveDocument(const wxString& file) {
@@ -485,7 +507,10 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     mappedFile_.Close();
     SinkRecordLoader loader(*sink, *sources_);
     const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
-    if (!result.Ok()) {
+    // A file damaged after whole records opens with them; the user is told
+    // where it breaks once the list is set up.
+    const bool damaged = !result.Ok() && result.records > 0 && IsPacketListDamage(result.error);
+    if (!result.Ok() && !damaged) {
         // Nothing of a failed load stays: no records, no mapping.
         sink->ClearBuffer();
         mappedFile_.Close();
@@ -506,6 +531,10 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
         if (const uint64_t* first = sink->GetFirstTimestamp()) {
             time_.SetBase(static_cast<int64_t>(*first));
         }
+    }
+    if (damaged) {
+        DocMessageBox(PacketListDamageText(result.error, result.records),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
     }
     return true;
 }

@@ -189,6 +189,9 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
 
     platform::RecursiveLock& Lock() { return lock_; }
     const CLargeMappedFile& MappedFile() const { return mappedFile_; }
+    // Tells the user, once per document, that the file the list reads its
+    // packets from was cut short while it was open.
+    void ReportRecordBytesLost();
     // The container list (lock held).
     const std::vector<CPacketViewContainer*>& Containers() const { return containers_; }
 
@@ -228,8 +231,12 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     // sources refer to them, so they go first.
     std::unique_ptr<CPacketListFileReader> reader_;
     std::unique_ptr<LoadedPacketMaker> sources_;
+    // The text of that report.
+    std::string RecordBytesLostText() const;
+
     CLargeMappedFile mappedFile_;
     CTimeReference time_;
+    bool bytesLostReported_ = false;
 };
 
 // The iterator over the rows of the main frame's active packet-list frame

@@ -183,4 +183,40 @@ TEST(LargeMappedFile, FilesAboveFourGigabytesReadNearTheBoundary) {
     EXPECT_EQ(out, across);
 }
 
+// Another program cuts the file short while it is open: what is left reads as
+// before, what is gone reads as nothing, and no read faults. A shared mapping
+// finds the same; the object says the file shrank and how long it now is.
+TEST(LargeMappedFile, AFileCutShortWhileOpenReadsWhatIsLeft) {
+    TempFile file;
+    const std::vector<uint8_t> bytes = Pattern(12 << 20, 4);
+    ASSERT_TRUE(file.WriteAt(0, bytes));
+    CLargeMappedFile mapped(kWindow);
+    ASSERT_TRUE(mapped.OpenMapping(file.fd(), CLargeMappedFile::kAccessRead));
+    CLargeMappedFile shared(kWindow);
+    ASSERT_TRUE(shared.ShareMapping(mapped));
+    std::vector<uint8_t> out(100);
+    ASSERT_EQ(mapped.Read(out.data(), out.size()), 100u);
+
+    const uint64_t left = (6 << 20) + 50;
+    ASSERT_TRUE(file.Resize(left));
+    EXPECT_FALSE(mapped.Shrunk());
+    for (CLargeMappedFile* reader : {&mapped, &shared}) {
+        ASSERT_TRUE(reader->Seek(9 << 20, CLargeMappedFile::kFromBegin));
+        EXPECT_EQ(reader->Read(out.data(), out.size()), 0u);
+        const uint8_t* start = nullptr;
+        const uint8_t* end = nullptr;
+        ASSERT_TRUE(reader->Seek(static_cast<int64_t>(left - 50), CLargeMappedFile::kFromBegin));
+        EXPECT_EQ(reader->GetBufferPtr(CLargeMappedFile::kBufferRead, 100, &start, &end), 50u);
+        ASSERT_TRUE(reader->Seek(static_cast<int64_t>(left - 70), CLargeMappedFile::kFromBegin));
+        EXPECT_EQ(reader->Read(out.data(), out.size()), 70u) << "up to the new end";
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 70),
+                  std::vector<uint8_t>(bytes.begin() + left - 70, bytes.begin() + left));
+        EXPECT_TRUE(reader->Shrunk());
+        EXPECT_EQ(reader->GetLength(), left);
+    }
+    // Views are copies, so writing is refused.
+    CLargeMappedFile writable(kWindow);
+    EXPECT_FALSE(writable.OpenMapping(file.fd(), CLargeMappedFile::kAccessWrite));
+}
+
 }  // namespace

@@ -32,19 +32,6 @@ std::string Cause(PacketListError error) {
     return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
 }
 
-bool IsDamage(PacketListError error) {
-    switch (error) {
-        case PacketListError::Truncated:
-        case PacketListError::BadNote:
-        case PacketListError::BadObject:
-        case PacketListError::BadRecordLength:
-        case PacketListError::BadCompressedData:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 class PacketListReplay::Consumer final : public PacketRecordConsumer {
@@ -105,7 +92,7 @@ int PacketListReplay::Replay(const std::string& path, CPacketNotificationSink& s
     const PacketListReadResult result = reader_.Read(path, consumer, &mapping);
     *frames = consumer.Frames();
     if (result.Ok()) return kExitOk;
-    if (IsDamage(result.error)) {
+    if (IsPacketListDamage(result.error)) {
         if (notes) {
             Note(path, "damaged after " + std::to_string(result.records) +
                            " frames: " + Cause(result.error));

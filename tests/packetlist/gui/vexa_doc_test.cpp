@@ -10,6 +10,7 @@
 #include "capture/buffer_iterator.h"
 #include "capture/device.h"
 #include "capture/device_info.h"
+#include "capture/file_buffer_data_src.h"
 #include "capture/file_buffered_sink.h"
 #include "capture/loaded_packet_maker.h"
 #include "capture/packet_source.h"
@@ -666,6 +667,147 @@ TEST_F(VexaDocTest, EmptySubsetsSaveAsTheEndMarkAloneAndOpenAsEmptyReadOnlyLists
         Close(loaded);
     }
     full->saveOptions.mode = PacketListSaveOptions::kAll;
+}
+
+}  // namespace
+
+namespace {
+
+// A plain list of five records saved to a file: the file and its records.
+// Every record after the first refers to its adapter by a 2-byte index, so
+// from the end the file is: records of 2 + 4 + 4 + 76 bytes, then the
+// 12-byte end mark.
+constexpr uint64_t kLaterRecordBytes = 2 + 4 + 4 + kPacketRecordHeaderBytes + 60;
+constexpr uint64_t kEndMarkBytes = 12;
+
+class DamagedListFileTest : public VexaDocTest {
+  protected:
+    std::filesystem::path SavedList(const std::string& name) {
+        CPacketListDoc* live = NewLiveList();
+        EXPECT_TRUE(live);
+        if (!live) return {};
+        for (uint64_t i = 0; i < 5; ++i) Feed(*live->GetPacketSink(), 0, 0x80000000, 1000 + i);
+        const std::filesystem::path path = Dir() / name;
+        EXPECT_TRUE(live->WritePacketList(path));
+        saved_ = Records(*live);
+        EXPECT_EQ(saved_.size(), 5u);
+        return path;
+    }
+    // The start of record `index` (1 to 4) from the file's end.
+    static uint64_t RecordStart(uint64_t fileSize, uint64_t index) {
+        return fileSize - kEndMarkBytes - (5 - index) * kLaterRecordBytes;
+    }
+    std::vector<StoredRecord> First(size_t n) const {
+        return {saved_.begin(), saved_.begin() + static_cast<long>(n)};
+    }
+
+    std::vector<StoredRecord> saved_;
+};
+
+// A file damaged after whole records opens them, read-only, and the one
+// message says what broke and after which packet; a file damaged before any
+// record is refused with the reader's message.
+TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBreaks) {
+    const struct {
+        const char* name;
+        int cutInto;       // cut the file inside this record (-1: keep the size)
+        int badLengthOf;   // give this record an impossible length (-1: none)
+        size_t opened;     // records opened; 0: the open fails
+        PacketListError error;
+    } cases[] = {
+        {"cut in the last record", 4, -1, 4, PacketListError::Truncated},
+        {"cut in the second record", 1, -1, 1, PacketListError::Truncated},
+        {"impossible length of the third", -1, 2, 2, PacketListError::BadRecordLength},
+        {"cut in the first record", 0, -1, 0, PacketListError::Truncated},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = SavedList("damaged" + std::to_string(n++) + ".kpz");
+        const uint64_t size = std::filesystem::file_size(path);
+        if (c.cutInto > 0) {
+            std::filesystem::resize_file(path, RecordStart(size, c.cutInto) + 20);
+        } else if (c.cutInto == 0) {
+            std::filesystem::resize_file(path, RecordStart(size, 1) - 20);
+        }
+        if (c.badLengthOf > 0) {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(RecordStart(size, c.badLengthOf) + 2 + 4));
+            file.write("\xff\xff\xff\xff", 4);
+        }
+        std::vector<std::string> messages;
+        DocPromptOverride prompt([&](const std::string& text, long) {
+            messages.push_back(text);
+            return wxOK;
+        });
+        CFilePacketListDoc* doc = OpenFileList(path);
+        ASSERT_EQ(messages.size(), 1u);
+        if (c.opened == 0) {
+            EXPECT_EQ(doc, nullptr);
+            EXPECT_EQ(messages[0], PacketListErrorText(c.error));
+            continue;
+        }
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(messages[0], PacketListDamageText(c.error, c.opened));
+        EXPECT_TRUE(doc->HasReadOnlyContent());
+        EXPECT_EQ(Records(*doc), First(c.opened));
+        Close(doc);
+    }
+    EXPECT_EQ(PacketListDamageText(PacketListError::Truncated, 4),
+              "The file is cut short.\nThe file breaks after packet 4; the 4 packets before the "
+              "break were opened.");
+}
+
+// Another program cuts the file of an open plain list short: the rows whose
+// bytes are left stay readable, the others are refused, nothing faults, and
+// the user is told once; a save of the whole list fails with that reason.
+TEST_F(DamagedListFileTest, AFileCutShortWhileOpenKeepsTheRowsItStillHolds) {
+    const std::filesystem::path path = SavedList("shrinking.kpz");
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->MappedFile().HasMapping());
+    CFileBufferDataSrc rows;
+    ASSERT_TRUE(rows.ShareMapping(doc->MappedFile()));
+    std::unique_ptr<CBufferInternalIterator> blocks(doc->GetPacketSink()->CreateInternalIterator());
+    ASSERT_TRUE(blocks && rows.LoadFromIterator(*blocks));
+    ASSERT_EQ(rows.GetNumRows(), 5);
+
+    std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), 3) + 30);
+    EXPECT_EQ(Records(*doc), First(3)) << "the walk ends at the first record gone";
+    CPacketDecodeInfo* info = nullptr;
+    for (long row = 0; row < 3; ++row) {
+        const uint8_t* bytes = rows.GetRowPacket(row, &info);
+        ASSERT_TRUE(bytes) << row;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + info->recordLength), saved_[row].bytes);
+    }
+    EXPECT_EQ(rows.GetRowPacket(3, &info), nullptr);
+    EXPECT_EQ(rows.PrepareDecodeRequest(4), nullptr);
+    EXPECT_TRUE(rows.RecordBytesLost());
+    PacketDecodeRequest* request = rows.PrepareDecodeRequest(1);
+    ASSERT_TRUE(request) << "a row before the cut still decodes";
+    request->Release();
+    EXPECT_TRUE(messages.empty());
+
+    doc->ReportRecordBytesLost();
+    doc->ReportRecordBytesLost();
+    ASSERT_EQ(messages.size(), 1u) << "told once";
+    EXPECT_NE(messages[0].find("shrinking.kpz was cut short by another program"), std::string::npos)
+        << messages[0];
+
+    const std::filesystem::path copy = Dir() / "copy.kpz";
+    EXPECT_FALSE(doc->WritePacketList(copy));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("Failed to save the file.\nThe file shrinking.kpz was cut short", 0),
+              0u)
+        << messages[1];
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    rows.Clear();
+    Close(doc);
 }
 
 }  // namespace
