@@ -1,8 +1,6 @@
 #include "foundation/values/time_reference.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <array>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/scoped_time_zone.h"
 
 namespace {
 
@@ -101,10 +100,7 @@ TEST(TimeReference, CalibrationShowsCaptureTimesAsTheirOwnLocalTimeOfDay) {
     const int64_t wall = 1'765'790'463'720'289'999;
     platform::ManualClock clock(5'000'000'123, wall);
     platform::ScopedClockSource installed(clock);
-    const char* oldTz = getenv("TZ");
-    const std::string savedTz = oldTz ? oldTz : "";
-    setenv("TZ", "XST-2", 1);  // two hours east of UTC
-    tzset();
+    ScopedTimeZone zone("XST-2");  // two hours east of UTC
 
     CTimeReference ref;
     EXPECT_EQ(ref.Scale(), 1.0);
@@ -120,12 +116,6 @@ TEST(TimeReference, CalibrationShowsCaptureTimesAsTheirOwnLocalTimeOfDay) {
     clock.AdvanceMillis(1500);
     EXPECT_EQ(Formatted(ref, Format::RelativeSeconds, ref.Now() - 250), "-0.000250");
 
-    if (oldTz) {
-        setenv("TZ", savedTz.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 TEST(TimeReference, OffsetFromAFileTime) {

@@ -18,7 +18,7 @@
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
 #include "tests/shared_captures.h"
-#include "tests/stats/reports/scoped_time_zone.h"
+#include "tests/scoped_time_zone.h"
 #include "tests/stats/stat_data_src_support.h"
 #include "tests/stats/stat_test_support.h"
 #include "tests/stored_value_bytes.h"

@@ -18,7 +18,7 @@
 #include "shell/capture_engines.h"
 #include "stats/reports/sched_coll_object.h"
 #include "tests/shared_captures.h"
-#include "tests/stats/reports/scoped_time_zone.h"
+#include "tests/scoped_time_zone.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "stats/reports/sched_coll_info.h"
 #include "stats/reports/schedule_object.h"
 #include "stats/reports/web_log_info.h"
-#include "tests/stats/reports/scoped_time_zone.h"
+#include "tests/scoped_time_zone.h"
 #include "tests/stored_value_bytes.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // through the packet-list reader, the virtual sources and classification as
 // the capture files it came from replay.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -24,6 +23,7 @@
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
+#include "tests/scoped_time_zone.h"
 #include "tests/shared_captures.h"
 #include "tool_run.h"
 #include "tools/vexa_dump/options.h"
@@ -94,31 +94,8 @@ std::vector<uint8_t> EthernetRecord(uint64_t timestamp, uint8_t fill) {
     return {record.begin(), record.end()};
 }
 
-// A time zone for this process and the tools it runs.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = getenv("TZ")) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-constexpr char kZone[] = "XST-5:30";  // five and a half hours east of UTC
+// Five and a half hours east of UTC; the tools the tests run inherit it.
+constexpr char kZone[] = "XST-5:30";
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
     return value / divisor - (value % divisor != 0 && value < 0 ? 1 : 0);
