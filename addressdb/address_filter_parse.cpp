@@ -1,8 +1,11 @@
 #include "addressdb/address_filter_parse.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,18 +24,12 @@ int HexValue(char c) {
     return std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
 }
 
-// Hex byte pairs, left to right: each pair of characters gives one byte from
-// its leading hex digits (a single digit before another character counts as
-// the byte; a pair that starts with another character is 0).
+bool AllHex(std::string_view text) { return std::all_of(text.begin(), text.end(), IsHex); }
+
+// Hex byte pairs, left to right; the text holds hex digits only.
 void ReadHexPairs(std::string_view text, std::span<uint8_t> out) {
-    for (size_t i = 0; i < out.size(); ++i) {
-        const std::string_view pair = text.substr(std::min(text.size(), 2 * i), 2);
-        int value = 0;
-        for (char c : pair) {
-            if (!IsHex(c)) break;
-            value = value * 16 + HexValue(c);
-        }
-        out[i] = static_cast<uint8_t>(value);
+    for (size_t i = 0; i < out.size() && 2 * i + 1 < text.size(); ++i) {
+        out[i] = static_cast<uint8_t>(HexValue(text[2 * i]) * 16 + HexValue(text[2 * i + 1]));
     }
 }
 
@@ -50,56 +47,108 @@ AddrKeyParse Refuse(uint32_t messageId, int messageArg = 0) {
     return result;
 }
 
+// Text split at a separator: every part, empty ones included.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (size_t at = 0;;) {
+        const size_t next = text.find(separator, at);
+        parts.push_back(text.substr(at, next == std::string_view::npos ? next : next - at));
+        if (next == std::string_view::npos) return parts;
+        at = next + 1;
+    }
+}
+
+// A decimal number of at least one digit; above 255 it counts as 255.
+bool ReadClampedOctet(std::string_view text, uint8_t& out) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return false;
+    uint32_t value = 0;
+    for (char c : text) value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(c - '0'), 255);
+    out = static_cast<uint8_t>(value);
+    return true;
+}
+
 AddrKeyParse ParseMac(std::string_view text) {
     if (text.size() != kMacChars) return Refuse(kMsgAddressLength, kMacChars);
+    if (!AllHex(text)) return Refuse(kMsgAddressNotParsed);
     std::array<uint8_t, 6> bytes{};
     ReadHexPairs(text, bytes);
     return Accept(new omDirMacAddrName(bytes));
 }
 
+// One to four decimal numbers separated by "."; missing octets are 0.
 AddrKeyParse ParseIp4(std::string_view text) {
-    if (text.empty() || !IsDigit(text.front())) return Refuse(kMsgAddressNotParsed);
+    const std::vector<std::string_view> numbers = Split(text, '.');
     std::array<uint8_t, 4> bytes{};
-    size_t octet = 0;
-    uint32_t value = 0;
-    for (char c : text) {
-        if (c == '.') {
-            bytes[octet] = static_cast<uint8_t>(value);
-            value = 0;
-            if (++octet == bytes.size()) break;
-        } else if (IsDigit(c)) {
-            value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(c - '0'), 255);
-        } else {
-            break;
-        }
+    if (numbers.size() > bytes.size()) return Refuse(kMsgAddressNotParsed);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (!ReadClampedOctet(numbers[i], bytes[i])) return Refuse(kMsgAddressNotParsed);
     }
-    if (octet < bytes.size()) bytes[octet] = static_cast<uint8_t>(value);
     return Accept(new omDirIp4AddrName(bytes));
 }
 
-AddrKeyParse ParseIp6(std::string_view text) {
-    if (text.empty() || !(IsHex(text.front()) || text.front() == ':')) {
-        return Refuse(kMsgAddressNotParsed);
+// A dotted-decimal IPv4 address of exactly four numbers of 0 to 255, as the
+// last 32 bits of an IPv6 text carry it.
+bool ReadEmbeddedIp4(std::string_view text, std::span<uint8_t, 4> out) {
+    const std::vector<std::string_view> numbers = Split(text, '.');
+    if (numbers.size() != out.size()) return false;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string_view n = numbers[i];
+        if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), IsDigit)) return false;
+        const int value = std::stoi(std::string(n));
+        if (value > 255) return false;
+        out[i] = static_cast<uint8_t>(value);
     }
-    std::array<uint8_t, 16> bytes{};
-    size_t group = 0;
-    uint16_t value = 0;
-    auto store = [&] {
-        bytes[2 * group] = static_cast<uint8_t>(value >> 8);
-        bytes[2 * group + 1] = static_cast<uint8_t>(value);
-    };
-    for (char c : text) {
-        if (c == ':') {
-            store();
-            value = 0;
-            if (++group == 8) break;
-        } else if (IsHex(c)) {
-            value = static_cast<uint16_t>((value << 4) | HexValue(c));  // the low 16 bits
-        } else {
-            break;
+    return true;
+}
+
+// Groups of 1 to 4 hex digits separated by ":" as 16-bit words; the last
+// may be a dotted IPv4 address (two words) when `lastMayBeIp4`. False on
+// anything else.
+bool ReadIp6Groups(std::string_view text, bool lastMayBeIp4, std::vector<uint8_t>& out) {
+    if (text.empty()) return true;
+    const std::vector<std::string_view> groups = Split(text, ':');
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const std::string_view g = groups[i];
+        if (lastMayBeIp4 && i + 1 == groups.size() && g.find('.') != std::string_view::npos) {
+            std::array<uint8_t, 4> ip4{};
+            if (!ReadEmbeddedIp4(g, ip4)) return false;
+            out.insert(out.end(), ip4.begin(), ip4.end());
+            return true;
         }
+        if (g.empty() || g.size() > 4 || !AllHex(g)) return false;
+        int value = 0;
+        for (char c : g) value = value * 16 + HexValue(c);
+        out.push_back(static_cast<uint8_t>(value >> 8));
+        out.push_back(static_cast<uint8_t>(value));
     }
-    if (group < 8) store();
+    return true;
+}
+
+// The text forms of RFC 4291 2.2: eight groups, or fewer with one "::"
+// standing for one or more zero groups, the last 32 bits optionally in
+// dotted decimal.
+bool ParseIp6Text(std::string_view text, std::array<uint8_t, 16>& bytes) {
+    const size_t gap = text.find("::");
+    std::vector<uint8_t> head;
+    std::vector<uint8_t> tail;
+    if (gap == std::string_view::npos) {
+        if (!ReadIp6Groups(text, true, head) || head.size() != bytes.size()) return false;
+    } else {
+        const std::string_view before = text.substr(0, gap);
+        const std::string_view after = text.substr(gap + 2);
+        if (after.find("::") != std::string_view::npos) return false;
+        if (!ReadIp6Groups(before, false, head) || !ReadIp6Groups(after, true, tail)) return false;
+        if (head.size() + tail.size() > bytes.size() - 2) return false;
+    }
+    bytes.fill(0);
+    std::copy(head.begin(), head.end(), bytes.begin());
+    std::copy(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    return true;
+}
+
+AddrKeyParse ParseIp6(std::string_view text) {
+    std::array<uint8_t, 16> bytes{};
+    if (!ParseIp6Text(text, bytes)) return Refuse(kMsgAddressNotParsed);
     return Accept(new omDirIp6AddrName(bytes));
 }
 
@@ -107,6 +156,7 @@ AddrKeyParse ParseOsiSysId(std::string_view text) {
     if (text.size() < 2 || text.size() > 2 * omDirOsiSysIdName::kMaxLength || text.size() % 2) {
         return Refuse(kMsgOsiSysIdLength);
     }
+    if (!AllHex(text)) return Refuse(kMsgAddressNotParsed);
     std::array<uint8_t, omDirOsiSysIdName::kMaxLength> bytes{};
     const std::span<uint8_t> id(bytes.data(), text.size() / 2);
     ReadHexPairs(text, id);
@@ -115,20 +165,21 @@ AddrKeyParse ParseOsiSysId(std::string_view text) {
     return Accept(key);
 }
 
-// The text left-padded with "0" to the width; a longer text keeps its first
-// `width` characters.
+// The text left-padded with "0" to the width.
 std::string PadHex(std::string_view text, size_t width) {
-    if (text.size() >= width) return std::string(text.substr(0, width));
     return std::string(width - text.size(), '0') + std::string(text);
 }
 
+// Network ":" node, up to 8 and 12 hex digits; without ":" the text is the
+// node. The node has at least one digit.
 AddrKeyParse ParseNovell(std::string_view text) {
-    if (text.empty() || !(IsHex(text.front()) || text.front() == ':')) {
-        return Refuse(kMsgAddressNotParsed);
-    }
     const size_t colon = text.find(':');
     const std::string_view network = colon == std::string_view::npos ? "" : text.substr(0, colon);
     const std::string_view node = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    if (network.size() > kNovellNetworkChars || node.empty() || node.size() > kNovellNodeChars ||
+        !AllHex(network) || !AllHex(node)) {
+        return Refuse(kMsgAddressNotParsed);
+    }
     std::array<uint8_t, 4> networkBytes{};
     std::array<uint8_t, 6> nodeBytes{};
     ReadHexPairs(PadHex(network, kNovellNetworkChars), networkBytes);
@@ -138,6 +189,7 @@ AddrKeyParse ParseNovell(std::string_view text) {
 
 AddrKeyParse ParseNetBIOS(std::string_view text) {
     if (text.size() != kNetBIOSChars) return Refuse(kMsgAddressLength, kNetBIOSChars);
+    if (!AllHex(text)) return Refuse(kMsgAddressNotParsed);
     std::array<uint8_t, 16> bytes{};
     ReadHexPairs(text, bytes);
     return Accept(new omDirNetBIOSAddrName(bytes));
@@ -145,13 +197,11 @@ AddrKeyParse ParseNetBIOS(std::string_view text) {
 
 AddrKeyParse ParseVLan(std::string_view text) {
     uint32_t id = 0;
-    size_t digits = 0;
     for (char c : text) {
-        if (!IsDigit(c)) break;
+        if (!IsDigit(c)) return Refuse(kMsgVLanIdRange);
         id = std::min<uint32_t>(id * 10 + static_cast<uint32_t>(c - '0'), kMaxVLanId + 1);
-        ++digits;
     }
-    if (digits == 0 || id < 1 || id > kMaxVLanId) return Refuse(kMsgVLanIdRange);
+    if (text.empty() || id < 1 || id > kMaxVLanId) return Refuse(kMsgVLanIdRange);
     return Accept(new omDirVLanIdName(static_cast<uint16_t>(id)));
 }
 

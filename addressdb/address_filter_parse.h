@@ -11,8 +11,8 @@
 inline constexpr uint32_t kMsgAddressLength = 166;   // "exactly %d characters"
 inline constexpr uint32_t kMsgOsiSysIdLength = 186;  // even number of characters, 2 to 16
 inline constexpr uint32_t kMsgVLanIdRange = 292;     // VLAN id 1 to 4095
-// The text does not begin like an address of the family (a heading line of a
-// file, a word typed into the wrong page).
+// The text is not an address of the family (a heading line of a file, a word
+// typed into the wrong page, a line of a file in another encoding).
 inline constexpr uint32_t kMsgAddressNotParsed = 23010;
 
 // Releases the key's reference when the owner goes.
@@ -33,24 +33,22 @@ struct AddrKeyParse {
     bool Accepted() const { return key != nullptr; }
 };
 
-// The key an address text stands for in a family, without the database:
-//  - MAC: exactly 12 characters as 6 hex byte pairs (else 166 with 12);
-//  - IPv4: up to four decimal numbers separated by "."; a number above 255
-//    counts as 255, missing octets are 0 and parsing stops at the first other
-//    character;
-//  - IPv6: up to eight hex groups separated by ":" (each the low 16 bits of
-//    its value); an empty group is 0, there is no "::" expansion;
-//  - OSI system id: an even number of 2 to 16 characters as hex byte pairs
-//    (else 186);
-//  - Novell: network ":" node, each left-padded with "0" to 8 and 12 digits;
-//    without ":" the whole text is the node;
-//  - NetBIOS: exactly 32 characters as 16 hex byte pairs (else 166 with 32);
-//  - VLAN: the leading decimal number, 1 to 4095 (else 292);
+// The key an address text stands for in a family, without the database. The
+// whole text must be the address: a text with anything else in it is refused
+// (kMsgAddressNotParsed unless the family has a message of its own), so that
+// garbage never names the all-zero address or a prefix of itself.
+//  - MAC: exactly 12 hex digits (other lengths: 166 with 12);
+//  - IPv4: one to four decimal numbers separated by "."; a number above 255
+//    counts as 255 and missing octets are 0;
+//  - IPv6: the text forms of RFC 4291 (eight groups of 1 to 4 hex digits,
+//    one "::" for a run of zero groups, the last 32 bits optionally dotted);
+//  - OSI system id: an even number of 2 to 16 hex digits (else 186);
+//  - Novell: network ":" node of up to 8 and 12 hex digits, each left-padded
+//    with "0"; without ":" the whole text is the node;
+//  - NetBIOS: exactly 32 hex digits (other lengths: 166 with 32);
+//  - VLAN: a decimal number from 1 to 4095 (else 292);
 //  - group: the text is the group name (an empty name is refused).
-// A text of the IPv4, IPv6 or Novell family that does not begin with a digit
-// of its form (or ":") is refused with kMsgAddressNotParsed rather than read
-// as the all-zero address. A key that no pool had room for is refused with
-// message 0.
+// A key that no pool had room for is refused with message 0.
 AddrKeyParse ParseAddressKey(AddrFamily family, std::string_view text);
 
 // The same, and the database entry of the key found or added (lent); null

@@ -34,7 +34,7 @@ constexpr omStringRow kRows[] = {
     {166, "Please enter exactly %d characters for the address string."},
     {186, "Please enter an even number of characters\nbetween 2 and 16 (usually 12) for the system id string."},
     {292, "Please enter a VLAN ID between 1 and 4095."},
-    {23010, "The text does not begin like an address of this kind."},
+    {23010, "The text is not an address of this kind."},
     {168, "Save and Load Filter Settings"},
     {169, "Filter"},
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,43 +27,8 @@ struct ParseCase {
     int arg = 0;
 };
 
-TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
-    const ParseCase cases[] = {
-        {AddrFamily::kMac, "000c29abcdef", "000C29ABCDEF"},
-        {AddrFamily::kMac, RemoveWhiteSpace("00 0c 29 ab cd ef"), "000C29ABCDEF"},
-        {AddrFamily::kMac, "000c29abcd", "", kMsgAddressLength, 12},
-        {AddrFamily::kMac, "00-0c-29-ab-cd-ef", "", kMsgAddressLength, 12},
-        // A single hex digit before another character is the byte.
-        {AddrFamily::kMac, "0c29abcdef1x", "0C29ABCDEF01"},
-        {AddrFamily::kIp4, "192.168.0.1", "192.168.0.1"},
-        {AddrFamily::kIp4, "300.1.2", "255.1.2.0"},
-        {AddrFamily::kIp4, "10.1.2.3.4", "10.1.2.3"},
-        {AddrFamily::kIp4, "10..7/24", "10.0.7.0"},
-        {AddrFamily::kIp4, "99999999999999999999.1.1.1", "255.1.1.1"},
-        {AddrFamily::kIp4, "Address", "", kMsgAddressNotParsed},
-        {AddrFamily::kIp6, "fe80:0:0:0:0:0:0:1", "FE80::1"},
-        {AddrFamily::kIp6, "1::2", "1::2:0:0:0:0:0"},  // no expansion: groups 1, 0, 2, zeros
-        {AddrFamily::kIp6, "12345:1", "2345:1::"},
-        {AddrFamily::kIp6, "IPv6", "", kMsgAddressNotParsed},
-        {AddrFamily::kOsiSysId, "4900", "4900"},
-        {AddrFamily::kOsiSysId, "0102030405060708", "0102030405060708"},
-        {AddrFamily::kOsiSysId, "123", "", kMsgOsiSysIdLength},
-        {AddrFamily::kOsiSysId, "010203040506070809", "", kMsgOsiSysIdLength},
-        {AddrFamily::kNovell, "12:3456789ABC", "00000012:003456789ABC"},
-        {AddrFamily::kNovell, "0050BA112233", "00000000:0050BA112233"},
-        {AddrFamily::kNovell, "Net", "", kMsgAddressNotParsed},
-        {AddrFamily::kNetBIOS, "574F524B53544154494F4E2020202000",
-         "574F524B53544154494F4E2020202000"},
-        {AddrFamily::kNetBIOS, "574F524B", "", kMsgAddressLength, 32},
-        {AddrFamily::kVLan, "1", "1"},
-        {AddrFamily::kVLan, "4095", "4095"},
-        {AddrFamily::kVLan, "12abc", "12"},
-        {AddrFamily::kVLan, "0", "", kMsgVLanIdRange},
-        {AddrFamily::kVLan, "4096", "", kMsgVLanIdRange},
-        {AddrFamily::kVLan, "99999999999", "", kMsgVLanIdRange},
-        {AddrFamily::kVLan, "x", "", kMsgVLanIdRange},
-        {AddrFamily::kGroup, "Servers", "Servers"},
-    };
+// Each text gives the entry of that raw text, or no entry and the message.
+void ExpectParses(std::span<const ParseCase> cases) {
     CAddrDatabase db;
     ASSERT_TRUE(db.Init());
     for (const ParseCase& c : cases) {
@@ -78,6 +44,87 @@ TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
             EXPECT_EQ(db.Find(*parsed.key), parsed.info);
         }
     }
+}
+
+TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
+    const ParseCase cases[] = {
+        {AddrFamily::kMac, "000c29abcdef", "000C29ABCDEF"},
+        {AddrFamily::kMac, RemoveWhiteSpace("00 0c 29 ab cd ef"), "000C29ABCDEF"},
+        {AddrFamily::kMac, "000c29abcd", "", kMsgAddressLength, 12},
+        {AddrFamily::kMac, "00-0c-29-ab-cd-ef", "", kMsgAddressLength, 12},
+        // Twelve characters that are not all hex digits name no address (not
+        // the all-zero one).
+        {AddrFamily::kMac, "0c29abcdef1x", "", kMsgAddressNotParsed},
+        {AddrFamily::kMac, "NUL NUL NUL ", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "192.168.0.1", "192.168.0.1"},
+        {AddrFamily::kIp4, "300.1.2", "255.1.2.0"},
+        {AddrFamily::kIp4, "10", "10.0.0.0"},
+        {AddrFamily::kIp4, "99999999999999999999.1.1.1", "255.1.1.1"},
+        {AddrFamily::kIp4, "10.1.2.3.4", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "10..7", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "10.0.7.0/24", "", kMsgAddressNotParsed},
+        // The first line of a UTF-16 file read as bytes.
+        {AddrFamily::kIp4, "1 0 . 0 . 1 . 2", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "Address", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "fe80:0:0:0:0:0:0:1", "FE80::1"},
+        {AddrFamily::kIp6, "IPv6", "", kMsgAddressNotParsed},
+        {AddrFamily::kOsiSysId, "4900", "4900"},
+        {AddrFamily::kOsiSysId, "0102030405060708", "0102030405060708"},
+        {AddrFamily::kOsiSysId, "123", "", kMsgOsiSysIdLength},
+        {AddrFamily::kOsiSysId, "010203040506070809", "", kMsgOsiSysIdLength},
+        {AddrFamily::kOsiSysId, "49xx", "", kMsgAddressNotParsed},
+        {AddrFamily::kNovell, "12:3456789ABC", "00000012:003456789ABC"},
+        {AddrFamily::kNovell, "0050BA112233", "00000000:0050BA112233"},
+        {AddrFamily::kNovell, "Net", "", kMsgAddressNotParsed},
+        {AddrFamily::kNovell, "123456789:1", "", kMsgAddressNotParsed},
+        {AddrFamily::kNovell, "1:2:3", "", kMsgAddressNotParsed},
+        {AddrFamily::kNetBIOS, "574F524B53544154494F4E2020202000",
+         "574F524B53544154494F4E2020202000"},
+        {AddrFamily::kNetBIOS, "574F524B", "", kMsgAddressLength, 32},
+        {AddrFamily::kNetBIOS, "574F524B53544154494F4E202020200G", "", kMsgAddressNotParsed},
+        {AddrFamily::kVLan, "1", "1"},
+        {AddrFamily::kVLan, "4095", "4095"},
+        {AddrFamily::kVLan, "12abc", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "0", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "4096", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "99999999999", "", kMsgVLanIdRange},
+        {AddrFamily::kVLan, "x", "", kMsgVLanIdRange},
+        {AddrFamily::kGroup, "Servers", "Servers"},
+    };
+    ExpectParses(cases);
+}
+
+// IPv6 text as RFC 4291 writes it; the entry's raw text is printed as before
+// (the first run of zero groups compressed).
+TEST(AddressParse, Ip6TextExpandsTheDoubleColon) {
+    const ParseCase cases[] = {
+        {AddrFamily::kIp6, "fe80::1", "FE80::1"},
+        {AddrFamily::kIp6, "::1", "::1"},
+        {AddrFamily::kIp6, "::", "::"},
+        {AddrFamily::kIp6, "1::", "1::"},
+        {AddrFamily::kIp6, "2001:DB8::8:800:200C:417A", "2001:DB8::8:800:200C:417A"},
+        {AddrFamily::kIp6, "2001:db8:0:0:1:0:0:1", "2001:DB8::1:0:0:1"},
+        // "::" may stand for a single zero group.
+        {AddrFamily::kIp6, "1:2:3:4:5:6:7::", "1:2:3:4:5:6:7::"},
+        {AddrFamily::kIp6, "::ffff:192.168.0.1", "::FFFF:C0A8:1"},
+        {AddrFamily::kIp6, "0:0:0:0:0:0:13.1.68.3", "::D01:4403"},
+        {AddrFamily::kIp6, "FF02:0000:0000:0000:0000:0000:0000:0001", "FF02::1"},
+        {AddrFamily::kIp6, "1:2:3:4:5:6:7", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "1:2:3:4:5:6:7:8:9", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "1::2::3", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, ":::", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, ":1::2", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "1::2:", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "1:2:3:4:5:6:7:8::", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "12345::1", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "fe80::1%eth0", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "fe80::/64", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "::1.2.3", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "::256.1.1.1", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "1.2.3.4::", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp6, "", "", kMsgAddressNotParsed},
+    };
+    ExpectParses(cases);
 }
 
 // --- the page model over a database -------------------------------------------------
@@ -347,29 +394,57 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     omDir page;
     CAddressFilterModel model(Def("macflt"));
     model.Init(db_, page);
+    // The all-zero address has a name that garbage must not replace.
+    CAddrInfo* zero = db_.FindOrAddMacAddr(std::array<uint8_t, 6>{});
+    zero->SetUserName("NUL");
     std::string content = "000000000001,First\n";
     content += std::string(1 << 20, 'A') + ",huge\n";               // line 2: too long
     content += std::string("\x00\xff\x01,\x80\x00\n", 7);           // line 3: garbage
-    content += "0000000000zz," + std::string(3000, '\xe9') + "\n";  // line 4: 1252 name
+    content += "000000000004," + std::string(3000, '\xe9') + "\n";  // line 4: 1252 name
     content += "00000000002,Short\n";                               // line 5: refused
+    content += "0000000000zz,Zero\n";                               // line 6: not hex
+    content += "000000000005,Tab\x01" "Bell\x07\x7f\n";                // line 7: controls
+    content += "000000000006,\x01\x02\n";                           // line 8: no name left
     content += "000000000003,Last";
     const auto path = WriteFile("hostile.txt", content);
     const AddressImportResult result = model.Import(path);
     EXPECT_TRUE(result.readable);
-    EXPECT_EQ(result.added, 3u);
-    ASSERT_EQ(result.refused.size(), 3u);
-    EXPECT_EQ(result.refusedLines, 3u);
+    EXPECT_EQ(result.added, 4u);
+    ASSERT_EQ(result.refused.size(), 4u);
+    EXPECT_EQ(result.refusedLines, 4u);
     EXPECT_EQ(result.refused[0].lineNumber, 2u);
     EXPECT_EQ(result.refused[0].messageId, kMsgAddressLength);
     EXPECT_EQ(result.refused[1].lineNumber, 3u);
     EXPECT_EQ(result.refused[2].lineNumber, 5u);
-    const int row = model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 0}));
-    ASSERT_GE(row, 0);
+    EXPECT_EQ(result.refused[3].lineNumber, 6u);
+    EXPECT_EQ(result.refused[3].messageId, kMsgAddressNotParsed);
+    EXPECT_EQ(zero->GetUserName().view(), "NUL");
+    EXPECT_LT(model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 6})), 0);
+    const auto nameOf = [&](uint8_t last) {
+        const int row = model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, last}));
+        if (row < 0) return std::string("<none>");
+        return std::string(model.Rows()[static_cast<size_t>(row)]->Info().GetUserName().view());
+    };
+    EXPECT_EQ(nameOf(5), "TabBell");
     // A name that is not UTF-8 is read as Windows-1252 ("é" twice a byte).
-    const std::string name(model.Rows()[static_cast<size_t>(row)]->Info().GetUserName().view());
+    const std::string name = nameOf(4);
     EXPECT_EQ(name.size(), 2 * kImportFieldMaxLength);
     EXPECT_EQ(name.substr(0, 2), "\xc3\xa9");
     EXPECT_GE(model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 3})), 0);
+
+    // Random bytes name nothing: no entry is added and none renamed.
+    uint32_t seed = 12345;
+    std::string noise(1 << 16, '\0');
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const size_t rows = model.Rows().size();
+    const AddressImportResult random = model.Import(WriteFile("random.csv", noise));
+    EXPECT_EQ(random.added, 0u);
+    EXPECT_EQ(random.namedExisting, 0u);
+    EXPECT_EQ(model.Rows().size(), rows);
+    EXPECT_EQ(zero->GetUserName().view(), "NUL");
 
     // A file that cannot be read imports nothing.
     EXPECT_FALSE(model.Import(files_.back().string() + ".missing").readable);
@@ -392,6 +467,71 @@ TEST(AddressImportFile, ShortWindows1252NamesKeepTheirLastLetter) {
     std::filesystem::remove(path);
     EXPECT_EQ(names, (std::vector<std::string>{"M\xc3\xbc", "\xc3\xb6",
                                                std::string(kImportFieldMaxLength - 1, 'n')}));
+}
+
+// The text as UTF-16 code units, little- or big-endian.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// Files saved as UTF-8 with a byte-order mark or as UTF-16 (with or without
+// one) read as the same lines; UTF-16 that is not UTF-16 is not read at all.
+TEST(AddressImportFile, ReadsByteOrderMarksAndUtf16) {
+    const std::u16string text = u"10.0.1.2,R\u00f6uter \U0001F600\r\n\"10.0.1.3\"\tPrinter\r\n";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"10.0.1.2", "R\xc3\xb6uter \xf0\x9f\x98\x80"}, {"10.0.1.3", "Printer"}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" "10.0.1.2,R\xc3\xb6uter \xf0\x9f\x98\x80\r\n"
+                              "\"10.0.1.3\"\tPrinter\r\n", true},
+        {"UTF-16LE with a mark", Utf16(u"\uFEFF" + text, false), true},
+        {"UTF-16BE with a mark", Utf16(u"\uFEFF" + text, true), true},
+        {"UTF-16LE without a mark", Utf16(text, false), true},
+        {"UTF-16BE without a mark", Utf16(text, true), true},
+        {"UTF-16 with an unpaired surrogate", Utf16(u"\uFEFF" + text + u"\xD800,x", false), false},
+        {"UTF-16 with an odd last byte", Utf16(u"\uFEFF" + text, false) + "x", false},
+    };
+    const auto path = std::filesystem::path(::testing::TempDir()) / "encodings.txt";
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<std::pair<std::string, std::string>> lines;
+        EXPECT_EQ(ReadAddressImportFile(path, [&](const AddressImportLine& line) {
+                      lines.emplace_back(line.address, line.name);
+                  }),
+                  c.readable)
+            << c.what;
+        EXPECT_EQ(lines, c.readable ? expected : decltype(lines){}) << c.what;
+    }
+    std::filesystem::remove(path);
+}
+
+// The name rules every imported name follows.
+TEST(AddressImportFile, NamesAreCleanUtf8OfLimitedLength) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Router", "Router"},
+        {"  Router\t", "Router"},
+        {std::string("Bad\x01Na\0me\x7f", 10), "BadName"},
+        {"M\xfcller", "M\xc3\xbcller"},                   // Windows-1252
+        {"C1 \xc2\x85" "control", "C1 control"},             // U+0085 in UTF-8
+        {"\x81\x8d", ""},                                  // 1252 bytes that are C1 controls
+        {std::string(5000, 'n'), std::string(kImportFieldMaxLength, 'n')},
+        {std::string(200, '\xe9'), [] {
+             std::string e;
+             for (size_t i = 0; i < kImportFieldMaxLength; ++i) e += "\xc3\xa9";
+             return e;
+         }()},
+    };
+    for (const auto& [raw, name] : cases) EXPECT_EQ(ImportedAddressName(raw), name) << raw;
 }
 
 TEST(AddressImportFile, TellsImportFilesByTheirExtensionInAnyCase) {
