@@ -1,8 +1,91 @@
 #include "addressdb/addr_database_file.h"
 
+#include <string>
+#include <vector>
+
 #include "addressdb/addr_database.h"
+#include "addressdb/addr_group_info.h"
+#include "addressdb/addr_info_data.h"
 #include "addressdb/addr_merge_params.h"
+#include "addressdb/address_import.h"
+#include "addressdb/address_keys.h"
 #include "foundation/values/data_connection_files.h"
+#include "foundation/values/dir_iterators.h"
+
+namespace {
+
+// The names of an imported file come from anywhere: they follow the rules of
+// the text import before they reach the database.
+void CleanNames(CAddrInfo& info) {
+    const CAddrInfo::Names names = info.GetNames();
+    const std::string system = ImportedAddressName(names.system.view());
+    const std::string user = ImportedAddressName(names.user.view());
+    CAddrInfo::NameEditor edit(info);
+    if (system != names.system.view()) edit.SetSystemName(system);
+    if (user != names.user.view()) edit.SetUserName(user);
+}
+
+// An entry's group is named too: a name the rules change becomes a group of
+// the cleaned name, or no group when nothing is left of it.
+void CleanGroupName(CAddrInfo& info) {
+    const CAddrGroupInfo* group = info.Group();
+    if (!group) return;
+    const AddrName raw = group->GetRawText();
+    const std::string name = ImportedAddressName(raw.view());
+    if (name == raw.view()) return;
+    omValStringData* value = name.empty() ? nullptr : omValStringData::New(name);
+    if (!value || !info.AttachOwnedGroup(*value)) info.SetGroup(nullptr);
+    if (value) value->Release();
+}
+
+// A group entry is keyed by its name: an entry whose name the rules change
+// moves to the cleaned name, unless that one is there already or nothing is
+// left of the name.
+void CleanGroupKeys(omDirBaseContainer& family) {
+    std::vector<omDirAddrGroupName*> renamed;  // one reference each
+    omIteratorPtr<omDirIterator> it(family.NewIterator());
+    while (omDirNamedData* entry = it ? it->Next() : nullptr) {
+        omValBaseData* key = entry->Key();
+        if (!key || !key->IsOfType(&omDirAddrGroupName::CreateInstance)) continue;
+        auto* group = static_cast<omDirAddrGroupName*>(key);
+        if (ImportedAddressName(group->Name().View()) == group->Name().View()) continue;
+        group->AddRef();
+        renamed.push_back(group);
+    }
+    for (omDirAddrGroupName* key : renamed) {
+        const omRef<omDirAddrGroupName> keep(key);
+        const omDirNamedData* entry = family.FindEntry(*key);
+        const omValRef value(entry ? entry->Value() : nullptr);
+        if (!value) continue;
+        value->AddRef();
+        family.Remove(*key, omDirPart::kValue);
+        const std::string name = ImportedAddressName(key->Name().View());
+        const omDirAddrGroupName cleaned(name);
+        if (name.empty() || family.FindEntry(cleaned)) continue;
+        value->AddRef();  // the directory takes it when it stores the value
+        if (!family.AppendValue(cleaned, value.Get(), true)) value->Release();
+    }
+}
+
+void CleanImportedNames(const omDir& tree) {
+    omDir stored;
+    if (!tree.FindSubDir(kAddrDbDirName, stored)) return;
+    const auto families = stored.NewSubDirIterator();
+    while (omDir* family = families ? families->Next() : nullptr) {
+        if (family->IsNull()) continue;
+        CleanGroupKeys(*family->Get());
+        const auto values = family->NewValueIterator();
+        while (omValBaseData* value = values ? values->Next() : nullptr) {
+            if (!value->IsOfType(&omDirAddrInfoData::CreateInstance)) continue;
+            if (CAddrInfo* info = static_cast<omDirAddrInfoData*>(value)->Info()) {
+                CleanNames(*info);
+                CleanGroupName(*info);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
     switch (result) {
@@ -55,6 +138,7 @@ AddrDbFileResult ImportAddrDbFile(CAddrDatabase& db, const std::filesystem::path
         case kDataWrongFormat: return AddrDbFileResult::kWrongType;
         default: return AddrDbFileResult::kReadFailed;
     }
+    CleanImportedNames(tree);
     db.Merge(tree, flags);
     return AddrDbFileResult::kOk;
 }

@@ -1,7 +1,15 @@
 #include "addressdb/address_import.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "addressdb/address_filter_parse.h"
 #include "foundation/values/text_file_reader.h"
@@ -72,6 +80,124 @@ std::string AsUtf8(std::string_view text, bool mayBeCut) {
     return Windows1252ToUtf8(text);
 }
 
+// C0 and C1 controls and DEL: they have no place in a name shown in lists
+// and dumps.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// ---------------------------------------------------------------------------
+// File encodings
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
+
+// The encoding the first bytes show, and the length of its byte-order mark.
+// UTF-16 without a mark shows itself by the zero byte of its first
+// character (import files start with an address or a quote).
+Encoding DetectEncoding(std::span<const uint8_t> first, size_t& markLength) {
+    markLength = 0;
+    if (first.size() >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
+        markLength = 3;
+        return Encoding::kBytes;
+    }
+    if (first.size() < 2) return Encoding::kBytes;
+    if (first[0] == 0xFF && first[1] == 0xFE) {
+        markLength = 2;
+        return Encoding::kUtf16Le;
+    }
+    if (first[0] == 0xFE && first[1] == 0xFF) {
+        markLength = 2;
+        return Encoding::kUtf16Be;
+    }
+    if (first[0] != 0 && first[1] == 0) return Encoding::kUtf16Le;
+    if (first[0] == 0 && first[1] != 0) return Encoding::kUtf16Be;
+    return Encoding::kBytes;
+}
+
+// Writes the UTF-16 text that follows in `in` to `out` as UTF-8. False when
+// it is not UTF-16 (an unpaired surrogate, an odd byte at the end) or the
+// copy failed: such a file is not read at all.
+bool TranscodeUtf16(std::FILE* in, std::FILE* out, bool bigEndian) {
+    constexpr size_t kBlock = 4096;
+    uint8_t block[kBlock];
+    std::string utf8;
+    char32_t high = 0;  // a high surrogate waiting for its low one
+    uint8_t carry = 0;
+    bool carrying = false;
+    for (;;) {
+        const size_t n = std::fread(block, 1, kBlock, in);
+        if (n == 0) break;
+        utf8.clear();
+        for (size_t i = 0; i < n; ++i) {
+            if (!carrying) {
+                carry = block[i];
+                carrying = true;
+                continue;
+            }
+            carrying = false;
+            const char32_t unit = bigEndian ? (char32_t{carry} << 8) | block[i]
+                                            : (char32_t{block[i]} << 8) | carry;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (high) return false;
+                high = unit;
+                continue;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                if (!high) return false;
+                AppendUtf8(utf8, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                high = 0;
+                continue;
+            }
+            if (high) return false;
+            AppendUtf8(utf8, unit);
+        }
+        if (std::fwrite(utf8.data(), 1, utf8.size(), out) != utf8.size()) return false;
+    }
+    return !carrying && !high && !std::ferror(in) && std::fflush(out) == 0;
+}
+
+// A temporary file in the temporary folder that no name reaches and that
+// goes with its last descriptor.
+FilePtr AnonymousTempFile() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return nullptr;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // File systems without O_TMPFILE: a unique name, removed at once.
+        std::string name = (folder / "vexa-import-XXXXXX").string();
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        ::unlink(name.c_str());
+    }
+    FilePtr file(::fdopen(fd, "w+b"));
+    if (!file) ::close(fd);
+    return file;
+}
+
+// The file as 8-bit text for the reader: UTF-16 is turned into UTF-8 in a
+// temporary file first; a UTF-8 byte-order mark is passed over. Null when the
+// file cannot be read or is not the UTF-16 it claims to be.
+FilePtr OpenAsEightBit(const std::filesystem::path& path) {
+    FilePtr file(std::fopen(path.c_str(), "rbe"));
+    if (!file) return nullptr;
+    uint8_t first[3] = {};
+    const size_t got = std::fread(first, 1, sizeof first, file.get());
+    size_t markLength = 0;
+    const Encoding encoding = DetectEncoding({first, got}, markLength);
+    if (std::fseek(file.get(), static_cast<long>(markLength), SEEK_SET) != 0) return nullptr;
+    if (encoding == Encoding::kBytes) return file;
+    FilePtr utf8 = AnonymousTempFile();
+    if (!utf8 || !TranscodeUtf16(file.get(), utf8.get(), encoding == Encoding::kUtf16Be) ||
+        std::fseek(utf8.get(), 0, SEEK_SET) != 0) {
+        return nullptr;
+    }
+    return utf8;
+}
+
 }  // namespace
 
 bool IsAddressImportFile(const std::filesystem::path& path) {
@@ -81,14 +207,34 @@ bool IsAddressImportFile(const std::filesystem::path& path) {
     return extension == ".txt" || extension == ".csv";
 }
 
+std::string ImportedAddressName(std::string_view bytes, bool cutAtLimit) {
+    const std::string utf8 = AsUtf8(bytes, cutAtLimit);
+    std::string name;
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size() && characters < kImportFieldMaxLength;) {
+        size_t length = 1;
+        const std::optional<char32_t> c = DecodeUtf8(std::string_view(utf8).substr(at), length);
+        if (c && !IsControl(*c)) {
+            name.append(utf8, at, length);
+            ++characters;
+        }
+        at += length;
+    }
+    return std::string(TrimWhiteSpace(name));
+}
+
 bool ReadAddressImportFile(const std::filesystem::path& path,
                            const std::function<void(const AddressImportLine&)>& line) {
     // Only a regular file: a directory reads as empty and a device or pipe
     // may never end.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
+    const FilePtr file = OpenAsEightBit(path);
+    if (!file) return false;
+    // The reader takes the text from the file's position on.
+    if (::lseek(::fileno(file.get()), std::ftell(file.get()), SEEK_SET) < 0) return false;
     CTextFileReader reader(kReaderBufferSize, 0);
-    if (!reader.Open(path)) return false;
+    if (!reader.Attach(::fileno(file.get()))) return false;
     std::string first;
     std::string second;
     while (!reader.AtEnd()) {
@@ -97,11 +243,10 @@ bool ReadAddressImportFile(const std::filesystem::path& path,
         const FieldEnd end = ReadField(reader, second);
         if (end == FieldEnd::kSeparator) reader.SkipLine();  // further fields
         const std::string_view address = TrimWhiteSpace(first);
-        const std::string_view name = TrimWhiteSpace(second);
-        if (address.empty() || name.empty()) continue;
-        std::string utf8 = AsUtf8(name, second.size() >= kImportFieldMaxLength);
-        if (utf8.empty()) continue;
-        line(AddressImportLine{lineNumber, std::string(address), std::move(utf8)});
+        if (address.empty()) continue;
+        std::string name = ImportedAddressName(second, second.size() >= kImportFieldMaxLength);
+        if (name.empty()) continue;
+        line(AddressImportLine{lineNumber, std::string(address), std::move(name)});
     }
     return true;
 }

@@ -16,8 +16,15 @@ bool IsAddressImportFile(const std::filesystem::path& path);
 // Longest field kept; the rest of a longer field is skipped.
 inline constexpr size_t kImportFieldMaxLength = 99;
 
-// One line of the file that carries both fields, trimmed. The name is UTF-8:
-// a name that is not UTF-8 is read as Windows-1252.
+// A name that a file gives an address (an import line's name, a name in an
+// imported database file): UTF-8 when it is UTF-8, else read as Windows-1252;
+// control characters removed; at most kImportFieldMaxLength characters; white
+// space trimmed. With `cutAtLimit` the bytes are a field cut at the limit, and
+// a UTF-8 sequence cut short at its end is dropped.
+std::string ImportedAddressName(std::string_view bytes, bool cutAtLimit = false);
+
+// One line of the file that carries both fields, trimmed; the name as
+// ImportedAddressName makes it.
 struct AddressImportLine {
     uint32_t lineNumber = 0;
     std::string address;
@@ -27,7 +34,10 @@ struct AddressImportLine {
 // Reads the file line by line (CR, LF or CR LF end a line; a zero byte reads
 // as a blank) and calls `line` for every line with two non-empty fields. A
 // line is skipped when its first field is empty or not followed by a
-// separator, or when its second field is empty. Memory stays bounded whatever
-// the length of a line. False when the file cannot be read.
+// separator, or when its second field is empty. A UTF-8 byte-order mark is
+// passed over; a UTF-16 file (by its byte-order mark, or without one by the
+// zero byte of its first character) is read as UTF-16. Memory stays bounded
+// whatever the length of a line. False when the file cannot be read, or is
+// not the UTF-16 it looks like (nothing of it is read then).
 bool ReadAddressImportFile(const std::filesystem::path& path,
                            const std::function<void(const AddressImportLine&)>& line);

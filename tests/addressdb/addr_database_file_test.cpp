@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addressdb/addr_database.h"
+#include "addressdb/address_import.h"
 #include "addressdb/address_types.h"
 #include "addressdb/ether_vendor_table.h"
 #include "addressdb/mac_vendor_names.h"
@@ -160,6 +161,43 @@ TEST_F(AddrDbFile, ExportImportRoundTrip) {
     const fs::path again = folder_ / "again.omadb";
     ASSERT_EQ(ExportAddrDbFile(db_, again), AddrDbFileResult::kOk);
     EXPECT_EQ(ReadBytes(again), ReadBytes(path));
+}
+
+// A file's names follow the text import's rules: control characters and
+// zero bytes go, names that are not UTF-8 are read as Windows-1252, and a
+// name keeps at most the field limit; group names too. What is imported is
+// exported clean.
+TEST_F(AddrDbFile, ImportedNamesAreCleaned) {
+    CAddrDatabase source;
+    ASSERT_TRUE(source.Init());
+    CAddrInfo* router = source.FindOrAddMacAddr(kRouter);
+    router->SetUserName("Bad\x01Name\x7f");
+    router->SetGroup(source.FindOrAddAddrGroup("l\x02" "ab"));
+    router->SetPersistent(true);
+    CAddrInfo* printer = source.FindOrAddMacAddr(kPrinter);
+    printer->SetUserName(std::string("Pr\0inter", 8));
+    printer->SetPersistent(true);
+    CAddrInfo* newHost = source.FindOrAddMacAddr(kNewHost);
+    newHost->SetUserName("M\xfcller");
+    newHost->SetPersistent(true);
+    CAddrInfo* server = source.FindOrAddIp4Addr(kServer);
+    server->SetSystemName(std::string(3 << 20, 'x'));
+    server->SetPersistent(true);
+    const fs::path path = folder_ / "hostile.omadb";
+    ASSERT_EQ(ExportAddrDbFile(source, path), AddrDbFileResult::kOk);
+
+    ASSERT_EQ(ImportAddrDbFile(db_, path, AddrDbImportFlags(true, true)), AddrDbFileResult::kOk);
+    EXPECT_EQ(View(db_.Find(omDirMacAddrName(kRouter))),
+              (EntryView{"Acme-000009", "BadName", 0, "lab", true}));
+    EXPECT_EQ(db_.Find(omDirAddrGroupName("l\x02" "ab")), nullptr);
+    EXPECT_EQ(db_.Find(omDirMacAddrName(kPrinter))->GetUserName().view(), "Printer");
+    EXPECT_EQ(db_.Find(omDirMacAddrName(kNewHost))->GetUserName().view(), "M\xc3\xbcller");
+    const std::string cut(kImportFieldMaxLength, 'x');
+    EXPECT_EQ(View(db_.Find(omDirIp4AddrName(kServer))), (EntryView{cut, cut, 0, "", true}));
+
+    const fs::path again = folder_ / "again.omadb";
+    ASSERT_EQ(ExportAddrDbFile(db_, again), AddrDbFileResult::kOk);
+    EXPECT_LT(fs::file_size(again), 4096u);
 }
 
 TEST_F(AddrDbFile, ExportWithNothingPersistentWritesNoFile) {
