@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
-#include "decode/libraries/builtin_libraries.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
 #include "decode/libraries/icmpv6.h"
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/lan.h"
+#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 
 namespace {
@@ -137,11 +136,9 @@ TEST_F(IpLibraries, DamagedHeadersStopWithIpCorrupted) {
 // Through the real manager, which makes an address entry per address: the
 // outer header of a tunnel names the network-layer addresses.
 TEST(IpTunnels, KeepTheOuterAddresses) {
-    CFilterBitRegistry filters;
-    CDecodeModuleManager manager(filters);
-    manager.LoadDecoders(BuiltinDecodeLibraries());
-    manager.CompleteLoading();
-    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    decode_test::BuiltinDecodeManager builtin;
+    CDecodeModuleManager& manager = builtin.manager;
+    const omDecodeDataElem* ethernet = builtin.ethernet;
     ASSERT_NE(ethernet, nullptr);
     const std::string inner = "4500 0020 0001 0000 4001 0000 0A000001 0A000002 " + kEcho;
     const std::string frames[] = {
@@ -164,11 +161,8 @@ TEST(IpTunnels, KeepTheOuterAddresses) {
 // are both grouped under "IP", whichever library's descriptor the record
 // holds (the IP library's own "IPv4", the LAN table's "IPv6").
 TEST(IpVersions, ShareTheParentIp) {
-    CFilterBitRegistry filters;
-    CDecodeModuleManager manager(filters);
-    manager.LoadDecoders(BuiltinDecodeLibraries());
-    manager.CompleteLoading();
-    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    decode_test::BuiltinDecodeManager builtin;
+    const omDecodeDataElem* ethernet = builtin.ethernet;
     ASSERT_NE(ethernet, nullptr);
     const std::string frames[] = {
         kEthernetIp4 + Ip4("0020", "01") + kEcho,

@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
-#include "decode/libraries/builtin_libraries.h"
+#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 
 namespace {
@@ -207,11 +206,9 @@ TEST_F(LanLibrary, LoadingRegistersAndParentsTheTables) {
 
 // The same library loaded by the decode module manager, with its database.
 TEST(LanWithModuleManager, VlanInfosComeFromTheDatabase) {
-    CFilterBitRegistry filters;
-    CDecodeModuleManager manager(filters);
-    manager.LoadDecoders(BuiltinDecodeLibraries());
-    manager.CompleteLoading();
-    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    decode_test::BuiltinDecodeManager builtin;
+    CDecodeModuleManager& manager = builtin.manager;
+    const omDecodeDataElem* ethernet = builtin.ethernet;
     ASSERT_NE(ethernet, nullptr);
     EXPECT_EQ(manager.FindProtocol("LLC RNR", false)->parent, manager.FindProtocol("LLC", false));
 

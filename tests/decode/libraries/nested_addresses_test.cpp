@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "addressdb/address_info.h"
-#include "addressdb/filter_bit_registry.h"
-#include "decode/decode_module_manager.h"
-#include "decode/libraries/builtin_libraries.h"
-#include "decode/libraries/lan.h"
+#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 
 namespace {
@@ -45,12 +42,7 @@ std::string Llc(const std::string& pdu) {
 
 class NestedHeaders : public ::testing::Test {
   protected:
-    void SetUp() override {
-        manager_.LoadDecoders(BuiltinDecodeLibraries());
-        manager_.CompleteLoading();
-        ethernet_ = manager_.FindProtocol("Ethernet", true);
-        ASSERT_NE(ethernet_, nullptr);
-    }
+    void SetUp() override { ASSERT_NE(ethernet_, nullptr); }
 
     // Classifies the frame as capture does, gives the learned addresses
     // their names, and dumps it at level 10.
@@ -72,9 +64,9 @@ class NestedHeaders : public ::testing::Test {
         return manager_.FindOsiSysIdInfo(Bytes(systemId));
     }
 
-    CFilterBitRegistry filters_;
-    CDecodeModuleManager manager_{filters_};
-    const omDecodeDataElem* ethernet_ = nullptr;
+    decode_test::BuiltinDecodeManager builtin_;
+    CDecodeModuleManager& manager_ = builtin_.manager;
+    const omDecodeDataElem* ethernet_ = builtin_.ethernet;
 };
 
 // The record keeps the outer IPv4 addresses; the IPX header inside GRE shows

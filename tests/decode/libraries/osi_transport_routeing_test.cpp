@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
-#include "decode/libraries/builtin_libraries.h"
 #include "decode/libraries/clnp.h"
 #include "decode/libraries/esis.h"
 #include "decode/libraries/isis.h"
@@ -15,6 +13,7 @@
 #include "decode/libraries/lan.h"
 #include "decode/libraries/osi_network.h"
 #include "decode/libraries/x224.h"
+#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 
 namespace {
@@ -382,11 +381,9 @@ TEST_F(OsiTransportRouteing, AddressesNamedBySystemId) {
 // The source system id of each kind, read where the kind keeps it and as
 // long as the ID length says, becomes the learned network-layer source.
 TEST(OsiRouteingLearning, IsIsSourceSystemIdOfEachKind) {
-    CFilterBitRegistry filters;
-    CDecodeModuleManager manager(filters);
-    manager.LoadDecoders(BuiltinDecodeLibraries());
-    manager.CompleteLoading();
-    const omDecodeDataElem* ethernet = manager.FindProtocol("Ethernet", true);
+    decode_test::BuiltinDecodeManager builtin;
+    CDecodeModuleManager& manager = builtin.manager;
+    const omDecodeDataElem* ethernet = builtin.ethernet;
     ASSERT_NE(ethernet, nullptr);
 
     struct Case {
