@@ -29,6 +29,7 @@
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
@@ -309,6 +310,53 @@ TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
     frame->Close(true);
     PumpEvents();
     EXPECT_FALSE(alive);
+    std::filesystem::remove(kpz);
+}
+
+// Another program cuts the file of an open list short. What a window has
+// read already stays as it was; a window that reads anew finds the cut:
+// selecting a row whose bytes are gone tells the user once and shows nothing
+// of it, and the rows before the cut still show their frames.
+TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
+    VexaTestApp& app = TestApp();
+    const std::string kpz = TestOutputDir() + "/window_cut.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
+            "'");
+    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    CPacketListFrame* first = FrameOf(doc);
+    ASSERT_NE(first, nullptr);
+    const long rows = first->ListView()->Grid()->GetNumberRows();
+    ASSERT_GT(rows, 2);
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+
+    std::filesystem::resize_file(kpz, std::filesystem::file_size(kpz) / 2);
+    wxCommandEvent newWindow(wxEVT_MENU, cmd::WxIdFromCommand(plcmd::kNewWindow));
+    first->GetEventHandler()->ProcessEvent(newWindow);
+    PumpEvents();
+    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
+    auto* view = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
+    auto* frame = dynamic_cast<CPacketListFrame*>(view->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    for (int click = 0; click < 2; ++click) {
+        view->Grid()->SetGridCursor(static_cast<int>(rows - 1), 0);
+        view->Grid()->OnLeftClicked(rows - 1);
+        PumpEvents();
+        EXPECT_FALSE(view->DataSource().Request().IsBusy()) << "no request for a lost row";
+    }
+    ASSERT_EQ(messages.size(), 1u) << "told once";
+    EXPECT_NE(messages[0].find("window_cut.kpz was cut short by another program"),
+              std::string::npos)
+        << messages[0];
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 0));
+    EXPECT_EQ(PaneLines(frame->DumpView()),
+              Trimmed(DumpOfFrame(SharedCapture(kReplayFileA), 1).text));
+    frame->Close(true);
+    first->Close(true);
+    PumpEvents();
     std::filesystem::remove(kpz);
 }
 
