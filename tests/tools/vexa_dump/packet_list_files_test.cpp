@@ -470,6 +470,8 @@ TEST(VexaDumpPacketList, SavedFramesShowTheTimesTheirCapturesStamped) {
         {"dhcp-rfc4388.pcap", "15:00:44.514026"},
         {"rsvp-inf-loop-2.pcapng", "02:57:42.171514"},  // the year 2000
         {"time_2107.pcapng", "05:30:00.000000"},        // the year 2107
+        {"time_2039.pcap", "05:30:00.000000"},          // 32-bit seconds past 2038
+        {"time_2106_max.pcap", "11:58:15.000000"},      // the last of them
     };
     for (const auto& c : pinned) {
         SCOPED_TRACE(c.file);
