@@ -172,6 +172,14 @@ bool MarkerShownInSideHeading(CPacketGrid& grid, int row) {
     return false;
 }
 
+// Saves the first replay file as a packet list with vexa-dump and opens it
+// as the Packet Sources window opens a file.
+wxDocument* OpenSavedReplayFile(VexaTestApp& app, const std::string& kpz) {
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
+            "'");
+    return CreateSinkForFile(*app.GetSinkView(), kpz);
+}
+
 }  // namespace
 
 TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
@@ -320,9 +328,7 @@ TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
 TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_cut.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
-            "'");
-    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    wxDocument* doc = OpenSavedReplayFile(app, kpz);
     CPacketListFrame* first = FrameOf(doc);
     ASSERT_NE(first, nullptr);
     const long rows = first->ListView()->Grid()->GetNumberRows();
@@ -364,9 +370,7 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_marks.kpz";
     const std::string part = TestOutputDir() + "/window_marks_selected.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
-            "'");
-    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    wxDocument* doc = OpenSavedReplayFile(app, kpz);
     auto* list = dynamic_cast<CFilePacketListDoc*>(doc);
     ASSERT_NE(list, nullptr);
     CPacketListFrame* frame = FrameOf(doc);
@@ -432,9 +436,7 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
 TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
     VexaTestApp& app = TestApp();
     const std::string kpz = TestOutputDir() + "/window_filter.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
-            "'");
-    wxDocument* doc = CreateSinkForFile(*app.GetSinkView(), kpz);
+    wxDocument* doc = OpenSavedReplayFile(app, kpz);
     CPacketListFrame* first = FrameOf(doc);
     ASSERT_NE(first, nullptr);
     const long rows = first->ListView()->Grid()->GetNumberRows();
