@@ -26,9 +26,10 @@ class omSchedCollObject : public omScheduleObject {
     // Cancels the run when it is still subscribed, then closes its file.
     ~omSchedCollObject() override;
 
-    // Creates `BuildOutputPath() + extension` (an existing file is replaced)
-    // and writes the header; false when a file is open already, the folder or
-    // the file cannot be made, or the header cannot be written.
+    // Creates a new file named after the settings and the start to the second
+    // (with " (2)", " (3)"... when that name is taken: an existing file is
+    // never opened) and writes the header; false when a file is open already,
+    // the folder or the file cannot be made, or the header cannot be written.
     bool OpenFile(const std::string& extension, const CTimeReference& timeReference);
     // Appends the packet's record when a file is open; false when it was not
     // written (no file, no adapter description, or a failed writer, which

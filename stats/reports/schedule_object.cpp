@@ -118,7 +118,7 @@ void omScheduleObject::OnSourceDestroyed(CNotificationSourceBase*) {
     tickSource_.store(nullptr, std::memory_order_release);
 }
 
-bool omScheduleObject::BuildOutputPath(std::string& outPath) {
+bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFormat) {
     std::string directory = settings_->Schedule().directory;
     if (directory.empty()) return false;
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
@@ -126,7 +126,7 @@ bool omScheduleObject::BuildOutputPath(std::string& outPath) {
     outputDirectory_ = directory;
     baseName_ = settings_->Schedule().name;
     if (!baseName_.empty()) baseName_ += ' ';
-    baseName_ += schedule_time::FormatLocal(StartTime(), "%Y-%m-%d %Hh%M");
+    baseName_ += schedule_time::FormatLocal(StartTime(), startFormat);
     outPath = outputDirectory_ == "/" ? "/" + baseName_ : outputDirectory_ + "/" + baseName_;
     return true;
 }

@@ -49,9 +49,10 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     // through OnRunFailed (clear the owner first to stay silent). Once Cancel
     // returns, no tick of the run is under way, so the run may be deleted.
     void Cancel();
-    // Output directory (made with its missing parents) + "/" + base name; false
-    // when the directory is empty or cannot be made.
-    bool BuildOutputPath(std::string& outPath);
+    // Output directory (made with its missing parents) + "/" + base name: the
+    // settings' name and the start in local time as `startFormat` gives it;
+    // false when the directory is empty or cannot be made.
+    bool BuildOutputPath(std::string& outPath, const char* startFormat = kStartFormat);
 
     bool OnTick() override;
     void OnTickAction() override;
@@ -71,6 +72,8 @@ class omScheduleObject : public COneShotTimeNotificationSink {
         return tickSource_.load(std::memory_order_acquire);
     }
 
+    // How the start appears in the base name.
+    static constexpr const char* kStartFormat = "%Y-%m-%d %Hh%M";
     // The error text when no weekday is selected.
     static constexpr const char* kNoDayText = "No day for schedule selected";
 

@@ -72,7 +72,7 @@ TEST_F(SchedCollRunTest, ReplayedPacketsReadBackAsTheSameRecords) {
     omSchedCollObject run(Settings(root_ / "out"), nullptr);
     run.StartNow();
     ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
-    EXPECT_EQ(run.FilePath(), (root_ / "out" / "Net 2024-03-05 09h00.kpz").string());
+    EXPECT_EQ(run.FilePath(), (root_ / "out" / "Net 2024-03-05 09h00m00s.kpz").string());
     EXPECT_TRUE(fs::exists(run.FilePath())) << "the file exists from the start of the run";
     EXPECT_FALSE(run.OpenFile(".kpz", engines.TimeReference())) << "one file per run";
 
@@ -119,10 +119,46 @@ TEST_F(SchedCollRunTest, EmptyRunLeavesHeaderAndEndMarkAndAbortDeletes) {
     ASSERT_TRUE(result.Ok()) << result.Message();
     EXPECT_EQ(result.records, 0u);
 
-    // An existing file is replaced; an aborted file is deleted.
+    // An aborted file is deleted; the closed one stays.
     ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
     run.AbortFile();
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(run.FilePath()));
+}
+
+TEST_F(SchedCollRunTest, RunsStartedInOneSecondNeverShareOrReplaceAFile) {
+    CaptureEngines engines;
+    fs::create_directories(root_);
+    const std::string base = (root_ / "Net 2024-03-05 09h00m00s").string();
+    // What is there already stays untouched, a link to elsewhere included.
+    std::ofstream(base + ".kpz") << "first";
+    fs::create_symlink(root_ / "elsewhere", base + " (2).kpz");
+
+    std::vector<std::unique_ptr<omSchedCollObject>> runs;
+    for (int i = 0; i < 2; ++i) {
+        runs.push_back(std::make_unique<omSchedCollObject>(Settings(root_), nullptr));
+        runs.back()->StartNow();
+        ASSERT_TRUE(runs.back()->OpenFile(".kpz", engines.TimeReference()));
+    }
+    EXPECT_EQ(runs[0]->FilePath(), base + " (3).kpz");
+    EXPECT_EQ(runs[1]->FilePath(), base + " (4).kpz");
+    runs.clear();
+
+    std::ifstream first(base + ".kpz");
+    std::string text;
+    first >> text;
+    EXPECT_EQ(text, "first");
+    EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
+    CPacketListFileReader reader;
+    RecordCopies copies;
+    EXPECT_TRUE(reader.Read(fs::path(base + " (4).kpz"), copies).Ok());
+
+    // A minute later the name carries the new time again.
+    clock_.SetRealtime(1'709'629'265'000'000'000);
+    omSchedCollObject later(Settings(root_), nullptr);
+    later.StartNow();
+    ASSERT_TRUE(later.OpenFile(".kpz", engines.TimeReference()));
+    EXPECT_EQ(later.FilePath(), (root_ / "Net 2024-03-05 09h01m05s.kpz").string());
 }
 
 TEST_F(SchedCollRunTest, OutputFolderThatCannotBeMadeFailsTheOpen) {

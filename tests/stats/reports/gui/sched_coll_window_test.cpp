@@ -189,6 +189,15 @@ TEST_F(SchedCollWindow, ManualCollectionWritesTheReplayedPacketsIntoAFile) {
     EXPECT_FALSE(doc_->IsCollecting());
     EXPECT_EQ(Messages().GetNumRows(), 0) << "the run's line goes with it";
     EXPECT_GE(RecordsOf(path), written);
+
+    // A second collection within the same minute gets a file of its own.
+    Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    const std::string second = doc_->Runs().front()->FilePath();
+    Command(doccmd::kStopCollect);
+    EXPECT_NE(second, path);
+    RecordsOf(second);
+    EXPECT_GE(RecordsOf(path), written) << "the first collection is kept";
 }
 
 TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
