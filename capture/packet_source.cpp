@@ -125,9 +125,14 @@ void CPacketSource::CaptureThreadProc() {
         // A failed read, the end of the frames, a cancel and a record shorter
         // than its header all end capture.
         if (!read.Ok() || read.bytes < kPacketRecordHeaderBytes) break;
-        // Pools exhausted: the frame is skipped without touching any counter.
         if (CPacket* packet = deviceInfo_->CreatePacket(slot.Record(), read.bytes, nullptr)) {
             Dispatch(packet);
+        } else {
+            // Pools exhausted: the frame is dropped and counted as lost with
+            // the frames the driver lost before it.
+            const uint32_t lost = ReadRecordHeader(slot.Record()).lostCount;
+            std::lock_guard guard(CNotificationHub::Lock());
+            AccountLost(lost == std::numeric_limits<uint32_t>::max() ? lost : lost + 1);
         }
     }
     // Not ended by Close: the thread closes its source itself, without
@@ -180,8 +185,12 @@ void CPacketSource::Dispatch(CPacket* packet) {
     if (link && link->info && (packet->filterMask & packet->wantedBits) != 0) link->info(packet);
 
     if (packet->filterMask == 0) {
-        // Nobody receives it and its losses are not accounted. Releasing it
-        // touches no sink state, so the hub lock is not needed.
+        // Nobody receives it, but the frames lost before it still count.
+        // Releasing it touches no sink state, so only counting needs the lock.
+        if (const uint32_t lost = packet->lostCount; lost != 0) {
+            std::lock_guard guard(CNotificationHub::Lock());
+            AccountLost(lost);
+        }
         delete packet;
         return;
     }
@@ -189,18 +198,21 @@ void CPacketSource::Dispatch(CPacket* packet) {
     const int64_t ticks = static_cast<int64_t>(packet->Timestamp());
     packet->SetTimestamp(static_cast<uint64_t>(TicksToMicroseconds(ticks, scale_)));
 
-    const uint32_t lost = packet->lostCount;
-    const uint32_t index = deviceInfo_->sourceIndex;
     std::lock_guard guard(CNotificationHub::Lock());
-    if (lost != 0) {
-        CountLost(lost);
-        if (IF_PacketSourceView* view = View()) view->MarkSourcesChanged(deviceInfo_->sourceMask);
-    }
+    if (packet->lostCount != 0) AccountLost(packet->lostCount);
     // A packet source's list holds packet sinks only.
-    ForEachActiveSink([packet, lost, index](CNotificationSinkBase* base) {
+    ForEachActiveSink([packet](CNotificationSinkBase* base) {
         auto* sink = static_cast<CPacketNotificationSink*>(base);
-        if (lost != 0) sink->AddLost(index, lost);
         if ((packet->filterMask & sink->FilterBit()) != 0) sink->OnPacket(packet);
     });
     delete packet;  // sinks that kept the frame hold their own decode record reference
+}
+
+void CPacketSource::AccountLost(uint32_t lost) {
+    CountLost(lost);
+    if (IF_PacketSourceView* view = View()) view->MarkSourcesChanged(deviceInfo_->sourceMask);
+    const uint32_t index = deviceInfo_->sourceIndex;
+    ForEachActiveSink([lost, index](CNotificationSinkBase* base) {
+        static_cast<CPacketNotificationSink*>(base)->AddLost(index, lost);
+    });
 }

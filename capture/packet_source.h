@@ -64,6 +64,9 @@ class CPacketSource : public CPacketSourceBase {
     // already 0); `waitForThread` joins the capture thread first.
     bool Shutdown(bool waitForThread);
     void WaitForDriverIdle();
+    // Counts frames lost before a frame for the source and every active sink,
+    // whether or not anybody receives the frame (hub lock held).
+    void AccountLost(uint32_t lost);
 
     CDevice& device_;
     std::mutex deviceMutex_;  // device requests other than reads

@@ -30,13 +30,12 @@ void CBufferedSink<CSinkRingBuffer>::OnPacket(CPacket* packet) {
         AddLost(sourceIndex, 1);
         return;
     }
-    CPacket* copy = device ? device->CreatePacket(record, packet->RecordLength(), info)
-                           : CLanPacket::Create(record, packet->RecordLength(), info);
-    if (!copy) return;  // pools exhausted: the record is kept, the document not told
-    copy->filterMask = packet->filterMask;
-    ApplyPendingLosses(copy, sourceIndex);
-    NotifyPacket(copy);
-    delete copy;
+    // Made on the stack: a stored record always reaches the document with
+    // this sink's pending losses, even when the packet pool is exhausted.
+    CLanPacket copy(record, packet->RecordLength(), info);
+    copy.filterMask = packet->filterMask;
+    ApplyPendingLosses(&copy, sourceIndex);
+    NotifyPacket(&copy);
 }
 
 CBufferIterator* CBufferedSink<CSinkRingBuffer>::CreateIterator() {

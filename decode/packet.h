@@ -81,6 +81,12 @@ class CLanPacket final : public CPacket {
     // A packet over `record` sharing `info` (or with a fresh decode record), or
     // null when a pool is exhausted. Adapter descriptions make packets this way.
     static CLanPacket* Create(uint8_t* record, uint32_t length, CPacketDecodeInfo* info);
+    // The same packet on the caller's stack, for a buffer that must hand
+    // every stored record on even while the pools are exhausted (with `info`
+    // given, nothing comes from a pool).
+    CLanPacket(uint8_t* record, uint32_t length, CPacketDecodeInfo* info) : CPacket(info) {
+        AttachRecord(record, length);
+    }
 
     void SetLostCount(uint32_t count) override;
 

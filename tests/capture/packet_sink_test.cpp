@@ -120,6 +120,29 @@ TEST_F(PacketSinkTest, StoredRecordsCarryTheLossesThisSinkMissed) {
     EXPECT_TRUE(source.Unsubscribe(other.get()));
 }
 
+TEST_F(PacketSinkTest, LossesBeforeAFrameEverySinkFiltersOutReachTheNextKeptRecords) {
+    ASSERT_TRUE(source.SetSourceIndex(2));
+    Document first;
+    Document second;
+    auto sink = MakeSink(1 << 20);
+    auto other = MakeSink(1 << 20);
+    first.Attach(*sink);
+    second.Attach(*other);
+
+    CountingLink::narrow = 0;  // nobody keeps it
+    Dispatch(4);
+    CountingLink::narrow = 0xFFFFFFFF;
+    Dispatch(1);
+    for (const Document* document : {&first, &second}) {
+        ASSERT_EQ(document->kept.size(), 1u);
+        EXPECT_EQ(document->kept[0].lostCount, 5u);
+        EXPECT_EQ(document->kept[0].storedLost, 5u);
+    }
+    EXPECT_EQ(source.LostTotal(), 5u);
+    EXPECT_TRUE(source.Unsubscribe(sink.get()));
+    EXPECT_TRUE(source.Unsubscribe(other.get()));
+}
+
 TEST_F(PacketSinkTest, ARecordLargerThanTheRingIsCountedAsLost) {
     Document document;
     auto sink = MakeSink(4096);

@@ -73,19 +73,17 @@ class PacketSourceTest : public ::testing::Test {
     TestFinder finder;
 };
 
-TEST_F(PacketSourceTest, NothingCollectingMeansNoClassificationNoDeliveryNoCounting) {
+TEST_F(PacketSourceTest, NothingCollectingMeansNoClassificationAndNoDelivery) {
     auto sink = MakeSink(false);  // a sink exists, but no document collects
     CPacketSource source(device, registry, 0.5);
     source.SetLinkProtocol(&CountingLink::Descriptor());
     Subscribe(source, *sink);
 
-    std::vector<uint8_t> record = MakeRecord(2'000'000, 5);
+    std::vector<uint8_t> record = MakeRecord(2'000'000, 0);
     DispatchRecord(source, record);
 
     EXPECT_EQ(CountingLink::calls, 0);
     EXPECT_TRUE(sink->received.empty());
-    EXPECT_EQ(source.LostTotal(), 0u);
-    EXPECT_EQ(sink->ChangedSources(), 0u);
     EXPECT_EQ(ReadRecordHeader(record.data()).timestamp, 2'000'000u);  // left as ticks
 }
 
@@ -129,21 +127,43 @@ TEST_F(PacketSourceTest, LostCountReachesSourceAndEverySinkButOnlyTheWantingSink
     EXPECT_EQ(wanting->LostCount(3), 5u);
 }
 
-TEST_F(PacketSourceTest, PacketWhoseMaskEndsAtZeroAddsNothingToAnyCounter) {
-    auto sink = MakeSink(true);
-    CPacketSource source(device, registry, 0.5);
-    source.SetLinkProtocol(&CountingLink::Descriptor());
-    CountingLink::narrow = 0;
-    Subscribe(source, *sink);
+// Frames lost before a frame nobody receives are lost all the same: the
+// source's "Total Lost" and every subscribed sink count them, whatever ended
+// the frame's mask.
+TEST_F(PacketSourceTest, LossesBeforeAFrameNobodyReceivesStillReachSourceAndEverySink) {
+    struct Case {
+        const char* what;
+        bool collecting;
+        bool linkProtocol;
+    };
+    for (const Case& c : {Case{"classified out", true, true}, Case{"nothing collecting", false, true},
+                          Case{"no link protocol", true, false}}) {
+        SCOPED_TRACE(c.what);
+        CountingLink::Reset();
+        auto first = MakeSink(c.collecting);
+        auto second = MakeSink(c.collecting);
+        RecordingView view;
+        CPacketSource source(device, registry, 0.5);
+        ASSERT_TRUE(source.SetSourceIndex(4));
+        source.SetView(&view);
+        if (c.linkProtocol) source.SetLinkProtocol(&CountingLink::Descriptor());
+        CountingLink::narrow = 0;
+        Subscribe(source, *first);
+        Subscribe(source, *second);
 
-    std::vector<uint8_t> record = MakeRecord(2'000'000, 5);
-    DispatchRecord(source, record);
+        std::vector<uint8_t> record = MakeRecord(2'000'000, 5);
+        DispatchRecord(source, record);
 
-    EXPECT_EQ(CountingLink::calls, 1);
-    EXPECT_TRUE(sink->received.empty());
-    EXPECT_EQ(source.LostTotal(), 0u);
-    EXPECT_EQ(sink->LostCount(0), 0u);
-    EXPECT_EQ(ReadRecordHeader(record.data()).timestamp, 2'000'000u);
+        EXPECT_EQ(source.LostTotal(), 5u);
+        EXPECT_EQ(source.LostSinceStart(), 5u);
+        EXPECT_EQ(view.changed, 0x10u);
+        for (RecordingSink* sink : {first.get(), second.get()}) {
+            EXPECT_TRUE(sink->received.empty());
+            EXPECT_EQ(sink->LostCount(4), 5u);
+            EXPECT_EQ(sink->ChangedSources(), 0x10u);
+        }
+        EXPECT_EQ(ReadRecordHeader(record.data()).timestamp, 2'000'000u);
+    }
 }
 
 TEST_F(PacketSourceTest, AdapterWithoutLinkProtocolKeepsAMaskOfZero) {
@@ -158,7 +178,6 @@ TEST_F(PacketSourceTest, AdapterWithoutLinkProtocolKeepsAMaskOfZero) {
     DispatchRecord(source, record);
 
     EXPECT_TRUE(sink->received.empty());
-    EXPECT_EQ(source.LostTotal(), 0u);
     uint8_t stored[kPacketRecordHeaderBytes + 4] = {};
     EXPECT_EQ(source.CreateLoadedPacket(stored, sizeof stored, 0x80000000), nullptr);
     EXPECT_EQ(source.DumpPacket(nullptr, nullptr), 0);
