@@ -86,7 +86,26 @@ void vexaCommandLineInfo::ParseNotFlag(std::string_view param) {
         driverName.assign(param);
     } else if (shellCommand == ShellCommand::kFilePrintTo && portName.empty()) {
         portName.assign(param);
+    } else if (shellCommand != ShellCommand::kFilePrintTo) {
+        moreFileNames.emplace_back(param);
     }
+}
+
+std::vector<std::string> vexaCommandLineInfo::FileNames() const {
+    std::vector<std::string> names;
+    if (!fileName.empty()) names.push_back(fileName);
+    names.insert(names.end(), moreFileNames.begin(), moreFileNames.end());
+    return names;
+}
+
+void vexaCommandLineInfo::MakeFileNamesAbsolute(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    const auto absolute = [&folder](std::string& name) {
+        const std::filesystem::path file(name);
+        if (!name.empty() && file.is_relative()) name = (folder / file).lexically_normal().string();
+    };
+    absolute(fileName);
+    for (std::string& name : moreFileNames) absolute(name);
 }
 
 void vexaCommandLineInfo::ParseLast(bool last) {

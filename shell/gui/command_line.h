@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct vexaCommandLineInfo {
 
     ShellCommand shellCommand = ShellCommand::kFileNew;
     std::string fileName;
+    // Files named after the first (a desktop entry passes every selected
+    // file); the same switches apply to them.
+    std::vector<std::string> moreFileNames;
     std::string printerName;
     std::string driverName;
     std::string portName;
@@ -42,6 +46,11 @@ struct vexaCommandLineInfo {
 
     // One parameter; flag: it is a switch (its leading "-" or "/" removed).
     void ParseParam(std::string_view param, bool flag, bool last);
+    // Every named file in order: fileName, then moreFileNames.
+    std::vector<std::string> FileNames() const;
+    // Resolves relative file names against `folder` (the folder the command
+    // line was given in), so that they still name the file from elsewhere.
+    void MakeFileNamesAbsolute(const std::filesystem::path& folder);
 
   private:
     void ParseStandardFlag(std::string_view flag);

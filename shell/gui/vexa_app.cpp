@@ -195,6 +195,12 @@ bool CVexaApp::InitInstance() {
     // Short texts and other small blocks come from pools from now on.
     omAddStartupSizeClasses(omSizeClassTable::Shared());
     commandLine_ = ParseCommandLine(CommandLineParams());
+    {
+        // A file named relative to where the program was started keeps
+        // naming it (in the recent files, say) from anywhere else.
+        std::error_code ec;
+        commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
+    }
     LoadStartupSettings();
     omTypeRegistry& types = omTypeRegistry::Shared();
     RegisterPersistentTypes(types);
@@ -249,11 +255,6 @@ bool CVexaApp::InitInstance() {
     }
     if (shell == ShellCommand::kFileOpen) OpenCommandLineFile(commandLine_);
 
-    // Later starts that arrived during start-up, in arrival order.
-    std::vector<InstanceMessage> queued;
-    queued.swap(ddeQueue_);
-    for (const InstanceMessage& message : queued) RunInstanceMessage(message);
-
     CMainFrame* frame = mainFrame_;
     CallAfter([frame] {
         if (GetVexaApp() && GetVexaApp()->GetMainFrame() == frame) frame->ShowStartupTip();
@@ -261,6 +262,8 @@ bool CVexaApp::InitInstance() {
     for (const std::string* note : {&dataFileNote_, &captureNote_}) {
         if (!note->empty()) CallAfter([this, note] { ShowMessage(*note, false); });
     }
+    // Later starts that arrived during start-up, in arrival order.
+    handovers_.FinishStartup();
     startupDone_ = true;
     return true;
 }
@@ -566,21 +569,22 @@ wxDocument* CVexaApp::OpenWithSinkType(uint32_t nameId, const std::string& path)
 }
 
 wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
-    if (info.fileName.empty()) return nullptr;
-    if (info.report) return OpenWithSinkType(kSinkTypeReportName, info.fileName);
-    if (info.scheduledCollector) {
-        return OpenWithSinkType(kSinkTypeScheduledCollectorName, info.fileName);
+    wxDocument* last = nullptr;
+    for (const std::string& file : info.FileNames()) {
+        wxDocument* opened = nullptr;
+        if (info.report) {
+            opened = OpenWithSinkType(kSinkTypeReportName, file);
+        } else if (info.scheduledCollector) {
+            opened = OpenWithSinkType(kSinkTypeScheduledCollectorName, file);
+        } else {
+            opened = OpenDocumentFile(file);
+        }
+        if (opened) last = opened;
     }
-    return OpenDocumentFile(info.fileName);
+    return last;
 }
 
-void CVexaApp::OnInstanceMessage(const InstanceMessage& message) {
-    if (!startupDone_) {
-        ddeQueue_.push_back(message);
-        return;
-    }
-    RunInstanceMessage(message);
-}
+void CVexaApp::OnInstanceMessage(const InstanceMessage& message) { handovers_.Deliver(message); }
 
 void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     ++handledMessages_;
@@ -592,12 +596,8 @@ void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
         mainFrame_->Raise();
     }
     vexaCommandLineInfo info = ParseCommandLine(message.params);
-    if (info.fileName.empty()) return;
     // Relative names are relative to the later start's current folder.
-    std::filesystem::path file(info.fileName);
-    if (file.is_relative() && !message.folder.empty()) {
-        info.fileName = (std::filesystem::path(message.folder) / file).string();
-    }
+    info.MakeFileNamesAbsolute(message.folder);
     OpenCommandLineFile(info);
 }
 

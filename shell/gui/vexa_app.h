@@ -17,6 +17,7 @@
 #include "foundation/values/registry_key.h"
 #include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/command_line.h"
+#include "shell/gui/instance_message_queue.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/single_instance.h"
 #include "shell/gui/vexa_settings_manager.h"
@@ -103,8 +104,9 @@ class CVexaApp : public wxApp,
     // A stored packet list opened in a new document with a "Memory Buffer"
     // sink; null when it did not open or there is no Packet Sources window.
     wxDocument* OpenDocumentFile(const std::string& path);
-    // The command line's file: with "r" a report generator with the file as
-    // its settings, with "c" a scheduled collector, else a stored packet list.
+    // Every file of the command line: with "r" a report generator with the
+    // file as its settings, with "c" a scheduled collector, else a stored
+    // packet list. The last document opened, or null.
     wxDocument* OpenCommandLineFile(const vexaCommandLineInfo& info);
     // A document of the sink type named by the string id, with the file as
     // its settings.
@@ -173,7 +175,7 @@ class CVexaApp : public wxApp,
     std::string userDataFolder_;
     std::string captureNote_;     // told after start-up: why capture is off
     std::string dataFileNote_;    // told after start-up: the data file was damaged
-    std::vector<InstanceMessage> ddeQueue_;
+    InstanceMessageQueue handovers_{[this](const InstanceMessage& m) { RunInstanceMessage(m); }};
     std::unique_ptr<SingleInstance> instance_;
 
     wxDocManager* docManager_ = nullptr;

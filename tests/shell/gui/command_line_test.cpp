@@ -54,4 +54,21 @@ TEST(CommandLine, ATakesTheNextParameterAndNClearsItsFlag) {
     EXPECT_EQ(printTo.portName, "port");
 }
 
+TEST(CommandLine, EveryNamedFileIsKeptAndMadeAbsoluteAgainstTheStartFolder) {
+    vexaCommandLineInfo info = ParseCommandLine({"-r", "a.cfg", "../b.cfg", "/abs/c.cfg"});
+    EXPECT_EQ(info.shellCommand, ShellCommand::kFileOpen);
+    EXPECT_TRUE(info.report);
+    EXPECT_EQ(info.FileNames(), (std::vector<std::string>{"a.cfg", "../b.cfg", "/abs/c.cfg"}));
+
+    info.MakeFileNamesAbsolute("/home/u/run");
+    EXPECT_EQ(info.FileNames(),
+              (std::vector<std::string>{"/home/u/run/a.cfg", "/home/u/b.cfg", "/abs/c.cfg"}));
+    info.MakeFileNamesAbsolute("");  // no folder known: left as they are
+    EXPECT_EQ(info.fileName, "/home/u/run/a.cfg");
+
+    // The printer names of "pt" are no files.
+    const vexaCommandLineInfo printTo = ParseCommandLine({"/pt", "f.kpz", "printer", "drv", "port"});
+    EXPECT_EQ(printTo.FileNames(), std::vector<std::string>{"f.kpz"});
+}
+
 }  // namespace

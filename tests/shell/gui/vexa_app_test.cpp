@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "packetlist/gui/doc_prompt.h"
 #include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/recent_files.h"
 #include "shell/main_frame_state.h"
+#include "tests/shared_captures.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
 extern char** environ;
@@ -232,6 +235,44 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->IsShown());
+}
+
+// A desktop entry passes every selected file to one start; each opens, and
+// under its absolute name, so the recent-file entry works from elsewhere.
+TEST(VexaApp, ALaterStartOpensEveryFileItNamesUnderItsAbsoluteName) {
+    VexaTestApp& app = TestApp();
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "several";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> names{"a.kpz", "b.kpz"};
+    for (const std::string& name : names) {
+        const std::string command = std::string(VEXA_DUMP_TOOL) + " --save '" +
+                                    (folder / name).string() + "' '" +
+                                    SharedCapture(kReplayFileA) + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const size_t before = app.HandledInstanceMessages();
+    EXPECT_EQ(RunProgram(names, folder.string()), 0);
+    for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
+        PumpEvents();
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(app.HandledInstanceMessages(), before + 1);
+    PumpEvents();
+
+    const std::vector<std::string> recent = app.GetRecentFiles()->Files();
+    for (const std::string& name : names) {
+        const std::string absolute = (folder / name).string();
+        wxDocument* opened = nullptr;
+        for (wxDocument* doc : wxDocManager::GetDocumentManager()->GetDocumentsVector()) {
+            if (doc->GetFilename().utf8_string() == absolute) opened = doc;
+        }
+        ASSERT_NE(opened, nullptr) << absolute;
+        EXPECT_NE(std::find(recent.begin(), recent.end(), absolute), recent.end()) << absolute;
+        wxWeakRef<wxDocument> alive(opened);
+        opened->DeleteAllViews();
+        PumpEvents();
+        EXPECT_FALSE(alive);
+    }
 }
 
 TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
