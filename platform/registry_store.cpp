@@ -343,15 +343,26 @@ RegResult RegistryStore::Save() {
     std::vector<std::string_view> path;
     EmitKey(*root_, path, text);
     if (keepDamagedCopy_) {
-        // What could not be read is kept for the user rather than overwritten.
+        // What could not be read is kept for the user rather than overwritten;
+        // a file that cannot be kept is not overwritten either.
         std::error_code ec;
-        std::filesystem::path copy = file_;
-        copy += ".damaged";
-        std::filesystem::copy_file(file_, copy, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
+        std::filesystem::copy_file(file_, DamagedCopyPath(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return RegResult::WriteFailed;
         keepDamagedCopy_ = false;
     }
     return WriteFileAtomically(file_, text, true) ? RegResult::Ok : RegResult::WriteFailed;
+}
+
+std::filesystem::path RegistryStore::DamagedCopyPath() const {
+    std::filesystem::path copy = file_;
+    copy += ".damaged";
+    return copy;
+}
+
+RegResult RegistryStore::SetDamageAside() {
+    std::lock_guard guard(mutex_);
+    return keepDamagedCopy_ ? Save() : RegResult::Ok;
 }
 
 RegKey RegistryStore::Root(uint32_t access) {

@@ -84,6 +84,12 @@ class RegistryStore {
     const std::filesystem::path& File() const { return file_; }
     // Empty when the file loaded cleanly (or did not exist).
     const std::string& LoadError() const { return loadError_; }
+    // Where a damaged file is kept.
+    std::filesystem::path DamagedCopyPath() const;
+    // After a load that found damage: keeps the file as DamagedCopyPath() and
+    // writes what could be read in its place, so the damage is met (and told)
+    // once. Ok when there was nothing to do.
+    RegResult SetDamageAside();
 
     RegKey Root(uint32_t access = kRegAllAccess);
 

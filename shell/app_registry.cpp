@@ -24,6 +24,18 @@ std::string AppRegistryBasePath() {
     return path;
 }
 
+std::string SetRegistryDamageAside(platform::RegistryStore& store) {
+    if (store.LoadError().empty()) return {};
+    std::string text = "The settings file \"" + store.File().string() + "\" is damaged (" +
+                       store.LoadError() + "); what could not be read was left out.";
+    if (store.SetDamageAside() == platform::RegResult::Ok) {
+        text += "\nThe damaged file was kept as \"" + store.DamagedCopyPath().string() + "\".";
+    } else {
+        text += "\nIt could not be kept aside, so the settings will not be saved this time.";
+    }
+    return text;
+}
+
 bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath) {
     CRegistryKey base;
     if (!base.Create(store.Root(), basePath)) return false;

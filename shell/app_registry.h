@@ -51,6 +51,11 @@ std::string AppRegistryBasePath();
 // opened.
 bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath);
 
+// When the store's file had lines that could not be read: keeps the file
+// aside and writes what was read in its place, and returns what the user is
+// told (once: the file is clean afterwards). Empty when the file was sound.
+std::string SetRegistryDamageAside(platform::RegistryStore& store);
+
 // Reads a switch (any non-zero DWORD is on), a number or a text of the
 // settings key; a value that cannot be read gives the fallback.
 bool ReadRegBool(const CRegistryKey& key, std::string_view name, bool fallback);

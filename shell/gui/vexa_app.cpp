@@ -17,6 +17,7 @@
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
+#include "foundation/ui/settings_file.h"
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
 #include "decode/dump_writer.h"
 #include "foundation/values/size_class_table.h"
@@ -259,7 +260,7 @@ bool CVexaApp::InitInstance() {
     CallAfter([frame] {
         if (GetVexaApp() && GetVexaApp()->GetMainFrame() == frame) frame->ShowStartupTip();
     });
-    for (const std::string* note : {&dataFileNote_, &captureNote_}) {
+    for (const std::string* note : {&registryNote_, &dataFileNote_, &captureNote_}) {
         if (!note->empty()) CallAfter([this, note] { ShowMessage(*note, false); });
     }
     // Later starts that arrived during start-up, in arrival order.
@@ -340,6 +341,7 @@ bool CVexaApp::ShowTipOfTheDay(int tip) {
 
 bool CVexaApp::OpenSettingsKey() {
     platform::RegistryStore& store = platform::RegistryStore::CurrentUser();
+    registryNote_ = SetRegistryDamageAside(store);
     const std::string base = AppRegistryBasePath();
     CleanRegistryOnNewVersion(store, base);
     if (!settingsKey_.Create(store.Root(), base + "\\" + std::string(kSettingsSubkey))) {
@@ -370,7 +372,10 @@ void CVexaApp::OnMainFrameClosing() {
     mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
                           AppRegistryBasePath());
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
-    file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr);
+    // The old file stays as it was when the new one cannot be written.
+    if (file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr) != 0) {
+        ShowMessage(std::string(LoadResString(kMsgSettingsSaveFailed)), true);
+    }
 }
 
 void CVexaApp::CreateTemplates() {

@@ -175,6 +175,7 @@ class CVexaApp : public wxApp,
     std::string userDataFolder_;
     std::string captureNote_;     // told after start-up: why capture is off
     std::string dataFileNote_;    // told after start-up: the data file was damaged
+    std::string registryNote_;    // told after start-up: the registry file was damaged
     InstanceMessageQueue handovers_{[this](const InstanceMessage& m) { RunInstanceMessage(m); }};
     std::unique_ptr<SingleInstance> instance_;
 

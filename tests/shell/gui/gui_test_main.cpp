@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
         settings.WriteString(regval::kDFont, "Liberation Sans");
         settings.WriteInt(regval::kDFSize, 12);
     }
+    // A line of the registry file that cannot be read: start-up keeps the
+    // file aside and says so.
+    std::ofstream(platform::RegistryStore::DefaultFile(), std::ios::app) << "dword \"broken\"\n";
     const std::string captures = VEXA_CAPTURES_DIR;
     setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
     unsetenv("VEXA_REPLAY_PACE");

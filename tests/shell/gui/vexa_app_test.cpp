@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -9,8 +10,11 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,9 +104,14 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     EXPECT_EQ(sources->SourceCount(), 2u);
     EXPECT_NE(app.GetSinkView(), nullptr);
     EXPECT_NE(frame->WorkerId(), 0u);
-    // The damaged data file the test left was kept aside, and the user told.
-    ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_NE(app.messages[0].find("default.vexa.damaged"), std::string::npos) << app.messages[0];
+    // The damaged registry line and data file the test left were kept aside,
+    // and the user told once of each; the registry file is sound again.
+    ASSERT_EQ(app.messages.size(), 2u);
+    const std::string registry = platform::RegistryStore::DefaultFile().string();
+    EXPECT_NE(app.messages[0].find(registry + ".damaged"), std::string::npos) << app.messages[0];
+    EXPECT_TRUE(std::filesystem::exists(registry + ".damaged"));
+    EXPECT_EQ(platform::RegistryStore(registry).LoadError(), "");
+    EXPECT_NE(app.messages[1].find("default.vexa.damaged"), std::string::npos) << app.messages[1];
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TestHome()) / "data" / "vexa" /
                                         "default.vexa.damaged"));
     SaveScreenshot(frame, "main_window.png");
@@ -272,6 +281,40 @@ TEST(VexaApp, ALaterStartOpensEveryFileItNamesUnderItsAbsoluteName) {
         opened->DeleteAllViews();
         PumpEvents();
         EXPECT_FALSE(alive);
+    }
+}
+
+// The data file cannot be written (here: the files may not grow): the user
+// is told, and the old file stays as it was, with nothing left beside it.
+TEST(VexaApp, AFailedWriteOfTheDataFileSaysSoAndKeepsTheOldFile) {
+    VexaTestApp& app = TestApp();
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "data" / "vexa";
+    const std::filesystem::path file = folder / "default.vexa";
+    app.OnMainFrameClosing();
+    const auto read = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = read();
+    ASSERT_GT(before.size(), 16u);
+    const size_t told = app.messages.size();
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit tiny = old;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        app.OnMainFrameClosing();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+    ASSERT_EQ(app.messages.size(), told + 1);
+    EXPECT_EQ(app.messages.back(), "Failed to save settings.");
+    EXPECT_EQ(read(), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind(".default.vexa", 0), 0u) << "a temporary file was left: " << name;
     }
 }
 
