@@ -3,11 +3,14 @@
 #include <filesystem>
 
 #include "foundation/values/file_byte_stream.h"
+#include "platform/temporary_file.h"
 
 // A file written in place of another: the bytes go to a temporary file in the
 // target's folder, and only Commit renames it over the target. Until then, and
 // whenever a step fails, the old file stays as it was; an abandoned temporary
-// file is removed. A replaced file keeps its permissions, a new one gets 0644.
+// file is removed (one left by a crash is found by
+// platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
+// a new one gets 0644.
 class ReplacingFile {
   public:
     ReplacingFile() = default;
@@ -24,10 +27,10 @@ class ReplacingFile {
     // Removes the temporary file; the target is untouched.
     void Abandon();
 
-    const std::filesystem::path& TemporaryPath() const { return temp_; }
+    const std::filesystem::path& TemporaryPath() const { return temp_.Path(); }
 
   private:
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    platform::TemporaryFile temp_;
     FileByteStream stream_;
 };

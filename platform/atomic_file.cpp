@@ -1,13 +1,12 @@
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <string>
 #include <system_error>
+
+#include "platform/temporary_file.h"
 
 namespace platform {
 
@@ -25,13 +24,6 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // makes the rename itself durable; best effort
-    ::close(fd);
-}
-
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
@@ -42,23 +34,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     std::filesystem::create_directories(folder, ec);
     if (ec) return false;
 
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    // mkostemp creates 0600; a file being replaced keeps its permissions.
+    TemporaryFile temp;
+    if (!temp.Create(path)) return false;
+    // The temporary file is 0600; a file being replaced keeps its permissions.
     struct stat old {};
     mode_t mode = privateFile ? 0600 : 0644;
     if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(folder);
-    return true;
+    const int fd = temp.Fd();
+    // On failure the temporary file goes with `temp`.
+    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&
+           temp.RenameOver(path);
 }
 
 }  // namespace platform

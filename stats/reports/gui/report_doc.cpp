@@ -7,6 +7,7 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
 #include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "stats/stat_data_src.h"
@@ -55,6 +56,9 @@ void CReportDoc::SetPacketSink(CPacketSink* sink) {
 void CReportDoc::OnSettingsApplied(const char*) { LoadSettings(); }
 
 void CReportDoc::ScheduleFirst() {
+    // Report files that a run which crashed was writing stay behind as
+    // temporary files in the output folder: they go when the document starts.
+    platform::RemoveStaleTemporaryFiles(settings_->Schedule().directory);
     if (Runs().empty()) ScheduleNext();
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/ui/gui/message_view.h"
 #include "platform/capture/replay_file.h"
 #include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/report_doc.h"
 #include "stats/reports/gui/report_view.h"
@@ -240,6 +241,54 @@ TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
     EXPECT_EQ(doc->Runs().size(), 1u) << "the failed run stays until the document closes";
     doc->ScheduleFirst();
     EXPECT_EQ(doc->Runs().size(), 1u);
+}
+
+// The temporary report files of a run that crashed go when the document
+// starts; those another writer holds stay. A run's own temporary files become
+// the report, and nothing temporary is left once the document has closed and
+// the worker has written what it was handed.
+TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    fs::create_directories(root_);
+    const fs::path stale = root_ / "Net 2024-03-05 09h00.txt.~vexaAbC123";
+    std::ofstream(stale) << "half a report";
+    const fs::path finished = root_ / "Net 2024-03-05 09h00.txt";
+    std::ofstream(finished) << "a finished report";
+    platform::TemporaryFile held;
+    ASSERT_TRUE(held.Create(root_ / "Other.htm"));
+    const auto temporaries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_)) {
+            const std::string name = entry.path().filename().string();
+            if (platform::IsTemporaryFileName(name)) names.push_back(name);
+        }
+        return names;
+    };
+
+    Open(new CountingReportDoc(), root_.string());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held.Path()));
+    EXPECT_EQ(ReadFile(finished), "a finished report");
+    held.Remove();
+
+    auto* doc = static_cast<CReportDoc*>(doc_);
+    ASSERT_EQ(doc->Runs().size(), 1u);
+    omReportObject* run = doc->Runs().front();
+    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    EXPECT_EQ(temporaries().size(), 2u) << "the text and HTML files being written";
+    const std::string base = (root_ / run->BaseName()).string();
+
+    doc_->GetFirstView()->GetFrame()->Close(true);
+    PumpEvents();
+    ASSERT_FALSE(docAlive_);
+    ASSERT_EQ(TestApp().worker.size(), 1u);
+    CReportDoc::WriteRun(static_cast<omReportObject*>(TestApp().worker[0].lParam));
+    TestApp().worker.clear();
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(fs::exists(base + ".txt"));
+    EXPECT_TRUE(fs::exists(base + ".htm"));
 }
 
 // Whether collecting goes on when a run ends: while another run runs, or the

@@ -1,0 +1,104 @@
+#include "platform/temporary_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kMarker = ".~vexa";
+constexpr size_t kRandomChars = 6;
+constexpr int kCreateTries = 10;
+
+// Whether `fd` is still the file that `path` names.
+bool NamesFile(const std::filesystem::path& path, int fd) {
+    struct stat byName {};
+    struct stat open {};
+    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
+           byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
+}  // namespace
+
+bool TemporaryFile::Create(const std::filesystem::path& target) {
+    Remove();
+    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+        std::string name = target.string();
+        name += kMarker;
+        name.append(kRandomChars, 'X');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        // A cleaner of another run may have taken the file before it was
+        // locked: then it is gone from its name, and another is made.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(name, fd)) {
+            fd_ = fd;
+            path_ = name;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+bool TemporaryFile::RenameOver(const std::filesystem::path& target) {
+    if (fd_ < 0 || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    Close();
+    // The rename itself reaches the disk with the folder; best effort.
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+void TemporaryFile::Remove() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+    Close();
+}
+
+void TemporaryFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool IsTemporaryFileName(const std::string& name) {
+    const size_t marker = name.rfind(kMarker);
+    return marker != std::string::npos && marker > 0 &&
+           name.size() == marker + kMarker.size() + kRandomChars;
+}
+
+size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (!IsTemporaryFileName(path.filename().string())) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // Held by a writer: it is in use. Free: its writer is gone.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, fd) &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
+}  // namespace platform

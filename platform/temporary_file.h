@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// A file written in place of another is first written as a temporary file
+// beside it, named "<target>.~vexa" and six random characters. While its
+// writer lives, the file carries a lock of the writer's; a run that crashed
+// leaves it unlocked, and RemoveStaleTemporaryFiles takes it away.
+class TemporaryFile {
+  public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    // Removes the file unless it was renamed into place.
+    ~TemporaryFile() { Remove(); }
+
+    // Creates a new temporary file beside `target` (mode 0600), open for
+    // reading and writing and locked; false when it cannot be made.
+    bool Create(const std::filesystem::path& target);
+    // Renames the file over `target` and puts the rename on disk; the file is
+    // no longer temporary.
+    bool RenameOver(const std::filesystem::path& target);
+    // Deletes the file (when still there) and gives up its lock.
+    void Remove();
+
+    int Fd() const { return fd_; }
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    void Close();
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// Whether `name` is a temporary file name of the program.
+bool IsTemporaryFileName(const std::string& name);
+
+// Deletes the temporary files in `folder` that no writer holds any more
+// (left by a run that crashed); the files of runs still writing stay.
+// Returns how many were deleted.
+size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#include "platform/temporary_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/atomic_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryFileTest : public ::testing::Test {
+  protected:
+    TemporaryFileTest() {
+        std::string dir = (fs::temp_directory_path() / "vexa-temporary-XXXXXX").string();
+        folder_ = ::mkdtemp(dir.data());
+    }
+    ~TemporaryFileTest() override { fs::remove_all(folder_); }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(TemporaryFileTest, NamesFileBesideItsTargetAndGoesUnlessRenamedIntoPlace) {
+    const fs::path target = folder_ / "report.txt";
+    fs::path gone;
+    {
+        platform::TemporaryFile temp;
+        ASSERT_TRUE(temp.Create(target));
+        gone = temp.Path();
+        EXPECT_EQ(gone.parent_path(), folder_);
+        EXPECT_TRUE(platform::IsTemporaryFileName(gone.filename().string())) << gone;
+        struct stat info {};
+        ASSERT_EQ(::stat(gone.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_FALSE(fs::exists(gone)) << "dropped without a rename";
+
+    platform::TemporaryFile temp;
+    ASSERT_TRUE(temp.Create(target));
+    ASSERT_EQ(::write(temp.Fd(), "new", 3), 3);
+    const fs::path path = temp.Path();
+    ASSERT_TRUE(temp.RenameOver(target));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_TRUE(temp.Path().empty());
+}
+
+TEST(TemporaryFileName, OnlyTheProgramsPatternCounts) {
+    for (const char* name : {"r.txt.~vexaAbC123", "Net 2024-03-05 09h00.htm.~vexa0x9Zq_"}) {
+        EXPECT_TRUE(platform::IsTemporaryFileName(name)) << name;
+    }
+    for (const char* name : {"r.txt", "r.txt.~vexa", "r.txt.~vexaAbC12", "r.txt.~vexaAbC1234",
+                             ".~vexaAbC123", "r.txt.AbC123"}) {
+        EXPECT_FALSE(platform::IsTemporaryFileName(name)) << name;
+    }
+}
+
+// What a crashed run left goes; what a writer still holds, what is no
+// temporary file of the program, and whatever a link points to stay.
+TEST_F(TemporaryFileTest, OnlyTemporaryFilesNoWriterHoldsAreRemoved) {
+    // A writer in another process that ended without cleaning up.
+    std::string crashed;
+    {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::TemporaryFile temp;
+            const bool made = temp.Create(folder_ / "a.txt");
+            const std::string name = made ? temp.Path().string() : std::string();
+            (void)!::write(pipeFds[1], name.data(), name.size());
+            ::_exit(0);  // no destructor runs: as if the run crashed
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) crashed.append(buffer, n);
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(fs::exists(crashed));
+    const fs::path written = folder_ / "b.htm.~vexaQwErTy";
+    std::ofstream(written) << "half";
+    platform::TemporaryFile held;
+    ASSERT_TRUE(held.Create(folder_ / "c.htm"));
+    const fs::path other = folder_ / "notes.txt";
+    std::ofstream(other) << "keep";
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "target") << "keep";
+    const fs::path link = folder_ / "d.txt.~vexaLinked";
+    fs::create_symlink(elsewhere / "target", link);
+    const fs::path directory = folder_ / "e.txt.~vexaFolder";
+    fs::create_directory(directory);
+
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_), 2u);
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_TRUE(fs::exists(held.Path()));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(elsewhere / "target"), "keep");
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_ / "missing"), 0u);
+}
+
+TEST_F(TemporaryFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporaryFile) {
+    const fs::path blocked = folder_ / "blocked";
+    fs::create_directory(blocked);  // a folder where the file should go
+    std::ofstream(blocked / "inside") << "x";
+    EXPECT_FALSE(platform::WriteFileAtomically(blocked, "content"));
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "fine", "content"));
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
+            << entry.path();
+    }
+}
+
+}  // namespace
