@@ -1,9 +1,13 @@
 #include "capture/packet_sink.h"
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "addressdb/filter_bit_registry.h"
+#include "capture/buffer_iterator.h"
 #include "capture/device_info.h"
+#include "capture/notification_hub.h"
 #include "capture/packet_source_base.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
@@ -23,6 +27,14 @@ void CPacketSink::ReleaseFilterBit() {
     if (engines_.registry) engines_.registry->ReleaseFilter(settings_, bit);
     if (engines_.manager) engines_.manager->SetFilterBitsInAllProtocols(bit);
     SetFilterBit(0);
+}
+
+void CPacketSink::ForEachStoredDecodeInfo(
+    const std::function<void(CPacketDecodeInfo*)>& change) {
+    std::lock_guard guard(CNotificationHub::Lock());
+    std::unique_ptr<CCookieIterator> records(CreateCookieIterator());
+    if (!records) return;
+    while (CPacketDecodeInfo* info = records->Next()) change(info);
 }
 
 void CPacketSink::AddSettingsPages(omSettingsManager& manager) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -97,6 +98,11 @@ class CPacketSink : public CPacketNotificationSink {
     virtual CBufferInternalIterator* CreateInternalIterator() { return nullptr; }
     virtual CBufferAllocator* CreateAllocator(uint32_t flags) { return nullptr; }
     virtual void ClearBuffer() {}
+    // Calls `change` with the decode record of every stored record, holding
+    // the hub lock throughout: capture threads store and drop records under
+    // it, so the walk is safe while the sink collects. A caller that also
+    // needs its document's lock takes the hub lock first.
+    void ForEachStoredDecodeInfo(const std::function<void(CPacketDecodeInfo*)>& change);
     // The timestamp of the oldest stored packet, null when none.
     virtual const uint64_t* GetFirstTimestamp() { return nullptr; }
     // See CSinkRingBuffer::GetFillPercent; false: the sink has no fill level.

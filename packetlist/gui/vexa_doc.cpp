@@ -16,6 +16,7 @@
 #include "capture/file_buffer_allocator.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/loaded_packet_maker.h"
+#include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source_base.h"
 #include "capture/ring_buffer_data_src.h"
@@ -262,19 +263,21 @@ void CVexaDoc::PostReapplyViewColumns(wxView* view) {
 }
 
 void CVexaDoc::ResetPacketTypes() {
+    // The hub lock before the document's: the walk runs while capture
+    // threads may be storing records.
+    std::lock_guard hub(CNotificationHub::Lock());
     std::lock_guard guard(lock_);
-    CPacketSink* sink = GetPacketSink();
-    std::unique_ptr<CCookieIterator> records(sink ? sink->CreateCookieIterator() : nullptr);
-    if (!records) return;
-    while (CPacketDecodeInfo* info = records->Next()) info->ResetBackColor();
+    if (CPacketSink* sink = GetPacketSink()) {
+        sink->ForEachStoredDecodeInfo([](CPacketDecodeInfo* info) { info->ResetBackColor(); });
+    }
 }
 
 void CVexaDoc::ClearPacketFlags(uint32_t mask) {
+    std::lock_guard hub(CNotificationHub::Lock());
     std::lock_guard guard(lock_);
-    CPacketSink* sink = GetPacketSink();
-    std::unique_ptr<CCookieIterator> records(sink ? sink->CreateCookieIterator() : nullptr);
-    if (!records) return;
-    while (CPacketDecodeInfo* info = records->Next()) info->ClearFlags(mask);
+    if (CPacketSink* sink = GetPacketSink()) {
+        sink->ForEachStoredDecodeInfo([mask](CPacketDecodeInfo* info) { info->ClearFlags(mask); });
+    }
 }
 
 void CVexaDoc::ReapplyViewColumns(wxView* view) {
@@ -344,7 +347,11 @@ void CVexaDoc::OnEmptyBuffer() {
         return;
     }
     // The ring drops record by record, and the drop callback takes the rows.
-    sink->ClearBuffer();
+    // The hub lock keeps a worker's walk over the records out meanwhile.
+    {
+        std::lock_guard hub(CNotificationHub::Lock());
+        sink->ClearBuffer();
+    }
     {
         std::lock_guard guard(lock_);
         for (CPacketViewContainer* container : containers_) {
