@@ -1,23 +1,14 @@
 #include "shell/user_data_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/values/path_utils.h"
 #include "foundation/values/registry_key.h"
+#include "platform/user_folders.h"
 #include "shell/app_registry.h"
 
 namespace {
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return {};
-}
 
 // The folder made absolute against the current folder; unchanged when that
 // cannot be had (the creation then decides).
@@ -35,16 +26,7 @@ bool UsableFolder(const std::string& folder) {
 }  // namespace
 
 std::string DefaultUserDataFolder() {
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        base = data;
-    } else if (std::string home = HomeFolder(); !home.empty()) {
-        base = home + "/.local/share";
-    } else {
-        base = ".";
-    }
-    if (base.back() != '/') base += '/';
-    return Absolute(base + "vexa");
+    return Absolute((platform::DataHome() / "vexa").string());
 }
 
 bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder) {

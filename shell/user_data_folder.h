@@ -16,6 +16,14 @@ class IF_UserDataFolderUi {
     virtual bool AskRetry() = 0;
 };
 
+// Takes the proposed folder without asking and gives up when it cannot be
+// made: an unattended run has no one to answer a dialog.
+class CProposedUserDataFolder : public IF_UserDataFolderUi {
+  public:
+    std::string ChooseFolder(const std::string& proposed) override { return proposed; }
+    bool AskRetry() override { return false; }
+};
+
 // The proposed user data folder: "vexa" in the user's XDG data folder
 // ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share).
 std::string DefaultUserDataFolder();

@@ -58,6 +58,7 @@ constexpr const char* kMsgNoVersion = "Could not read version information";
 constexpr const char* kMsgOsNotSupported = "Operating System is not supported";
 constexpr const char* kMsgOsTooOld = "This application needs Windows NT 4 or higher";
 constexpr const char* kMsgCannotCreateMainFrame = "The main window could not be created.";
+constexpr const char* kMsgSettingsNotApplied = "The settings of the file could not be applied.";
 
 // Version of the program: its version text and the packet-list format version.
 constexpr unsigned kVersionMajor = 0;
@@ -353,7 +354,14 @@ bool CVexaApp::OpenSettingsKey() {
 
 bool CVexaApp::InitUserData() {
     const std::unique_ptr<IF_UserDataFolderUi> ui = MakeUserDataFolderUi();
-    if (!InitUserDataFolder(settingsKey_, *ui, userDataFolder_)) return false;
+    if (!InitUserDataFolder(settingsKey_, *ui, userDataFolder_)) {
+        // Only an automatic run gives up without the user's word.
+        if (commandLine_.automatic) {
+            ShowMessage("The user data folder " + DefaultUserDataFolder() + " cannot be created.",
+                        true);
+        }
+        return false;
+    }
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     const CAppDataLoadResult result = file.Load(settingsTree_, &engines_->Manager());
     if (result.damaged) dataFileNote_ = CAppDataFile::DamagedFileMessage(result, file.FilePath());
@@ -577,16 +585,30 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
     wxDocument* last = nullptr;
     for (const std::string& file : info.FileNames()) {
         wxDocument* opened = nullptr;
-        if (info.report) {
-            opened = OpenWithSinkType(kSinkTypeReportName, file);
-        } else if (info.scheduledCollector) {
-            opened = OpenWithSinkType(kSinkTypeScheduledCollectorName, file);
+        if (info.report || info.scheduledCollector) {
+            opened = OpenWithSinkType(
+                info.report ? kSinkTypeReportName : kSinkTypeScheduledCollectorName, file);
+            if (!opened) SettingsFileNotApplied(file);
         } else {
             opened = OpenDocumentFile(file);
         }
         if (opened) last = opened;
     }
     return last;
+}
+
+void CVexaApp::SettingsFileNotApplied(const std::string& path) {
+    omDir settings;
+    const uint32_t readMessage =
+        SettingsReadMessage(ReadSettingsFile(path, settings, SettingsSetIdentifier()));
+    const std::string why = readMessage ? std::string(LoadResString(readMessage))
+                                        : std::string(kMsgSettingsNotApplied);
+    ShowMessage("\"" + path + "\": " + why, true);
+    // An unattended run has nothing left to do: it ends and says it failed.
+    if (automatic_) {
+        exitStatus_ = 1;
+        PostCloseMainWindow();
+    }
 }
 
 void CVexaApp::OnInstanceMessage(const InstanceMessage& message) { handovers_.Deliver(message); }
@@ -651,11 +673,17 @@ void CVexaApp::RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& 
 
 void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
+    // An unattended run must not wait for anyone to close a message box.
+    if (commandLine_.automatic) {
+        std::fprintf(stderr, "vexa: %s\n", text.c_str());
+        return;
+    }
     wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
                  wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
+    if (commandLine_.automatic) return std::make_unique<CProposedUserDataFolder>();
     return std::make_unique<CUserDataFolderUiWx>(nullptr);
 }
 
@@ -666,6 +694,11 @@ std::vector<std::string> CVexaApp::CommandLineParams() const {
 }
 
 // --- Shut-down ----------------------------------------------------------------
+
+int CVexaApp::OnRun() {
+    const int status = wxApp::OnRun();
+    return exitStatus_ != 0 ? exitStatus_ : status;
+}
 
 int CVexaApp::OnExit() {
     ExitInstance();

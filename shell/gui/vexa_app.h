@@ -54,6 +54,8 @@ class CVexaApp : public wxApp,
 
     // Start-up and shut-down.
     bool OnInit() override;
+    // The main loop; its status, or 1 when an automatic run failed.
+    int OnRun() override;
     int OnExit() override;
 
     // CCaptureAppContext
@@ -157,6 +159,9 @@ class CVexaApp : public wxApp,
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
+    // Says why the command line's settings file opened no document; an
+    // automatic run then ends with a failure status.
+    void SettingsFileNotApplied(const std::string& path);
 
     uint32_t osCode_ = 0;
     CRegistryKey settingsKey_;
@@ -188,6 +193,7 @@ class CVexaApp : public wxApp,
     bool automatic_ = false;
     bool startupDone_ = false;
     bool exited_ = false;
+    int exitStatus_ = 0;
     size_t handledMessages_ = 0;
 };
 

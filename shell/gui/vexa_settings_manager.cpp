@@ -63,6 +63,9 @@ CVexaSettingsManager::CVexaSettingsManager() {
     Add(std::make_unique<CDlgTypeFilter>());
     Add(std::make_unique<CDlgFilterLoadSave>());
     for (auto& page : NewAddressPages()) Add(std::move(page));
+    // Settings files (the command line's report and collector files) are
+    // applied through a hidden dialog of their own, so their pages have windows.
+    omSettingsDlg::UseForApplyingFiles(*this, nullptr);
 }
 
 CVexaSettingsManager::~CVexaSettingsManager() = default;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
@@ -31,48 +29,10 @@
 #include "shell/gui/recent_files.h"
 #include "shell/main_frame_state.h"
 #include "tests/shared_captures.h"
+#include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs the program in `folder` with the test's environment, the variables of
-// `env` ("NAME=value") replacing theirs; returns its exit status (-1 when it
-// did not end normally).
-int RunProgram(const std::vector<std::string>& params, const std::string& folder,
-               const std::vector<std::string>& env = {}) {
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
-            return v.compare(0, name.size(), name) == 0;
-        });
-        if (!replaced) environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args{VEXA_PROGRAM};
-    args.insert(args.end(), params.begin(), params.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
-    std::filesystem::current_path(previous);
-    if (spawned != 0) return -1;
-    int status = 0;
-    // The first instance must go on taking events while the child talks to it.
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        PumpEvents();
-        wxMilliSleep(10);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     VexaTestApp& app = TestApp();

@@ -31,11 +31,7 @@ class VexaTestApp : public CVexaApp {
     std::vector<std::string> CommandLineParams() const override { return {}; }
     // The proposed folder, taken without asking.
     std::unique_ptr<IF_UserDataFolderUi> MakeUserDataFolderUi() override {
-        struct TakeProposed : IF_UserDataFolderUi {
-            std::string ChooseFolder(const std::string& proposed) override { return proposed; }
-            bool AskRetry() override { return false; }
-        };
-        return std::make_unique<TakeProposed>();
+        return std::make_unique<CProposedUserDataFolder>();
     }
 };
 

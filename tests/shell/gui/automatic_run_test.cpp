@@ -1,0 +1,235 @@
+// Unattended runs of the program itself: "-o -r FILE" and "-o -c FILE" on a
+// fresh account (no stored folders, no data file) over a replayed capture.
+// Each run opens its document from the settings file, makes its one run and
+// ends by itself; a file that cannot be applied ends the program with a
+// message on standard error and a failure status.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/settings_file.h"
+#include "foundation/values/dir_handle.h"
+#include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
+#include "stats/reports/gui/report_doc.h"
+#include "stats/reports/gui/sched_coll_doc.h"
+#include "stats/reports/report_info.h"
+#include "stats/reports/report_object.h"
+#include "stats/reports/report_writer.h"
+#include "stats/reports/sched_coll_info.h"
+#include "stats/reports/sched_coll_sink.h"
+#include "stats/stat_column_entry.h"
+#include "stats/stat_sink.h"
+#include "tests/shell/gui/program_run.h"
+#include "tests/shell/gui/vexa_test_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The files of `folder` whose names end with `extension`.
+std::vector<fs::path> FilesEndingWith(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == extension) found.push_back(it->path());
+    }
+    return found;
+}
+
+// A schedule of one minute every minute, writing into `folder`.
+omScheduleSettings OneMinute(omScheduleSettings s, const fs::path& folder) {
+    s.directory = folder.string();
+    s.name = "Unattended";
+    s.everyMinutes = 1;
+    s.forMinutes = 1;
+    return s;
+}
+
+// A user of its own: home, runtime, data and configuration folders, all
+// empty, and the replayed adapter.
+struct FreshAccount {
+    fs::path home;
+    std::vector<std::string> env;
+
+    explicit FreshAccount(const fs::path& folder) : home(folder) {
+        fs::remove_all(home);
+        for (const char* sub : {"run", "data", "config", "out"}) fs::create_directories(home / sub);
+        env = {"HOME=" + home.string(),
+               "XDG_RUNTIME_DIR=" + (home / "run").string(),
+               "XDG_DATA_HOME=" + (home / "data").string(),
+               "XDG_CONFIG_HOME=" + (home / "config").string(),
+               std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/" + kReplayFileA,
+               "VEXA_REPLAY_PACE="};
+    }
+    pid_t Start(const std::vector<std::string>& params) const {
+        return StartProgram(params, home.string(), env, (home / "stderr.txt").string());
+    }
+    std::string Errors() const { return ReadText(home / "stderr.txt"); }
+};
+
+fs::path WriteReportSettings(const fs::path& folder) {
+    omDir set;
+    EXPECT_TRUE(set.Reset());
+    omScheduleSettings s = OneMinute(omReportInfo().Schedule(), folder / "out");
+    s.flags = kScheduleWeekdayMask | kReportText | kReportHtml | kReportXhtml |
+              kReportColumnHeading | kReportTimeAndTitles | kReportTotalRow | kReportHasTitle;
+    EXPECT_TRUE(set.GetOrCreateSubDir(kReportSettingsSection)
+                    .SetValue(kReportInfoKey,
+                              omRef<omReportInfo>(new omReportInfo(s, "Unattended")).Get()));
+    omDir content = set.GetOrCreateSubDir(kReportContentSection);
+    content.SetString(kStatModuleKey, "L2AddrStat");
+    omDir cols = content.GetOrCreateSubDir(kStatColumnsKey);
+    const omDirReportColumnEntry::Fields columns[] = {{2, 0, 0},
+                                                      {6, kReportSortDescending, 0x0209}};
+    for (int i = 0; i < 2; ++i) {
+        auto* entry = new omDirReportColumnEntry(columns[i]);
+        cols.InsertIndexedValue(i, entry);
+        entry->Release();
+    }
+    // A second module whose heading holds markup characters.
+    omDir second = content.GetOrCreateSubDir("sl1");
+    second.SetBool(kReportSlotEnable, true);
+    second.SetString(kStatModuleKey, "L2betwL2Stat");
+    omDir pairCols = second.GetOrCreateSubDir(kStatColumnsKey);
+    const omDirReportColumnEntry::Fields pairColumns[] = {
+        {71, 0, 0}, {74, 0, 0}, {38, kReportSortDescending, 0x0309}};
+    for (int i = 0; i < 3; ++i) {
+        auto* entry = new omDirReportColumnEntry(pairColumns[i]);
+        pairCols.InsertIndexedValue(i, entry);
+        entry->Release();
+    }
+    const fs::path path = folder / "report.kpset";
+    EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+    return path;
+}
+
+fs::path WriteCollectorSettings(const fs::path& folder) {
+    omDir set;
+    EXPECT_TRUE(set.Reset());
+    omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), folder / "out");
+    s.flags = kScheduleWeekdayMask | kSchedCollScheduled;
+    EXPECT_TRUE(set.GetOrCreateSubDir(kSchedCollSection)
+                    .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
+    const fs::path path = folder / "collect.kpset";
+    EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+    return path;
+}
+
+// In the running program: "r" and "c" open their document with the file's
+// settings through the application's own settings dialog; a file that is
+// not there or not a settings file opens nothing and says why.
+TEST(CommandLineFiles, SettingsFilesOpenTheirDocumentOrSayWhyNot) {
+    VexaTestApp& app = TestApp();
+    const fs::path folder = fs::path(TestHome()) / "command-line";
+    fs::create_directories(folder);
+    vexaCommandLineInfo report;
+    report.report = true;
+    report.fileName = WriteReportSettings(folder).string();
+    vexaCommandLineInfo collect;
+    collect.scheduledCollector = true;
+    collect.fileName = WriteCollectorSettings(folder).string();
+
+    auto* reportDoc = dynamic_cast<CReportDoc*>(app.OpenCommandLineFile(report));
+    ASSERT_NE(reportDoc, nullptr);
+    EXPECT_EQ(reportDoc->Settings().Title(), "Unattended");
+    EXPECT_EQ(reportDoc->Settings().Schedule().forMinutes, 1);
+    auto* collectDoc = dynamic_cast<CSchedCollDoc*>(app.OpenCommandLineFile(collect));
+    ASSERT_NE(collectDoc, nullptr);
+    EXPECT_TRUE(collectDoc->Settings().IsScheduled());
+    EXPECT_EQ(collectDoc->Settings().Schedule().directory, (folder / "out").string());
+    for (wxDocument* doc : {static_cast<wxDocument*>(reportDoc), static_cast<wxDocument*>(collectDoc)}) {
+        doc->GetFirstView()->GetFrame()->Close(true);
+    }
+    PumpEvents();
+
+    std::ofstream(folder / "junk.kpset") << "not a settings file";
+    const struct {
+        fs::path file;
+        const char* why;
+    } refused[] = {{folder / "junk.kpset", "Failed to load settings."},
+                   {folder / "missing.kpset", "Failed to open file."}};
+    for (const auto& r : refused) {
+        app.messages.clear();
+        report.fileName = r.file.string();
+        EXPECT_EQ(app.OpenCommandLineFile(report), nullptr);
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_NE(app.messages[0].find(r.file.string()), std::string::npos) << app.messages[0];
+        EXPECT_NE(app.messages[0].find(r.why), std::string::npos) << app.messages[0];
+    }
+    app.messages.clear();
+}
+
+TEST(AutomaticRun, SettingsFilesRunTheirDocumentAndEndTheProgram) {
+    const fs::path root = fs::path(TestHome()) / "automatic";
+    const FreshAccount reporter(root / "report");
+    const FreshAccount collector(root / "collect");
+    const FreshAccount refused(root / "refused");
+    const fs::path reportFile = WriteReportSettings(reporter.home);
+    const fs::path collectFile = WriteCollectorSettings(collector.home);
+    const fs::path junk = refused.home / "junk.kpset";
+    std::ofstream(junk) << "not a settings file";
+
+    // The three run side by side: each run lasts a minute.
+    const pid_t report = reporter.Start({"-o", "-r", reportFile.string()});
+    const pid_t collect = collector.Start({"/O", "/C", collectFile.string()});
+    const pid_t bad = refused.Start({"-o", "-r", junk.string()});
+
+    const int badStatus = WaitForProgram(bad, std::chrono::seconds(60));
+    EXPECT_NE(badStatus, 0);
+    EXPECT_NE(badStatus, -1) << "the program ended by itself";
+    const std::string said = refused.Errors();
+    EXPECT_NE(said.find(junk.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("Failed to load settings."), std::string::npos) << said;
+
+    EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(150)), 0) << reporter.Errors();
+    EXPECT_EQ(WaitForProgram(collect, std::chrono::seconds(150)), 0) << collector.Errors();
+
+    // The first start took the default user data folder without asking.
+    for (const FreshAccount* account : {&reporter, &collector}) {
+        platform::RegistryStore store(account->home / "config" / "vexa" / "registry");
+        CRegistryKey settings;
+        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+        std::string folder;
+        EXPECT_TRUE(settings.ReadString("UsrPath", folder));
+        EXPECT_EQ(folder, (account->home / "data" / "vexa").string());
+    }
+
+    // The report of the replayed capture, in both formats.
+    const std::vector<fs::path> texts = FilesEndingWith(reporter.home / "out", ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string text = ReadText(texts[0]);
+    EXPECT_EQ(text.rfind("Unattended\r\nStart: ", 0), 0u) << text;
+    EXPECT_NE(text.find("LAN Traffic per System Report"), std::string::npos) << text;
+    EXPECT_NE(text.find("LAN Traffic A<->B Report"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nTotal\t"), std::string::npos) << text;
+    const std::vector<fs::path> pages = FilesEndingWith(reporter.home / "out", ".htm");
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string page = ReadText(pages[0]);
+    EXPECT_NE(page.find("<h1>LAN Traffic per System</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<h1>LAN Traffic A&lt;-&gt;B</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+    // Kept among the test's artefacts for a look (and an XML validator).
+    fs::copy_file(pages[0], fs::path(TestOutputDir()) / "unattended_report.htm",
+                  fs::copy_options::overwrite_existing);
+
+    // The collection: one packet-list file with the replayed frames.
+    const std::vector<fs::path> lists = FilesEndingWith(collector.home / "out", kSchedCollExtension);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_GT(fs::file_size(lists[0]), 100u);
+}
+
+}  // namespace
