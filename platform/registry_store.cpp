@@ -1,9 +1,5 @@
 #include "platform/registry_store.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
@@ -216,18 +213,6 @@ void MarkDeleted(RegistryNode& node) {
     for (auto& [name, child] : node.subkeys) MarkDeleted(*child);
 }
 
-std::filesystem::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir) {
-        return found->pw_dir;
-    }
-    return ".";
-}
-
 }  // namespace
 
 RegistryStore::RegistryStore(std::filesystem::path file)
@@ -243,14 +228,7 @@ RegistryStore& RegistryStore::CurrentUser() {
 }
 
 std::filesystem::path RegistryStore::DefaultFile() {
-    std::filesystem::path config;
-    // The base folder must be absolute to count; a relative one is ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        config = HomeFolder() / ".config";
-    }
-    return config / "vexa" / "registry";
+    return ConfigHome() / "vexa" / "registry";
 }
 
 void RegistryStore::Load() {

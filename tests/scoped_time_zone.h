@@ -1,32 +1,18 @@
 #pragma once
 
-#include <cstdlib>
 #include <ctime>
-#include <string>
+
+#include "tests/scoped_environment.h"
 
 // Sets TZ for a test and puts the previous zone back afterwards.
 class ScopedTimeZone {
   public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-            hadPrevious_ = true;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadPrevious_) {
-            setenv("TZ", previous_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+    explicit ScopedTimeZone(const char* zone) : zone_("TZ", zone) { tzset(); }
 
   private:
-    std::string previous_;
-    bool hadPrevious_ = false;
+    // Destroyed last: the C library rereads TZ once the variable is back.
+    struct Reread {
+        ~Reread() { tzset(); }
+    } reread_;
+    ScopedEnvironment zone_;
 };

@@ -26,7 +26,7 @@ class omReportInfo : public omScheduleInfo {
     static omTypeRecord typeRecord;
 
     // All weekdays, text output, heading, times and total; "Vexa Report" in
-    // "C:", titled "Network Report".
+    // the default output folder, titled "Network Report".
     omReportInfo();
     omReportInfo(const omScheduleSettings& settings, std::string title);
     static omValBaseData* CreateInstance();

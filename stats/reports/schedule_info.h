@@ -21,7 +21,7 @@ struct omScheduleSettings {
     int everyMinutes = 60;  // N, 1 to 1440
     int forMinutes = 60;    // M, 1 to 15000
     std::string name;       // file-name prefix of a run's output
-    std::string directory = "C:";
+    std::string directory;  // output folder; empty: the default one
     int rowLimit = 0;  // reports only: data rows per table, 0 = no limit
 };
 

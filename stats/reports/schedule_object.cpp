@@ -4,6 +4,7 @@
 #include "capture/tick_notification_source.h"
 #include "foundation/values/path_utils.h"
 #include "platform/clock.h"
+#include "stats/reports/schedule_output_folder.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ void omScheduleObject::OnSourceDestroyed(CNotificationSourceBase*) {
 }
 
 bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFormat) {
-    std::string directory = settings_->Schedule().directory;
-    if (directory.empty()) return false;
+    std::string directory = ScheduleOutputFolder(settings_->Schedule().directory);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (!CreateDirectoryPath(directory)) return false;
     outputDirectory_ = directory;

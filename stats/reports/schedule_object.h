@@ -49,9 +49,10 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     // through OnRunFailed (clear the owner first to stay silent). Once Cancel
     // returns, no tick of the run is under way, so the run may be deleted.
     void Cancel();
-    // Output directory (made with its missing parents) + "/" + base name: the
-    // settings' name and the start in local time as `startFormat` gives it;
-    // false when the directory is empty or cannot be made.
+    // Output folder (the default one for an empty or Windows path, made with
+    // its missing parents) + "/" + base name: the settings' name and the start
+    // in local time as `startFormat` gives it; false when the folder cannot be
+    // made.
     bool BuildOutputPath(std::string& outPath, const char* startFormat = kStartFormat);
 
     bool OnTick() override;

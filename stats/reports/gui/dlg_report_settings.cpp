@@ -115,7 +115,7 @@ bool CDlgReportSettings::CheckPage() {
         if (rowLimit_) rowLimit_->SetFocus();
         return false;
     }
-    if (title_ && title_->GetValue().utf8_string().size() > kMaxTitleChars) {
+    if (title_ && title_->GetValue().length() > kMaxTitleChars) {
         wxLogError("The text is too long.");
         return false;
     }

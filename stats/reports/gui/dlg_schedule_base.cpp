@@ -17,6 +17,7 @@
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ui_app_context.h"
 #include "resources/string_table.h"
+#include "stats/reports/schedule_output_folder.h"
 
 namespace {
 
@@ -173,8 +174,9 @@ bool CDlgScheduleBase::CheckSchedule() {
         !ReadNumber(for_, 1, kMaxFor, value, "for")) {
         return false;
     }
-    if ((name_ && name_->GetValue().utf8_string().size() > kMaxNameChars) ||
-        (directory_ && directory_->GetValue().utf8_string().size() > kMaxDirectoryChars)) {
+    // The limits count characters, as the edits' own limits do.
+    if ((name_ && name_->GetValue().length() > kMaxNameChars) ||
+        (directory_ && directory_->GetValue().length() > kMaxDirectoryChars)) {
         wxLogError("The text is too long.");
         return false;
     }
@@ -202,10 +204,8 @@ void CDlgScheduleBase::GetSchedule(omScheduleSettings& schedule) const {
         schedule.forMinutes = static_cast<int>(value);
     }
     if (name_) schedule.name = Trimmed(name_->GetValue());
-    if (directory_) {
-        schedule.directory = directory_->GetValue().utf8_string();
-        if (schedule.directory.empty()) schedule.directory = "C:";
-    }
+    // An empty directory stands for the default output folder.
+    if (directory_) schedule.directory = directory_->GetValue().utf8_string();
     uint32_t flags = 0;
     for (int day = 0; day < 7; ++day) {
         const wxCheckBox* box = days_[static_cast<size_t>(day)];
@@ -220,7 +220,10 @@ void CDlgScheduleBase::SetSchedule(const omScheduleSettings& schedule) {
     if (every_) every_->ChangeValue(wxString::Format("%d", schedule.everyMinutes));
     if (for_) for_->ChangeValue(wxString::Format("%d", schedule.forMinutes));
     if (name_) name_->ChangeValue(wxString::FromUTF8(schedule.name));
-    if (directory_) directory_->ChangeValue(wxString::FromUTF8(schedule.directory));
+    // The folder the runs really write into, also for an empty or old Windows path.
+    if (directory_) {
+        directory_->ChangeValue(wxString::FromUTF8(ScheduleOutputFolder(schedule.directory)));
+    }
     for (int day = 0; day < 7; ++day) {
         if (wxCheckBox* box = days_[static_cast<size_t>(day)]) {
             box->SetValue((schedule.flags >> day) & 1u);

@@ -45,10 +45,10 @@ class CDlgScheduleBase : public omSettingsWxPage {
     // (with the message shown) keeps the page open.
     bool CheckSchedule();
     // Controls to value: the hours (nothing selected: 0 and 24), N, M, the
-    // trimmed name, the directory ("C:" when empty), and the seven weekday
-    // bits as the only flags.
+    // trimmed name, the directory (empty: the default output folder),
+    // and the seven weekday bits as the only flags.
     void GetSchedule(omScheduleSettings& schedule) const;
-    // Value to controls.
+    // Value to controls; the directory shows the folder the runs write into.
     void SetSchedule(const omScheduleSettings& schedule);
     // Enables or disables the weekday, hour and interval controls (and labels).
     void EnableScheduleControls(bool enable);

@@ -41,10 +41,10 @@ TEST(ReportInfo, DefaultsAndStoredForm) {
     const omScheduleSettings& s = info.Schedule();
     EXPECT_EQ(s.flags, 0x0101067Fu);
     EXPECT_EQ(s.name, "Vexa Report");
-    EXPECT_EQ(s.directory, "C:");
+    EXPECT_EQ(s.directory, "") << "the default output folder";
     EXPECT_EQ(info.Title(), "Network Report");
-    const Bytes golden = {0x4E, 0x2D,                                      //
-                          0x04, 0x02, 'C',  ':',                           //
+    const Bytes golden = {0x4E, 0x2B,                                      //
+                          0x04, 0x00,                                      //
                           0x04, 0x0B, 'V',  'e',  'x',  'a',  ' ',  'R',   //
                           'e',  'p',  'o',  'r',  't',                     //
                           0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C, 0x18, 0x00,  //
@@ -67,7 +67,7 @@ TEST(ReportInfo, AValueWithoutTitleReadsTheDefaultTitleAndGainsTheFlag) {
     s.flags = 0x7F;
     omReportInfo untitled(s, "ignored");
     const Bytes bytes = stored_value_test::Encode(untitled);
-    EXPECT_EQ(bytes.size(), 2u + 4u + 2u + 12u);  // no title element
+    EXPECT_EQ(bytes.size(), 2u + 2u + 2u + 12u);  // no title element
     omReportInfo read(s, "something");
     ASSERT_EQ(stored_value_test::Decode(read, bytes), 0);
     EXPECT_EQ(read.Title(), "Network Report");

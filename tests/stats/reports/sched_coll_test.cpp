@@ -169,11 +169,6 @@ TEST_F(SchedCollRunTest, OutputFolderThatCannotBeMadeFailsTheOpen) {
     blocked.StartNow();
     EXPECT_FALSE(blocked.OpenFile(".kpz", engines.TimeReference()));
     EXPECT_FALSE(blocked.IsFileOpen());
-
-    omScheduleSettings s = omSchedCollInfo().Schedule();
-    s.directory.clear();
-    omSchedCollObject empty(new omSchedCollInfo(s), nullptr);
-    EXPECT_FALSE(empty.OpenFile(".kpz", engines.TimeReference()));
 }
 
 TEST_F(SchedCollRunTest, DeletingARunningRunCancelsItAndClosesItsFile) {

@@ -13,6 +13,7 @@
 #include "stats/reports/sched_coll_info.h"
 #include "stats/reports/schedule_object.h"
 #include "stats/reports/web_log_info.h"
+#include "tests/scoped_environment.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/stored_value_bytes.h"
 
@@ -225,9 +226,22 @@ TEST_F(ScheduleTest, OutputPathIsDirectoryNameAndStart) {
     ASSERT_TRUE(unnamed.BuildOutputPath(path));
     EXPECT_EQ(unnamed.BaseName(), "2024-03-05 09h00");
 
-    s.directory.clear();
-    omScheduleObject empty(new omScheduleInfo(s), nullptr);
-    EXPECT_FALSE(empty.BuildOutputPath(path));
+    // No folder, or the drive of an older settings file: the default folder,
+    // in the data folder of a user without a documents folder.
+    {
+        ScopedEnvironment home("HOME", (root / "home").string());
+        ScopedEnvironment config("XDG_CONFIG_HOME", (root / "config").string());
+        ScopedEnvironment data("XDG_DATA_HOME", (root / "data").string());
+        for (const char* stored : {"", "C:", "D:\\Reports", "\\\\server\\share"}) {
+            s.directory = stored;
+            omScheduleObject run(new omScheduleInfo(s), nullptr);
+            run.StartNow();
+            ASSERT_TRUE(run.BuildOutputPath(path)) << stored;
+            EXPECT_EQ(run.OutputDirectory(), (root / "data" / "vexa" / "output").string())
+                << stored;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(root / "data" / "vexa" / "output"));
+    }
 
     std::ofstream(root / "file") << "x";
     s.directory = (root / "file" / "sub").string();
@@ -284,7 +298,7 @@ TEST(SchedCollInfo, DefaultsAndRefusedContent) {
     EXPECT_EQ(fresh.Schedule().flags, 0x7Fu);
     EXPECT_FALSE(fresh.IsScheduled());
     EXPECT_EQ(fresh.Schedule().name, "Vexa Packet Data");
-    EXPECT_EQ(fresh.Schedule().directory, "C:");
+    EXPECT_EQ(fresh.Schedule().directory, "") << "the default output folder";
     EXPECT_EQ(fresh.Schedule().everyMinutes, 60);
 
     omSchedCollInfo read;

@@ -369,7 +369,7 @@ TEST_F(SchedulePage, ApplyStoresTheScheduleHereAndForTheNextCollector) {
     EXPECT_EQ(s.everyMinutes, 45);
     EXPECT_EQ(s.forMinutes, 30);
     EXPECT_EQ(s.name, "Net");
-    EXPECT_EQ(s.directory, "C:") << "an empty directory is stored as C:";
+    EXPECT_EQ(s.directory, "") << "an empty directory stands for the default folder";
     const omSchedCollInfo* app =
         Stored(TestApp().GetSettingsTree()->GetSubDir(CDlgSchedCollSettings::kKey));
     ASSERT_NE(app, nullptr);

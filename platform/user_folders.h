@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// The user's folders as the XDG base and user directories name them. A base
+// folder taken from the environment must be absolute to count.
+
+// $HOME, else the account's home folder, else ".".
+std::filesystem::path HomeFolder();
+// $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path ConfigHome();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path DataHome();
+// The documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs file in the
+// configuration folder, else ~/Documents when that folder exists; empty when
+// there is none (a documents folder that is the home folder itself counts as
+// none, as the user directories specification says).
+std::filesystem::path DocumentsFolder();
+
+}  // namespace platform
