@@ -96,6 +96,15 @@ long Nearest(double value) { return std::lround(value); }
 
 }  // namespace
 
+std::string ReportPlainText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    return out;
+}
+
 std::string ReportHtmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -119,15 +128,27 @@ std::string ReportHtmlEscape(std::string_view text) {
                     out += "&#39;";
                     break;
                 default:
-                    out += static_cast<char>(c);
+                    // XML has no control characters but tab and line ends,
+                    // not even as references.
+                    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+                        out += "&#65533;";
+                    } else {
+                        out += static_cast<char>(c);
+                    }
                     break;
             }
             text.remove_prefix(1);
             continue;
         }
         size_t length = 1;
-        const std::optional<char32_t> code = DecodeUtf8(text, length);
-        out += "&#" + std::to_string(code ? static_cast<uint32_t>(*code) : 0xFFFDu) + ";";
+        const std::optional<char32_t> decoded = DecodeUtf8(text, length);
+        uint32_t code = decoded ? static_cast<uint32_t>(*decoded) : 0xFFFDu;
+        // Neither the C1 controls nor the two non-characters are XML characters.
+        if ((code >= 0x80 && code <= 0x9F) || code == 0xFFFE || code == 0xFFFF ||
+            (code >= 0xD800 && code <= 0xDFFF)) {
+            code = 0xFFFDu;
+        }
+        out += "&#" + std::to_string(code) + ";";
         text.remove_prefix(std::min(length, text.size()));
     }
     return out;
@@ -221,12 +242,12 @@ void omReportWriter::WriteTextTable(std::ostream& out, int module) {
 
     if (flags & kReportTimeAndTitles) {
         if (module == 0) {
-            if (!facts_.title.empty()) out << facts_.title << kEol;
+            if (!facts_.title.empty()) out << ReportPlainText(facts_.title) << kEol;
             out << "Start: " << ReportTimeText(facts_.start, "%c") << kEol;
             out << "End: " << ReportTimeText(facts_.end, "%c") << kEol;
         }
-        out << kEol << m.collector->GetStatType().GetDisplayName(facts_.easyMode) << " Report"
-            << kEol << kEol;
+        out << kEol << ReportPlainText(m.collector->GetStatType().GetDisplayName(facts_.easyMode))
+            << " Report" << kEol << kEol;
     } else if (module > 0) {
         out << kEol;
     }
@@ -236,7 +257,7 @@ void omReportWriter::WriteTextTable(std::ostream& out, int module) {
     for (long row = rows.first; row < rows.end; ++row) {
         for (int col = 0; col < columns; ++col) {
             if (col > 0) out << '\t';
-            out << ReadCell(source, col, row).text;
+            out << ReportPlainText(ReadCell(source, col, row).text);
             if (row < 0 && col == sortMarker_) out << TextSortMark(source.SortDirection());
         }
         out << kEol;
@@ -250,7 +271,7 @@ void omReportWriter::WriteTextTable(std::ostream& out, int module) {
                 labelled = true;
                 out << "Total";
             } else {
-                out << cell.text;
+                out << ReportPlainText(cell.text);
             }
         }
         out << kEol;
@@ -294,10 +315,10 @@ void omReportWriter::WriteHtmlHead(std::ostream& out, bool xhtml) {
     if (facts_.flags & kReportTimeAndTitles) {
         const std::string startDate = ReportLongDate(facts_.start);
         const std::string endDate = ReportLongDate(facts_.end);
-        out << "<p class=\"time\">" << startDate << ", " << ReportTimeText(facts_.start, "%X")
-            << " - ";
-        if (endDate != startDate) out << endDate << ", ";
-        out << ReportTimeText(facts_.end, "%X") << "</p>" << kEol;
+        out << "<p class=\"time\">" << ReportHtmlEscape(startDate) << ", "
+            << ReportHtmlEscape(ReportTimeText(facts_.start, "%X")) << " - ";
+        if (endDate != startDate) out << ReportHtmlEscape(endDate) << ", ";
+        out << ReportHtmlEscape(ReportTimeText(facts_.end, "%X")) << "</p>" << kEol;
     }
 }
 
@@ -306,8 +327,9 @@ void omReportWriter::WriteHtmlModule(std::ostream& out, bool xhtml) {
     CStatDataSrc& source = *currentSource_;
     const uint32_t flags = facts_.flags;
     if (flags & kReportTimeAndTitles) {
-        out << "<h1>" << currentCollector_->GetStatType().GetDisplayName(facts_.easyMode) << "</h1>"
-            << kEol;
+        out << "<h1>"
+            << ReportHtmlEscape(currentCollector_->GetStatType().GetDisplayName(facts_.easyMode))
+            << "</h1>" << kEol;
     }
     out << "<table class=\"report\">" << kEol;
     const int columns = source.GetColumnCount();
@@ -422,6 +444,10 @@ void omReportWriter::WriteHtmlBarTable(std::ostream& out, bool xhtml, int column
     CUGCell heading;
     std::string title;
     if (source.GetCell(column, -1, &heading) == kUgSuccess) heading.GetTextCopy(title);
+    // The bars rank the rows by this column, whatever order the table (or
+    // an earlier chart) left them in.
+    source.SetSort(column, CStatDataSrc::kSortDescending);
+    if (!source.Rebuild()) return;
     const long rows = source.GetNumRows();
     const ReportCell totalCell = ReadCell(source, column, rows);
     const uint64_t total = totalCell.IsNumber() ? totalCell.value : 0;

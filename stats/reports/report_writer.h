@@ -144,9 +144,14 @@ class omReportWriter {
 
 // "&", "<", ">", '"' and "'" as character references, and every character
 // beyond ASCII as a numeric reference, so the text reads the same in the
-// page's declared ISO-8859-1 whatever it holds; malformed UTF-8 bytes become
-// U+FFFD.
+// page's declared ISO-8859-1 whatever it holds; malformed UTF-8 bytes and
+// characters that XML does not allow (control characters other than tab and
+// line ends, C1 controls, U+FFFE, U+FFFF) become U+FFFD.
 std::string ReportHtmlEscape(std::string_view text);
+
+// A text of the text report: control characters (a tab or a line end would
+// split a row) become blanks.
+std::string ReportPlainText(std::string_view text);
 
 // Local-time texts of a report: "%c", the long date and "%X".
 std::string ReportTimeText(int64_t time, const char* format);

@@ -22,6 +22,7 @@ using namespace stat_test;
 constexpr int32_t kAddressUser = 0;
 constexpr int32_t kTotalPackets = 38;
 constexpr int32_t kSentPackets = 6;
+constexpr int32_t kReceivedPackets = 10;
 
 // 5 March 2024, 09:00 and 10:00 UTC.
 constexpr int64_t kStart = 1709629200;
@@ -197,6 +198,30 @@ TEST_F(ReportWriterTest, HostileNamesAreEscapedInHtmlOnly) {
     EXPECT_NE(Text().find("<script>alert(\"x\")</script> & \xC3\xA9\t10"), std::string::npos);
 }
 
+// A learned name with a tab, a line end and a control character stays one
+// cell of one row in the text report and leaves the XHTML well-formed; a
+// module heading with markup characters is escaped too.
+TEST_F(ReportWriterTest, ControlCharactersAndHeadingsInEveryWriter) {
+    writer_.Facts().flags = kReportTimeAndTitles;
+    writer_.Facts().easyMode = true;
+    AddHosts(1, {{kAddressUser, 0}, {kSentPackets, 0}}, {"tab\there\r\nnext\x01"});
+    CStatCollectorBase* pairs = CreateStatCollector("L3betwL3Stat");
+    ASSERT_TRUE(pairs);
+    CStatDataSrc* source = CreateStatDataSource(*pairs);
+    ASSERT_TRUE(source);
+    source->SetPlainColumn(0, kTotalPackets, 0);
+    source->SetColumnCount(1);
+    ASSERT_TRUE(writer_.AddModule({pairs, pairs->GetCollectFunction(), source, -1, 0}));
+
+    const std::string text = Text();
+    EXPECT_NE(text.find("\r\ntab here  next \t10\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Internet Traffic A<->B Report"), std::string::npos) << text;
+    const std::string xhtml = Html(true);
+    EXPECT_NE(xhtml.find("tab\there\r\nnext&#65533;"), std::string::npos) << xhtml;
+    EXPECT_NE(xhtml.find("<h1>Internet Traffic A&lt;-&gt;B</h1>"), std::string::npos) << xhtml;
+    EXPECT_EQ(ReportHtmlEscape("\x7F\xC2\x85\xEF\xBF\xBE"), "&#65533;&#65533;&#65533;");
+}
+
 TEST(ReportHtmlEscape, ReferencesMarkupAndEveryNonAsciiCharacter) {
     EXPECT_EQ(ReportHtmlEscape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
     EXPECT_EQ(ReportHtmlEscape("\xE2\x82\xAC\xFFz"), "&#8364;&#65533;z");
@@ -303,6 +328,23 @@ TEST_F(ReportWriterTest, BarTableTakesTheFirstRowsAndARest) {
         EXPECT_EQ(axis, c.axis);
         EXPECT_NE(html.find("<td class=\"charttitle\">Sent Packets</td>"), std::string::npos);
     }
+}
+
+// The table is sorted by sent packets, where the one receiver comes last:
+// its received-packets bars still show it, and the sent bars their senders.
+TEST_F(ReportWriterTest, EachBarTableRanksTheRowsByItsOwnColumn) {
+    AddHosts(3, {{kAddressUser, 0},
+                 {kReceivedPackets, kReportChartHtmlBars | 5 << 8},
+                 {kSentPackets, kReportChartHtmlBars | 5 << 8}});
+    const std::string html = Html();
+    EXPECT_EQ(Bars(html), (std::vector<std::string>{
+                              "<td class=\"barfull\" width=\"100%\">sink|&nbsp;",
+                              "<td class=\"barfull\" width=\"100%\">host3|&nbsp;",
+                              "<td class=\"barfull\" width=\"67%\">host2|&nbsp;",
+                              "<td class=\"barfull\" width=\"33%\">&nbsp;|host1"}))
+        << html;
+    // The table itself keeps the module's order.
+    EXPECT_LT(html.find("host3"), html.find("sink")) << html;
 }
 
 TEST(ReportAutoScale, SimpleEndAndStepNotBelowTheMaximum) {
