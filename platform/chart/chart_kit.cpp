@@ -17,6 +17,8 @@ constexpr double kPi = std::numbers::pi;
 // Coordinates are kept this far around the page: Cairo's fixed-point numbers
 // cannot hold much more, and nothing beyond the page is visible anyway.
 constexpr double kCoordinateLimit = 100000;
+// Pixels kept free between a pie's labels and the page's edge.
+constexpr double kLabelMargin = 2;
 
 double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -42,12 +44,31 @@ Colour Mix(Colour c, Colour with, double share) {
 Colour Lighter(Colour c) { return Mix(c, 0xFFFFFF, 0.35); }
 Colour Darker(Colour c) { return Mix(c, 0x000000, 0.35); }
 
+// A rectangle in pixels.
+struct Box {
+    double left, top, right, bottom;
+
+    // How far one can go from (x, y) in the direction (ux, uy) and stay
+    // inside; 0 from a point outside.
+    double Room(double x, double y, double ux, double uy) const {
+        if (x < left || x > right || y < top || y > bottom) return 0;
+        double room = std::numeric_limits<double>::infinity();
+        if (ux > 1e-9) room = std::min(room, (right - x) / ux);
+        if (ux < -1e-9) room = std::min(room, (left - x) / ux);
+        if (uy > 1e-9) room = std::min(room, (bottom - y) / uy);
+        if (uy < -1e-9) room = std::min(room, (top - y) / uy);
+        return room;
+    }
+};
+
 // Where a graph draws: the painter's context, its texts' destination and the
 // page's resolution.
 struct Painter {
     cairo_t* cr;
     int dpi;
     std::vector<PlacedText>* texts;
+    double pageWidth;
+    double pageHeight;
 
     double Pixels(const Font& font) const { return font.points * dpi / 72.0; }
 
@@ -71,11 +92,40 @@ struct Painter {
         return extents.ascent + extents.descent;
     }
 
-    // Places a text at a point (see TextItem for angle and align).
+    // The text, or as much of it as fits in `room` pixels followed by an
+    // ellipsis; empty when not even the ellipsis fits.
+    std::string Shortened(const std::string& text, const Font& font, double room) const {
+        if (TextWidth(text, font) <= room) return text;
+        static constexpr const char* kEllipsis = "\u2026";
+        std::string head = text;
+        while (!head.empty()) {
+            // Drop one whole UTF-8 character.
+            size_t end = head.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(head[end]) & 0xC0) == 0x80) --end;
+            head.resize(end);
+            if (TextWidth(head + kEllipsis, font) <= room) return head + kEllipsis;
+        }
+        return TextWidth(kEllipsis, font) <= room ? kEllipsis : std::string();
+    }
+
+    // Places a text at a point (see TextItem for angle and align); with
+    // `inside`, shortened so that it stays within that rectangle.
     void Text(double x, double y, const std::string& raw, const Font& font, Colour colour,
-              double angle = 0, double align = 0) const {
+              double angle = 0, double align = 0, const Box* inside = nullptr) const {
         if (raw.empty()) return;
-        const std::string text = SanitizeText(raw);
+        std::string text = SanitizeText(raw);
+        if (inside) {
+            const double radians = angle * kPi / 180.0;
+            const double ux = std::cos(radians), uy = -std::sin(radians);
+            // The text runs align x its width back from the point and the rest on.
+            const double ahead = inside->Room(x, y, ux, uy);
+            const double behind = inside->Room(x, y, -ux, -uy);
+            double room = std::numeric_limits<double>::infinity();
+            if (align < 1) room = std::min(room, ahead / (1 - align));
+            if (align > 0) room = std::min(room, behind / align);
+            text = Shortened(text, font, room);
+            if (text.empty()) return;
+        }
         UseFont(font);
         cairo_text_extents_t extents;
         cairo_text_extents(cr, text.c_str(), &extents);
@@ -452,13 +502,15 @@ void DrawPie(const Painter& p, const Graph& g, double L, double T, double R, dou
         cairo_stroke(cr);
     }
     if (g.pie.labels) {
+        const Box page{kLabelMargin, kLabelMargin, p.pageWidth - kLabelMargin,
+                       p.pageHeight - kLabelMargin};
         Font font = g.xAxis.labelFont;
         for (const Slice& sl : slices) {
             const double mid = (sl.from + sl.to) / 2;
             const double drop = std::sin(mid) > 0 ? thickness : 0;
             const double lx = cx + rx * 1.08 * std::cos(mid);
             const double ly = cy + ry * 1.08 * std::sin(mid) + drop;
-            p.Text(lx, ly, sl.label, font, 0x000000, 0, std::cos(mid) >= 0 ? 0 : 1);
+            p.Text(lx, ly, sl.label, font, 0x000000, 0, std::cos(mid) >= 0 ? 0 : 1, &page);
         }
     }
 }
@@ -573,7 +625,8 @@ std::string FormatAxisValue(double value, double step, bool exponent) {
 void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int dpi,
                std::vector<PlacedText>* texts) {
     if (!cr || pageWidth <= 0 || pageHeight <= 0) return;
-    const Painter p{cr, dpi > 0 ? dpi : 96, texts};
+    const Painter p{cr, dpi > 0 ? dpi : 96, texts, static_cast<double>(pageWidth),
+                    static_cast<double>(pageHeight)};
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, pageWidth, pageHeight);
     cairo_clip(cr);
@@ -610,8 +663,10 @@ void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int d
                 DrawLines(p, g, f);
             }
             cairo_restore(cr);
+            const Box plotArea{L, T, R, B};
             for (const TextItem& t : g.texts) {
-                p.Text(f.X(t.x), f.Y(t.y), t.text, t.font, t.colour, t.angle, t.align);
+                p.Text(f.X(t.x), f.Y(t.y), t.text, t.font, t.colour, t.angle, t.align,
+                       t.fitPlotArea ? &plotArea : nullptr);
             }
         }
         if (!g.title.empty()) {

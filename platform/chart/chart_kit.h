@@ -105,6 +105,8 @@ struct TextItem {
     Colour colour = 0x000000;
     double angle = 0;
     double align = 0;
+    // Shortened with an ellipsis where it would reach out of the plot area.
+    bool fitPlotArea = false;
 };
 
 enum class LegendSide { kNone, kTop, kBottom, kLeft, kRight };
@@ -121,6 +123,8 @@ struct PieShape {
     double centreX = 0.5;
     double centreY = 0.5;
     double size = 0.8;
+    // Slice labels beside the pie, shortened with an ellipsis where they
+    // would reach out of the page.
     bool labels = true;
 };
 

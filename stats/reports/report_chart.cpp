@@ -228,6 +228,8 @@ void omReportBarGraph::DrawGraph(chart::Graph& graph, const omQCPage& page) {
         text.text = e.label;
         text.font = font;
         text.angle = 90;
+        // A long label is shortened rather than run below the axis or off the top.
+        text.fitPlotArea = true;
         if (e.value >= top / 2) {
             text.colour = 0xFFFFFF;
             text.y = e.value - 0.015 * top;

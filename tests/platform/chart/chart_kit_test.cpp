@@ -253,6 +253,63 @@ TEST(ChartPage, SvgIsWellFormedAndNamesItsTexts) {
     EXPECT_TRUE(BalancedXml(svg));
 }
 
+// The width of a placed text, measured as the kit measures it.
+double PlacedWidth(cairo_t* cr, const chart::PlacedText& t) {
+    cairo_select_font_face(cr, t.font.family.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                           t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, t.pixels);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, t.text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+// Bar labels inside and above their bars, and pie labels, that would reach
+// out of the plot area or the page end in an ellipsis at its edge.
+TEST(ChartText, LongLabelsAreShortenedToStayInside) {
+    const std::string label = "a label far longer than any bar of this chart could ever hold";
+    const chart::Font font{"Arial", 10, false};
+    Page page(320, 200);
+    Graph bars = BarGraph({90, 45, 10});  // plot area 64..316.8 x 10..180 pixels
+    bars.texts = {{0.35, 88, label, font, 0xFFFFFF, 90, 1, true},
+                  {1.35, 47, label, font, 0, 90, 0, true},
+                  {2.35, 12, "short", font, 0, 90, 0, true}};
+    page.graphs.push_back(bars);
+    Graph pie;
+    pie.plot = PlotType::kPie;
+    pie.plotArea = {0.3, 0.05, 0.7, 0.95};
+    chart::Series slices;
+    slices.values = {1, 1};
+    slices.pointLabels = {label, label};
+    pie.series.push_back(slices);
+    page.graphs.push_back(pie);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 200);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<chart::PlacedText> texts;
+    page.Draw(cr, &texts);
+    int shortened = 0;
+    bool shortKept = false;
+    for (const chart::PlacedText& t : texts) {
+        shortKept = shortKept || t.text == "short";
+        if (t.text.rfind("a label", 0) != 0) continue;
+        ++shortened;
+        EXPECT_LT(t.text.size(), label.size());
+        EXPECT_EQ(t.text.substr(t.text.size() - 3), "\u2026");
+        const double width = PlacedWidth(cr, t);
+        if (t.angle == 90) {  // reads upwards from its start
+            EXPECT_LE(t.y, 180.5) << t.text;
+            EXPECT_GE(t.y - width, 9.5) << t.text;
+        } else {
+            EXPECT_GE(t.x, 1.5) << t.text;
+            EXPECT_LE(t.x + width, 318.5) << t.text;
+        }
+    }
+    EXPECT_EQ(shortened, 4);
+    EXPECT_TRUE(shortKept);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 TEST(ChartText, InvalidBytesAndControlsBecomeQuestionMarks) {
     EXPECT_EQ(chart::SanitizeText("ok \xc3\xa4 \xe2\x82\xac"), "ok \xc3\xa4 \xe2\x82\xac");
     EXPECT_EQ(chart::SanitizeText("a\xff" "b\x01\xc3"), "a?b??");

@@ -230,6 +230,37 @@ TEST_F(ReportChartTest, BarChartPngHasSizeColoursAndLabels) {
     EXPECT_TRUE(title);
 }
 
+// Long learned names: a bar's label stops at the plot area's edge rather than
+// running off the image, and pie labels stop short of the image's edges.
+TEST_F(ReportChartTest, LongLabelsStayInsideTheImage) {
+    const std::string name = "a learned name much longer than the chart is high or wide";
+    ReportChart bars;
+    FakeChartSource tall = Rows({100, 30});
+    tall.rows[1].first = name;
+    ASSERT_TRUE(bars.Build(1, 5, tall, 2));
+    DecodedPng png = SavedPng(bars);
+    ASSERT_TRUE(png.ok);
+    // The short bar's label reads upwards from above it and stops at the plot
+    // area's top (row 10 of 200) over that bar (x 211 to 285).
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 215; x < 281; ++x) EXPECT_EQ(png.At(x, y), 0xFFFFFFu) << x << "," << y;
+    }
+
+    for (int type : {5, 8}) {
+        ReportChart pie;
+        FakeChartSource slices = Rows({40, 35, 25});
+        for (auto& row : slices.rows) row.first = name + " " + row.first;
+        ASSERT_TRUE(pie.Build(type, 5, slices, 2));
+        png = SavedPng(pie);
+        ASSERT_TRUE(png.ok);
+        for (int y = 0; y < png.height; ++y) {
+            for (int x : {0, 1, png.width - 2, png.width - 1}) {
+                EXPECT_EQ(png.At(x, y), 0xFFFFFFu) << type << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(ReportChartTest, PieChartPngHasPaletteColoursInItsSlices) {
     for (int type : {6, 8}) {
         ReportChart chart;
