@@ -12,8 +12,19 @@
 
 #include <algorithm>
 
+#include "foundation/ui/gui/resource_bitmap.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+// The image of a slot button tells whether its slot is used.
+wxBitmap SlotImage(bool enabled) {
+    return LoadResourceBitmap(enabled ? res::kBitmapSlotEnabled : res::kBitmapSlotDisabled);
+}
+
+}  // namespace
 
 omDir CDlgStatColumnSettingsBase::AppSection() const {
     omDir* root = root_;
@@ -60,8 +71,10 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
         slotRow = new wxBoxSizer(wxHORIZONTAL);
         for (int i = 0; i < slotCount; ++i) {
             auto*& button = slots_[static_cast<size_t>(i)];
+            // As wide as the number and the slot's image need.
             button = new wxToggleButton(&panel, kFirstSlotId + i, wxString::Format("&%d", i + 1),
-                                        wxDefaultPosition, wxSize(32, -1));
+                                        wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+            button->SetBitmap(SlotImage(i == 0));
             slotRow->Add(button, 0, wxRIGHT, 2);
             button->Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { SwitchToSlot(i); });
         }
@@ -156,10 +169,7 @@ void CDlgStatColumnSettingsBase::ShowSlots(int current, const std::function<bool
         wxToggleButton* button = slots_[static_cast<size_t>(i)];
         if (!button) continue;
         button->SetValue(i == current);
-        // An enabled slot's button reads in bold.
-        wxFont font = button->GetFont();
-        font.SetWeight(i == 0 || enabled(i) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-        button->SetFont(font);
+        button->SetBitmap(SlotImage(i == 0 || enabled(i)));
     }
     if (enable_) {
         enable_->SetValue(current == 0 || enabled(current));

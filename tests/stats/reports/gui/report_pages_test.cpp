@@ -5,6 +5,7 @@
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "stats/reports/gui/dlg_report_settings.h"
 #include "stats/reports/report_info.h"
 #include "stats/reports/report_object.h"
+#include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_sink.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
@@ -113,7 +115,7 @@ TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Title(), "Weekly");
     EXPECT_EQ(info->Schedule().rowLimit, 10);
-    EXPECT_EQ(info->Schedule().directory, "C:");
+    EXPECT_EQ(info->Schedule().directory, "") << "empty is the default output folder";
     const omReportInfo* next =
         Stored(TestApp().GetSettingsTree()->GetSubDir(CDlgReportSettings::kKey));
     ASSERT_NE(next, nullptr);
@@ -126,11 +128,29 @@ TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
     file.SetValue(CDlgReportSettings::kValueKey,
                   omRef<omReportInfo>(new omReportInfo(s, "F")).Get());
     page_.LoadFromDir(file, 0);
+    // A file of the Windows program names a drive: the page shows where the
+    // report really goes.
+    EXPECT_EQ(page_.Directory()->GetValue().utf8_string(), DefaultScheduleOutputFolder());
     EXPECT_FALSE(page_.Text()->GetValue());
     EXPECT_TRUE(page_.Html()->GetValue()) << "XHTML is written as HTML";
     EXPECT_TRUE(page_.Xhtml()->GetValue());
     EXPECT_TRUE(page_.Weekday(6)->GetValue());
     EXPECT_FALSE(page_.Weekday(1)->GetValue());
+}
+
+// The edits limit characters, and so do the checks: a prefix of 30 and a
+// title of 50 characters beyond ASCII are taken.
+TEST_F(ReportPage, TextLimitsCountCharactersNotBytes) {
+    std::string prefix;
+    for (int i = 0; i < 30; ++i) prefix += "\xC3\xA9";
+    std::string title;
+    for (int i = 0; i < 50; ++i) title += "\xE2\x82\xAC";
+    page_.Name()->ChangeValue(wxString::FromUTF8(prefix));
+    page_.Title()->ChangeValue(wxString::FromUTF8(title));
+    const omReportInfo* info = Applied();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Schedule().name, prefix);
+    EXPECT_EQ(info->Title(), title);
 }
 
 // The report content page in the settings dialog, over empty settings.
@@ -192,6 +212,33 @@ TEST_F(ReportContentPage, SlotsKeepTheirColumnsAndAnEnabledEmptySlotIsRefused) {
     const std::vector<omDir> slots = ReportContentSlots(page_.SettingsDir());
     ASSERT_EQ(slots.size(), 1u);
     EXPECT_STREQ(slots[0].GetString(kStatModuleKey, ""), "L3AddrStat");
+}
+
+// Each slot button shows its number and, by its image, whether the slot is
+// used; the first slot is always used.
+TEST_F(ReportContentPage, SlotButtonsShowTheirNumberAndWhetherTheSlotIsUsed) {
+    const auto used = [this](int slot) {
+        const wxImage image = page_.GetSlotButton(slot)->GetBitmap().ConvertToImage();
+        return image.IsOk() && image.HasAlpha() &&
+               image.GetAlpha(image.GetWidth() / 2, image.GetHeight() / 2) != 0;
+    };
+    for (int slot = 0; slot < 5; ++slot) {
+        wxToggleButton* button = page_.GetSlotButton(slot);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetLabel(), wxString::Format("&%d", slot + 1));
+        ASSERT_TRUE(button->GetBitmap().IsOk());
+        const int needed = button->GetTextExtent(wxString::Format("%d", slot + 1)).x +
+                           button->GetBitmap().GetWidth();
+        EXPECT_GE(button->GetSize().x, needed) << slot;
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x) << slot;
+        EXPECT_EQ(used(slot), slot == 0) << slot;
+    }
+    page_.SwitchToSlot(3);
+    page_.GetEnable()->SetValue(true);
+    page_.OnEnable();
+    EXPECT_TRUE(used(3));
+    EXPECT_TRUE(page_.GetSlotButton(3)->GetValue());
+    SaveScreenshot(dialog_, "report_data_page.png");
 }
 
 TEST_F(ReportContentPage, ModuleFilterIsStoredInTheSectionAndAsTheNextPagesDefault) {
