@@ -106,6 +106,9 @@ bool CAddrDatabase::Init() {
 }
 
 void CAddrDatabase::Clear() {
+    macTable_.Clear();
+    ip4Table_.Clear();
+    ip6Table_.Clear();
     for (omDir& family : families_) family.Release();
     root_.Release();
 }
@@ -117,8 +120,10 @@ omDir CAddrDatabase::GetDir(std::string_view familyName) const {
 omDir CAddrDatabase::GetDir(AddrFamily family) const { return families_[Index(family)]; }
 
 bool CAddrDatabase::FamilyOf(const omDirBaseAddrName& key, AddrFamily& family) {
+    if (key.IsPointerWrapper()) return false;
+    const omTypeKey type = key.GetTypeKey();
     for (size_t i = 0; i < kAddrFamilyCount; ++i) {
-        if (key.IsOfType(kFamilies[i].keyType)) {
+        if (type == kFamilies[i].keyType) {
             family = static_cast<AddrFamily>(i);
             return true;
         }
@@ -129,13 +134,54 @@ bool CAddrDatabase::FamilyOf(const omDirBaseAddrName& key, AddrFamily& family) {
 CAddrInfo* CAddrDatabase::Find(const omDirBaseAddrName& key) const {
     AddrFamily family;
     if (!FamilyOf(key, family)) return nullptr;
+    CAddrInfo* kept = nullptr;
+    switch (family) {
+        case AddrFamily::kMac:
+            kept = macTable_.Find(static_cast<const omDirMacAddrName&>(key).Bytes());
+            break;
+        case AddrFamily::kIp4:
+            kept = ip4Table_.Find(static_cast<const omDirIp4AddrName&>(key).Bytes());
+            break;
+        case AddrFamily::kIp6:
+            kept = ip6Table_.Find(static_cast<const omDirIp6AddrName&>(key).Bytes());
+            break;
+        default:
+            break;
+    }
+    if (kept) return kept;
     const omDirBaseContainer* dir = families_[Index(family)].Get();
     return dir ? FindInfo(*dir, key) : nullptr;
 }
 
 CAddrInfo* CAddrDatabase::FindOrAdd(const omDirBaseAddrName& key) {
     AddrFamily family;
-    return FamilyOf(key, family) ? FindOrAddIn(family, key) : nullptr;
+    if (!FamilyOf(key, family)) return nullptr;
+    switch (family) {
+        case AddrFamily::kMac:
+            return FindOrAddKept(family, macTable_,
+                                 static_cast<const omDirMacAddrName&>(key).Bytes(), key);
+        case AddrFamily::kIp4:
+            return FindOrAddKept(family, ip4Table_,
+                                 static_cast<const omDirIp4AddrName&>(key).Bytes(), key);
+        case AddrFamily::kIp6:
+            return FindOrAddKept(family, ip6Table_,
+                                 static_cast<const omDirIp6AddrName&>(key).Bytes(), key);
+        default:
+            return FindOrAddIn(family, key);
+    }
+}
+
+template <size_t Width>
+CAddrInfo* CAddrDatabase::FindOrAddKept(AddrFamily family, CAddrKeyTable<Width>& table,
+                                        std::span<const uint8_t, Width> address,
+                                        const omDirBaseAddrName& key) {
+    if (CAddrInfo* known = table.Find(address)) return known;
+    CAddrInfo* info = FindOrAddIn(family, key);
+    if (info) {
+        omCritSecLock guard(insertLocks_[Index(family)]);
+        table.Add(address, info);
+    }
+    return info;
 }
 
 CAddrInfo* CAddrDatabase::FindOrAddIn(AddrFamily family, const omDirBaseAddrName& key) {
@@ -162,15 +208,15 @@ bool CAddrDatabase::InsertAddrInfo(omDirBaseContainer& dir, const omDirBaseAddrN
 }
 
 CAddrInfo* CAddrDatabase::FindOrAddMacAddr(std::span<const uint8_t, 6> address) {
-    return FindOrAddIn(AddrFamily::kMac, omDirMacAddrName(address));
+    return FindOrAddKept(AddrFamily::kMac, macTable_, address, omDirMacAddrName(address));
 }
 
 CAddrInfo* CAddrDatabase::FindOrAddIp4Addr(std::span<const uint8_t, 4> address) {
-    return FindOrAddIn(AddrFamily::kIp4, omDirIp4AddrName(address));
+    return FindOrAddKept(AddrFamily::kIp4, ip4Table_, address, omDirIp4AddrName(address));
 }
 
 CAddrInfo* CAddrDatabase::FindOrAddIp6Addr(std::span<const uint8_t, 16> address) {
-    return FindOrAddIn(AddrFamily::kIp6, omDirIp6AddrName(address));
+    return FindOrAddKept(AddrFamily::kIp6, ip6Table_, address, omDirIp6AddrName(address));
 }
 
 CAddrInfo* CAddrDatabase::FindOrAddOsiSysId(std::span<const uint8_t> id) {

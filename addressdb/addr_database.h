@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "addressdb/addr_group_info.h"
+#include "addressdb/addr_key_table.h"
 #include "addressdb/address_info.h"
 #include "addressdb/address_keys.h"
 #include "foundation/values/dir_handle.h"
@@ -22,6 +23,10 @@ inline constexpr std::string_view kAddrDbDirName = "addr_db";
 // One shared address info per address the system has seen or been told
 // about: eight hashed directories, one per family, each mapping an address
 // key to an "ADDR_INFO" value that owns the info.
+//
+// MAC, IPv4 and IPv6 addresses, the ones every frame carries, are also kept in
+// a table of address bytes and infos (CAddrKeyTable) that a lookup reads
+// first; an address the directory holds enters it at its first lookup.
 //
 // Threads: the find-or-add operations run on every capture thread. A lookup
 // of a known address takes no lock (entries are never removed or moved while
@@ -102,10 +107,20 @@ class CAddrDatabase final : public IF_AddrGroupFinder {
     // The family whose keys are of the key's type; false for none.
     static bool FamilyOf(const omDirBaseAddrName& key, AddrFamily& family);
     CAddrInfo* FindOrAddIn(AddrFamily family, const omDirBaseAddrName& key);
+    // FindOrAddIn through the family's table of address bytes; `key` holds
+    // `address`.
+    template <size_t Width>
+    CAddrInfo* FindOrAddKept(AddrFamily family, CAddrKeyTable<Width>& table,
+                             std::span<const uint8_t, Width> address,
+                             const omDirBaseAddrName& key);
     void MergeFamily(AddrFamily family, const omDirBaseContainer& incoming, uint32_t flags);
 
     omDir root_;
     std::array<omDir, kAddrFamilyCount> families_;
     // Re-entrant: a group merge finds or adds groups of its own family.
     mutable std::array<platform::RecursiveLock, kAddrFamilyCount> insertLocks_;
+    // Written under their family's insert lock.
+    CAddrKeyTable<6> macTable_;
+    CAddrKeyTable<4> ip4Table_;
+    CAddrKeyTable<16> ip6Table_;
 };

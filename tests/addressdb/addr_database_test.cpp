@@ -225,6 +225,66 @@ TEST_F(AddrDatabase, MergeAndFindOrAddNeverBothAddAKey) {
     EXPECT_EQ(Count(AddrFamily::kIp4), kKeys);
 }
 
+// The info of the key's entry in its family directory, found by walking the
+// directory itself.
+CAddrInfo* DirectoryInfo(const CAddrDatabase& db, AddrFamily family, const omValBaseData& key) {
+    const omDirNamedData* entry = db.GetDir(family)->FindEntry(key);
+    auto* value = entry ? static_cast<omDirAddrInfoData*>(entry->Value()) : nullptr;
+    return value ? value->Info() : nullptr;
+}
+
+// Addresses found or added by bytes, by key and merged from a file (so
+// entering the directory alone) are one info each, the directory's, whatever
+// the path of the lookup; many addresses of one vendor included.
+TEST_F(AddrDatabase, EveryLookupPathGivesTheDirectorysInfo) {
+    constexpr uint32_t kKeys = 3000;
+    auto mac = [](uint32_t i) { return Mac{0x00, 0x1B, 0x21, 0x00, uint8_t(i >> 8), uint8_t(i)}; };
+    auto ip4 = [](uint32_t i) { return std::array<uint8_t, 4>{10, 1, uint8_t(i >> 8), uint8_t(i)}; };
+    auto ip6 = [](uint32_t i) {
+        std::array<uint8_t, 16> a{0x20, 0x01, 0x0D, 0xB8};
+        a[14] = uint8_t(i >> 8);
+        a[15] = uint8_t(i);
+        return a;
+    };
+    omDir tree;
+    for (uint32_t i = 0; i < kKeys; ++i) {
+        if (i % 2 == 0) {
+            ASSERT_NE(db_.FindOrAddMacAddr(mac(i)), nullptr);
+            ASSERT_NE(db_.FindOrAdd(omDirIp4AddrName(ip4(i))), nullptr);
+            ASSERT_NE(db_.FindOrAddIp6Addr(ip6(i)), nullptr);
+        } else {
+            AddToTree(tree, "MAC_DB", new omDirMacAddrName(mac(i)), FileValue({}));
+            AddToTree(tree, "IP4_DB", new omDirIp4AddrName(ip4(i)), FileValue({}));
+            AddToTree(tree, "IP6_DB", new omDirIp6AddrName(ip6(i)), FileValue({}));
+        }
+    }
+    db_.Merge(tree, 0x01);
+    for (uint32_t i = 0; i < kKeys; ++i) {
+        const omDirMacAddrName macKey(mac(i));
+        const omDirIp4AddrName ip4Key(ip4(i));
+        const omDirIp6AddrName ip6Key(ip6(i));
+        CAddrInfo* infos[] = {DirectoryInfo(db_, AddrFamily::kMac, macKey),
+                              DirectoryInfo(db_, AddrFamily::kIp4, ip4Key),
+                              DirectoryInfo(db_, AddrFamily::kIp6, ip6Key)};
+        for (CAddrInfo* info : infos) ASSERT_NE(info, nullptr) << i;
+        ASSERT_EQ(db_.Find(macKey), infos[0]) << i;
+        ASSERT_EQ(db_.FindOrAddMacAddr(mac(i)), infos[0]) << i;
+        ASSERT_EQ(db_.FindOrAdd(macKey), infos[0]) << i;
+        ASSERT_EQ(db_.FindOrAdd(ip4Key), infos[1]) << i;
+        ASSERT_EQ(db_.FindOrAddIp4Addr(ip4(i)), infos[1]) << i;
+        ASSERT_EQ(db_.Find(ip4Key), infos[1]) << i;
+        ASSERT_EQ(db_.FindOrAddIp6Addr(ip6(i)), infos[2]) << i;
+        ASSERT_EQ(db_.Find(ip6Key), infos[2]) << i;
+    }
+    for (AddrFamily family : {AddrFamily::kMac, AddrFamily::kIp4, AddrFamily::kIp6}) {
+        EXPECT_EQ(Count(family), kKeys);
+    }
+    // Emptied and made again, the database knows none of them.
+    ASSERT_TRUE(db_.Init());
+    EXPECT_EQ(db_.Find(omDirMacAddrName(mac(0))), nullptr);
+    EXPECT_EQ(db_.Find(omDirIp4AddrName(ip4(1))), nullptr);
+}
+
 enum class Kind { kNew, kExisting, kUserEdited, kVendorNamed };
 
 struct MergeCase {

@@ -241,27 +241,87 @@ TEST(MapDir, BucketCountsOutsideTheRangeAreRefused) {
     EXPECT_EQ(map->GetBucketCount(), 3u);
 }
 
-TEST(MapDir, LookupsRunWhileOneThreadAdds) {
+// A writer adds far more keys than the map has buckets (the map gets its
+// lookup index and grows it) while readers look up every key added so far.
+TEST(MapDirStress, LookupsRunWhileOneThreadAdds) {
     omDir map = omDir::NewMap(31);
-    constexpr int32_t kKeys = 3000;
-    std::atomic<bool> done{false};
+    constexpr int32_t kKeys = 20000;
+    std::atomic<int32_t> added{0};
     std::thread writer([&] {
-        for (int32_t k = 0; k < kKeys; ++k) map.SetIndexedInt(k, k * 2);
-        done = true;
-    });
-    int64_t seen = 0;
-    while (!done) {
-        for (int32_t k = 0; k < kKeys; k += 97) {
-            // A value is published only once it holds its content.
-            if (auto* v = static_cast<omValIntData*>(map.LookupIndexedValue(k))) {
-                EXPECT_EQ(v->GetValue(), k * 2);
-                ++seen;
-            }
+        for (int32_t k = 0; k < kKeys; ++k) {
+            map.SetIndexedInt(k, k * 2);
+            added.store(k + 1, std::memory_order_release);
         }
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int64_t> missed{0};
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&, r] {
+            for (int32_t done = 0; done < kKeys;) {
+                done = added.load(std::memory_order_acquire);
+                for (int32_t k = r; k < done; k += 61) {
+                    // A value is published only once it holds its content.
+                    auto* v = static_cast<omValIntData*>(map.LookupIndexedValue(k));
+                    if (!v || v->GetValue() != k * 2) ++missed;
+                }
+            }
+        });
     }
     writer.join();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(missed.load(), 0);
     EXPECT_EQ(map->GetCount(), static_cast<uint32_t>(kKeys));
-    EXPECT_GE(seen, 0);
+}
+
+// Entries of equal keys (a stored file may hold them): the newest is found,
+// and removing it shows the one before. Small maps walk their chains, large
+// ones find through their index; both answer alike.
+TEST(MapDir, NewestEntryOfAKeyIsFoundUntilItGoes) {
+    for (const int32_t others : {3, 400}) {
+        SCOPED_TRACE(others);
+        omDir map = omDir::NewMap(7);
+        for (int32_t k = 0; k < others; ++k) map.SetIndexedInt(k + 1000, k);
+        const omValIntData key(5);
+        for (int32_t v : {1, 2, 3}) {
+            omValRef value(new omValIntData(v));
+            value->AddRef();
+            ASSERT_TRUE(map->AppendValue(key, value.Get(), true));
+        }
+        for (int32_t expected : {3, 2, 1}) {
+            omDirNamedData* entry = map->FindEntry(key);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(static_cast<omValIntData*>(entry->Value())->GetValue(), expected);
+            EXPECT_TRUE(map->Remove(key, omDirPart::kValue));
+        }
+        EXPECT_EQ(map->FindEntry(key), nullptr);
+        EXPECT_FALSE(map->Remove(key, omDirPart::kValue));
+        for (int32_t k = 0; k < others; ++k) ASSERT_EQ(map.GetIndexedInt(k + 1000, -1), k);
+        // Emptied, the map fills and finds again.
+        map->RemoveAll();
+        EXPECT_EQ(map.GetIndexedInt(1000, -1), -1);
+        for (int32_t k = 0; k < others; ++k) map.SetIndexedInt(k, k);
+        EXPECT_EQ(map.GetIndexedInt(others - 1, -1), others - 1);
+    }
+}
+
+// However many entries it holds, a map iterates (and so stores) its entries
+// bucket by bucket, each bucket newest first.
+TEST(MapDir, LargeMapKeepsItsBucketOrder) {
+    omDir map = omDir::NewMap(7);
+    constexpr int32_t kKeys = 300;
+    for (int32_t k = 0; k < kKeys; ++k) map.SetIndexedInt(k, k);
+    std::vector<int32_t> expected;
+    for (int32_t bucket = 0; bucket < 7; ++bucket) {
+        for (int32_t k = kKeys - 1; k >= 0; --k) {
+            if (k % 7 == bucket) expected.push_back(k);
+        }
+    }
+    std::vector<int32_t> order;
+    omIteratorPtr<omDirIterator> it(map->NewIterator());
+    while (omDirNamedData* e = it->Next()) {
+        order.push_back(static_cast<const omValIntData*>(e->Key())->GetValue());
+    }
+    EXPECT_EQ(order, expected);
 }
 
 // Source {a=1, b=2, d=4*, s{x=10}} merged into target {a=100, c=3, e=5*, s{y=20}}.

@@ -416,6 +416,31 @@ TEST_F(StoredForm, MapChainsSurviveKeysFilledLater) {
     EXPECT_EQ(read.GetSubDir("map").GetInt("k1", 0), '1');
 }
 
+// A map holding many more entries than buckets (its keys partly filled after
+// their entries are read) reads back finding every key, and writes the same
+// bytes again.
+TEST_F(StoredForm, LargeMapReadsBackWhole) {
+    omDir root(&omListDir::CreateInstance);
+    omDir map = omDir::NewMap(2);
+    root.InsertSubDir("map", map);
+    constexpr int kKeys = 120;
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        omValRef key(omValStringData::New(name));
+        omValRef value(new omValIntData(i));
+        map.InsertKeyedValue(key.Get(), value.Get());
+        if (i % 3 == 0) root.SetValue(name, key.Get());
+    }
+    const Bytes first = WriteTree(root);
+    omDir read;
+    ASSERT_EQ(ReadTree(first, read), kBerOk);
+    omDir readMap = read.GetSubDir("map");
+    for (int i = 0; i < kKeys; ++i) {
+        ASSERT_EQ(readMap.GetInt("k" + std::to_string(i), -1), i) << i;
+    }
+    EXPECT_EQ(WriteTree(read), first);
+}
+
 struct HardeningCase {
     const char* what;
     Bytes file;
