@@ -61,14 +61,14 @@ int DumpTcp(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 20) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("TCP - Transmission Control Protocol");
     w->RaiseIndent();
-    w->PrintField16(p, "Source Port", 0);
-    w->PrintField16(p, "Destination Port", 0);
-    w->PrintField32(p, "Sequence Number", 5);
-    w->PrintField32(p, "Ack Number", 5);
-    w->PrintBitFields(p, 2, "Offset/Flags", 10 | kDumpHex, kTcpFlags);
-    w->PrintField16(p, "Window", 5);
-    w->PrintField16(p, "Checksum", 10 | kDumpHex);
-    w->PrintField16(p, "Urgent Pointer", 10);
+    (void)w->PrintField16(p, "Source Port", 0);
+    (void)w->PrintField16(p, "Destination Port", 0);
+    (void)w->PrintField32(p, "Sequence Number", 5);
+    (void)w->PrintField32(p, "Ack Number", 5);
+    (void)w->PrintBitFields(p, 2, "Offset/Flags", 10 | kDumpHex, kTcpFlags);
+    (void)w->PrintField16(p, "Window", 5);
+    (void)w->PrintField16(p, "Checksum", 10 | kDumpHex);
+    (void)w->PrintField16(p, "Urgent Pointer", 10);
     w->LowerIndent();
     return w->HandOver(p, &g_http);
 }
@@ -77,10 +77,10 @@ int DumpUdp(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 8) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("UDP - User Datagram Protocol");
     w->RaiseIndent();
-    w->PrintField16(p, "Source Port", 0);
-    w->PrintField16(p, "Destination Port", 0);
-    w->PrintField16(p, "Length", 5);
-    w->PrintField16(p, "Checksum", 10 | kDumpHex);
+    (void)w->PrintField16(p, "Source Port", 0);
+    (void)w->PrintField16(p, "Destination Port", 0);
+    (void)w->PrintField16(p, "Length", 5);
+    (void)w->PrintField16(p, "Checksum", 10 | kDumpHex);
     w->LowerIndent();
     return kDumpResultUserData;
 }
@@ -89,20 +89,20 @@ int DumpIpv4(CPacket* p, CDumpWriter* w) {
     if (p->BytesLeft() < 20) return w->PrintError(kErrUnexpectedEnd);
     w->PrintTitle("IP - Internet Protocol");
     w->RaiseIndent();
-    w->PrintBitFields(p, 1, "Ver/IHL", 10, kVerIhl);
-    w->PrintBitFields(p, 1, "Type of Service", 10 | kDumpHex, kTypeOfService);
+    (void)w->PrintBitFields(p, 1, "Ver/IHL", 10, kVerIhl);
+    (void)w->PrintBitFields(p, 1, "Type of Service", 10 | kDumpHex, kTypeOfService);
     uint32_t total = 0;
-    w->PrintField16(p, "Total Length", 5, &total);
+    (void)w->PrintField16(p, "Total Length", 5, &total);
     p->SetLogicalLength(total > 4 ? total - 4 : 0);
-    w->PrintField16(p, "Identification", 10);
-    w->PrintBitFields(p, 2, "Fragmentation", 10 | kDumpHex, kFragmentation);
-    w->PrintDurationField(p, "Time to Live", 5,
+    (void)w->PrintField16(p, "Identification", 10);
+    (void)w->PrintBitFields(p, 2, "Fragmentation", 10 | kDumpHex, kFragmentation);
+    (void)w->PrintDurationField(p, "Time to Live", 5,
                           DurationWord(1, kUnitSeconds, kDurationCompact, kDurationShowRaw));
     uint32_t protocol = 0;
-    w->PrintMaskedField(p, {1, 5, 0xFF, "Protocol", kProtocols}, &protocol);
-    w->PrintField16(p, "Checksum", 10 | kDumpHex);
-    w->PrintIp4Address(p, "Src", kDumpLabelInline | kDumpLabelTab, SelectSrcColor);
-    w->PrintIp4Address(p, "Dest", kDumpLabelInline | kDumpLabelTab, SelectDestColor);
+    (void)w->PrintMaskedField(p, {1, 5, 0xFF, "Protocol", kProtocols}, &protocol);
+    (void)w->PrintField16(p, "Checksum", 10 | kDumpHex);
+    (void)w->PrintIp4Address(p, "Src", kDumpLabelInline | kDumpLabelTab, SelectSrcColor);
+    (void)w->PrintIp4Address(p, "Dest", kDumpLabelInline | kDumpLabelTab, SelectDestColor);
     w->ApplyToPanes(RtfColorBlack);
     w->LowerIndent();
     return w->HandOver(p, protocol == 6 ? &g_tcp : &g_udp);
@@ -113,11 +113,11 @@ int DumpEthernet(CPacket* p, CDumpWriter* w) {
     w->SetSeparator(":\\tab ");
     w->PrintTitle("Ethernet II");
     w->RaiseIndent();
-    w->PrintL2DestAddress(p, 6, SelectDestColor);
-    w->PrintL2SrcAddress(p, 6, SelectSrcColor);
+    (void)w->PrintL2DestAddress(p, 6, SelectDestColor);
+    (void)w->PrintL2SrcAddress(p, 6, SelectSrcColor);
     w->ApplyToPanes(RtfColorBlack);
     uint32_t type = 0;
-    w->PrintField16(p, "Type", kDumpHex, &type);
+    (void)w->PrintField16(p, "Type", kDumpHex, &type);
     w->LowerIndent();
     return w->HandOver(p, type == 0x0800 ? &g_ipv4 : nullptr);
 }
