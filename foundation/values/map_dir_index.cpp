@@ -30,18 +30,19 @@ omMapDirIndex::~omMapDirIndex() = default;
 
 uint32_t omMapDirIndex::HashOf(const omValBaseData* key) {
     // Key hashes are often a few of the key's bytes as they are: mixed, every
-    // bit of them reaches the bits that pick the slot.
-    return omMixHash64(key ? key->Hash() : 0);
+    // bit of them reaches the bits that pick the slot. Never 0, which marks an
+    // empty slot's tag.
+    const uint32_t hash = omMixHash64(key ? key->Hash() : 0);
+    return hash != 0 ? hash : 1;
 }
 
 omDirNamedData* omMapDirIndex::Find(const omValBaseData& key, uint32_t hash) const {
-    const uint32_t tag = TagOf(hash);
     const uint32_t mask = capacity_ - 1;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         const uint32_t seen = slot.tag.load(std::memory_order_acquire);
         if (seen == 0) return nullptr;
-        if (seen != tag) continue;
+        if (seen != hash) continue;
         omDirNamedData* entry = slot.entry.load(std::memory_order_acquire);
         if (entry && entry->Key() && entry->Key()->Equals(key)) return entry;
     }
@@ -56,33 +57,32 @@ std::unique_ptr<omMapDirIndex> omMapDirIndex::Grow(std::unique_ptr<omMapDirIndex
         omDirNamedData* entry = from.entry.load(std::memory_order_relaxed);
         if (!entry) continue;
         // Keys of an index are distinct: each goes to the first free slot.
-        const uint32_t tag = from.tag.load(std::memory_order_relaxed);
-        uint32_t at = tag & mask;
+        const uint32_t hash = from.tag.load(std::memory_order_relaxed);
+        uint32_t at = hash & mask;
         while (grown->slots_[at].tag.load(std::memory_order_relaxed) != 0) at = (at + 1) & mask;
-        grown->Fill(grown->slots_[at], entry, tag);
+        grown->Fill(grown->slots_[at], entry, hash);
     }
     grown->replaced_ = std::move(current);
     return grown;
 }
 
-void omMapDirIndex::Fill(Slot& slot, omDirNamedData* entry, uint32_t tag) {
+void omMapDirIndex::Fill(Slot& slot, omDirNamedData* entry, uint32_t hash) {
     slot.entry.store(entry, std::memory_order_relaxed);
-    slot.tag.store(tag, std::memory_order_release);
+    slot.tag.store(hash, std::memory_order_release);
     ++used_;
     ++live_;
 }
 
 void omMapDirIndex::Insert(omDirNamedData* entry, uint32_t hash, bool shadow) {
-    const uint32_t tag = TagOf(hash);
     const uint32_t mask = capacity_ - 1;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         const uint32_t seen = slot.tag.load(std::memory_order_relaxed);
         if (seen == 0) {
-            Fill(slot, entry, tag);
+            Fill(slot, entry, hash);
             return;
         }
-        if (seen != tag) continue;
+        if (seen != hash) continue;
         omDirNamedData* held = slot.entry.load(std::memory_order_relaxed);
         if (held && held->Key() && entry->Key() && held->Key()->Equals(*entry->Key())) {
             if (shadow) slot.entry.store(entry, std::memory_order_release);

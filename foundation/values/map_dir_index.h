@@ -28,6 +28,7 @@ class omMapDirIndex {
     omMapDirIndex(const omMapDirIndex&) = delete;
     omMapDirIndex& operator=(const omMapDirIndex&) = delete;
 
+    // The slot hash of a key (never 0).
     static uint32_t HashOf(const omValBaseData* key);
 
     // The entry whose key equals `key`, or null.
@@ -47,13 +48,12 @@ class omMapDirIndex {
 
   private:
     struct Slot {
-        std::atomic<uint32_t> tag{0};  // 0: never used
+        std::atomic<uint32_t> tag{0};  // the entry's hash; 0: never used
         std::atomic<omDirNamedData*> entry{nullptr};  // null in a used slot: removed
     };
 
     explicit omMapDirIndex(uint32_t capacity) : capacity_(capacity) {}
-    static uint32_t TagOf(uint32_t hash) { return hash == 0 ? 1 : hash; }
-    void Fill(Slot& slot, omDirNamedData* entry, uint32_t tag);
+    void Fill(Slot& slot, omDirNamedData* entry, uint32_t hash);
 
     uint32_t capacity_;  // a power of two
     uint32_t used_ = 0;  // slots with a tag

@@ -280,8 +280,9 @@ TEST(MapDir, NewestEntryOfAKeyIsFoundUntilItGoes) {
     for (const int32_t others : {3, 400}) {
         SCOPED_TRACE(others);
         omDir map = omDir::NewMap(7);
-        for (int32_t k = 0; k < others; ++k) map.SetIndexedInt(k + 1000, k);
-        const omValIntData key(5);
+        // Key 0 hashes to 0, which the index must not take for an empty slot.
+        for (int32_t k = 0; k < others; ++k) map.SetIndexedInt(k, k);
+        const omValIntData key(-5);
         for (int32_t v : {1, 2, 3}) {
             omValRef value(new omValIntData(v));
             value->AddRef();
@@ -295,10 +296,10 @@ TEST(MapDir, NewestEntryOfAKeyIsFoundUntilItGoes) {
         }
         EXPECT_EQ(map->FindEntry(key), nullptr);
         EXPECT_FALSE(map->Remove(key, omDirPart::kValue));
-        for (int32_t k = 0; k < others; ++k) ASSERT_EQ(map.GetIndexedInt(k + 1000, -1), k);
+        for (int32_t k = 0; k < others; ++k) ASSERT_EQ(map.GetIndexedInt(k, -1), k);
         // Emptied, the map fills and finds again.
         map->RemoveAll();
-        EXPECT_EQ(map.GetIndexedInt(1000, -1), -1);
+        EXPECT_EQ(map.GetIndexedInt(0, -1), -1);
         for (int32_t k = 0; k < others; ++k) map.SetIndexedInt(k, k);
         EXPECT_EQ(map.GetIndexedInt(others - 1, -1), others - 1);
     }
