@@ -248,18 +248,26 @@ CAddrInfo* FindOrPlaceholder(CAddrDatabase& db, bool learn, const omDirBaseAddrN
 
 }  // namespace
 
+// The addresses of nearly every frame go to the database by their bytes.
+
 CAddrInfo* CDecodeModuleManager::FindMacAddrInfo(std::span<const uint8_t, 6> address) {
-    return FindOrPlaceholder(addrDb_, AutoAddrUpdate(), omDirMacAddrName(address), macDummy_);
+    CAddrInfo* info = AutoAddrUpdate() ? addrDb_.FindOrAddMacAddr(address)
+                                       : addrDb_.Find(omDirMacAddrName(address));
+    return info ? info : &macDummy_;
 }
 
 CAddrInfo* CDecodeModuleManager::FindIp4AddrInfo(uint32_t address) {
     std::array<uint8_t, 4> bytes;
     std::memcpy(bytes.data(), &address, bytes.size());
-    return FindOrPlaceholder(addrDb_, AutoAddrUpdate(), omDirIp4AddrName(bytes), ip4Dummy_);
+    CAddrInfo* info = AutoAddrUpdate() ? addrDb_.FindOrAddIp4Addr(bytes)
+                                       : addrDb_.Find(omDirIp4AddrName(bytes));
+    return info ? info : &ip4Dummy_;
 }
 
 CAddrInfo* CDecodeModuleManager::FindIp6AddrInfo(std::span<const uint8_t, 16> address) {
-    return FindOrPlaceholder(addrDb_, AutoAddrUpdate(), omDirIp6AddrName(address), ip6Dummy_);
+    CAddrInfo* info = AutoAddrUpdate() ? addrDb_.FindOrAddIp6Addr(address)
+                                       : addrDb_.Find(omDirIp6AddrName(address));
+    return info ? info : &ip6Dummy_;
 }
 
 CAddrInfo* CDecodeModuleManager::FindOsiSysIdInfo(std::span<const uint8_t> id) {
