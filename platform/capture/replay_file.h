@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// A capture file (pcap or pcapng) read into memory once, so that replaying it
-// costs one copy per frame.
+// A capture file (pcap or pcapng) read into memory once, in large blocks, so
+// that replaying it costs one copy per frame. Frames are kept where they lie in
+// the file's bytes when they are there as they are.
 class ReplayFile {
 public:
     struct Frame {
@@ -33,7 +34,7 @@ public:
     uint32_t LargestFrame() const;
     size_t FrameCount() const { return frames_.size(); }
     const Frame& FrameAt(size_t i) const { return frames_[i]; }
-    const uint8_t* Bytes(const Frame& frame) const { return bytes_.data() + frame.offset; }
+    const uint8_t* Bytes(const Frame& frame) const { return bytes_.get() + frame.offset; }
     // Empty for a whole file, else "<name> is damaged after N frames: <reason>".
     std::string Damage() const;
     // Where and how the file went wrong, in words; empty for a whole file.
@@ -46,7 +47,7 @@ private:
     int linkType_ = 0;
     uint32_t longest_ = 0;
     std::vector<Frame> frames_;
-    std::vector<uint8_t> bytes_;
+    std::unique_ptr<uint8_t[]> bytes_;  // the file, then copies of frames not found in it
     std::string damage_;  // the reason only
 };
 

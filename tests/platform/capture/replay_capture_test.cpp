@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <pcap/pcap.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
 #include "capture_test_util.h"
+#include "platform/capture/capture_file_damage.h"
+#include "platform/capture/frame_time.h"
 #include "platform/capture/replay_file.h"
 #include "test_pcap_file.h"
 #include "tests/shared_captures.h"
@@ -214,6 +220,58 @@ TEST(ReplayCaptureTest, OptionsComeFromTheEnvironment) {
     unsetenv("VEXA_REPLAY");
     unsetenv("VEXA_REPLAY_PACE");
     EXPECT_TRUE(CaptureOptions::FromEnvironment().replayFiles.empty());
+}
+
+// A file read whole from memory holds what the capture library reads from it
+// by its path, record by record: the frames and their times, the same damage
+// at the same place, the same complaint for a file it cannot read at all.
+TEST(ReplayCaptureTest, FilesHoldWhatTheCaptureLibraryReadsFromThePath) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    std::vector<std::string> paths = SharedCaptureFiles();
+    const std::string empty = ::testing::TempDir() + "replay_empty.pcap";
+    std::ofstream(empty, std::ios::binary).flush();
+    paths.insert(paths.end(), {empty, ::testing::TempDir() + "replay_absent.pcap",
+                               std::filesystem::path(empty).parent_path().string()});
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string error;
+        const std::shared_ptr<const ReplayFile> file = ReplayFile::Load(path, &error);
+        char errbuf[PCAP_ERRBUF_SIZE] = {};
+        pcap_t* pcap = pcap_open_offline_with_tstamp_precision(path.c_str(),
+                                                               PCAP_TSTAMP_PRECISION_NANO, errbuf);
+        if (!pcap) {
+            EXPECT_FALSE(file);
+            const std::string reason(errbuf);
+            EXPECT_EQ(error, reason.starts_with(path + ": ") ? reason : path + ": " + reason);
+            continue;
+        }
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(file->LinkType(), pcap_datalink(pcap));
+        pcap_pkthdr* header = nullptr;
+        const u_char* data = nullptr;
+        size_t frames = 0;
+        long recordStart = std::ftell(pcap_file(pcap));
+        int got;
+        while ((got = pcap_next_ex(pcap, &header, &data)) == 1) {
+            ASSERT_LT(frames, file->FrameCount());
+            const ReplayFile::Frame& frame = file->FrameAt(frames++);
+            ASSERT_EQ(frame.length, header->caplen);
+            ASSERT_EQ(frame.realtimeNanos, FrameRealtimeNanos(header->ts.tv_sec, header->ts.tv_usec));
+            ASSERT_EQ(std::memcmp(file->Bytes(frame), data, frame.length), 0);
+            recordStart = std::ftell(pcap_file(pcap));
+        }
+        EXPECT_EQ(frames, file->FrameCount());
+        if (got == PCAP_ERROR_BREAK) {
+            EXPECT_EQ(file->DamageReason(), "");
+        } else {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            EXPECT_EQ(file->DamageReason(),
+                      DescribeCaptureDamage(whole, uint64_t(recordStart), pcap_geterr(pcap)));
+        }
+        pcap_close(pcap);
+    }
 }
 
 // Every shared capture, malformed ones included, replays through the same
