@@ -13,8 +13,9 @@ void rtfctrlstream::Append(bool modified) { Flush(true, modified); }
 
 void rtfctrlstream::Flush(bool atEnd, bool modified) {
     if (control_) {
-        header_.clear();
-        AppendHeader(header_);
+        // Made when the control first reads it: a control that takes only
+        // the body (the plain text of a dump) never pays for it.
+        headerMade_ = false;
         phase_ = Phase::Header;
         readPos_ = 0;
         control_->StreamIn(*this, atEnd);
@@ -41,6 +42,11 @@ std::string_view rtfctrlstream::PhaseText() const {
 }
 
 size_t rtfctrlstream::ReadForControl(std::span<char> out) {
+    if (phase_ == Phase::Header && !headerMade_) {
+        header_.clear();
+        AppendHeader(header_);
+        headerMade_ = true;
+    }
     size_t copied = 0;
     while (phase_ != Phase::Done && copied < out.size()) {
         const std::string_view text = PhaseText();

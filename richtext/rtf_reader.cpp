@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/values/utf8.h"
 #include "foundation/values/windows1252.h"
@@ -44,6 +49,34 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 }();
 
 bool IsPlain(char c) { return kPlainBytes[static_cast<uint8_t>(c)]; }
+
+// The end of the plain bytes from `at` on: the first byte that is not plain,
+// or `size`.
+size_t PlainEnd(const char* data, size_t at, size_t size) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a dump's lines are long runs of plain text.
+    const __m128i belowPlain = _mm_set1_epi8(0x1F);
+    const __m128i abovePlain = _mm_set1_epi8(0x7F);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (size - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Signed compares: bytes from 0x80 up are negative, so below 0x20.
+        const __m128i inRange =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowPlain), _mm_cmplt_epi8(bytes, abovePlain));
+        const __m128i special =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
+        const auto notPlain = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(special, inRange)) ^ 0xFFFF);
+        if (notPlain) return at + static_cast<size_t>(std::countr_zero(notPlain));
+        at += 16;
+    }
+#endif
+    while (at < size && IsPlain(data[at])) ++at;
+    return at;
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -365,11 +398,8 @@ bool RtfParser::PlainTextFollows() const {
 
 void RtfParser::TakePlainText() {
     const size_t start = pos_ - 1;
-    // A local end keeps the scan in registers; it is the hot loop of a dump.
-    const char* const data = in_.data();
-    const size_t size = in_.size();
-    size_t end = pos_;
-    while (end < size && IsPlain(data[end])) ++end;
+    // The hot loop of a dump.
+    const size_t end = PlainEnd(in_.data(), pos_, in_.size());
     pos_ = end;
     RunText().append(in_.substr(start, end - start));
 }
