@@ -1,5 +1,6 @@
 #include "capture/ring_buffer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,11 @@ uint8_t* CRingBuffer::Put(const uint8_t* data, uint32_t length, void* cookie) {
     CurrentTable()[writeIndex_++] = writeOffset_ + 1;
     writeOffset_ += need;
     free_ -= need;
+    // The next record most likely goes right behind this one, into lines a
+    // whole ring old and out of the caches: ask for them now, as many as this
+    // record took, so that its copy does not wait for them line by line.
+    const uint32_t ahead = std::min(need, capacity_ - writeOffset_);
+    for (uint32_t at = 0; at < ahead; at += 64) __builtin_prefetch(data_ + writeOffset_ + at, 1);
     used_.store(capacity_ - tailSlack_ - free_, std::memory_order_relaxed);
     return slot + kSlotHeaderBytes;
 }
