@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -93,6 +95,98 @@ void BM_RoadIntoEvictingRingSink(benchmark::State& state) {
 
 BENCHMARK(BM_RoadIntoCountingSink)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RoadIntoEvictingRingSink)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// A capture of Ethernet, IPv4 and UDP frames of one size between 256 host
+// pairs, loaded for the road.
+bench::RoadCapture FramesOfOneSize(uint32_t size, uint32_t count) {
+    std::string bytes;
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 262144u, 1u}) bench::Append32(bytes, v);
+    std::vector<uint8_t> frame(size, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t host = static_cast<uint8_t>(i);
+        const uint8_t peer = static_cast<uint8_t>(host * 7);
+        const uint16_t ipLength = static_cast<uint16_t>(size - 14);
+        const uint8_t header[] = {
+            0x00, 0x1B, 0x21, 0x00, 0x01, host, 0x00, 0x1B, 0x21, 0x00, 0x02, peer, 0x08, 0x00,
+            0x45, 0x00, uint8_t(ipLength >> 8), uint8_t(ipLength), uint8_t(i >> 8), uint8_t(i),
+            0x00, 0x00, 64, 17, 0x00, 0x00, 10, 0, 1, host, 10, 0, 2, peer,
+            0x04, host, 0x13, 0x88, uint8_t((ipLength - 20) >> 8), uint8_t(ipLength - 20), 0, 0};
+        std::copy(std::begin(header), std::end(header), frame.begin());
+        for (uint32_t v : {1700000000u + i, 0u, size, size}) bench::Append32(bytes, v);
+        bytes.append(reinterpret_cast<const char*>(frame.data()), frame.size());
+    }
+    const std::string path = bench::TemporaryCapturePath("ring_sink_bench");
+    std::ofstream(path, std::ios::binary) << bytes;
+    bench::RoadCapture capture;
+    capture.file = platform::ReplayFile::Load(path, &capture.problem);
+    std::filesystem::remove(path);
+    capture.readable = count;
+    return capture;
+}
+
+// Seconds of one replay of the capture into the sink.
+template <typename Sink>
+double TimedPass(const bench::RoadCapture& capture, ReplayRoad& road, Sink& sink,
+                 std::string* error) {
+    auto adapter = platform::ReplayCaptureAdapter::Open(capture.file, 0, 0, error);
+    double seconds = 0;
+    if (!adapter || !road.Run(std::move(adapter), sink, &seconds, error)) return -1;
+    return seconds;
+}
+
+// The evicting ring sink against the counting sink, frames of one size
+// (range(0) bytes), the two roads taking turns in every iteration. Counters:
+// ring_share = the ring road's frame rate over the counting road's.
+void BM_RingSinkShareOfCountingRoad(benchmark::State& state) {
+    const auto size = static_cast<uint32_t>(state.range(0));
+    const bench::RoadCapture capture = FramesOfOneSize(size, 100000);
+    if (!capture.file) {
+        state.SkipWithError(capture.problem.c_str());
+        return;
+    }
+    CaptureEngines countingEngines;
+    CountingSink counting;
+    CaptureEngines ringEngines;
+    g_document = {};
+    CRingBufferedSink ring;
+    if (!ring.CreateBuffer(kRingBytes) || !countingEngines.Collect(counting) ||
+        !ringEngines.Collect(ring)) {
+        state.SkipWithError("no sink");
+        return;
+    }
+    ring.SetOwner(&g_document);
+    ring.SetPacketCallback(&CountingDocument::OnPacket);
+    ring.SetDropCallback(&CountingDocument::OnDrop);
+    ReplayRoad countingRoad = countingEngines.Road();
+    ReplayRoad ringRoad = ringEngines.Road();
+    double countingSeconds = 0;
+    double ringSeconds = 0;
+    for (auto _ : state) {
+        std::string error;
+        const double c = TimedPass(capture, countingRoad, counting, &error);
+        const double r = c < 0 ? -1 : TimedPass(capture, ringRoad, ring, &error);
+        if (r < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        countingSeconds += c;
+        ringSeconds += r;
+        state.SetIterationTime(r);
+    }
+    ring.SetOwner(nullptr);
+    const double frames = static_cast<double>(capture.readable) * state.iterations();
+    state.counters["counting_fps"] = frames / countingSeconds;
+    state.counters["ring_fps"] = frames / ringSeconds;
+    state.counters["ring_share"] = countingSeconds / ringSeconds;
+}
+
+BENCHMARK(BM_RingSinkShareOfCountingRoad)
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(1514)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
