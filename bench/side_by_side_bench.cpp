@@ -8,7 +8,8 @@
 // against `tshark -V -r MIX > /dev/null`.
 //
 // Counters: road_ratio = frames per second of the road (its own timing)
-// against those of the reference tool's whole run; wall_ratio and cpu_ratio =
+// against those of the reference tool's whole run, by its wall time
+// (road_cpu_ratio: by its CPU time); wall_ratio and cpu_ratio =
 // the reference tool's whole-process wall and CPU time (user and system)
 // against vexa-dump's. CPU times are the steadier on a shared machine.
 // A reference tool that is not installed skips its benchmark.
@@ -108,6 +109,7 @@ void SideBySide(benchmark::State& state, const MixFile& mix, const std::string& 
     state.counters["vexa_fps"] = oursPps / runs;
     state.counters["ref_fps"] = frames * runs / theirsWall;
     state.counters["road_ratio"] = (oursPps / runs) / (frames * runs / theirsWall);
+    state.counters["road_cpu_ratio"] = (oursPps / runs) / (frames * runs / theirsCpu);
     state.counters["wall_ratio"] = theirsWall / oursWall;
     state.counters["cpu_ratio"] = theirsCpu / oursCpu;
 }
