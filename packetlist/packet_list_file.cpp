@@ -76,6 +76,16 @@ std::string PacketListErrorText(PacketListError error) {
             return {};
         case PacketListError::NotPacketListFile:
             return std::string(LoadResString(kIdsNotPacketListFile));
+        case PacketListError::CaptureFile:
+            return kReadFailedText +
+                   std::string(
+                       "This is a capture file (pcap or pcapng). The program opens packet lists "
+                       "(.kpz); a capture file becomes one with the command\n"
+                       "    vexa-dump --save LIST.kpz CAPTURE.pcap\n"
+                       "Its frames can also be replayed as packet sources: start the program "
+                       "with\n"
+                       "    VEXA_REPLAY=CAPTURE.pcap vexa\n"
+                       "and choose File > New Packet List.");
         case PacketListError::VersionMismatch:
             return std::string(LoadResString(kIdsVersionMismatch));
         case PacketListError::CannotCreate:

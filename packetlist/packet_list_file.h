@@ -73,6 +73,7 @@ struct PacketListHeader {
 enum class PacketListError {
     None,
     NotPacketListFile,  // neither magic
+    CaptureFile,        // a pcap or pcapng file: replayed or converted, not opened
     VersionMismatch,    // a version above 4, or a legacy version above 1
     CannotOpen,
     ReadFailed,         // the system could not read the file

@@ -98,6 +98,11 @@ PacketListError ReadNote(PacketListByteSource& source, std::string& note) {
     return PacketListError::None;
 }
 
+// First words of the capture files the program replays but does not open.
+constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
+constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
+constexpr uint32_t kPcapngSectionHeader = 0x0A0D0D0A;
+
 PacketListError CompressedStreamError(const COXCompressedFile& stream) {
     return stream.LastError() == COXCompressedFile::Error::Io ? PacketListError::ReadFailed
                                                               : PacketListError::BadCompressedData;
@@ -114,6 +119,19 @@ bool IsPacketListFile(std::span<const uint8_t> head) {
 bool IsLegacyPacketFile(std::span<const uint8_t> head) {
     return head.size() >= kLegacyHeaderBytes &&
            std::memcmp(head.data(), kLegacyPacketFileMagic, sizeof kLegacyPacketFileMagic) == 0;
+}
+
+bool IsCaptureFile(std::span<const uint8_t> head) {
+    if (head.size() < 4) return false;
+    const uint32_t little = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
+                            static_cast<uint32_t>(head[2]) << 16 |
+                            static_cast<uint32_t>(head[3]) << 24;
+    const uint32_t big = __builtin_bswap32(little);
+    for (const uint32_t magic : {kPcapMagicMicro, kPcapMagicNano}) {
+        if (little == magic || big == magic) return true;
+    }
+    // The section header block's type reads the same in both byte orders.
+    return little == kPcapngSectionHeader;
 }
 
 CPacketListFileReader::CPacketListFileReader(IF_DeviceAddressBook* book) : book_(book) {}
@@ -161,6 +179,8 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
         head = source.Peek(kLegacyHeaderBytes);
         if (source.Failed()) {
             result.error = PacketListError::ReadFailed;
+        } else if (IsCaptureFile(head)) {
+            result.error = PacketListError::CaptureFile;
         } else if (!IsLegacyPacketFile(head)) {
             result.error = PacketListError::NotPacketListFile;
         } else {

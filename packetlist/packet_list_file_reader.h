@@ -120,3 +120,6 @@ class CPacketListFileReader {
 // 40 bytes starting with "*Tavrin-file*" and its zero.
 bool IsPacketListFile(std::span<const uint8_t> head);
 bool IsLegacyPacketFile(std::span<const uint8_t> head);
+// A capture file of the replay adapter and the tools (pcap in either byte
+// order and time unit, or pcapng), by its first four bytes.
+bool IsCaptureFile(std::span<const uint8_t> head);

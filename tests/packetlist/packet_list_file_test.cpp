@@ -736,4 +736,35 @@ TEST_F(PacketListFileTest, LegacyFileErrors) {
     EXPECT_EQ(Load(short39, reader_).result.error, PacketListError::NotPacketListFile);
 }
 
+// Capture files are not opened: the message says how they reach the program.
+TEST_F(PacketListFileTest, CaptureFilesAreToldApartAndTheMessageNamesTheWaysIn) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    for (const char* name : {"IGMP_V1.pcap", "OSPFv2_Capture_FINAL.pcapng"}) {
+        SCOPED_TRACE(name);
+        Collector consumer;
+        const PacketListReadResult result =
+            reader_.Read(std::filesystem::path(SharedCapture(name)), consumer);
+        EXPECT_EQ(result.error, PacketListError::CaptureFile);
+        EXPECT_TRUE(consumer.received.empty());
+    }
+    const struct {
+        const char* what;
+        Bytes head;
+        PacketListError error;
+    } cases[] = {
+        {"pcap, big-endian", {0xA1, 0xB2, 0xC3, 0xD4, 0, 2, 0, 4}, PacketListError::CaptureFile},
+        {"pcap, nanoseconds", {0x4D, 0x3C, 0xB2, 0xA1, 2, 0, 4, 0}, PacketListError::CaptureFile},
+        {"pcapng, cut after its block type", {0x0A, 0x0D, 0x0D, 0x0A}, PacketListError::CaptureFile},
+        {"three bytes of a pcap magic", {0xD4, 0xC3, 0xB2}, PacketListError::NotPacketListFile},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, PacketListError::NotPacketListFile},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Load(c.head, reader_).result.error, c.error) << c.what;
+    }
+    const std::string text = PacketListErrorText(PacketListError::CaptureFile);
+    EXPECT_EQ(text.rfind("Failed to read the file.\n", 0), 0u);
+    EXPECT_NE(text.find("vexa-dump --save LIST.kpz CAPTURE.pcap"), std::string::npos) << text;
+    EXPECT_NE(text.find("VEXA_REPLAY=CAPTURE.pcap vexa"), std::string::npos) << text;
+}
+
 }  // namespace
