@@ -2,6 +2,9 @@
 
 #include <wx/grid.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -34,6 +37,10 @@ constexpr uint32_t kHeadingIds[CPacketSourceView::kColumns][2] = {
 constexpr uint32_t kTextColorStringId = 114;
 
 std::string Str(uint32_t id) { return std::string(LoadResString(id)); }
+
+// Space around the notice's text, and the narrowest it is wrapped to.
+constexpr int kNoticeMargin = 4;
+constexpr int kMinNoticeWrapWidth = 80;
 
 CUGCell TextCell(const std::string& text, COLORREF background) {
     CUGCell cell;
@@ -121,16 +128,21 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
     auto* panel = new wxPanel(parent, wxID_ANY);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(sizer);
-    notice_ = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    noticeBox_ = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxVSCROLL);
+    noticeBox_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    notice_ = new wxStaticText(noticeBox_, wxID_ANY, wxEmptyString);
     notice_->SetForegroundColour(wxColour(0x80, 0, 0));
-    sizer->Add(notice_, 0, wxEXPAND | wxALL, 4);
-    notice_->Hide();
-    // The notice is wrapped again whenever the pane's width changes.
+    noticeBox_->GetSizer()->Add(notice_, 0, wxALL, kNoticeMargin);
+    noticeBox_->SetScrollRate(0, notice_->GetCharHeight());
+    sizer->Add(noticeBox_, 0, wxEXPAND);
+    noticeBox_->Hide();
+    // The notice is wrapped again whenever the pane's width changes, before
+    // the panel lays its children out.
     panel->Bind(wxEVT_SIZE, [this, panel](wxSizeEvent& event) {
         event.Skip();
-        if (notice_ && notice_->IsShown() && panel->GetClientSize().x > 100) {
-            notice_->SetLabel(noticeText_);
-            notice_->Wrap(panel->GetClientSize().x - 8);
+        if (!noticeText_.empty() && panel->GetClientSize().x != noticeWidth_) {
+            LayOutNotice(false);
         }
     });
     if (!CGridView::CreateViewWindow(panel)) {
@@ -178,13 +190,38 @@ void CPacketSourceView::ShowNotice() {
         text = "No packet sources: capture is not available.";
     }
     noticeText_ = wxString::FromUTF8(text);
-    notice_->SetLabel(noticeText_);
-    notice_->Show(!text.empty());
-    if (!text.empty()) {
-        const int width = notice_->GetParent()->GetClientSize().x;
-        notice_->Wrap(width > 100 ? width - 8 : 600);
+    LayOutNotice(true);
+}
+
+void CPacketSourceView::LayOutNotice(bool relayOut) {
+    if (!noticeBox_) return;
+    wxWindow* panel = noticeBox_->GetParent();
+    const bool shown = !noticeText_.empty();
+    noticeBox_->Show(shown);
+    notice_->Show(shown);
+    noticeWidth_ = panel->GetClientSize().x;
+    if (shown) {
+        // Room for the scroll bar is kept, so the text never hides under it.
+        const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, noticeBox_);
+        const int width = std::max(noticeWidth_ - 2 * kNoticeMargin - std::max(scrollBar, 0),
+                                   kMinNoticeWrapWidth);
+        notice_->SetLabel(noticeText_);
+        notice_->Wrap(width);
+        const int textHeight = notice_->GetBestSize().y + 2 * kNoticeMargin;
+        const int mostHeight = kNoticeLines * notice_->GetCharHeight() + 2 * kNoticeMargin;
+        noticeBox_->SetMinSize(wxSize(-1, std::min(textHeight, mostHeight)));
+        noticeBox_->FitInside();
+        // A new notice gets its room: the upper row grows until the notice,
+        // the grid's heading and a source's two rows show.
+        auto* splitter = dynamic_cast<wxSplitterWindow*>(panel->GetParent());
+        CGridCtrl* grid = GetGrid();
+        if (relayOut && splitter && splitter->IsSplit() && grid) {
+            const int needed = noticeBox_->GetMinSize().y + grid->GetColLabelSize() +
+                               2 * grid->GetDefaultRowSize() + kNoticeMargin;
+            if (splitter->GetSashPosition() < needed) splitter->SetSashPosition(needed);
+        }
     }
-    notice_->GetParent()->Layout();
+    if (relayOut) panel->Layout();
 }
 
 void CPacketSourceView::BuildGrid() {
@@ -248,6 +285,9 @@ void CPacketSourceView::WriteNames() {
         if (!info) continue;
         std::string name;
         if (info->macAddressInfo) name = std::string(info->macAddressInfo->GetUserName().view());
+        // Without a name of the user's the adapter's own names say which it is.
+        if (name.empty()) name = info->adapterName;
+        if (name.empty()) name = info->description;
         if (name.empty()) name = std::to_string(info->adapterNumber);
         const long row = static_cast<long>(2 * i);
         CUGCell cell;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/scrolwin.h>
 #include <wx/string.h>
 
 #include <atomic>
@@ -64,8 +65,12 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     CPacketSourceDoc* GetSourceDoc() const;
     CGridCellStore& Cells() { return cells_; }
     // The notice above the grid: why there is no capture, or notes about
-    // adapters; hidden when the capture manager has nothing to say.
+    // adapters; hidden when the capture manager has nothing to say. It is
+    // wrapped to the pane's width and shown whole up to kNoticeLines lines,
+    // the upper row growing to make room; a longer notice scrolls in its box.
+    static constexpr int kNoticeLines = 12;
     wxStaticText* GetNotice() const { return notice_; }
+    wxWindow* GetNoticeBox() const { return noticeBox_; }
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
 
@@ -120,14 +125,19 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     void BuildGrid();
     void WriteNames();
     void ShowNotice();
+    // Wraps the notice to the pane's width and sizes its box; lays the pane
+    // out again unless the pane is about to.
+    void LayOutNotice(bool relayOut);
     size_t SourceCount() const;
     bool IsNameCell(int col, long row) const;
     void SetUpdateSubscription(bool on);
     void ClearSourceViews();
 
     CGridCellStore cells_{kColumns};
+    wxScrolledWindow* noticeBox_ = nullptr;
     wxStaticText* notice_ = nullptr;
     wxString noticeText_;  // unwrapped
+    int noticeWidth_ = 0;  // the pane's width it was wrapped for
     std::atomic<uint32_t> changedMask_{0};
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;

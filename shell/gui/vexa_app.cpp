@@ -261,7 +261,9 @@ bool CVexaApp::InitInstance() {
     CallAfter([frame] {
         if (GetVexaApp() && GetVexaApp()->GetMainFrame() == frame) frame->ShowStartupTip();
     });
-    for (const std::string* note : {&registryNote_, &dataFileNote_, &captureNote_}) {
+    // Why capture is off, or notes about adapters, are the Packet Sources
+    // window's notice; a damaged data file or registry is told at once.
+    for (const std::string* note : {&registryNote_, &dataFileNote_}) {
         if (!note->empty()) CallAfter([this, note] { ShowMessage(*note, false); });
     }
     // Later starts that arrived during start-up, in arrival order.
@@ -473,13 +475,9 @@ void CVexaApp::StartCapture() {
                                         engines_->Scale()};
     CaptureManagerOptions options;
     options.capture = platform::CaptureOptions::FromEnvironment();
+    // Without capture the program still opens stored packet lists; the
+    // Packet Sources window says why there is no capture and how to get it.
     captureManager_.Init(context, options);
-    // Without capture the program still opens stored packet lists; the user
-    // is told why there is no capture and how to get it.
-    if (captureManager_.Status() != CaptureManagerStatus::kCapturing ||
-        !captureManager_.StatusText().empty()) {
-        captureNote_ = captureManager_.StatusText();
-    }
 }
 
 CVexaApp::ShellResult CVexaApp::RunShellCommand() {

@@ -204,12 +204,13 @@ TEST_F(PacketSourcesWindow, StartupHintBuildsTwoRowsPerAdapterInPaletteColours) 
         EXPECT_EQ(CellText(cells, 3, first + 1), std::to_string(info.largestFrame));
         EXPECT_EQ(CellText(cells, 4, first), info.adapterName);
         EXPECT_EQ(CellText(cells, 4, first + 1), info.description);
-        // The name: the user name of the adapter's address, else its number.
+        // The name: the user name of the adapter's address, else the
+        // adapter's own name (never its bare number when it has a name).
         const std::string name = info.macAddressInfo
                                      ? std::string(info.macAddressInfo->GetUserName().view())
-                                     : std::to_string(info.adapterNumber);
-        EXPECT_EQ(CellText(cells, 0, first),
-                  name.empty() ? std::to_string(info.adapterNumber) : name);
+                                     : std::string();
+        ASSERT_FALSE(info.adapterName.empty());
+        EXPECT_EQ(CellText(cells, 0, first), name.empty() ? info.adapterName : name);
     }
 
     // The sinks pane: only the "New..." button.

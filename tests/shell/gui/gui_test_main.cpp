@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     std::ofstream(platform::RegistryStore::DefaultFile(), std::ios::app) << "dword \"broken\"\n";
     const std::string captures = VEXA_CAPTURES_DIR;
     setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
-    unsetenv("VEXA_REPLAY_PACE");
+    // A pace that is no speed: the replay runs as fast as it reads, and the
+    // note about it is a start-up note about capture for the tests to find.
+    setenv("VEXA_REPLAY_PACE", "brisk", 1);
     ::testing::AddGlobalTestEnvironment(new CloseMainWindowAtEnd);
     const int result = RunGuiTests<VexaTestApp>(argc, argv);
     std::filesystem::remove_all(home);
