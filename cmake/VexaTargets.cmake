@@ -35,8 +35,9 @@ set(VEXA_TEST_TIMEOUT 300 CACHE STRING "Seconds a single test may run before CTe
 # mirrored test folder, built from its *_test.cpp files; every GoogleTest case is a
 # CTest test.
 # NEEDS_DISPLAY folders open windows: they bring their own main (gui_test_main.cpp,
-# which starts wx), run one at a time, exit 77 (skipped) without a display, and
-# keep the leak checker quiet about the toolkit's one-time allocations.
+# which starts wx), run one at a time and exit 77 (skipped) without a display.
+# Every program keeps the leak checker quiet about the toolkit's one-time
+# allocations.
 # STRESS folders hold concurrency stress tests, whose suite names end in "Stress"
 # (FixedPoolStress.*): those tests get the label "stress", and the program joins
 # the target vexa_stress_tests, which scripts/test builds and runs once more
@@ -53,13 +54,16 @@ function(vexa_test_folder folder)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock)
     target_compile_definitions(${name} PRIVATE
       VEXA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
-    set(extra_properties RUN_SERIAL TRUE SKIP_RETURN_CODE 77 ENVIRONMENT
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_gui.supp:print_suppressions=0")
+    set(extra_properties RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
   else()
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock_main)
     set(extra_properties)
   endif()
+  # The toolkit libraries keep one-time allocations until exit; headless
+  # programs meet one of them too (fontconfig, which picks the fonts).
+  list(APPEND extra_properties ENVIRONMENT
+       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_gui.supp:print_suppressions=0")
   target_compile_definitions(${name} PRIVATE
     VEXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VEXA_CAPTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/captures"

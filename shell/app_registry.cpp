@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 
 namespace {
@@ -81,6 +82,23 @@ CFontSettings CFontSettings::Load(const CRegistryKey& settings) {
     f.statsFace = ReadRegString(settings, regval::kSFont, kDefaultStatsFace);
     f.statsSize = ReadRegInt(settings, regval::kSFSize, kDefaultStatsSize);
     f.statsSystemFont = ReadRegBool(settings, regval::kSSysFont, false);
+    return f;
+}
+
+CFontSettings CFontSettings::Installed() const {
+    using platform::FontKind;
+    CFontSettings f = *this;
+    // Both dump panes share one size: the decoded text's face decides it.
+    platform::FontChoice dump = platform::InstalledFont(dumpFace, dumpSize, FontKind::kSans);
+    f.dumpFace = dump.face;
+    f.dumpSize = dump.points;
+    f.hexFace = platform::InstalledFont(hexFace, dumpSize, FontKind::kMonospace).face;
+    platform::FontChoice list = platform::InstalledFont(listFace, listSize, FontKind::kSans);
+    f.listFace = list.face;
+    f.listSize = list.points;
+    platform::FontChoice stats = platform::InstalledFont(statsFace, statsSize, FontKind::kSans);
+    f.statsFace = stats.face;
+    f.statsSize = stats.points;
     return f;
 }
 

@@ -84,6 +84,9 @@ struct CFontSettings {
     bool statsSystemFont = false;
 
     static CFontSettings Load(const CRegistryKey& settings);
+    // The same fonts with every face this system lacks replaced by one it
+    // has (its sans, or monospace for the hex pane), at a readable size.
+    CFontSettings Installed() const;
     bool operator==(const CFontSettings&) const = default;
 };
 

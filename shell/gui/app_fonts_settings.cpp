@@ -15,7 +15,7 @@ bool SetStatisticsFont(CGridFontCache& cache, const std::string& face, int point
 }
 
 void LoadPacketListFont(const CRegistryKey& settings, CGridFontCache& cache) {
-    const CFontSettings fonts = CFontSettings::Load(settings);
+    const CFontSettings fonts = CFontSettings::Load(settings).Installed();
     SetPacketListFont(cache, fonts.listFace, fonts.listSize, fonts.listSystemFont);
 }
 

@@ -127,7 +127,8 @@ void CCustomizeFontsPage::CreateControls(wxPanel& panel) {
 
 void CCustomizeFontsPage::OnActivate() {
     if (loaded_) return;
-    const CFontSettings fonts = CFontSettings::Load(frame_.GetSettingsKey());
+    // Faces this system lacks show as the fonts drawn in their place.
+    const CFontSettings fonts = CFontSettings::Load(frame_.GetSettingsKey()).Installed();
     listFont_->SelectFace(fonts.listFace, std::string(CFontSettings::kDefaultListFace));
     dumpFont_->SelectFace(fonts.dumpFace, std::string(CFontSettings::kDefaultDumpFace));
     hexFont_->SelectFace(fonts.hexFace, std::string(CFontSettings::kDefaultHexFace));

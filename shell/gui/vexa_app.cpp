@@ -276,7 +276,7 @@ void CVexaApp::LoadStartupSettings() {
     // The switches are read where they are used; the fonts go to the panes,
     // the packet-list grids and the statistics grids now.
     const CStartupSettings startup = ::LoadStartupSettings(settingsKey_);
-    fontTarget_.LoadDumpFonts(startup.fonts);
+    fontTarget_.LoadDumpFonts(startup.fonts.Installed());
     LoadPacketListFont(settingsKey_, CPacketGrid::PacketListFont());
     CStatGrid::LoadFontSettings(settingsKey_.Key());
 }

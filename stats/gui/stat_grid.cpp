@@ -7,6 +7,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/values/registry_key.h"
+#include "platform/fonts/installed_fonts.h"
 
 namespace {
 
@@ -147,5 +148,8 @@ void CStatGrid::LoadFontSettings(const platform::RegKey& settingsKey) {
         key.ReadInt(kFontSizeValue, points);
         key.ReadInt(kSystemFontValue, system);
     }
-    SetStatisticsFont(face, points, system != 0);
+    // A face this system lacks is drawn with its sans at a readable size.
+    const platform::FontChoice font =
+        platform::InstalledFont(face, points, platform::FontKind::kSans);
+    SetStatisticsFont(font.face, font.points, system != 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/values/registry_key.h"
+#include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
 #include "shell/customize_profiles.h"
@@ -94,6 +95,32 @@ TEST_F(RegistrySettingsTest, StartupSettingsTakeDefaultsForMissingOrUnreadableVa
     EXPECT_EQ(read.fonts.dumpSize, 10);
     EXPECT_EQ(read.fonts.hexFace, "Courier New");
     EXPECT_EQ(read.fonts.statsFace, "Mono");
+}
+
+// The design's Windows faces are not on this system: the fonts used are its
+// own sans and monospace families, the small list and statistics fonts at a
+// readable size; faces that exist are kept as stored.
+TEST_F(RegistrySettingsTest, FacesThisSystemLacksAreReplacedByItsOwn) {
+    const CFontSettings defaults = LoadStartupSettings(settings_).fonts.Installed();
+    const std::string sans = platform::GenericFontFamily(platform::FontKind::kSans);
+    const std::string mono = platform::GenericFontFamily(platform::FontKind::kMonospace);
+    ASSERT_FALSE(sans.empty());
+    ASSERT_FALSE(mono.empty());
+    EXPECT_EQ(defaults.dumpFace, sans);
+    EXPECT_EQ(defaults.dumpSize, 10);
+    EXPECT_EQ(defaults.hexFace, mono);
+    EXPECT_EQ(defaults.listFace, sans);
+    EXPECT_EQ(defaults.listSize, platform::kMinSubstitutePoints);
+    EXPECT_EQ(defaults.statsFace, sans);
+    EXPECT_EQ(defaults.statsSize, platform::kMinSubstitutePoints);
+
+    ASSERT_TRUE(settings_.WriteString("LFont", "Liberation Sans"));
+    ASSERT_TRUE(settings_.WriteDword("LFSize", 7));
+    ASSERT_TRUE(settings_.WriteString("HFont", "Liberation Mono"));
+    const CFontSettings stored = LoadStartupSettings(settings_).fonts.Installed();
+    EXPECT_EQ(stored.listFace, "Liberation Sans");
+    EXPECT_EQ(stored.listSize, 7) << "the user's own choice of an installed face";
+    EXPECT_EQ(stored.hexFace, "Liberation Mono");
 }
 
 // Answers the folder dialog from a script and records what it was shown.

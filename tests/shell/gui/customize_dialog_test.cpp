@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/values/registry_key.h"
+#include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
 #include "shell/customize_frame.h"
@@ -286,9 +287,11 @@ TEST(AppFontSettings, FontsReachTheGridCachesAndHintsOnlyFollowChanges) {
     ASSERT_TRUE(ApplyFontSettings(none, fonts, target));
     EXPECT_TRUE(hints.empty());
 
+    // Nothing stored: the default face, which this system lacks, is drawn
+    // with its sans at a readable size.
     LoadPacketListFont(none, list);
-    EXPECT_EQ(list.GetFaceName(), "Small Fonts");
-    EXPECT_EQ(list.GetPointSize(), 7);
+    EXPECT_EQ(list.GetFaceName(), platform::GenericFontFamily(platform::FontKind::kSans));
+    EXPECT_EQ(list.GetPointSize(), platform::kMinSubstitutePoints);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "foundation/values/size_class_table.h"
 #include "decode/dump_writer.h"
 #include "packetlist/gui/doc_prompt.h"
+#include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "resources/command_ids.h"
 #include "shell/app_registry.h"
@@ -180,7 +181,8 @@ TEST(AppCustomize, FontsComeFromTheSettingsKeyAtStartUpAndTheFontsPageReachesOpe
     EXPECT_EQ(CStatGrid::StatisticsFont().GetPointSize(), 8);
     const DumpWriterSettings dump = app.GetDumpWriterSettings();
     EXPECT_EQ(dump.textFont, "Liberation Sans");
-    EXPECT_EQ(dump.hexFont, "Courier New");
+    // The hex pane's default face is not on this system: its monospace is.
+    EXPECT_EQ(dump.hexFont, platform::GenericFontFamily(platform::FontKind::kMonospace));
     EXPECT_EQ(dump.fontSize, 12);
 
     // A statistics window is open when the fonts page applies a new size.
