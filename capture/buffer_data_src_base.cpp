@@ -203,6 +203,7 @@ void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info,
                           : which == 1 ? address->GetSystemName()
                                        : address->GetUserName();
     cell->SetText(name.c_str());
+    cell->SetAlignment(kUgTextEllipsisMiddle);
     SetTextColorUnlessAutomatic(cell, address->GetColor());
 }
 

@@ -32,11 +32,11 @@ PacketListColumnLayout TakeColumns(const omDir& list, const omDir& root) {
         if (!value->IsOfType(&omDirPListColumnEntry::CreateInstance)) continue;
         const auto& entry = static_cast<const omDirPListColumnEntry&>(*value);
         if (!FindPacketListColumn(entry.ColumnId())) continue;
-        const int fallback = static_cast<int>(entry.DefaultWidth());
+        const int stored =
+            widths ? widths.GetIndexedInt(static_cast<int32_t>(entry.ColumnId()), -1) : -1;
         layout.ids[layout.count] = entry.ColumnId();
-        layout.widths[layout.count] =
-            widths ? widths.GetIndexedInt(static_cast<int32_t>(entry.ColumnId()), fallback)
-                   : fallback;
+        layout.widthStored[layout.count] = stored >= 0;
+        layout.widths[layout.count] = stored >= 0 ? stored : static_cast<int>(entry.DefaultWidth());
         ++layout.count;
     }
     return layout;

@@ -39,6 +39,9 @@ struct PacketListColumnLayout {
     int count = 0;
     uint32_t ids[kMaxPacketListColumns] = {};
     int widths[kMaxPacketListColumns] = {};
+    // Whether a width is one the user gave the column kind; the others are
+    // the column table's defaults, made for the design's list font.
+    bool widthStored[kMaxPacketListColumns] = {};
 };
 
 // The column layout of a view. When the sink has a list too, the two lists

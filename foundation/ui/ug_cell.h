@@ -15,6 +15,9 @@ inline constexpr int kUgAlignCenter = 0x04;
 inline constexpr int kUgAlignTop = 0x08;
 inline constexpr int kUgAlignBottom = 0x10;
 inline constexpr int kUgAlignVCenter = 0x20;
+// A text wider than its cell keeps its beginning and its end, with an
+// ellipsis between: addresses show their distinct end in narrow columns.
+inline constexpr int kUgTextEllipsisMiddle = 0x40;
 
 // Colours are COLORREF values, 0x00BBGGRR.
 using COLORREF = uint32_t;

@@ -154,7 +154,10 @@ void CBasePacketListView::UseLayout(const PacketListColumnLayout& layout) {
     columns_.Apply(DataSource());
     if (!grid_) return;
     grid_->SetNumberCols(layout.count);
-    for (int i = 0; i < layout.count; ++i) grid_->SetColWidth(i, layout.widths[i]);
+    for (int i = 0; i < layout.count; ++i) {
+        grid_->SetColWidth(i, layout.widthStored[i] ? layout.widths[i]
+                                                    : grid_->DefaultColumnWidth(layout.widths[i]));
+    }
     grid_->RedrawAll();
 }
 
@@ -209,6 +212,10 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
             }
             break;
         default:
+            // Names and colours of addresses and protocols are read when a
+            // row is drawn: the visible rows are drawn again, as the
+            // framework repaints a view on any other hint.
+            if (grid_) grid_->RedrawAll();
             break;
     }
 }

@@ -1,7 +1,10 @@
 #include "packetlist/gui/packet_grid.h"
 
+#include <wx/dcclient.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
+
+#include <cmath>
 
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/shape_renderer.h"
@@ -22,6 +25,9 @@ void CPacketGrid::Attach(CBufferDataSrcBase* source, const CPacketListDataSrc* c
 bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
     if (!CreateGrid(parent, id)) return false;
     EnableEditing(false);
+    // The row of the current cell is shown selected as a whole; the current
+    // cell (and with it the column that Up and Down search) stays marked.
+    SetSelectionMode(wxGridSelectRows);
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
         OnKeyUp();
         event.Skip();
@@ -35,6 +41,11 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         // Clicks choose the row; key moves decode on the key's release.
         if (!keyMoved_ && !wxGetKeyState(WXK_SHIFT)) OnLeftClicked(event.GetRow());
         event.Skip();
+        // A plain move selects the row reached, once the grid has moved and
+        // dealt with its own selection; Shift and Ctrl extend or pick rows.
+        if (!wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)) {
+            CallAfter([this, row = event.GetRow()] { SelectCursorRow(row); });
+        }
     });
     return true;
 }
@@ -141,6 +152,23 @@ void CPacketGrid::GotoRow(long row) {
     SetGridCursor(static_cast<int>(row), col);
     MakeCellVisible(static_cast<int>(row), col);
     SelectRow(static_cast<int>(row));
+}
+
+int CPacketGrid::DefaultColumnWidth(int designWidth) const {
+    // The mean width of the characters that addresses and times are made of.
+    static const wxString sample = "0123456789abcdefABCDEF:._";
+    wxClientDC dc(GetGridWindow());
+    dc.SetFont(GetDefaultCellFont());
+    const double charWidth = static_cast<double>(dc.GetTextExtent(sample).x) / sample.length();
+    if (charWidth <= kDesignCharWidth) return designWidth;
+    return static_cast<int>(std::lround(designWidth * charWidth / kDesignCharWidth));
+}
+
+void CPacketGrid::SelectCursorRow(int row) {
+    if (row != GetGridCursorRow() || row < 0 || row >= GetNumberRows()) return;
+    if (IsInSelection(row, std::max(GetGridCursorCol(), 0))) return;
+    ClearSelection();
+    SelectRow(row);
 }
 
 void CPacketGrid::Beep(int, int) { wxBell(); }

@@ -38,6 +38,12 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Changes it; false when nothing changed or the font cannot be made.
     static bool SetPacketListFont(const std::string& face, int points, bool systemFont);
 
+    // A column table's default width (pixels for the design's list font, a
+    // small font of about kDesignCharWidth pixels a character) for the grid's
+    // font: wider fonts get wider columns, so that addresses show whole.
+    static constexpr int kDesignCharWidth = 5;
+    int DefaultColumnWidth(int designWidth) const;
+
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }
     // The new row count; with auto scrolling the last row is brought into view.
@@ -60,6 +66,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
 
   private:
     void ScrollToEnd();
+    // Selects the cursor's row alone, when the cursor is still on `row` and
+    // the row is not selected yet.
+    void SelectCursorRow(int row);
 
     std::unique_ptr<omShapeCellType> shapeType_;
     CBufferDataSrcBase* source_ = nullptr;

@@ -185,7 +185,7 @@ void CPacketListFrame::BindCommands() {
         findDialog_->Show();
     });
     on(kFindNext, [this] {
-        if (!findText_.empty() && !FindInPane(findText_, findDown_)) wxBell();
+        if (!findText_.empty()) Find(findText_, findDown_, this);
     });
     on(kNewWindow, [this] { OpenNewWindow(); });
 
@@ -426,9 +426,15 @@ bool CPacketListFrame::FindInPane(const std::string& text, bool down) {
 }
 
 void CPacketListFrame::OnFind(wxFindDialogEvent& event) {
-    if (!FindInPane(event.GetFindString().utf8_string(), (event.GetFlags() & wxFR_DOWN) != 0)) {
-        wxBell();
-    }
+    Find(event.GetFindString().utf8_string(), (event.GetFlags() & wxFR_DOWN) != 0, findDialog_);
+}
+
+void CPacketListFrame::Find(const std::string& text, bool down, wxWindow* parent) {
+    if (text.empty() || FindInPane(text, down)) return;
+    // Only the selected row's pane is searched: the message says where.
+    DocMessageBox("\"" + text + "\" not found in the " +
+                      (hexFocused_ ? "hex bytes" : "decoded text") + " of the selected packet.",
+                  wxOK | wxICON_INFORMATION, parent);
 }
 
 // --- windows -------------------------------------------------------------------

@@ -83,6 +83,8 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     // Finds text in the decoded-text pane (or the hex pane when it has the
     // focus) from the line after the first visible one; false when not found.
     bool FindInPane(const std::string& text, bool down);
+    // Find and Find Next: the pane search, and a message when nothing is found.
+    void Find(const std::string& text, bool down, wxWindow* parent);
     // The pane that has (or last had) the focus, the decoded text by default.
     CRtfPane* FocusedPane() const;
 

@@ -191,8 +191,11 @@ TEST_F(PacketListColumnSettings, StoredWidthsOfAKindApplyToEveryList) {
     EXPECT_EQ(WidthsOf(Resolve())[1], 200);
     omDir other;
     PutList(other, {7, 10});
-    EXPECT_EQ(WidthsOf(ResolvePacketListColumns(other, omDir(), root_, true)),
-              (std::vector<int>{130, 200}));
+    const PacketListColumnLayout layout = ResolvePacketListColumns(other, omDir(), root_, true);
+    EXPECT_EQ(WidthsOf(layout), (std::vector<int>{130, 200}));
+    // Only the user's width is the user's: the default one follows the font.
+    EXPECT_FALSE(layout.widthStored[0]);
+    EXPECT_TRUE(layout.widthStored[1]);
     EXPECT_EQ(StoredPacketListColumnWidth(root_, 13, 55), 55);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/ui/gui/cell_type_renderer.h"
 
+#include <wx/control.h>
 #include <wx/dc.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
@@ -89,10 +90,15 @@ wxColour CUGCellType::TextColour(const CUGCell& cell, bool selected) {
                                               : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }
 
+wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int align) {
+    if (!(align & kUgTextEllipsisMiddle) || dc.GetTextExtent(text).x <= width) return text;
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
 void CUGCellType::DrawText(wxDC& dc, const wxRect& rect, const CUGCell& cell, bool selected) {
-    const wxString text = CellText(cell);
-    if (text.empty()) return;
     const int align = cell.GetAlignment();
+    const wxString text = FittedText(dc, CellText(cell), rect.width - 2 * kTextMargin, align);
+    if (text.empty()) return;
     const wxCoord textHeight = CharHeight(dc);
     wxCoord y = rect.y + (rect.height - textHeight) / 2;
     if (align & kUgAlignTop) y = rect.y + 1;

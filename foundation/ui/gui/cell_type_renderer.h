@@ -28,6 +28,10 @@ public:
     virtual void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
                                CUGCell* cell);
 
+    // The text as it fits a width in the DC's font: unchanged, or with an
+    // ellipsis in its middle when the alignment asks for it.
+    static wxString FittedText(wxDC& dc, const wxString& text, int width, int align);
+
 protected:
     // The standard pieces that the program's types build on.
     static void DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& cell, bool selected);

@@ -100,8 +100,11 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     CPacketGrid* grid = view_->Grid();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 6);
-    EXPECT_EQ(grid->GetColWidth(0), 130);
-    EXPECT_EQ(grid->GetColWidth(4), 120);
+    // The table's default widths, widened for a list font larger than the
+    // design's.
+    EXPECT_GE(grid->DefaultColumnWidth(130), 130);
+    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(130));
+    EXPECT_EQ(grid->GetColWidth(4), grid->DefaultColumnWidth(120));
     EXPECT_EQ(Heading(view_->DataSource(), 0), "Time  (Length)");
     EXPECT_EQ(Heading(view_->DataSource(), 3), "Type");
     EXPECT_EQ(grid->GetColumnKey(1), 10);
@@ -119,7 +122,7 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     EXPECT_EQ(grid->GetNumberCols(), 6);  // no window touched yet
     view_->OnUpdateHint(nullptr, kHintColumnsReapplied, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 2);
-    EXPECT_EQ(grid->GetColWidth(0), 30);
+    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(30));
     EXPECT_EQ(Heading(view_->DataSource(), 1), "Device");
 }
 

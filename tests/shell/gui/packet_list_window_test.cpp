@@ -4,7 +4,9 @@
 // frame. Runs before the other application tests, which use up the replay.
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/fdrepdlg.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "addressdb/address_info.h"
 #include "addressdb/filter_bit_registry.h"
 #include "capture/buffer_data_src_base.h"
 #include "capture/capture_manager.h"
@@ -25,6 +28,7 @@
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
 #include "decode/packet_record_header.h"
+#include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ug_cell.h"
@@ -429,6 +433,137 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     PumpEvents();
     std::filesystem::remove(kpz);
     std::filesystem::remove(part);
+}
+
+// What a user meets in a list read from a file: the chosen row shown
+// selected as a whole, Find saying when it finds nothing, addresses renamed
+// elsewhere shown at once, the window's document named in the main title,
+// and address columns wide enough for the names they show.
+TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
+    VexaTestApp& app = TestApp();
+    const std::string kpz = TestOutputDir() + "/window_first_use.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + SharedCapture(kReplayFileA) +
+            "'");
+    wxDocument* doc = app.OpenDocumentFile(kpz);
+    CPacketListFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    CPacketGrid* grid = view->Grid();
+    ASSERT_GE(grid->GetNumberRows(), 3);
+    const int cols = grid->GetNumberCols();
+    auto wholeRowSelected = [&](int row) {
+        for (int col = 0; col < cols; ++col) {
+            if (!grid->IsInSelection(row, col)) return false;
+        }
+        return true;
+    };
+
+    // A click selects the whole row; a cursor move selects the row reached
+    // alone, and the current cell stays where the keys put it.
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 1));
+    EXPECT_TRUE(wholeRowSelected(1));
+    grid->SetGridCursor(1, 2);
+    grid->MoveCursorDown(false);
+    PumpEvents();
+    EXPECT_EQ(grid->GetGridCursorRow(), 2);
+    EXPECT_EQ(grid->GetGridCursorCol(), 2);
+    EXPECT_TRUE(wholeRowSelected(2));
+    EXPECT_FALSE(grid->IsInSelection(1, 0));
+
+    // The main window names the active window's document.
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(app.GetMainFrame()->GetTitle(), "Vexa - " + doc->GetUserReadableName());
+
+    // Find: a text of the decoded packet is found silently, any other is
+    // said not to be there; Find Next repeats the search.
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 0));
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        told.push_back(text);
+        return static_cast<int>(wxOK);
+    });
+    auto command = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(id));
+        frame->GetEventHandler()->ProcessEvent(event);
+    };
+    command(plcmd::kFind);
+    wxFindReplaceDialog* find = nullptr;
+    // A document window is no top-level window: the dialog is the main window's.
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxFindReplaceDialog*>(window)) find = dialog;
+    }
+    ASSERT_NE(find, nullptr) << "Find opens its dialog";
+    auto search = [&](const char* text) {
+        wxFindDialogEvent event(wxEVT_FIND, find->GetId());
+        event.SetEventObject(find);
+        event.SetFindString(text);
+        event.SetFlags(wxFR_DOWN);
+        find->GetEventHandler()->ProcessEvent(event);
+    };
+    search("IGMP");
+    EXPECT_TRUE(told.empty());
+    search("no such text in this packet");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"no such text in this packet\" not found"), std::string::npos)
+        << told[0];
+    command(plcmd::kFindNext);
+    EXPECT_EQ(told.size(), 2u);
+    find->Close(true);
+    PumpEvents();
+
+    // Renaming the source address of the first row (as the address dialog
+    // does) redraws the visible rows at once, with the new name.
+    CPacketDecodeInfo* info = view->DataSource().GetRowDecodeInfo(0);
+    ASSERT_NE(info, nullptr);
+    auto* source = dynamic_cast<CAddrInfo*>(info->l2Source);
+    info->Release();
+    ASSERT_NE(source, nullptr);
+    int paints = 0;
+    grid->GetGridWindow()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    grid->Update();
+    PumpEvents();
+    paints = 0;
+    source->SetUserName("renamed-host");
+    app.UpdateAllDocumentViews(nullptr, 3, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return paints > 0; }, 2000)) << "the rows were not drawn again";
+    EXPECT_EQ(CellText(view->DataSource(), 1, 0), "renamed-host");
+    source->SetUserName("");
+
+    // Addresses of the default columns fit their columns in the list's font,
+    // or show their beginning and their distinct end around an ellipsis.
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    for (int col : {1, 2}) {
+        const int room = grid->GetColSize(col) - 6;  // 3 pixels in from either side
+        for (int row = 0; row < grid->GetNumberRows(); ++row) {
+            CUGCell cell;
+            view->DataSource().GetCell(col, row, &cell);
+            const wxString text = wxString::FromUTF8(cell.GetText() ? cell.GetText() : "");
+            const wxString shown = CUGCellType::FittedText(dc, text, room, cell.GetAlignment());
+            EXPECT_LE(dc.GetTextExtent(shown).x, room) << col << "," << row << ": " << text;
+            EXPECT_TRUE(shown.EndsWith(text.Right(6))) << shown;
+        }
+    }
+    SaveScreenshot(frame, "packet_list_first_use.png");
+    frame->Close(true);
+    PumpEvents();
+    std::filesystem::remove(kpz);
+}
+
+// A capture file opened as a document says how to look at it instead.
+TEST(PacketListWindow, OpeningACaptureFileNamesTheWaysToLookAtIt) {
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        told.push_back(text);
+        return static_cast<int>(wxOK);
+    });
+    EXPECT_EQ(TestApp().OpenDocumentFile(SharedCapture(kReplayFileA)), nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("vexa-dump --save"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("VEXA_REPLAY="), std::string::npos) << told[0];
 }
 
 // A view filter rejecting every protocol empties its window only; removing
