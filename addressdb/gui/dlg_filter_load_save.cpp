@@ -59,6 +59,8 @@ void CDlgFilterLoadSave::CreateControls(wxPanel& panel) {
     list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 180),
                            wxLC_REPORT | wxLC_EDIT_LABELS | wxLC_SINGLE_SEL);
     list_->AppendColumn("Name", wxLIST_FORMAT_LEFT, 200);
+    // The list scrolls: it asks for the room of its name column only.
+    list_->SetMinSize(wxSize(200, 180));
     body->Add(list_, 1, wxEXPAND | wxRIGHT, 6);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     auto* create = new wxButton(&panel, kCreateId, "&Create New");

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint32_t kStrCommonGroup = 128;
+constexpr int kListMinWidth = 160;
+constexpr int kListMinHeight = 120;
 
 }  // namespace
 
@@ -110,6 +112,9 @@ void CDlgColumnSettingsBase::CreateControls(wxPanel& panel) {
     valueList_ = new wxListCtrl(&panel, kIdValueList, wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_NO_HEADER);
     valueList_->InsertColumn(0, wxString());
+    // Both lists scroll: they ask for no more room than a few rows of names,
+    // whatever their contents would fill.
+    valueList_->SetMinSize(wxSize(kListMinWidth, kListMinHeight));
     values->Add(valueList_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -125,6 +130,7 @@ void CDlgColumnSettingsBase::CreateControls(wxPanel& panel) {
     columns->Add(new wxStaticText(&panel, kIdColumnsLabel, "Columns:"), 0, wxBOTTOM, 2);
     grid_ = new CColumnSettingsGrid();
     grid_->Create(&panel, kIdColumnGrid, GridHeading(), GridColumnWidth());
+    grid_->SetMinSize(wxSize(kListMinWidth, kListMinHeight));
     columns->Add(grid_, 1, wxEXPAND);
 
     separators_[0] =

@@ -103,12 +103,16 @@ CVexaSettingsDlg::CVexaSettingsDlg(CVexaSettingsManager& manager, wxWindow* pare
                                    omDir* appTree)
     : omSettingsDlg(Restore(manager, appTree), parent), appTree_(appTree) {
     SetIcon(ResourceIcon(kIconId));
-    const int barWidth =
-        appTree ? appTree->GetSubDir(kSettingsManagerStateDir).GetInt("vw", kDefaultBarWidth)
-                : kDefaultBarWidth;
+    // The width the user left the bar at; on first use one that shows every
+    // page name whole.
+    const omDir state =
+        appTree ? appTree->GetSubDir(kSettingsManagerStateDir) : omDir();
+    const int barWidth = state.GetInt(
+        "vw", std::max(kDefaultBarWidth, GetPageBar()->FittingWidth()));
     if (barWidth > 0) {
         GetPageBar()->SetMinSize(wxSize(barWidth, -1));
         Layout();
+        GrowToFit();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -132,6 +133,23 @@ void omSettingsDlg::RestoreRect() {
 
 wxWindow* omSettingsDlg::GetPageParent() const { return pageArea_; }
 
+void omSettingsDlg::GrowToFit() {
+    // A page needs its controls' room, the bar its names' width: the window
+    // grows to what the layout needs (never beyond the screen's work area),
+    // and never shrinks under the user's hands.
+    pageArea_->InvalidateBestSize();
+    const wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
+    wxSize size = GetSize();
+    if (needed.x <= size.x && needed.y <= size.y) return;
+    size.IncTo(needed);
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    size.DecTo(area.GetSize());
+    SetSize(size);
+    Layout();
+}
+
 void omSettingsDlg::OnBarChanged() { bar_->ShowGroups(manager_.GetBar()); }
 
 void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
@@ -143,6 +161,7 @@ void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
         wxPage->GetWindow()->SetFocus();
     }
     pageArea_->Layout();
+    GrowToFit();
     if (const auto position = manager_.GetBarPosition(page)) {
         bar_->SelectPage(SettingsBarGroup(*position), SettingsBarItem(*position));
         caption_->SetLabel(

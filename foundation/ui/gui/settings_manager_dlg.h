@@ -44,6 +44,9 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     // Where page windows live.
     wxWindow* GetPageParent() const;
     omSettingsPageBarCtrl* GetPageBar() const { return bar_; }
+    // Grows the window until the active page and the bar fit (after a page
+    // is shown, or the bar's width changed).
+    void GrowToFit();
     wxStaticText* GetCaption() const { return caption_; }
 
     // Replace the file dialog and the message box (scripted runs).

@@ -1,8 +1,15 @@
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
 
+#include <wx/settings.h>
+
+#include <algorithm>
+
 #include "foundation/ui/settings_page.h"
 
 namespace {
+
+// The tree's frame and the margins around an item's text.
+constexpr int kFrameMargin = 12;
 
 // Which page an item of the bar stands for.
 class BarItemData : public wxTreeItemData {
@@ -41,6 +48,23 @@ void omSettingsPageBarCtrl::ShowGroups(const std::vector<omSettingsBarGroup>& gr
         }
     }
     quiet_ = false;
+}
+
+int omSettingsPageBarCtrl::FittingWidth() const {
+    // Groups sit one indent in (their expander), pages two; the rest is the
+    // frame, the text's margins and room for a vertical scroll bar.
+    const int indent = static_cast<int>(GetIndent());
+    const int scrollBar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
+    int widest = 0;
+    for (const wxTreeItemId& branch : groups_) {
+        widest = std::max(widest, GetTextExtent(GetItemText(branch)).x + indent);
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = GetFirstChild(branch, cookie); child.IsOk();
+             child = GetNextChild(branch, cookie)) {
+            widest = std::max(widest, GetTextExtent(GetItemText(child)).x + 2 * indent);
+        }
+    }
+    return widest + indent + scrollBar + kFrameMargin;
 }
 
 wxTreeItemId omSettingsPageBarCtrl::FindItem(int group, int item) const {

@@ -28,6 +28,8 @@ class omSettingsPageBarCtrl : public wxTreeCtrl {
     // The open group, -1 for none.
     int GetOpenGroup() const;
     std::string ItemText(int group, int item) const;
+    // The width that shows every group and page name whole.
+    int FittingWidth() const;
 
   private:
     wxTreeItemId FindItem(int group, int item) const;

@@ -73,6 +73,44 @@ TEST(AppSettingsDialog, ReopensOnThePageShownLastWhereItWasClosed) {
     PumpEvents();
 }
 
+// Every page of the program, on first use: the window grows until the page
+// and the page bar fit, with the buttons below inside the window.
+TEST(AppSettingsDialog, EveryPageFitsOnFirstUse) {
+    CVexaSettingsManager manager;
+    bool first = true;
+    for (const auto& page : manager.GetPages()) {
+        ASSERT_TRUE(manager.AddVisiblePage(page->GetKey(), first));
+        first = false;
+    }
+    omDir tree;
+    omSettingsDlg* dialog = manager.ShowModeless(nullptr, &tree);
+    PumpEvents();
+    const omSettingsPageBarCtrl* bar = dialog->GetPageBar();
+    EXPECT_GE(bar->GetSize().x, bar->FittingWidth()) << "page names are shown whole";
+    const auto& groups = manager.GetBar();
+    int pages = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t i = 0; i < groups[g].pages.size(); ++i, ++pages) {
+            ASSERT_TRUE(manager.ActivatePage(static_cast<int>(g), static_cast<int>(i)));
+            PumpEvents();
+            const std::string key = groups[g].pages[i]->GetKey();
+            auto* page = dynamic_cast<omSettingsWxPage*>(groups[g].pages[i]);
+            ASSERT_NE(page, nullptr) << key;
+            const wxWindow* window = page->GetWindow();
+            ASSERT_NE(window, nullptr) << key;
+            EXPECT_GE(window->GetSize().x, window->GetBestSize().x) << key;
+            EXPECT_GE(window->GetSize().y, window->GetBestSize().y) << key;
+            const wxWindow* help = dialog->FindWindow(wxID_HELP);
+            ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(help->GetRect())) << key;
+        }
+    }
+    EXPECT_EQ(pages, static_cast<int>(manager.GetPages().size()));
+    SaveScreenshot(dialog, "settings_dialog_last_page.png");
+    dialog->OnCancel();
+    PumpEvents();
+}
+
 bool ScriptedBrowser(std::string& out, const std::string& title, const std::string& initial,
                      wxWindow*) {
     out = initial + "/picked";
