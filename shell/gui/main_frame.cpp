@@ -108,6 +108,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
                                     wxSize(900, 650))) {
         return false;
     }
+    baseTitle_ = title;
     profiles_ = std::make_unique<CCustomizeProfiles>(owner_.GetRegistryStore(),
                                                      owner_.GetRegistryBasePath());
     SetIcon(MainIcon());
@@ -126,6 +127,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         UpdateKeyIndicators();
+        UpdateFrameTitle();
     });
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -308,6 +310,18 @@ void CMainFrame::PostDocumentReply(uint32_t reply, wxDocument* doc) {
         if (!manager || !manager->GetDocuments().Member(doc)) return;
         UpdateAllViewsWithHint(doc, nullptr, hint, nullptr);
     });
+}
+
+wxString CMainFrame::FrameTitle() const {
+    const auto* child = dynamic_cast<const wxDocMDIChildFrame*>(GetActiveChild());
+    wxDocument* doc = child ? child->GetDocument() : nullptr;
+    if (!doc) return baseTitle_;
+    return baseTitle_ + " - " + doc->GetUserReadableName();
+}
+
+void CMainFrame::UpdateFrameTitle() {
+    const wxString title = FrameTitle();
+    if (GetTitle() != title) SetTitle(title);
 }
 
 void CMainFrame::ShowStartupTip() {

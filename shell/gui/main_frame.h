@@ -115,6 +115,10 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     void PostDocumentReply(uint32_t reply, wxDocument* doc);
     // The tip of the day at the end of start-up.
     void ShowStartupTip();
+    // The title the window shows: the program's title, and the name of the
+    // active document window's document after a dash. Kept current on idle.
+    wxString FrameTitle() const;
+    void UpdateFrameTitle();
 
     // Restores the bars' layout, the window placement, Topmost and HideMin
     // (before the frame is first shown); stores them (when it closes).
@@ -187,6 +191,7 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
 
     IF_MainFrameOwner& owner_;
     CWorkerThread worker_;
+    wxString baseTitle_;
     wxAuiToolBar* standardBar_ = nullptr;
     wxAuiToolBar* packetListBar_ = nullptr;
     std::unique_ptr<TrayIcon> tray_;

@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/utils.h>
@@ -18,6 +19,7 @@
 
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
+#include "capture/gui/packet_source_view.h"
 #include "foundation/ui/settings_manager.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
@@ -64,6 +66,22 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     EXPECT_EQ(sources->SourceCount(), 2u);
     EXPECT_NE(app.GetSinkView(), nullptr);
     EXPECT_NE(frame->WorkerId(), 0u);
+    // Without a document window the title is the program's.
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(frame->GetTitle(), "Vexa");
+    // Notes about capture are the Packet Sources window's notice, wrapped to
+    // the pane and above its grid; no message box tells them at start.
+    auto* sourceView =
+        dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
+    ASSERT_NE(sourceView, nullptr);
+    const wxStaticText* notice = sourceView->GetNotice();
+    ASSERT_TRUE(notice->IsShownOnScreen());
+    EXPECT_NE(notice->GetLabel().Find("VEXA_REPLAY_PACE"), wxNOT_FOUND) << notice->GetLabel();
+    const wxWindow* box = sourceView->GetNoticeBox();
+    const wxWindow* grid = sourceView->GetGrid();
+    EXPECT_LE(box->GetPosition().y + box->GetSize().y, grid->GetPosition().y);
+    EXPECT_GT(grid->GetSize().y, 0);
+    EXPECT_LE(notice->GetSize().x, box->GetClientSize().x) << "wrapped to the pane's width";
     // The damaged registry line and data file the test left were kept aside,
     // and the user told once of each; the registry file is sound again.
     ASSERT_EQ(app.messages.size(), 2u);
