@@ -96,7 +96,8 @@ class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAp
         return runSettings ? runSettings(manager) : wxID_CANCEL;
     }
     bool IsAutomaticMode() const override { return automaticMode; }
-    bool IsAutoStart() const override { return false; }
+    bool IsAutoStart() const override { return autoStart; }
+    bool IsEasyStatistics() const override { return easyStatistics; }
     void UpdateAllDocumentViews(wxView*, uint32_t hint, wxObject*) override {
         broadcasts.push_back(hint);
     }
@@ -135,6 +136,8 @@ class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAp
     omDir settings;
     RecordingHelpService help;
     bool automaticMode = false;
+    bool autoStart = true;  // the program's default
+    bool easyStatistics = true;  // the program's default
     std::vector<uint32_t> broadcasts;
     std::vector<std::pair<uint32_t, void*>> posted;
     std::vector<WorkerPost> worker;

@@ -45,6 +45,9 @@ class CCaptureAppContext {
     virtual bool IsAutomaticMode() const = 0;
     // "AutoStart": new documents start collecting at once.
     virtual bool IsAutoStart() const = 0;
+    // "EasyStats" (on unless the user turned it off): statistics types go by
+    // their short names in titles and reports.
+    virtual bool IsEasyStatistics() const { return true; }
 
     // UpdateAllViews on the Packet Sources document and every document of the
     // live and file packet-list, statistics and load-over-time templates.

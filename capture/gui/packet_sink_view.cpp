@@ -12,6 +12,7 @@
 #include "capture/gui/packet_source_view.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
 
@@ -261,7 +262,8 @@ wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
     CCaptureAppContext* context = GetCaptureAppContext();
     if (doc && context && context->IsAutoStart()) {
         if (wxView* first = doc->GetFirstView()) {
-            first->QueueEvent(new wxCommandEvent(wxEVT_MENU, kCmdAutoStartCollection));
+            first->QueueEvent(
+                new wxCommandEvent(wxEVT_MENU, cmd::WxIdFromCommand(kCmdAutoStartCollection)));
         }
     }
     return doc;

@@ -1,6 +1,7 @@
 #include "packetlist/gui/capture_doc_base.h"
 
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "capture/packet_source.h"
 #include "capture/tick_notification_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/packet_sink_doc_template.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -91,9 +94,35 @@ void vexaBaseDoc<TBase>::SetPacketSink(CPacketSink* sink) {
 }
 
 template <typename TBase>
+bool vexaBaseDoc<TBase>::OnNewDocument() {
+    if (!TBase::OnNewDocument()) return false;
+    if (auto* sinkTemplate = dynamic_cast<CPacketSinkDocTemplate*>(this->GetDocumentTemplate())) {
+        SetDocumentTitle(sinkTemplate->NextDefaultTitle());
+    }
+    return true;
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::SetDocumentTitle(const wxString& title) {
+    this->SetTitle(title);
+    for (wxView* view : this->GetViewsVector()) view->OnChangeFilename();
+}
+
+template <typename TBase>
 bool vexaBaseDoc<TBase>::OnSaveModified() {
     if (context_ && context_->IsAutomaticMode()) return true;
-    return TBase::OnSaveModified();
+    if (!this->IsModified()) return true;
+    const std::string text = "Save changes to " + this->GetUserReadableName().utf8_string() + "?";
+    const long style = wxYES_NO | wxCANCEL | wxICON_EXCLAMATION;
+    switch (DocMessageBox(text, style, this->GetDocumentWindow())) {
+        case wxYES:
+            return this->Save();
+        case wxNO:
+            this->Modify(false);
+            return true;
+        default:
+            return false;
+    }
 }
 
 template <typename TBase>

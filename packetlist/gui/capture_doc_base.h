@@ -98,7 +98,15 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
     // Apply pressed on a page (its key), or OK after an Apply (null).
     virtual void OnSettingsApplied(const char* pageKey) {}
 
-    // In automatic mode a modified document closes without asking.
+    // The framework's new document, titled with its template's next default
+    // title.
+    bool OnNewDocument() override;
+    // Sets the title and shows it in the document's windows.
+    void SetDocumentTitle(const wxString& title);
+
+    // A modified document asks whether to save it first: Yes saves (a failed
+    // or cancelled save keeps it open), No drops the changes, Cancel keeps
+    // it open. In automatic mode it closes without asking.
     bool OnSaveModified() override;
 
     void OnStartCollect();

@@ -16,6 +16,7 @@
 #include "decode/dump_writer.h"
 #include "foundation/ui/settings_manager.h"
 #include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/capture_doc_menu.h"
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"
@@ -223,9 +224,7 @@ void CPacketListFrame::BindCommands() {
 
 void CPacketListFrame::BuildMenuBar() {
     using namespace plcmd;
-    CCaptureAppContext* context = GetCaptureAppContext();
-    wxMenuBar* bar = context ? context->CreateDocumentMenuBar() : nullptr;
-    if (!bar) bar = new wxMenuBar;
+    wxMenuBar* bar = CreateCaptureDocMenuBar({.emptyBuffer = true, .properties = true});
 
     auto* edit = new wxMenu;
     edit->Append(WxId(kCopy), "&Copy\tCtrl+C");
@@ -233,15 +232,7 @@ void CPacketListFrame::BuildMenuBar() {
     edit->AppendSeparator();
     edit->Append(WxId(kFind), "&Find...\tCtrl+F");
     edit->Append(WxId(kFindNext), "Find &Next\tF3");
-
-    auto* capture = new wxMenu;
-    capture->Append(WxId(doccmd::kStartCollect), "&Start");
-    capture->Append(WxId(doccmd::kStopCollect), "S&top");
-    capture->AppendSeparator();
-    capture->Append(WxId(doccmd::kCaptureSettings), "Capture &Settings...");
-    capture->Append(WxId(doccmd::kEmptyBuffer), "&Empty Buffer");
-    capture->AppendSeparator();
-    capture->Append(WxId(doccmd::kProperties), "&Properties...");
+    InsertMenuAfterFile(*bar, edit, "&Edit");
 
     auto* list = new wxMenu;
     list->AppendRadioItem(WxId(kLevelMinimum), "&Minimum");
@@ -259,18 +250,11 @@ void CPacketListFrame::BuildMenuBar() {
     list->Append(WxId(kRemoveAllBookmarks), "&Remove all Bookmarks");
     list->AppendSeparator();
     list->Append(WxId(kSetTimeOrigin), "Set Relative Time Origin\tCtrl+0");
+    InsertMenuBeforeWindow(*bar, list, "&Packet List");
 
-    const int file = bar->FindMenu("File");
-    bar->Insert(file == wxNOT_FOUND ? 0 : static_cast<size_t>(file) + 1, edit, "&Edit");
     const int window = bar->FindMenu("Window");
-    if (window == wxNOT_FOUND) {
-        bar->Append(capture, "&Capture");
-        bar->Append(list, "&Packet List");
-    } else {
-        bar->Insert(static_cast<size_t>(window), capture, "&Capture");
-        bar->Insert(static_cast<size_t>(window) + 1, list, "&Packet List");
-        wxMenu* windows = bar->GetMenu(static_cast<size_t>(window) + 2);
-        windows->Insert(0, WxId(kNewWindow), "&New Window");
+    if (window != wxNOT_FOUND) {
+        bar->GetMenu(static_cast<size_t>(window))->Insert(0, WxId(kNewWindow), "&New Window");
     }
     SetMenuBar(bar);
 }

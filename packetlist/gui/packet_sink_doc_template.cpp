@@ -12,6 +12,10 @@ CPacketSinkDocTemplate::CPacketSinkDocTemplate(
                     viewTypeName, docClass, viewClass, flags),
       frameClass_(frameClass) {}
 
+wxString CPacketSinkDocTemplate::NextDefaultTitle() {
+    return GetDocumentName() + wxString::Format("%d", ++untitledCount_);
+}
+
 wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
                                                              const std::string& path,
                                                              bool makeVisible) {

@@ -27,6 +27,9 @@ class CPacketSinkDocTemplate : public wxDocTemplate {
                                                  bool makeVisible);
 
     wxClassInfo* GetFrameClassInfo() const { return frameClass_; }
+    // The title of the next new document: the document name and a running
+    // number of the template's new documents from 1 ("PacketList1").
+    wxString NextDefaultTitle();
     // Whether the open in progress wants its frame shown.
     bool OpeningVisible() const { return visible_; }
 
@@ -37,6 +40,7 @@ class CPacketSinkDocTemplate : public wxDocTemplate {
     wxClassInfo* frameClass_;
     CPacketSink* parked_ = nullptr;
     bool visible_ = true;
+    int untitledCount_ = 0;
 };
 
 // Packet lists: the parked sink goes to the vexaBaseDoc<CRichEditDoc> document.

@@ -171,7 +171,18 @@ void CVexaDoc::SetPacketSink(CPacketSink* sink) {
 }
 
 void CVexaDoc::PacketCallback(void* owner, CPacket* packet) {
-    static_cast<CVexaDoc*>(owner)->OnSinkPacket(packet);
+    auto* doc = static_cast<CVexaDoc*>(owner);
+    doc->unsavedPackets_.store(true, std::memory_order_relaxed);
+    doc->OnSinkPacket(packet);
+}
+
+bool CVexaDoc::IsModified() const {
+    return vexaBaseDoc::IsModified() || unsavedPackets_.load(std::memory_order_relaxed);
+}
+
+void CVexaDoc::Modify(bool modified) {
+    if (!modified) unsavedPackets_.store(false, std::memory_order_relaxed);
+    vexaBaseDoc::Modify(modified);
 }
 
 void CVexaDoc::DropCallback(void* owner, void* item, CPacketDecodeInfo*) {
@@ -352,6 +363,8 @@ void CVexaDoc::OnEmptyBuffer() {
         std::lock_guard hub(CNotificationHub::Lock());
         sink->ClearBuffer();
     }
+    // No packet is left to lose.
+    unsavedPackets_.store(false, std::memory_order_relaxed);
     {
         std::lock_guard guard(lock_);
         for (CPacketViewContainer* container : containers_) {
@@ -367,9 +380,14 @@ void CVexaDoc::OnEmptyBuffer() {
 void CVexaDoc::OnProperties() {
     CDlgFileProperties dialog(GetDocumentWindow(), computerName, date, comment);
     if (dialog.ShowModal() != wxID_OK) return;
+    if (dialog.ComputerName() == computerName && dialog.Date() == date &&
+        dialog.Comment() == comment) {
+        return;
+    }
     computerName = dialog.ComputerName();
     date = dialog.Date();
     comment = dialog.Comment();
+    Modify(true);
 }
 
 // --- saving -----------------------------------------------------------------------

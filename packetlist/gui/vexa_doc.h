@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -208,6 +209,10 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     bool DeleteContents() override;
     bool DoSaveDocument(const wxString& file) override;
     bool DoOpenDocument(const wxString& file) override;
+    // Packets collected since the last save make the document modified, as
+    // edited notes do; saving or answering No to the save check clears both.
+    bool IsModified() const override;
+    void Modify(bool modified) override;
 
   protected:
     // The sink callbacks the concrete kinds register.
@@ -237,6 +242,8 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     CLargeMappedFile mappedFile_;
     CTimeReference time_;
     bool bytesLostReported_ = false;
+    // Set on the capture thread for every packet the sink keeps.
+    std::atomic<bool> unsavedPackets_{false};
 };
 
 // The iterator over the rows of the main frame's active packet-list frame

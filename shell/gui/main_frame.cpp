@@ -140,6 +140,14 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
         Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, WxId(command));
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, WxId(command));
     }
+    // Greyed unless the active document takes them (its handlers come first):
+    // Save and Save As; and always the window arrangements, which tabbed
+    // document windows do not have, and the print set-up of a program that
+    // prints nothing.
+    for (int command : {kCmdFileSave, kCmdFileSaveAs, kCmdWindowCascade, kCmdWindowTile,
+                        kCmdWindowArrange, kCmdFilePrintSetup}) {
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
+    }
 
     // The worker starts once the frame is the application's main window; a
     // worker that cannot start leaves nothing to post to.

@@ -68,7 +68,7 @@ wxMenuBar* CreateMainMenuBar() {
                     {kCmdFileNewScheduledCollector, "New Sc&heduled Collector\tCtrl+D"},
                     {0, nullptr},
                     {kCmdFileOpen, "&Open...\tCtrl+O"},
-                    {kCmdFileClose, "&Close"},
+                    {kCmdFileClose, "&Close\tCtrl+F4"},
                     {kCmdFileSave, "&Save\tCtrl+S"},
                     {kCmdFileSaveAs, "Save &As..."},
                     {0, nullptr},
@@ -122,7 +122,8 @@ std::vector<CShortcutKey> DefaultShortcutKeys() {
         {kCmdFileNewPacketList, "Ctrl+N"},        {kCmdFileNewStatistics, "Ctrl+T"},
         {kCmdFileNewLoadOverTime, "Ctrl+H"},      {kCmdFileNewReport, "Ctrl+R"},
         {kCmdFileNewScheduledCollector, "Ctrl+D"}, {kCmdFileNewWebLogger, "Ctrl+W"},
-        {kCmdFileOpen, "Ctrl+O"},                 {kCmdFileSave, "Ctrl+S"},
+        {kCmdFileOpen, "Ctrl+O"},                 {kCmdFileClose, "Ctrl+F4"},
+        {kCmdFileSave, "Ctrl+S"},
     };
 }
 

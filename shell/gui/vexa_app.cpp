@@ -97,7 +97,14 @@ class CVexaDocManager : public wxDocManager {
   public:
     // The base would make its file history while it is constructed, before
     // this class's own can be asked for.
-    CVexaDocManager() : wxDocManager(0, false) { Initialize(); }
+    CVexaDocManager() : wxDocManager(0, false) {
+        Initialize();
+        // File > Close closes the active document window's document after
+        // its save check; greyed while there is none.
+        const int close = cmd::WxIdFromCommand(kCmdFileClose);
+        Bind(wxEVT_MENU, &wxDocManager::OnFileClose, this, close);
+        Bind(wxEVT_UPDATE_UI, &wxDocManager::OnUpdateDisableIfNoDoc, this, close);
+    }
     wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory; }
 };
 
@@ -213,7 +220,7 @@ bool CVexaApp::InitInstance() {
     // Statistics switch says.
     for (const auto& page : settingsManager_->GetPages()) {
         if (auto* stats = dynamic_cast<CDlgStatColumnSettingsBase*>(page.get())) {
-            stats->SetEasyModeQuery([this] { return ReadSetting("EasyStats", 1) != 0; });
+            stats->SetEasyModeQuery([this] { return IsEasyStatistics(); });
         }
     }
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
@@ -411,6 +418,10 @@ int CVexaApp::RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) {
 
 bool CVexaApp::IsAutoStart() const {
     return ReadRegBool(settingsKey_, regval::kAutoStart, true);
+}
+
+bool CVexaApp::IsEasyStatistics() const {
+    return ReadRegBool(settingsKey_, regval::kEasyStats, true);
 }
 
 int CVexaApp::ReadSetting(const char* name, int fallback) {

@@ -68,6 +68,7 @@ class CVexaApp : public wxApp,
     int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override;
     bool IsAutomaticMode() const override { return automatic_; }
     bool IsAutoStart() const override;
+    bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
     bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
 #include "foundation/values/hash_array.h"
 #include "packetlist/gui/doc_prompt.h"
@@ -74,9 +75,11 @@ CStatDataSrc* CPacketStatDoc::CreateViewDataSource() {
 }
 
 void CPacketStatDoc::SetTitleFromModule() {
-    if (CStatCollectorBase* collector = module_.Collector()) {
-        SetTitle(wxString::FromUTF8(collector->GetStatType().title));
-    }
+    CStatCollectorBase* collector = module_.Collector();
+    if (!collector) return;
+    const CCaptureAppContext* context = Context();
+    const bool easy = context ? context->IsEasyStatistics() : kEasyStatsDefault;
+    SetDocumentTitle(wxString::FromUTF8(collector->GetStatType().GetDisplayName(easy)));
 }
 
 void CPacketStatDoc::AddStatView(CPacketStatView* view) {
@@ -118,6 +121,18 @@ void CPacketStatDoc::UpdateViewsOnTick() {
     CStatCollectorBase* collector = module_.Collector();
     if (!collector) return;
     collector->Tick();
+    for (CPacketStatView* view : views_) {
+        if (CStatDataSrc* source = view->DataSource()) source->Refresh();
+    }
+}
+
+void CPacketStatDoc::OnCollectStopped() {
+    if (IsClosing()) return;
+    std::lock_guard hub(CNotificationHub::Lock());
+    std::lock_guard guard(lock_);
+    CStatCollectorBase* collector = module_.Collector();
+    if (!collector) return;
+    collector->CloseFinalInterval();
     for (CPacketStatView* view : views_) {
         if (CStatDataSrc* source = view->DataSource()) source->Refresh();
     }

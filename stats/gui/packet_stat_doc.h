@@ -57,6 +57,9 @@ class CPacketStatDoc : public vexaBaseDoc<wxDocument>, public StatCollectorOwner
     // vexaBaseDoc.
     void SetPacketSink(CPacketSink* sink) override;
     void UpdateViewsOnTick() override;
+    // The packets taken since the last tick and the open interval reach the
+    // totals, so that they hold everything collected.
+    void OnCollectStopped() override;
     int GetTickSource() override { return 2; }
     bool SupportsSettingsApply() override { return true; }
     void OnSettingsApplied(const char* pageKey) override;

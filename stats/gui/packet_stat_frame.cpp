@@ -1,6 +1,10 @@
 #include "stats/gui/packet_stat_frame.h"
 
+#include <wx/menu.h>
+
 #include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/capture_doc_menu.h"
+#include "resources/command_ids.h"
 #include "stats/gui/packet_stat_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketStatFrame, wxDocMDIChildFrame);
@@ -11,6 +15,11 @@ bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, co
                                     wxSize(kWidth, kHeight))) {
         return false;
     }
+    auto* edit = new wxMenu;
+    edit->Append(cmd::WxIdFromCommand(CPacketStatView::kCopyCommand), "&Copy\tCtrl+C");
+    wxMenuBar* bar = CreateCaptureDocMenuBar({.emptyBuffer = true, .properties = false});
+    InsertMenuAfterFile(*bar, edit, "&Edit");
+    SetMenuBar(bar);
     return FillFrameWithView(*this, document, view, wxCLASSINFO(CPacketStatView));
 }
 

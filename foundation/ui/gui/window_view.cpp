@@ -52,7 +52,10 @@ bool FillFrameWithView(wxDocMDIChildFrame& frame, wxDocument* document, omWindow
         view = CreateViewFromContext({viewClass, document}, &frame, &frame);
         if (!view) return false;
     }
+    // Both ways: a view that goes takes its frame with it, and the frame
+    // forwards no event to a view or document that is gone.
     frame.SetView(view);
+    view->SetDocChildFrame(&frame);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view->GetViewWindow(), 1, wxEXPAND);
     frame.SetSizer(sizer);

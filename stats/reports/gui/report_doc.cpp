@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
-#include "resources/string_table.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
 
@@ -20,7 +19,6 @@ namespace {
 // The document keeps collecting between two runs that are this close,
 // instead of leaving and joining the packet sources again.
 constexpr int64_t kKeepCollectingSeconds = 30;
-constexpr uint32_t kIdsDocumentName = 237;
 
 }  // namespace
 
@@ -47,6 +45,9 @@ bool CReportDoc::LoadSettings() {
 
 void CReportDoc::SetPacketSink(CPacketSink* sink) {
     vexaBaseDoc::SetPacketSink(sink);
+    if (const CCaptureAppContext* context = GetCaptureAppContext()) {
+        easyStatistics_ = context->IsEasyStatistics();
+    }
     if (!sink) return;
     sink->SetOwner(this);
     sink->SetPacketCallback(&CReportDoc::CollectPacket);
@@ -66,6 +67,7 @@ void CReportDoc::ScheduleNext() {
     const bool automatic = IsAutomaticMode();
     if (schedulingActive_) {
         auto run = std::make_unique<omReportObject>(*settings_, this);
+        run->Facts().easyMode = easyStatistics_;
         omReportObject* made = run.get();
         CCaptureAppContext* context = GetCaptureAppContext();
         CTickNotificationSource* ticks =
@@ -239,12 +241,6 @@ bool CReportDoc::TryBefore(wxEvent& event) {
         if (event.GetEventType() == wxEVT_MENU) return true;
     }
     return CScheduleDoc::TryBefore(event);
-}
-
-bool CReportDoc::OnNewDocument() {
-    if (!CScheduleDoc::OnNewDocument()) return false;
-    SetTitle(wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))));
-    return true;
 }
 
 bool CReportDoc::OnCloseDocument() {

@@ -72,7 +72,6 @@ class CReportDoc : public CScheduleDoc {
     // Runs made before keep their copy of the settings.
     void OnSettingsApplied(const char* pageKey) override;
 
-    bool OnNewDocument() override;
     bool OnCloseDocument() override;
 
     const omReportInfo& Settings() const { return *settings_; }
@@ -107,6 +106,9 @@ class CReportDoc : public CScheduleDoc {
     std::vector<omReportObject*> running_;
     std::atomic<bool> schedulingActive_{false};
     std::atomic<int64_t> nextStart_{0};
+    // The Easy Statistics switch as the document was made: the reports name
+    // their modules by it (runs are made on the tick thread too).
+    bool easyStatistics_ = true;
     // Set while StopAll takes the runs away: a run starting meanwhile on the
     // tick thread is refused and makes no next run.
     bool stopping_ = false;

@@ -1,6 +1,7 @@
 #include "stats/reports/gui/report_frame.h"
 
 #include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/capture_doc_menu.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CReportFrame, wxDocMDIChildFrame);
 
@@ -10,5 +11,6 @@ bool CReportFrame::Create(wxDocument* document, wxMDIParentFrame* parent, const 
                                              wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
     }
+    SetMenuBar(CreateCaptureDocMenuBar({.emptyBuffer = false, .properties = false}));
     return FillFrameWithView(*this, document, view, nullptr);
 }

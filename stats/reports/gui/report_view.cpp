@@ -15,6 +15,11 @@ constexpr uint32_t kIdsDocumentName = 237;
 constexpr uint32_t kIdsStatusHeading = 224;
 constexpr uint32_t kIdsTimeHeading = 287;
 
+// The template's document name, which new documents are titled after.
+wxString DocumentName() {
+    return wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName)));
+}
+
 }  // namespace
 
 void CReportView::GetColumnHeading(int col, std::string& text) const {
@@ -40,6 +45,6 @@ bool CReportView::OnCreate(wxDocument* document, long) {
 
 CReportDocTemplate::CReportDocTemplate(wxDocManager* manager)
     : CPacketStatDocTemplate(
-          manager, wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))), wxString(),
-          wxString(), wxString(), "Report", "Report View", CLASSINFO(CReportDoc),
+          manager, DocumentName(), wxString(), wxString(), wxString(), DocumentName(),
+          "Report View", CLASSINFO(CReportDoc),
           CLASSINFO(CReportView), nullptr, wxTEMPLATE_INVISIBLE) {}

@@ -23,7 +23,7 @@ class CReportView : public CMessageView {
     wxDECLARE_DYNAMIC_CLASS(CReportView);
 };
 
-// The report generator's template: its documents are named "Report".
+// The report generator's template: its new documents are titled "Report1", "Report2" ...
 class CReportDocTemplate : public CPacketStatDocTemplate {
   public:
     explicit CReportDocTemplate(wxDocManager* manager);

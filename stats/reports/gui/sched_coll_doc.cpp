@@ -9,7 +9,6 @@
 #include "capture/packet_sink.h"
 #include "platform/clock.h"
 #include "resources/command_ids.h"
-#include "resources/string_table.h"
 #include "stats/reports/sched_coll_sink.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollDoc, CScheduleDoc);
@@ -19,7 +18,6 @@ namespace {
 // A scheduled collection keeps collecting between two runs that are this
 // close, instead of leaving and joining the packet sources again.
 constexpr int64_t kKeepCollectingSeconds = 30;
-constexpr uint32_t kIdsDocumentName = 280;
 
 }  // namespace
 
@@ -243,12 +241,6 @@ bool CSchedCollDoc::TryBefore(wxEvent& event) {
         }
     }
     return CScheduleDoc::TryBefore(event);
-}
-
-bool CSchedCollDoc::OnNewDocument() {
-    if (!CScheduleDoc::OnNewDocument()) return false;
-    SetTitle(wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))));
-    return true;
 }
 
 bool CSchedCollDoc::OnCloseDocument() {

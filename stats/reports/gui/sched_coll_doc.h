@@ -64,7 +64,6 @@ class CSchedCollDoc : public CScheduleDoc {
     void OnSettingsApplied(const char* pageKey) override;
 
     // wxDocument: a new collector is titled "Packet Collector".
-    bool OnNewDocument() override;
     bool OnCloseDocument() override;
 
     const omSchedCollInfo& Settings() const { return *settings_; }

@@ -1,6 +1,7 @@
 #include "stats/reports/gui/sched_coll_frame.h"
 
 #include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/capture_doc_menu.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollFrame, wxDocMDIChildFrame);
 
@@ -10,5 +11,6 @@ bool CSchedCollFrame::Create(wxDocument* document, wxMDIParentFrame* parent, con
                                              wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
     }
+    SetMenuBar(CreateCaptureDocMenuBar({.emptyBuffer = false, .properties = false}));
     return FillFrameWithView(*this, document, view, nullptr);
 }

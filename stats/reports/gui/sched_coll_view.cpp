@@ -15,6 +15,11 @@ constexpr uint32_t kIdsDocumentName = 280;
 constexpr uint32_t kIdsStatusHeading = 281;
 constexpr uint32_t kIdsTimeHeading = 287;
 
+// The template's document name, which new documents are titled after.
+wxString DocumentName() {
+    return wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName)));
+}
+
 }  // namespace
 
 void CSchedCollView::GetColumnHeading(int col, std::string& text) const {
@@ -40,6 +45,6 @@ bool CSchedCollView::OnCreate(wxDocument* document, long) {
 
 CSchedCollDocTemplate::CSchedCollDocTemplate(wxDocManager* manager)
     : CPacketStatDocTemplate(
-          manager, wxString::FromUTF8(std::string(LoadResString(kIdsDocumentName))), wxString(),
-          wxString(), "kpz", "SchedColl", "SchedColl View", CLASSINFO(CSchedCollDoc),
+          manager, DocumentName(), wxString(), wxString(), "kpz", DocumentName(),
+          "SchedColl View", CLASSINFO(CSchedCollDoc),
           CLASSINFO(CSchedCollView), nullptr, wxTEMPLATE_INVISIBLE) {}

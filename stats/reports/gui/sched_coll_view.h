@@ -23,8 +23,9 @@ class CSchedCollView : public CMessageView {
     wxDECLARE_DYNAMIC_CLASS(CSchedCollView);
 };
 
-// The scheduled collector's template: its documents are named "Packet
-// Collector" and use the packet list's file extension for their output.
+// The scheduled collector's template: its new documents are titled "Packet
+// Collector1", "Packet Collector2" ... and its output takes the packet
+// list's file extension.
 class CSchedCollDocTemplate : public CPacketStatDocTemplate {
   public:
     CSchedCollDocTemplate(wxDocManager* manager);

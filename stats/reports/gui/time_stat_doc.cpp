@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "capture/gui/capture_app_context.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
@@ -61,8 +62,11 @@ CTimeStatDoc::CTimeStatDoc() {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
     }
     const auto save = [this](wxCommandEvent&) { DoSave(std::string(), true); };
-    Bind(wxEVT_MENU, save, cmd::WxIdFromCommand(doccmd::kFileSave));
-    Bind(wxEVT_MENU, save, cmd::WxIdFromCommand(doccmd::kFileSaveAs));
+    const auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
+    for (int command : {doccmd::kFileSave, doccmd::kFileSaveAs}) {
+        Bind(wxEVT_MENU, save, cmd::WxIdFromCommand(command));
+        Bind(wxEVT_UPDATE_UI, enable, cmd::WxIdFromCommand(command));
+    }
 }
 
 CTimeStatDoc::~CTimeStatDoc() {
@@ -111,7 +115,9 @@ bool CTimeStatDoc::OnNewDocument() {
     if (!vexaBaseDoc::OnNewDocument()) return false;
     if (HasSettings()) {
         if (const StatTypeEntry* type = FindStatType(Settings().module.c_str())) {
-            SetTitle(wxString::FromUTF8(type->GetDisplayName(kEasyStatsDefault)));
+            const CCaptureAppContext* context = Context();
+            const bool easy = context ? context->IsEasyStatistics() : kEasyStatsDefault;
+            SetDocumentTitle(wxString::FromUTF8(type->GetDisplayName(easy)));
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #include "stats/reports/gui/time_stat_frame.h"
 
 #include "foundation/ui/gui/window_view.h"
+#include "packetlist/gui/capture_doc_menu.h"
 #include "stats/reports/gui/time_stat_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTimeStatFrame, wxDocMDIChildFrame);
@@ -11,6 +12,7 @@ bool CTimeStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, cons
                                     wxSize(kWidth, kHeight))) {
         return false;
     }
+    SetMenuBar(CreateCaptureDocMenuBar({.emptyBuffer = false, .properties = false}));
     return FillFrameWithView(*this, document, view, wxCLASSINFO(CTimeStatView));
 }
 

@@ -66,8 +66,10 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     }
     const CTimeReference& GetTimeReference() const override { return time; }
     omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
+    // The sink view's message boxes would wait for nobody: its tests run as
+    // in automatic mode.
     bool IsAutomaticMode() const override { return true; }
-    bool IsAutoStart() const override { return false; }
+    bool IsAutoStart() const override { return autoStart; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
     bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return false; }
@@ -95,6 +97,7 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     std::vector<uint32_t> broadcastHints;
     wxDocument* sourcesDoc = nullptr;  // receives the broadcasts
     bool failDocumentOpen = false;
+    bool autoStart = true;  // the program's default
     bool closeSinkOnFailure = false;  // a failing document closes its sink itself
     std::vector<SinkTestDoc*> openedDocs;
 };

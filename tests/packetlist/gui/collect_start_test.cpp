@@ -12,6 +12,7 @@
 #include "capture/device.h"
 #include "capture/packet_source.h"
 #include "capture/ring_buffered_sink.h"
+#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
@@ -84,5 +85,7 @@ TEST(CollectStart, FramesDispatchedWhileStartCollectIsStillRunningReachTheList) 
     EXPECT_EQ(StoredRecords(*sink), file->FrameCount())
         << "the sink was subscribed when the frames came";
     doc->OnStopCollect();
+    EXPECT_TRUE(doc->IsModified()) << "its packets are not saved";
+    DocPromptOverride discard([](const std::string&, long) { return wxNO; });
     app.docManager->CloseDocument(doc, true);
 }

@@ -18,6 +18,7 @@
 #include "decode/packet.h"
 #include "decode/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
+#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"
@@ -71,6 +72,8 @@ class PacketListViewTest : public testing::Test {
     void TearDown() override {
         if (doc_) doc_->RemoveViewContainer(&container_);
         delete view_;
+        // The packets the test fed are not kept.
+        DocPromptOverride discard([](const std::string&, long) { return wxNO; });
         if (doc_) TestApp().docManager->CloseDocument(doc_, true);
         frame_->Destroy();
         PumpEvents();

@@ -65,6 +65,8 @@ class VexaDocTest : public testing::Test {
         device_.SetSourceIndex(5);
     }
     void TearDown() override {
+        // The packets a test fed are not kept.
+        DocPromptOverride discard([](const std::string&, long) { return wxNO; });
         for (wxDocument* doc : open_) {
             if (TestApp().docManager->GetDocuments().Member(doc)) {
                 TestApp().docManager->CloseDocument(doc, true);
@@ -101,7 +103,11 @@ class VexaDocTest : public testing::Test {
         return doc;
     }
 
-    void Close(wxDocument* doc) { TestApp().docManager->CloseDocument(doc, true); }
+    // Closes as File > Close does, the packets fed not kept.
+    void Close(wxDocument* doc) {
+        DocPromptOverride discard([](const std::string&, long) { return wxNO; });
+        TestApp().docManager->CloseDocument(doc, true);
+    }
 
     // Hands a packet to the sink as the dispatch does.
     void Feed(CPacketSink& sink, uint32_t lost, uint32_t mask, uint64_t timestamp = 1000) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/values/registry_key.h"
+#include "packetlist/gui/doc_prompt.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
@@ -28,6 +29,8 @@ class CloseMainWindowAtEnd : public ::testing::Environment {
         ASSERT_NE(app, nullptr);
         CMainFrame* frame = app->GetMainFrame();
         ASSERT_NE(frame, nullptr);
+        // Packets a test collected are not kept.
+        DocPromptOverride discard([](const std::string&, long) { return wxNO; });
         ASSERT_TRUE(frame->Close());
         PumpEvents();
         EXPECT_EQ(app->GetMainFrame(), nullptr);

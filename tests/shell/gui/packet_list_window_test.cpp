@@ -267,9 +267,16 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
 
     wxWeakRef<wxDocument> alive(doc);
     wxWeakRef<wxWindow> window(frame);
+    // Its packets are not saved: the close asks, and the user lets them go.
+    int asked = 0;
+    DocPromptOverride discard([&asked](const std::string&, long) {
+        ++asked;
+        return wxNO;
+    });
     frame->Close(true);
     PumpEvents();
     EXPECT_FALSE(alive) << "closing its only window closes the document";
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(window) << "and the window goes";
 }
 

@@ -122,7 +122,7 @@ TEST(VexaApp, NewStatisticsOpensAStatisticsDocumentOverItsSink) {
     auto* stats = dynamic_cast<CPacketStatDoc*>(doc);
     ASSERT_NE(stats, nullptr);
     wxWeakRef<wxDocument> alive(doc);
-    EXPECT_EQ(stats->GetTitle(), "L2 Address Statistics");
+    EXPECT_EQ(stats->GetTitle(), "LAN Traffic per System");
     EXPECT_NE(stats->Collector(), nullptr);
     ASSERT_EQ(stats->StatViews().size(), 1u);
     PumpEvents();

@@ -148,7 +148,7 @@ TEST_F(StatSettingsPage, ChosenModuleAndColumnsMakeADocumentCount) {
     ASSERT_TRUE(frame->Create(doc, TestApp().mainFrame, doc->GetTitle()));
     frame->ActivateFrame();
     PumpEvents();
-    EXPECT_EQ(doc->GetTitle(), "L2 Address Statistics");
+    EXPECT_EQ(doc->GetTitle(), "LAN Traffic per System");
     CStatDataSrc* source = frame->GetStatView()->DataSource();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetColumnCount(), 2);

@@ -139,7 +139,7 @@ TEST_F(StatWindow, WithoutModuleNothingIsCountedUntilSettingsNameOne) {
 
     Apply("L2AddrStat", {{0, kTotalPackets}});
     ASSERT_NE(doc_->Collector(), nullptr);
-    EXPECT_EQ(doc_->GetTitle(), "L2 Address Statistics");
+    EXPECT_EQ(doc_->GetTitle(), "LAN Traffic per System") << "the Easy Statistics name";
     ASSERT_NE(Source(), nullptr);
     EXPECT_EQ(Source()->GetNumRows(), 0) << "packets before the module are not counted";
     Count(1);
@@ -157,7 +157,8 @@ TEST(StatTemplate, OpensAFrameOverTheSinksModuleAndClosesWithIt) {
     ASSERT_NE(doc, nullptr);
     wxWeakRef<wxDocument> alive(doc);
     PumpEvents();
-    EXPECT_EQ(doc->GetTitle(), "L2 Address Statistics");
+    EXPECT_EQ(doc->GetTitle(), "LAN Traffic per System");
+    EXPECT_EQ(doc->GetFirstView()->GetFrame()->GetLabel(), doc->GetTitle()) << "the window too";
     EXPECT_EQ(sink.Collector(), doc->Collector());
     ASSERT_EQ(doc->StatViews().size(), 1u);
     CPacketStatView* view = doc->StatViews()[0];
@@ -214,7 +215,10 @@ TEST_F(StatWindow, AnotherModuleReplacesTheCollector) {
     Open("L2AddrStat", {{0, kTotalPackets}}, 2);
     Count(2);
     ASSERT_EQ(Source(0)->GetNumRows(), 4);
+    // With Easy Statistics off the new module goes by its long name.
+    TestApp().easyStatistics = false;
     Apply("L3AddrStat", {{0, kTotalPackets}});
+    TestApp().easyStatistics = true;
     ASSERT_NE(doc_->Collector(), nullptr);
     EXPECT_EQ(doc_->ModuleKey(), "L3AddrStat");
     EXPECT_EQ(doc_->GetTitle(), "L3 Address Statistics");

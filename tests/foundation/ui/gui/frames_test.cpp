@@ -4,6 +4,7 @@
 #include <wx/cshelp.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "foundation/ui/gui/always_visible_splitter_wnd.h"
 #include "foundation/ui/gui/base_grid_ctrl.h"
@@ -16,6 +17,7 @@
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/size_control_bar.h"
+#include "foundation/ui/gui/window_view.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
@@ -166,6 +168,21 @@ public:
     using omMaxMDIChildWnd::omMaxMDIChildWnd;
     uint32_t GetHelpId() const override { return 3; }
 };
+
+// A frame filled with its document's view goes with the view: once the
+// document let go of its last view no event can reach either through it.
+TEST_F(MainFrameTest, FilledFrameGoesWithItsView) {
+    auto* doc = new SourcesDoc();
+    auto* child = new omMaxMDIChildWnd();
+    ASSERT_TRUE(child->Create(doc, nullptr, frame, wxID_ANY, "runs"));
+    ASSERT_TRUE(FillFrameWithView(*child, doc, nullptr, CLASSINFO(RunsView)));
+    ASSERT_NE(child->GetView(), nullptr);
+    EXPECT_EQ(child->GetView()->GetFrame(), child);
+    wxWeakRef<wxWindow> alive(child);
+    doc->DeleteAllViews();  // the document goes with its last view
+    PumpEvents();
+    EXPECT_FALSE(alive);
+}
 
 TEST_F(MainFrameTest, FrameAndDialogHelpContexts) {
     auto* child = new HelpFrame(nullptr, nullptr, frame, wxID_ANY, "Report");

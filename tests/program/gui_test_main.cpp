@@ -1,0 +1,47 @@
+// Test program main of the end-to-end tests: the program's own application
+// object starts as the program does, with its default settings, in user
+// folders of its own and over one replayed capture file; the tests drive it
+// through its menus' commands until they end it with Exit.
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
+#include "shell/app_registry.h"
+#include "tests/program/program_test_app.h"
+
+std::string& TestHome() {
+    static std::string home;
+    return home;
+}
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/vexa-program-test-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    TestHome() = pattern;
+    const std::filesystem::path home = TestHome();
+    for (const char* sub : {"run", "data/vexa", "config", "out"}) {
+        std::filesystem::create_directories(home / sub);
+    }
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    // A user who chose the proposed data folder at an earlier start: nothing
+    // else of the settings is there, so the program runs on its defaults.
+    {
+        platform::RegistryStore store(platform::RegistryStore::DefaultFile());
+        CRegistryKey settings;
+        if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
+        settings.WriteString(regval::kUsrPath, (home / "data" / "vexa").string());
+    }
+    setenv("VEXA_REPLAY", ReplayedCapture().c_str(), 1);
+    unsetenv("VEXA_REPLAY_PACE");
+    const int result = RunGuiTests<ProgramTestApp>(argc, argv);
+    std::filesystem::remove_all(home);
+    return result;
+}

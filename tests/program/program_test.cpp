@@ -1,0 +1,377 @@
+// The program end to end: each File > New command opens a document that
+// starts collecting by itself (the program's default), counts what the
+// replayed capture delivered as vexa-dump counts it, stops, closes with
+// File > Close (asking first when packets would be lost) and Exit ends the
+// program with status 0. Every test is a program run of its own, so every
+// document sees the whole replay.
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/mdi.h>
+#include <wx/weakref.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/ug_cell.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/capture_doc_base.h"
+#include "packetlist/gui/doc_prompt.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "platform/capture/replay_file.h"
+#include "shell/gui/main_frame_menu.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_view.h"
+#include "stats/reports/gui/report_doc.h"
+#include "stats/reports/gui/sched_coll_doc.h"
+#include "stats/reports/gui/time_stat_doc.h"
+#include "stats/reports/time_stat_history.h"
+#include "stats/stat_column_def.h"
+#include "stats/stat_data_src.h"
+#include "stats/stat_sink.h"
+#include "stats/stat_type_entry.h"
+#include "tests/program/program_test_app.h"
+
+using namespace appcmd;
+
+namespace {
+
+std::string RunTool(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+size_t ReplayedFrames() {
+    std::string error;
+    const auto file = platform::ReplayFile::Load(ReplayedCapture(), &error);
+    return file ? file->FrameCount() : 0;
+}
+
+wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
+
+// Runs a File > New command as the user does: the settings dialog opens and
+// the user presses OK. The document it opened, or null.
+wxDocument* NewDocument(int command) {
+    const std::vector<wxDocument*> before = Documents().GetDocumentsVector();
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
+    SendCommand(TestApp().GetMainFrame(), command);
+    PumpEvents();
+    for (wxDocument* doc : Documents().GetDocumentsVector()) {
+        if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
+    }
+    return nullptr;
+}
+
+wxFrame* FrameOf(wxDocument* doc) {
+    wxView* view = doc ? doc->GetFirstView() : nullptr;
+    return view ? dynamic_cast<wxFrame*>(view->GetFrame()) : nullptr;
+}
+
+template <typename Doc>
+bool Collecting(Doc* doc) {
+    return doc && doc->IsCollecting();
+}
+
+// Exit from the File menu, with the program's event loop running as it runs
+// in the program: the loop's end status.
+int ExitProgram() {
+    wxTheApp->CallAfter([] {
+        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, kCmdAppExit);
+    });
+    return wxTheApp->OnRun();
+}
+
+// The rows vexa-dump --stats writes for a collector: every row with its
+// packet and byte counts.
+std::string StatsRows(CStatCollectorBase& collector) {
+    std::vector<const StatColumnDef*> columns;
+    const StatTypeEntry& type = collector.GetStatType();
+    for (const StatColumnDef& def : StatColumnsOf(type.columnTable)) {
+        const bool count =
+            def.quantity == StatQuantity::kPackets || def.quantity == StatQuantity::kBytes;
+        if (!def.IsText() && count && def.shift == 0 && def.FitsClasses(type.columnClasses)) {
+            columns.push_back(&def);
+        }
+    }
+    std::unique_ptr<CStatDataSrc> source(CreateStatDataSource(collector));
+    if (!source) return {};
+    std::string text = "Entry";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        StatColumnSetting setting;
+        setting.columnId = static_cast<int32_t>(columns[i]->id);
+        source->SetColumn(static_cast<int>(i), setting);
+        text += '\t';
+        text.append(columns[i]->name, columns[i]->nameLength);
+    }
+    source->SetColumnCount(static_cast<int>(columns.size()));
+    source->Refresh();
+    text += '\n';
+    for (long row = 0; row < source->GetNumRows(); ++row) {
+        text += source->GetRowLabel(row);
+        for (size_t col = 0; col < columns.size(); ++col) {
+            CUGCell cell;
+            std::string value;
+            if (source->GetCell(static_cast<int>(col), row, &cell) == kUgSuccess) {
+                cell.GetValueText(value);
+            }
+            text += '\t' + value;
+        }
+        text += '\n';
+    }
+    source->Detach();
+    return text;
+}
+
+}  // namespace
+
+TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
+    const size_t frames = ReplayedFrames();
+    ASSERT_GT(frames, 0u);
+    auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "PacketList1");
+    EXPECT_EQ(frame->GetTitle(), doc->GetUserReadableName());
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(frames); }))
+        << grid->GetNumberRows() << " rows of " << frames;
+    EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect));
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
+    SendCommand(frame, doccmd::kStopCollect);
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_EQ(grid->GetNumberRows(), static_cast<int>(frames));
+    EXPECT_TRUE(doc->IsModified()) << "its packets are not saved";
+
+    // Close asks; Cancel keeps the document, No closes it without saving.
+    std::vector<std::string> prompts;
+    int answer = wxCANCEL;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return answer;
+    });
+    wxWeakRef<wxDocument> alive(doc);
+    EXPECT_TRUE(MenuEnabled(frame, kCmdFileClose));
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    ASSERT_TRUE(alive);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "Save changes to PacketList1?");
+    answer = wxNO;
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive) << "closed without saving";
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(Program, ThePromptOfCloseSavesThePacketsWhenTheUserSaysYes) {
+    const size_t frames = ReplayedFrames();
+    auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(frames); }));
+    SendCommand(frame, doccmd::kStopCollect);
+
+    const std::filesystem::path saved = std::filesystem::path(TestHome()) / "out" / "list.kpz";
+    DocPromptOverride prompt([](const std::string&, long) { return wxYES; });
+    WhenModal<wxFileDialog>([&](wxFileDialog& dialog) {
+        dialog.SetPath(saved.string());
+        dialog.EndModal(wxID_OK);
+    });
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    // The file holds every frame of the replay.
+    const std::string classified =
+        RunTool(std::string(VEXA_DUMP_TOOL) + " --classify '" + saved.string() + "'");
+    EXPECT_EQ(std::count(classified.begin(), classified.end(), '\n'), static_cast<long>(frames))
+        << classified;
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {
+    TestApp().WriteSetting("AutoStart", 0);
+    auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    wxMilliSleep(300);
+    PumpEvents();
+    EXPECT_FALSE(doc->IsCollecting());
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(MenuEnabled(frame, doccmd::kStartCollect));
+    SendCommand(frame, doccmd::kStartCollect);
+    EXPECT_TRUE(doc->IsCollecting());
+    CPacketGrid* grid = frame->ListView()->Grid();
+    EXPECT_TRUE(
+        WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(ReplayedFrames()); }));
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Statistics types of different families: addresses, protocols, connections.
+class ProgramStatistics : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramStatistics, NewStatisticsStartsCountsAsVexaDumpAndCloses) {
+    const std::string module = GetParam();
+    // The type the user chose last time is the dialog's first choice.
+    TestApp()
+        .GetSettingsTree()
+        ->GetOrCreateSubDir(kStatSettingsSection)
+        .SetString(kStatModuleKey, module.c_str());
+    auto* doc = dynamic_cast<CPacketStatDoc*>(NewDocument(kCmdFileNewStatistics));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ModuleKey(), module);
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    wxFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    const StatTypeEntry* type = FindStatType(module.c_str());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(doc->GetTitle(), type->GetDisplayName(true)) << "Easy Statistics is on";
+    EXPECT_EQ(frame->GetTitle(), doc->GetTitle());
+    EXPECT_TRUE(MenuHas(frame, doccmd::kCaptureSettings));
+    EXPECT_TRUE(MenuHas(frame, doccmd::kEmptyBuffer));
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
+
+    const std::string expected = RunTool(std::string(VEXA_DUMP_TOOL) + " --stats " + module + " '" +
+                                         ReplayedCapture() + "'");
+    ASSERT_NE(expected.find('\n'), std::string::npos);
+    // The replay is over once the rows stop changing; Stop then counts the
+    // rest of it.
+    std::string before;
+    ASSERT_TRUE(WaitFor([&] {
+        std::string now = StatsRows(*doc->Collector());
+        const bool settled = now == before && now.size() > 1;
+        before = std::move(now);
+        wxMilliSleep(200);
+        return settled;
+    }));
+    SendCommand(frame, doccmd::kStopCollect);
+    EXPECT_FALSE(doc->IsCollecting());
+    doc->Collector()->UpdateTotals();
+    EXPECT_EQ(StatsRows(*doc->Collector()), expected);
+    SaveScreenshot(frame, "program_statistics_" + module + ".png");
+
+    std::vector<std::string> prompts;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return wxCANCEL;
+    });
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(prompts.empty()) << "statistics hold nothing to save";
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ProgramStatistics,
+                         ::testing::Values("L2AddrStat", "HighBaseProtStat", "L3betwL3Stat"));
+
+TEST(Program, LoadOverTimeStartsByItselfAndKeepsThePeriodAtStop) {
+    auto* doc = dynamic_cast<CTimeStatDoc*>(NewDocument(kCmdFileNewLoadOverTime));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasSettings());
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    wxFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    const StatTypeEntry* type = FindStatType(doc->Settings().module.c_str());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(doc->GetTitle(), type->GetDisplayName(true));
+    EXPECT_EQ(frame->GetTitle(), doc->GetTitle());
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
+    EXPECT_FALSE(MenuEnabled(frame, doccmd::kCaptureSettings));
+    wxMilliSleep(1000);
+    SendCommand(frame, doccmd::kStopCollect);
+    EXPECT_FALSE(doc->IsCollecting());
+    TimeStatHistory* history = doc->History();
+    ASSERT_NE(history, nullptr);
+    double total = 0;
+    {
+        std::lock_guard guard(history->Lock());
+        for (int i = 0; i < history->Length(); ++i) total += history->Totals()[i];
+    }
+    EXPECT_GT(total, 0) << "the replay reached the chart";
+    PumpEvents();
+    SaveScreenshot(frame, "program_load_over_time.png");
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(Program, ReportGeneratorSchedulesItsFirstRunByItself) {
+    auto* doc = dynamic_cast<CReportDoc*>(NewDocument(kCmdFileNewReport));
+    ASSERT_NE(doc, nullptr);
+    wxFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Report1");
+    EXPECT_EQ(frame->GetTitle(), "Report1");
+    ASSERT_TRUE(WaitFor([&] { return doc->Runs().size() == 1; })) << "its first run waits";
+    EXPECT_TRUE(doc->IsSchedulingActive());
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kCaptureSettings));
+    EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect)) << "runs start collection";
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(Program, ScheduledCollectorStartsByItselfAndCloses) {
+    auto* doc = dynamic_cast<CSchedCollDoc*>(NewDocument(kCmdFileNewScheduledCollector));
+    ASSERT_NE(doc, nullptr);
+    wxFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Packet Collector1");
+    EXPECT_EQ(frame->GetTitle(), doc->GetTitle());
+    ASSERT_TRUE(doc->IsManual()) << "the default collector is started by hand";
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
+    SendCommand(frame, doccmd::kStopCollect);
+    EXPECT_FALSE(doc->IsCollecting());
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Exit with a document of every kind open, collecting or stopped: each ends in
+// order, no event reaches a document that is gone, and the status is 0.
+TEST(Program, ExitWithEveryKindOfDocumentOpenEndsCleanly) {
+    std::vector<wxWeakRef<wxDocument>> docs;
+    for (int command : {kCmdFileNewStatistics, kCmdFileNewLoadOverTime, kCmdFileNewPacketList,
+                        kCmdFileNewReport, kCmdFileNewScheduledCollector}) {
+        wxDocument* doc = NewDocument(command);
+        ASSERT_NE(doc, nullptr) << command;
+        docs.emplace_back(doc);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Collecting(dynamic_cast<CPacketStatDoc*>(docs[0].get())); }));
+    // Windows repaint while they go: the statistics grid and the chart last.
+    wxMilliSleep(1200);
+    PumpEvents();
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+    for (const wxWeakRef<wxDocument>& doc : docs) EXPECT_FALSE(doc);
+}

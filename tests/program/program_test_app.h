@@ -1,0 +1,103 @@
+#pragma once
+
+// The application of the end-to-end tests and what the tests drive it with.
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/command_ids.h"
+#include "shell/gui/vexa_app.h"
+#include "tests/gui_test_runner.h"
+
+// The capture file the program replays as its one adapter.
+inline std::string ReplayedCapture() {
+    return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
+}
+
+// The program's application object; only what it would tell the user in a
+// message box is recorded (and printed) instead, since nobody would answer.
+class ProgramTestApp : public CVexaApp {
+  public:
+    std::vector<std::string> messages;
+
+  protected:
+    void ShowMessage(const std::string& text, bool error) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        messages.push_back(text);
+    }
+};
+
+inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp); }
+
+std::string& TestHome();
+
+template <typename Condition>
+bool WaitFor(Condition condition, int millis = 30000) {
+    for (int waited = 0; waited < millis; waited += 10) {
+        PumpEvents();
+        if (condition()) return true;
+        wxMilliSleep(10);
+    }
+    return condition();
+}
+
+// A menu command as a click on it in `frame`'s menus sends it.
+inline void SendCommand(wxWindow* frame, int command) {
+    wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// Whether `frame` shows the command in its menus, and enabled.
+inline bool MenuHas(wxFrame* frame, int command) {
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    return bar && bar->FindItem(cmd::WxIdFromCommand(command)) != nullptr;
+}
+inline bool MenuEnabled(wxFrame* frame, int command) {
+    if (!MenuHas(frame, command)) return false;
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return frame->GetMenuBar()->IsEnabled(cmd::WxIdFromCommand(command));
+}
+
+// The modal dialog of class T that is open, or null.
+template <typename T>
+T* OpenModalDialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<T*>(window);
+        if (dialog && dialog->IsModal()) return dialog;
+    }
+    return nullptr;
+}
+
+// Once a modal dialog of class T is open, `act` handles it (as the user
+// would: a button is pressed). Set up before the command that opens it.
+template <typename T>
+void WhenModal(std::function<void(T&)> act, int tries = 500) {
+    wxTheApp->CallAfter([act, tries] {
+        if (T* dialog = OpenModalDialog<T>()) {
+            act(*dialog);
+        } else if (tries > 0) {
+            wxMilliSleep(10);
+            WhenModal<T>(act, tries - 1);
+        }
+    });
+}
+
+// Presses a dialog's button as a click does.
+inline void PressButton(wxDialog& dialog, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    if (wxWindow* button = dialog.FindWindow(id)) {
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    } else {
+        dialog.EndModal(id);
+    }
+}
