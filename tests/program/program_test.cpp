@@ -6,12 +6,15 @@
 // document sees the whole replay.
 
 #include <gtest/gtest.h>
-#include <wx/filedlg.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/mdi.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,9 +27,11 @@
 #include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
 #include "shell/gui/main_frame_menu.h"
+#include "stats/gui/dlg_stat_settings.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/reports/gui/report_doc.h"
@@ -62,17 +67,51 @@ size_t ReplayedFrames() {
 
 wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
 
-// Runs a File > New command as the user does: the settings dialog opens and
-// the user presses OK. The document it opened, or null.
-wxDocument* NewDocument(int command) {
-    const std::vector<wxDocument*> before = Documents().GetDocumentsVector();
-    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
+// Runs a File > New command as the user does: the settings dialog opens,
+// the user sets it up (`choose`) and presses OK. The document it opened, or
+// null.
+wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> choose = {}) {
+    const wxDocVector before = Documents().GetDocumentsVector();
+    WhenModal<omSettingsDlg>([choose](omSettingsDlg& dialog) {
+        if (choose) choose(dialog);
+        PressButton(dialog, wxID_OK);
+    });
     SendCommand(TestApp().GetMainFrame(), command);
     PumpEvents();
     for (wxDocument* doc : Documents().GetDocumentsVector()) {
         if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
     }
     return nullptr;
+}
+
+// Chooses the statistics type in the dialog's module box as the user does.
+void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& type) {
+    auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CDlgStatSettings::kModuleId));
+    if (!box) return;
+    const wxString name = wxString::FromUTF8(type.GetDisplayName(true));
+    for (unsigned i = 0; i < box->GetCount(); ++i) {
+        if (!box->GetString(i).EndsWith(name)) continue;
+        box->SetSelection(static_cast<int>(i));
+        wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+        chosen.SetInt(static_cast<int>(i));
+        chosen.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(chosen);
+        break;
+    }
+    // A type chosen for the first time shows no column yet: the user adds
+    // a packet count.
+    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
+    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
+    if (!values || !add) return;
+    for (unsigned i = 0; i < values->GetCount(); ++i) {
+        if (values->GetString(i).Contains("Packets")) {
+            values->SetSelection(static_cast<int>(i));
+            break;
+        }
+    }
+    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+    click.SetEventObject(add);
+    add->GetEventHandler()->ProcessEvent(click);
 }
 
 wxFrame* FrameOf(wxDocument* doc) {
@@ -179,7 +218,7 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-TEST(Program, ThePromptOfCloseSavesThePacketsWhenTheUserSaysYes) {
+TEST(Program, YesToThePromptOfCloseSavesThePackets) {
     const size_t frames = ReplayedFrames();
     auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
     ASSERT_NE(doc, nullptr);
@@ -189,12 +228,13 @@ TEST(Program, ThePromptOfCloseSavesThePacketsWhenTheUserSaysYes) {
     ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(frames); }));
     SendCommand(frame, doccmd::kStopCollect);
 
+    // A list saved under a name before: Save asks only for the options.
     const std::filesystem::path saved = std::filesystem::path(TestHome()) / "out" / "list.kpz";
+    doc->SetFilename(wxString::FromUTF8(saved.string()));
+    doc->SetDocumentSaved(true);
+    ASSERT_TRUE(doc->IsModified()) << "its packets are not in the file";
     DocPromptOverride prompt([](const std::string&, long) { return wxYES; });
-    WhenModal<wxFileDialog>([&](wxFileDialog& dialog) {
-        dialog.SetPath(saved.string());
-        dialog.EndModal(wxID_OK);
-    });
+    WhenModal<CSaveOptionDialog>([](CSaveOptionDialog& dialog) { PressButton(dialog, wxID_OK); });
     wxWeakRef<wxDocument> alive(doc);
     SendCommand(frame, kCmdFileClose);
     PumpEvents();
@@ -228,24 +268,21 @@ TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-// Statistics types of different families: addresses, protocols, connections.
+// Statistics types of different families: systems, pairs, connections.
 class ProgramStatistics : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ProgramStatistics, NewStatisticsStartsCountsAsVexaDumpAndCloses) {
     const std::string module = GetParam();
-    // The type the user chose last time is the dialog's first choice.
-    TestApp()
-        .GetSettingsTree()
-        ->GetOrCreateSubDir(kStatSettingsSection)
-        .SetString(kStatModuleKey, module.c_str());
-    auto* doc = dynamic_cast<CPacketStatDoc*>(NewDocument(kCmdFileNewStatistics));
+    const StatTypeEntry* type = FindStatType(module.c_str());
+    ASSERT_NE(type, nullptr);
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics,
+                    [type](omSettingsDlg& dialog) { ChooseStatisticsModule(dialog, *type); }));
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->ModuleKey(), module);
     ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
     wxFrame* frame = FrameOf(doc);
     ASSERT_NE(frame, nullptr);
-    const StatTypeEntry* type = FindStatType(module.c_str());
-    ASSERT_NE(type, nullptr);
     EXPECT_EQ(doc->GetTitle(), type->GetDisplayName(true)) << "Easy Statistics is on";
     EXPECT_EQ(frame->GetTitle(), doc->GetTitle());
     EXPECT_TRUE(MenuHas(frame, doccmd::kCaptureSettings));
@@ -255,16 +292,10 @@ TEST_P(ProgramStatistics, NewStatisticsStartsCountsAsVexaDumpAndCloses) {
     const std::string expected = RunTool(std::string(VEXA_DUMP_TOOL) + " --stats " + module + " '" +
                                          ReplayedCapture() + "'");
     ASSERT_NE(expected.find('\n'), std::string::npos);
-    // The replay is over once the rows stop changing; Stop then counts the
-    // rest of it.
-    std::string before;
-    ASSERT_TRUE(WaitFor([&] {
-        std::string now = StatsRows(*doc->Collector());
-        const bool settled = now == before && now.size() > 1;
-        before = std::move(now);
-        wxMilliSleep(200);
-        return settled;
-    }));
+    // The window counts the whole replay while it collects, and Stop keeps it.
+    EXPECT_TRUE(WaitFor([&] { return StatsRows(*doc->Collector()) == expected; }))
+        << StatsRows(*doc->Collector()) << "vexa-dump:\n"
+        << expected;
     SendCommand(frame, doccmd::kStopCollect);
     EXPECT_FALSE(doc->IsCollecting());
     doc->Collector()->UpdateTotals();
@@ -285,7 +316,7 @@ TEST_P(ProgramStatistics, NewStatisticsStartsCountsAsVexaDumpAndCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ProgramStatistics,
-                         ::testing::Values("L2AddrStat", "HighBaseProtStat", "L3betwL3Stat"));
+                         ::testing::Values("L2AddrStat", "L3toL3Stat", "L3betwL3Stat"));
 
 TEST(Program, LoadOverTimeStartsByItselfAndKeepsThePeriodAtStop) {
     auto* doc = dynamic_cast<CTimeStatDoc*>(NewDocument(kCmdFileNewLoadOverTime));

@@ -175,6 +175,30 @@ TEST(StatTemplate, OpensAFrameOverTheSinksModuleAndClosesWithIt) {
 
 // A failed open hands the sink back: the sink must not keep counting into
 // the collector of a document that is about to go.
+// Stop counts what the capture threads handed over since the last tick and
+// closes the open interval: the totals hold everything collected.
+TEST_F(StatWindow, StopCountsTheLastBatchAndTheOpenInterval) {
+    Open("L2AddrStat", {{0, kTotalPackets}});
+    auto frame = std::make_unique<Frame>(60);
+    frame->L2(addresses_.New(), addresses_.New()).L3(addresses_.New(), addresses_.New());
+    {
+        std::lock_guard hub(CNotificationHub::Lock());
+        for (int i = 0; i < 3; ++i) sink_.OnPacket(frame->packet());
+    }
+    packets_.push_back(std::move(frame));
+    ASSERT_NE(Source(), nullptr);
+    EXPECT_EQ(Source()->GetNumRows(), 0) << "counted in batches on the tick";
+    doc_->OnCollectStopped();  // Stop, once the sink has left its sources
+    ASSERT_EQ(Source()->GetNumRows(), 2);
+    for (long row = 0; row < 2; ++row) {
+        CUGCell cell;
+        std::string text;
+        ASSERT_EQ(Source()->GetCell(0, row, &cell), kUgSuccess);
+        cell.GetValueText(text);
+        EXPECT_EQ(text, "3") << "row " << row;
+    }
+}
+
 TEST_F(StatWindow, HandingTheSinkBackDisconnectsIt) {
     Open("L2AddrStat", {{0, kTotalPackets}});
     ASSERT_EQ(sink_.Collector(), doc_->Collector());
