@@ -121,6 +121,10 @@ void CPacketStatDoc::UpdateViewsOnTick() {
     CStatCollectorBase* collector = module_.Collector();
     if (!collector) return;
     collector->Tick();
+    RefreshViewSources();
+}
+
+void CPacketStatDoc::RefreshViewSources() {
     for (CPacketStatView* view : views_) {
         if (CStatDataSrc* source = view->DataSource()) source->Refresh();
     }
@@ -133,9 +137,7 @@ void CPacketStatDoc::OnCollectStopped() {
     CStatCollectorBase* collector = module_.Collector();
     if (!collector) return;
     collector->CloseFinalInterval();
-    for (CPacketStatView* view : views_) {
-        if (CStatDataSrc* source = view->DataSource()) source->Refresh();
-    }
+    RefreshViewSources();
 }
 
 void CPacketStatDoc::OnSettingsApplied(const char*) {

@@ -75,6 +75,8 @@ class CPacketStatDoc : public vexaBaseDoc<wxDocument>, public StatCollectorOwner
     // data source over it (hub lock and document lock held).
     void ReplaceModuleLocked(const std::string& key);
     void SetTitleFromModule();
+    // Every view's rows follow the collector (document lock held).
+    void RefreshViewSources();
 
     platform::RecursiveLock lock_;
     CStatModule module_;

@@ -43,21 +43,11 @@
 #include "stats/stat_sink.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/run_tool.h"
 
 using namespace appcmd;
 
 namespace {
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 size_t ReplayedFrames() {
     std::string error;
@@ -124,6 +114,14 @@ bool Collecting(Doc* doc) {
     return doc && doc->IsCollecting();
 }
 
+// File > Close in the document's window: true when the document went.
+bool CloseFromFileMenu(wxDocument* doc, wxFrame* frame) {
+    wxWeakRef<wxDocument> alive(doc);
+    SendCommand(frame, kCmdFileClose);
+    PumpEvents();
+    return !alive;
+}
+
 // Exit from the File menu, with the program's event loop running as it runs
 // in the program: the loop's end status.
 int ExitProgram() {
@@ -179,6 +177,7 @@ std::string StatsRows(CStatCollectorBase& collector) {
 TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     const size_t frames = ReplayedFrames();
     ASSERT_GT(frames, 0u);
+    EXPECT_FALSE(MenuEnabled(TestApp().GetMainFrame(), kCmdFileClose)) << "no document yet";
     auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
@@ -191,6 +190,11 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
         << grid->GetNumberRows() << " rows of " << frames;
     EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect));
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
+    // Tabbed document windows cannot be arranged, and nothing prints.
+    for (int command : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdFilePrintSetup}) {
+        EXPECT_TRUE(MenuHas(frame, command));
+        EXPECT_FALSE(MenuEnabled(frame, command)) << command;
+    }
     SendCommand(frame, doccmd::kStopCollect);
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_EQ(grid->GetNumberRows(), static_cast<int>(frames));
@@ -235,10 +239,7 @@ TEST(Program, YesToThePromptOfCloseSavesThePackets) {
     ASSERT_TRUE(doc->IsModified()) << "its packets are not in the file";
     DocPromptOverride prompt([](const std::string&, long) { return wxYES; });
     WhenModal<CSaveOptionDialog>([](CSaveOptionDialog& dialog) { PressButton(dialog, wxID_OK); });
-    wxWeakRef<wxDocument> alive(doc);
-    SendCommand(frame, kCmdFileClose);
-    PumpEvents();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     ASSERT_TRUE(std::filesystem::exists(saved));
     // The file holds every frame of the replay.
     const std::string classified =
@@ -307,10 +308,7 @@ TEST_P(ProgramStatistics, NewStatisticsStartsCountsAsVexaDumpAndCloses) {
         prompts.push_back(text);
         return wxCANCEL;
     });
-    wxWeakRef<wxDocument> alive(doc);
-    SendCommand(frame, kCmdFileClose);
-    PumpEvents();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     EXPECT_TRUE(prompts.empty()) << "statistics hold nothing to save";
     EXPECT_EQ(ExitProgram(), 0);
 }
@@ -344,10 +342,7 @@ TEST(Program, LoadOverTimeStartsByItselfAndKeepsThePeriodAtStop) {
     EXPECT_GT(total, 0) << "the replay reached the chart";
     PumpEvents();
     SaveScreenshot(frame, "program_load_over_time.png");
-    wxWeakRef<wxDocument> alive(doc);
-    SendCommand(frame, kCmdFileClose);
-    PumpEvents();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     EXPECT_EQ(ExitProgram(), 0);
 }
 
@@ -362,10 +357,7 @@ TEST(Program, ReportGeneratorSchedulesItsFirstRunByItself) {
     EXPECT_TRUE(doc->IsSchedulingActive());
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kCaptureSettings));
     EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect)) << "runs start collection";
-    wxWeakRef<wxDocument> alive(doc);
-    SendCommand(frame, kCmdFileClose);
-    PumpEvents();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     EXPECT_EQ(ExitProgram(), 0);
 }
 
@@ -381,10 +373,7 @@ TEST(Program, ScheduledCollectorStartsByItselfAndCloses) {
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
     SendCommand(frame, doccmd::kStopCollect);
     EXPECT_FALSE(doc->IsCollecting());
-    wxWeakRef<wxDocument> alive(doc);
-    SendCommand(frame, kCmdFileClose);
-    PumpEvents();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     EXPECT_EQ(ExitProgram(), 0);
 }
 

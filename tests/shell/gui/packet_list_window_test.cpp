@@ -43,21 +43,11 @@
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/vexa_settings_manager.h"
+#include "tests/run_tool.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
 namespace {
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
