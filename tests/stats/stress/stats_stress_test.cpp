@@ -39,9 +39,12 @@ TEST(StatDataSrcStress, GridReadsWhileCaptureAddsRowsAndTicksSort) {
 
     std::mutex hub;
     std::atomic<bool> done{false};
+    // The capture goes on until the grid has read some cells, so that a loaded
+    // machine cannot finish it before the reader's first pass.
+    std::atomic<bool> cellsRead{false};
     std::thread capture([&] {
         Frame frame(100);
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 20000 || !cellsRead; ++i) {
             frame.L3(addresses[i % kAddresses].get(), addresses[(i * 7 + 1) % kAddresses].get());
             std::lock_guard guard(hub);
             collector->GetCollectFunction()(collector.get(), frame.packet());
@@ -67,6 +70,7 @@ TEST(StatDataSrcStress, GridReadsWhileCaptureAddsRowsAndTicksSort) {
             for (int col = 0; col < 5; ++col) cells += CellText(*source, col, row).size();
             cells += source->GetRowLabel(row).size();
         }
+        if (cells > 0) cellsRead = true;
     }
     capture.join();
     tick.join();
