@@ -11,11 +11,8 @@ namespace {
 
 constexpr const char* kNoCapturePrivilege = "no capture privilege";
 
-std::string ProgramPath() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("vexa") : self.string();
-}
+// The group an installed starter is limited to, unless its installer chose another.
+constexpr const char* kDefaultCaptureGroupName = "vexa-capture";
 
 }  // namespace
 
@@ -106,21 +103,31 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
 void CCaptureManager::SetStatusWithoutSources(bool direct) {
     std::string why = driverText_;
     if (!direct && (starterOutcome_ == StarterOutcome::kNoElevation ||
-                    starterOutcome_ == StarterOutcome::kMissing)) {
+                    starterOutcome_ == StarterOutcome::kMissing ||
+                    starterOutcome_ == StarterOutcome::kUnsafe ||
+                    starterOutcome_ == StarterOutcome::kNotInGroup)) {
         status_ = CaptureManagerStatus::kNoCapturePrivilege;
-        const std::string folder = std::filesystem::path(starterPath_).parent_path().string();
         statusText_ = std::string(kNoCapturePrivilege) +
                       ": vexa may not capture network traffic itself, and the capture starter "
                       "could not capture for it";
         if (!why.empty()) statusText_ += " (" + why + ")";
-        if (starterOutcome_ == StarterOutcome::kMissing) {
-            statusText_ += ". To capture, put the capture starter back beside vexa, or give vexa "
-                           "itself the privilege: sudo setcap cap_net_raw,cap_net_admin=eip " +
-                           ProgramPath();
-        } else {
-            statusText_ += ". To capture, start vexa again and authorise the capture starter "
-                           "when asked, or allow capturing without a password once with: pkexec " +
-                           starterPath_ + " inst \"" + folder + "\"";
+        // The privilege goes to the small starter, never to the program,
+        // which loads decoder plug-ins.
+        const std::string folder = std::filesystem::path(starterPath_).parent_path().string();
+        switch (starterOutcome_) {
+            case StarterOutcome::kMissing:
+                statusText_ += ". To capture, build the capture starter and install it: " +
+                               StarterInstallAdvice(starterPath_);
+                break;
+            case StarterOutcome::kNoElevation:
+                statusText_ += ". To capture, start vexa again and authorise the capture starter "
+                               "when asked, or let the members of the capture group capture "
+                               "without a password: pkexec " +
+                               starterPath_ + " inst \"" + folder +
+                               "\", then sudo usermod -aG " + kDefaultCaptureGroupName + " USER";
+                break;
+            default:
+                break;  // the reason says what to do
         }
         return;
     }

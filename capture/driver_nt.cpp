@@ -1,15 +1,22 @@
 #include "capture/driver_nt.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/capture_privilege.h"
+#include "platform/capture/root_owned_file.h"
 #include "platform/capture/starter_capture_adapter.h"
 
 using namespace platform;
@@ -17,6 +24,7 @@ using namespace platform;
 namespace {
 
 constexpr const char* kStarterFileName = "Wirekeep";
+constexpr const char* kInstalledStarterPath = VEXA_INSTALLED_STARTER;
 // The starter's end is awaited this long after the program lets it go.
 constexpr int kStarterEndWaitMs = 5000;
 // How often the program looks for the starter's socket while it starts.
@@ -38,8 +46,34 @@ std::string FindPkexec() {
 std::string DefaultStarterPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return kStarterFileName;
-    return (self.parent_path() / kStarterFileName).string();
+    const std::string beside = ec ? kStarterFileName : (self.parent_path() / kStarterFileName).string();
+    // A starter beside the program that only root can change is used;
+    // otherwise the installed one, when there is one.
+    std::string why;
+    if (!RootOwnedPath(beside, &why).empty() || !std::filesystem::exists(kInstalledStarterPath, ec)) {
+        return beside;
+    }
+    return kInstalledStarterPath;
+}
+
+std::string StarterInstallAdvice(const std::string& starter) {
+    return std::string("Install it where only root can change it: sudo install -D -o root -g root "
+                       "-m 0755 ") +
+           starter + " " + kInstalledStarterPath +
+           " (scripts/install-starter does it, with the starter's polkit action).";
+}
+
+std::string CaptureGroupAdvice(const std::string& starter) {
+    struct stat st {};
+    std::string group = "of the capture starter";
+    if (stat(starter.c_str(), &st) == 0) {
+        if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
+    }
+    std::string user = "USER";
+    if (const passwd* p = getpwuid(getuid())) user = p->pw_name;
+    return "Capture is limited to the members of the group " + group +
+           ", and this user is not one of them. An administrator allows a user with: sudo usermod "
+           "-aG " + group + " " + user + " (it takes effect at the user's next login).";
 }
 
 CDriverNT::CDriverNT(CaptureOptions options) : options_(std::move(options)), throughStarter_(false) {}
@@ -47,6 +81,7 @@ CDriverNT::CDriverNT(CaptureOptions options) : options_(std::move(options)), thr
 CDriverNT::CDriverNT(StarterSettings starter)
     : throughStarter_(true),
       launch_(std::move(starter.launch)),
+      answerTimeoutMs_(starter.answerTimeoutMs),
       starterPath_(starter.starterPath.empty() ? DefaultStarterPath() : starter.starterPath) {}
 
 CDriverNT::~CDriverNT() { Close(); }
@@ -109,9 +144,9 @@ std::unique_ptr<StarterProcess> CDriverNT::Launch(const std::vector<std::string>
     std::unique_ptr<StarterProcess> process;
     if (launch_) {
         process = launch_(words, &error);
-    } else if (words[0] == "temp" && FileHasCaptureCapabilities(starterPath_)) {
+    } else if (runDirectly_) {
         // Installed: the starter's own capabilities suffice, no password.
-        process = StarterProcess::Start(starterPath_, words, &error);
+        process = StarterProcess::Start(runPath_, words, &error);
     } else {
         const std::string pkexec = FindPkexec();
         if (pkexec.empty()) {
@@ -120,7 +155,7 @@ std::unique_ptr<StarterProcess> CDriverNT::Launch(const std::vector<std::string>
                           "privilege to capture.";
             return nullptr;
         }
-        std::vector<std::string> args{starterPath_};
+        std::vector<std::string> args{runPath_};
         args.insert(args.end(), words.begin(), words.end());
         process = StarterProcess::Start(pkexec, args, &error);
     }
@@ -131,16 +166,44 @@ std::unique_ptr<StarterProcess> CDriverNT::Launch(const std::vector<std::string>
     return process;
 }
 
+bool CDriverNT::ChooseElevation(const std::string& word) {
+    runPath_ = starterPath_;
+    runDirectly_ = false;
+    if (launch_) return true;
+    if (word == "temp" && FileHasCaptureCapabilities(starterPath_)) {
+        if (access(starterPath_.c_str(), X_OK) == 0) {
+            runDirectly_ = true;
+            return true;
+        }
+        outcome_ = StarterOutcome::kNotInGroup;
+        statusText_ = CaptureGroupAdvice(starterPath_);
+        return false;
+    }
+    // pkexec runs the starter as root: only a file that nobody but root can
+    // change, along its whole path, is started that way.
+    std::string why;
+    runPath_ = RootOwnedPath(starterPath_, &why);
+    if (runPath_.empty()) {
+        outcome_ = StarterOutcome::kUnsafe;
+        statusText_ = "The capture starter is not started with privilege: " + why + ". " +
+                      StarterInstallAdvice(starterPath_);
+        return false;
+    }
+    return true;
+}
+
 bool CDriverNT::RunStarter(const std::string& word) {
     outcome_ = StarterOutcome::kNotRun;
     exitCode_ = -1;
-    if (access(starterPath_.c_str(), X_OK) != 0) {
+    struct stat st {};
+    if (stat(starterPath_.c_str(), &st) != 0) {
         outcome_ = StarterOutcome::kMissing;
         statusText_ = "The capture starter " + starterPath_ + " is missing.";
         return false;
     }
+    if (!ChooseElevation(word)) return false;
     if (word == "temp") return RunTemporary();
-    const std::string folder = std::filesystem::path(starterPath_).parent_path().string();
+    const std::string folder = std::filesystem::path(runPath_).parent_path().string();
     std::unique_ptr<StarterProcess> process = Launch({word, "\"" + folder + "\""});
     if (!process) return false;
     int code = -1;
@@ -170,7 +233,15 @@ bool CDriverNT::RunTemporary() {
 
 bool CDriverNT::WaitForStatus(const std::string& prefix) {
     std::unique_ptr<StarterConnection> connection;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs_);
     for (;;) {
+        if (std::chrono::steady_clock::now() > until) {
+            GiveUpOnStarter("The capture starter did not report within " +
+                            std::to_string(answerTimeoutMs_ / 1000) +
+                            " s (was the request for the capture privilege left unanswered?).");
+            return false;
+        }
         int code = -1;
         if (process_->WaitEnd(0, &code)) {
             exitCode_ = code;
@@ -185,9 +256,20 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
             return false;
         }
         if (!connection) {
-            if (StarterConnection::Connect(folder_->Fd(), prefix, process_->Pid(), &connection) !=
-                StarterConnection::ConnectResult::kConnected) {
-                std::this_thread::sleep_for(kConnectRetry);
+            switch (StarterConnection::Connect(folder_->Fd(), prefix, process_->Pid(), &connection)) {
+                case StarterConnection::ConnectResult::kConnected:
+                    break;
+                case StarterConnection::ConnectResult::kNotYet:
+                    std::this_thread::sleep_for(kConnectRetry);
+                    break;
+                case StarterConnection::ConnectResult::kWrongPeer:
+                    GiveUpOnStarter("The socket in the capture starter's folder does not belong "
+                                    "to the starter; it is not used.");
+                    return false;
+                case StarterConnection::ConnectResult::kFailed:
+                    GiveUpOnStarter("The capture starter's socket cannot be reached: " +
+                                    std::string(std::strerror(errno)) + ".");
+                    return false;
             }
             continue;
         }
@@ -215,6 +297,15 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
         connection->HangUp();
         return false;
     }
+}
+
+void CDriverNT::GiveUpOnStarter(const std::string& why) {
+    outcome_ = StarterOutcome::kNoAnswer;
+    statusText_ = why;
+    // pkexec still asking for the password ends with its request; a starter
+    // that already runs as root cannot be signalled and ends by itself once
+    // it is not connected to in time.
+    kill(process_->Pid(), SIGTERM);
 }
 
 void CDriverNT::EndStarter(int timeoutMs) {

@@ -21,6 +21,9 @@ struct StarterSettings {
     // Empty: the starter is run directly when its file holds the capture
     // capabilities, otherwise through pkexec.
     StarterLauncher launch;
+    // How long the program waits for the starter to connect and report,
+    // the authorisation included; then it gives up.
+    int answerTimeoutMs = 120'000;
 };
 
 // How a run of the starter ended, for what the user is told.
@@ -31,6 +34,9 @@ enum class StarterOutcome {
     kNoElevation,      // no pkexec, or the user did not authorise it
     kFailed,           // it ran and said why it could not capture
     kEndedEarly,       // it ended without a word (see the exit code)
+    kNoAnswer,         // it did not report in time, or its socket was not its own
+    kUnsafe,           // users other than root could change it: not started as root
+    kNotInGroup,       // installed for the capture group, which this user is not in
 };
 
 // The NT-family driver in its Linux form. A program that may capture itself
@@ -78,15 +84,22 @@ public:
     const std::string& StarterFolder() const;
 
 private:
+    // Decides how the starter runs (directly when installed and allowed,
+    // else through pkexec); false with the outcome set when it must not run.
+    bool ChooseElevation(const std::string& word);
     bool RunTemporary();
     bool WaitForStatus(const std::string& prefix);
+    void GiveUpOnStarter(const std::string& why);
     std::unique_ptr<platform::StarterProcess> Launch(const std::vector<std::string>& words);
     void EndStarter(int timeoutMs);
 
     const platform::CaptureOptions options_;
     const bool throughStarter_;
     StarterLauncher launch_;
+    int answerTimeoutMs_ = 0;
     std::string starterPath_;
+    std::string runPath_;  // the starter's path as it is run
+    bool runDirectly_ = false;
     std::unique_ptr<platform::CaptureBackend> backend_;
     std::unique_ptr<platform::PrivateRuntimeFolder> folder_;
     std::unique_ptr<platform::StarterProcess> process_;
@@ -97,5 +110,11 @@ private:
     std::string statusText_;
 };
 
-// The starter beside the program: "Wirekeep" in the program's own folder.
+// The starter: "Wirekeep" in the program's own folder when only root can
+// change it there, else the installed starter when there is one.
 std::string DefaultStarterPath();
+
+// For the user: how to install the starter so that pkexec may run it, and
+// how a user joins the capture group of an installed starter.
+std::string StarterInstallAdvice(const std::string& starter);
+std::string CaptureGroupAdvice(const std::string& starter);

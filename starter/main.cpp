@@ -7,6 +7,7 @@
 
 #include "starter/starter_command.h"
 #include "starter/starter_install.h"
+#include "starter/starter_security.h"
 #include "starter/starter_server.h"
 
 namespace {
@@ -20,7 +21,9 @@ public:
         if (fd >= 0) close(fd);
         return fd >= 0 || errno != EAFNOSUPPORT;
     }
-    bool Install(const std::string& folder) override { return InstallCaptureCapabilities(folder); }
+    bool Install(const std::string& folder) override {
+        return InstallCaptureCapabilities(folder, CaptureGroupName(IdentifyCaller()));
+    }
     bool Uninstall(const std::string& folder) override { return RemoveCaptureCapabilities(folder); }
     int RunTemporary(const std::string& folder, const std::string& prefix) override {
         return ServeCaptures(folder, prefix);

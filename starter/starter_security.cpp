@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/capture/starter_protocol.h"
 
@@ -93,9 +94,72 @@ int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error)
     return fd;
 }
 
+namespace {
+
+// Root acting for another user: the identity changes are needed and allowed.
+bool ActsForAnotherUser(const StarterCaller& caller) { return geteuid() == 0 && caller.uid != 0; }
+
+std::string GroupName(gid_t gid) {
+    group entry{};
+    group* found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->gr_name;
+    return std::to_string(gid);
+}
+
+bool InGroup(gid_t gid) {
+    if (getgid() == gid || getegid() == gid) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CallerFileScope::CallerFileScope(const StarterCaller& caller) : umask_(umask(077)) {
+    if (!ActsForAnotherUser(caller)) return;
+    switched_ = true;
+    ok_ = setegid(caller.gid) == 0 && seteuid(caller.uid) == 0;
+}
+
+CallerFileScope::~CallerFileScope() {
+    if (switched_) {
+        // Back to root, which the saved identity allows; a starter that
+        // stays the caller merely cannot capture.
+        if (seteuid(0) != 0 || setegid(0) != 0) {
+            StarterError(std::string("cannot return from the caller's identity: ") +
+                         std::strerror(errno));
+        }
+    }
+    umask(umask_);
+}
+
+bool LeaveRootGroups(const StarterCaller& caller, std::string* error) {
+    if (!ActsForAnotherUser(caller) || setgroups(0, nullptr) == 0) return true;
+    *error = std::string("cannot leave root's groups: ") + std::strerror(errno);
+    return false;
+}
+
+bool CallerInStarterGroup(std::string* error) {
+    if (getauxval(AT_SECURE) == 0) return true;
+    struct stat st {};
+    if (stat("/proc/self/exe", &st) != 0) {
+        *error = std::string("cannot look at the starter's own file: ") + std::strerror(errno);
+        return false;
+    }
+    if (InGroup(st.st_gid)) return true;
+    *error = "capture is limited to the members of the group " + GroupName(st.st_gid);
+    return false;
+}
+
 bool DropPrivileges(const StarterCaller& caller, std::string* error) {
-    if (geteuid() == 0 && caller.uid != 0) {
-        if ((setgroups(0, nullptr) != 0 && errno != EPERM) ||
+    if (ActsForAnotherUser(caller)) {
+        if (setgroups(0, nullptr) != 0 ||
             setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
             setresuid(caller.uid, caller.uid, caller.uid) != 0) {
             *error = std::string("cannot take the caller's identity: ") + std::strerror(errno);

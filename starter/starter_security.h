@@ -31,6 +31,33 @@ std::optional<pid_t> PrefixProcess(const std::string& prefix);
 // -1 with *error set otherwise.
 int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error);
 
+// While it lives, files the starter makes or opens are made and opened as
+// the caller would: with the caller's identity and a umask that keeps them
+// private. Nothing changes for a starter that already runs as the caller.
+class CallerFileScope {
+public:
+    explicit CallerFileScope(const StarterCaller& caller);
+    ~CallerFileScope();
+    CallerFileScope(const CallerFileScope&) = delete;
+    CallerFileScope& operator=(const CallerFileScope&) = delete;
+    // False when the caller's identity could not be taken.
+    bool Ok() const { return ok_; }
+
+private:
+    bool switched_ = false;
+    bool ok_ = true;
+    mode_t umask_;
+};
+
+// A root starter serving somebody else leaves root's supplementary groups
+// before it touches the caller's files. False (with *error) when it cannot.
+bool LeaveRootGroups(const StarterCaller& caller, std::string* error);
+
+// A starter whose file capabilities took effect serves only the members of
+// its file's group (the capture group of an installed starter). False with
+// *error naming the group otherwise.
+bool CallerInStarterGroup(std::string* error);
+
 // Gives up everything the open captures no longer need: the identity becomes
 // the caller's when the starter runs as root for somebody else, every
 // capability goes, no new privileges can be gained and the process cannot be

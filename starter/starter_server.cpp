@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -25,9 +26,13 @@ using starter::MessageType;
 namespace {
 
 // How often the starter looks whether its program still runs while it waits
-// for the program's connection.
+// for the program's connection, and how long it waits at most: the program
+// connects as soon as the socket is there.
 constexpr int kParentCheckMs = 200;
+constexpr int64_t kConnectWaitMs = 30'000;
 constexpr int kSpaceWaitMs = 100;
+// A pump looks this often whether the program closed its device.
+constexpr int kPumpReadMs = 200;
 
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
@@ -117,6 +122,7 @@ public:
         ring_ = StarterRing::Create(RingCapacityFor(facts_.largestFrame), error);
         if (!ring_) return false;
         facts_.ringBytes = ring_->MappedBytes();
+        stop_.store(false, std::memory_order_release);
         pump_ = std::thread([this] { Pump(); });
         return true;
     }
@@ -127,19 +133,33 @@ public:
                              sizeof filter);
     }
 
-    // Ends the pump and releases the capture; the device is not served again.
+    // The program closed the device: the pump ends and the ring goes, but
+    // the capture stays open (the starter can no longer open one once it
+    // gave up its privileges), so that the device can be opened again.
+    void Release() {
+        EndPump();
+        uint32_t none = kPacketFilterNone;
+        if (handle_) ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &none, sizeof none);
+    }
+
+    // Ends the pump and releases the capture for good.
     void Stop() {
-        stop_.store(true, std::memory_order_release);
         if (handle_) {
             [[maybe_unused]] CaptureResult r = handle_->Control(kIoctlCancelReads, {});
         }
-        if (ring_) ring_->WakeWriter();
-        if (pump_.joinable()) pump_.join();
-        ring_.reset();
+        EndPump();
         handle_.reset();
     }
 
 private:
+    void EndPump() {
+        stop_.store(true, std::memory_order_release);
+        if (ring_) ring_->WakeWriter();
+        if (pump_.joinable()) pump_.join();
+        ring_.reset();
+        facts_.ringBytes = 0;
+    }
+
     void Pump() {
         const uint32_t recordBytes = facts_.largestFrame + kRecordHeaderBytes;
         while (!stop_.load(std::memory_order_acquire)) {
@@ -157,7 +177,7 @@ private:
                 ring_->WaitForSpace(recordBytes, kSpaceWaitMs);
                 continue;
             }
-            const CaptureResult read = handle_->Read(room, -1);
+            const CaptureResult read = handle_->Read(room, kPumpReadMs);
             if (read.status == CaptureStatus::kTimedOut) continue;
             if (!read.Ok()) {
                 ring_->End(static_cast<uint32_t>(read.status));
@@ -203,10 +223,12 @@ public:
     }
 
     // Waits for the connection of process `pid` run by `uid`; any other
-    // connection is refused (closed at once). -1 when the process ended first.
+    // connection is refused (closed at once). -1 when the process ended or
+    // did not connect in time.
     int AcceptFrom(pid_t pid, uid_t uid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
         for (;;) {
-            if (getppid() != pid) return -1;
+            if (getppid() != pid || std::chrono::steady_clock::now() > until) return -1;
             pollfd ready{fd_, POLLIN, 0};
             if (poll(&ready, 1, kParentCheckMs) <= 0) continue;
             const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -283,15 +305,21 @@ public:
                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
 
-    // Answers requests until the program hangs up (or sends nonsense).
-    void Serve() {
+    // Answers requests until the program hangs up: true. False when it sent
+    // something that is not a request (the conversation ends there).
+    bool Serve() {
         for (;;) {
             StarterMessage request;
-            if (ReceiveStarterMessage(connection_, &request) != ChannelResult::kDone) return;
-            if (!request.fds.empty() || !request.payload.empty() || !Answer(request.header)) {
-                StarterError("the program sent a request that is not understood");
-                return;
+            const ChannelResult got = ReceiveStarterMessage(connection_, &request);
+            if (got == ChannelResult::kClosed) return true;
+            if (got != ChannelResult::kDone || !request.fds.empty() || !request.payload.empty() ||
+                !IsRequest(request.header.type)) {
+                StarterError("the program sent a message that is not a request; the captures are "
+                             "released");
+                return false;
             }
+            // An answer that cannot be sent: the program has gone.
+            if (!Answer(request.header)) return true;
         }
     }
 
@@ -311,6 +339,17 @@ private:
     bool Reply(MessageType type, uint32_t device, uint32_t value, const std::string& text = {}) {
         return SendStarterMessage(connection_, type, device, value,
                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    }
+
+    static bool IsRequest(uint32_t type) {
+        switch (static_cast<MessageType>(type)) {
+            case MessageType::kOpen:
+            case MessageType::kSetFilter:
+            case MessageType::kClose:
+                return true;
+            default:
+                return false;
+        }
     }
 
     bool Answer(const starter::MessageHeader& header) {
@@ -337,8 +376,11 @@ private:
                 return Reply(MessageType::kFilterSet, header.device,
                              device && device->Serving() && device->SetFilter(header.value) ? 0 : 1);
             case MessageType::kClose:
-                if (device) devices_[header.device].reset();
-                return Reply(MessageType::kClosed, header.device, 0);
+                if (device && device->Serving()) {
+                    device->Release();
+                    return Reply(MessageType::kClosed, header.device, 0);
+                }
+                return Reply(MessageType::kClosed, header.device, 1);
             default:
                 return false;
         }
@@ -361,22 +403,33 @@ int ServeCaptures(const std::string& folder, const std::string& prefix) {
         return kStarterNoObjects;
     }
     std::string error;
-    const int folderFd = OpenCallerFolder(folder, caller.uid, &error);
+    if (!CallerInStarterGroup(&error) || !LeaveRootGroups(caller, &error)) {
+        StarterError(error);
+        return kStarterFailed;
+    }
+    // The folder is the caller's and the socket is made as the caller makes
+    // files: owned by the caller, private, before anybody can connect.
+    ListeningSocket listener;
+    int folderFd = -1;
+    {
+        CallerFileScope asCaller(caller);
+        if (!asCaller.Ok()) {
+            error = std::string("cannot take the caller's identity: ") + std::strerror(errno);
+        } else if ((folderFd = OpenCallerFolder(folder, caller.uid, &error)) >= 0 &&
+                   !listener.Make(folderFd, prefix, &error)) {
+            close(folderFd);
+            folderFd = -1;
+        }
+    }
     if (folderFd < 0) {
         StarterError(error);
-        return kStarterNoObjects;
-    }
-    ListeningSocket listener;
-    if (!listener.Make(folderFd, prefix, &error)) {
-        StarterError(error);
-        close(folderFd);
         return kStarterNoObjects;
     }
     const int connection = listener.AcceptFrom(*pid, caller.uid);
     listener.Remove();
     close(folderFd);
     if (connection < 0) {
-        StarterError("the program ended before it connected");
+        StarterError("the program ended or did not connect in time");
         return kStarterNoObjects;
     }
 
@@ -397,6 +450,5 @@ int ServeCaptures(const std::string& folder, const std::string& prefix) {
         server.WaitForHangUp();
         return kStarterFailed;
     }
-    server.Serve();
-    return kStarterDone;
+    return server.Serve() ? kStarterDone : kStarterFailed;
 }

@@ -137,6 +137,7 @@ StarterConnection::ConnectResult StarterConnection::Connect(
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int why = errno;
         close(fd);
+        errno = why;
         return why == ENOENT || why == ECONNREFUSED || why == EAGAIN ? ConnectResult::kNotYet
                                                                      : ConnectResult::kFailed;
     }

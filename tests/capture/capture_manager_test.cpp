@@ -5,6 +5,9 @@
 // capture without being root.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sched.h>
@@ -19,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,17 +174,70 @@ TEST(CaptureManagerTest, StarterThatCannotCaptureSaysWhyAndEndsWithOne) {
     EXPECT_EQ(manager.StarterExitCode(), 1);
 }
 
-TEST(CaptureManagerTest, WithoutAStarterThereIsNoCapturePrivilege) {
+// Without a starter that may be run as root there is no capture privilege,
+// and the advice gives the privilege to the starter, never to the program.
+TEST(CaptureManagerTest, WithoutAStarterFitForPrivilegeThereIsNoCapturePrivilege) {
+    char pattern[] = "/tmp/vexa-unsafe-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string writable = std::string(pattern) + "/Wirekeep";
+    std::filesystem::copy_file(WIREKEEP_PATH, writable);
+    struct Case {
+        std::string path;
+        StarterOutcome outcome;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/nonexistent/Wirekeep", StarterOutcome::kMissing, "is missing"},
+        // In a folder others may write to (/tmp): anybody could swap it.
+        {writable, StarterOutcome::kUnsafe, "/tmp may be changed by users other than root"},
+    };
+    for (const Case& c : cases) {
+        Engines engines;
+        CaptureManagerOptions options;
+        options.path = CapturePath::kStarter;
+        options.starter.starterPath = c.path;
+        CCaptureManager manager;
+        EXPECT_FALSE(manager.Init(engines.Context(), options));
+        const std::string& text = manager.StatusText();
+        EXPECT_EQ(manager.Status(), CaptureManagerStatus::kNoCapturePrivilege) << c.path;
+        EXPECT_EQ(text.rfind("no capture privilege: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_NE(text.find("sudo install -D -o root -g root -m 0755 " + c.path), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("setcap"), std::string::npos) << text;
+        EXPECT_EQ(manager.StarterExitCode(), -1) << "nothing was started";
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+// A starter that never reports (here a process that only sleeps): the
+// program gives up after its time limit, ends the process and says so.
+TEST(CaptureManagerTest, StarterThatDoesNotReportIsGivenUpInTime) {
     Engines engines;
     CaptureManagerOptions options;
     options.path = CapturePath::kStarter;
-    options.starter.starterPath = "/nonexistent/Wirekeep";
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.answerTimeoutMs = 1000;
+    options.starter.launch = [](const std::vector<std::string>&, std::string* error)
+        -> std::unique_ptr<platform::StarterProcess> {
+        char sleepPath[] = "/bin/sleep";
+        char seconds[] = "60";
+        char* argv[] = {sleepPath, seconds, nullptr};
+        pid_t pid;
+        if (posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
+            *error = "cannot start sleep";
+            return nullptr;
+        }
+        return std::make_unique<platform::StarterProcess>(pid);
+    };
     CCaptureManager manager;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(manager.Init(engines.Context(), options));
-    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kNoCapturePrivilege);
-    EXPECT_EQ(manager.StatusText().rfind("no capture privilege: ", 0), 0u) << manager.StatusText();
-    EXPECT_NE(manager.StatusText().find("setcap cap_net_raw,cap_net_admin=eip"), std::string::npos);
-    EXPECT_STREQ(CaptureManagerStatusName(manager.Status()), "no capture privilege");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait);
+    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kFailed);
+    EXPECT_NE(manager.StatusText().find("did not report within 1 s"), std::string::npos)
+        << manager.StatusText();
+    EXPECT_EQ(manager.StarterExitCode(), 128 + SIGTERM) << "the silent process was ended";
 }
 
 // A prefix that does not name the starting process, a folder others may
@@ -318,6 +376,128 @@ TEST(StarterProtocol, StarterEndsWhenItsProgramIsKilled) {
     EXPECT_TRUE(adopted.WaitEnd(20000, &code));
     EXPECT_EQ(code, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+}
+
+// The elevated layout: the starter runs as root for an ordinary user (as
+// pkexec starts it, naming the user), the program runs as that user. Root
+// only: the test plays pkexec.
+struct SystemUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<SystemUser> Nobody() {
+    const passwd* entry = getpwnam("nobody");
+    if (geteuid() != 0 || !entry || entry->pw_uid == 0) return std::nullopt;
+    return SystemUser{entry->pw_uid, entry->pw_gid};
+}
+
+// Runs a program to its end with the given environment; its output (both
+// streams) goes to *output. Returns the exit code, -1 when it did not end
+// normally.
+int RunProgram(std::vector<std::string> args, std::vector<std::string> env, std::string* output) {
+    int pipes[2];
+    if (pipe2(pipes, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+    close(pipes[0]);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Processes that leave root cannot be looked into by the leak checker.
+const std::vector<std::string> kNoLeakCheck{"ASAN_OPTIONS=detect_leaks=0"};
+
+TEST(ElevatedStarter, ARootStarterServesTheUserWhoRanTheProgram) {
+    const std::optional<SystemUser> user = Nobody();
+    if (!user) GTEST_SKIP() << "needs root and the user nobody";
+    std::string output;
+    const int code = RunProgram({STARTER_CALLER_PATH, "pkexec", std::to_string(user->uid),
+                                 std::to_string(user->gid), WIREKEEP_PATH},
+                                kNoLeakCheck, &output);
+    if (code == 77) GTEST_SKIP() << "nothing to capture here: " << output;
+    EXPECT_EQ(code, 0) << "frames of the loopback adapter, twice: " << output;
+}
+
+// A root starter serving nobody: its socket is nobody's and private, another
+// user cannot reach it, and neither root (the right process, the wrong user)
+// nor nobody's other processes are served.
+TEST(ElevatedStarter, ServesNoOtherUserAndNoOtherProcess) {
+    const std::optional<SystemUser> user = Nobody();
+    if (!user) GTEST_SKIP() << "needs root and the user nobody";
+    char pattern[] = "/tmp/vexa-elevated-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string folder = pattern;
+    ASSERT_EQ(chown(pattern, user->uid, user->gid), 0);
+    const std::string prefix = "om" + std::to_string(getpid());
+    std::vector<std::string> args{WIREKEEP_PATH, "temp", "\"" + folder + "\"", prefix};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string who = "PKEXEC_UID=" + std::to_string(user->uid);
+    std::string asan = kNoLeakCheck[0];
+    char* envp[] = {who.data(), asan.data(), nullptr};
+    pid_t starter = -1;
+    ASSERT_EQ(posix_spawn(&starter, WIREKEEP_PATH, nullptr, nullptr, argv.data(), envp), 0);
+
+    const std::string path = folder + "/" + prefix;
+    struct stat st {};
+    EXPECT_TRUE(WaitUntil([&] { return lstat(path.c_str(), &st) == 0; }));
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_uid, user->uid) << "the socket is handed to its user before anybody connects";
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // 0: refused (no word, then the hang-up); 1: connect failed with EACCES.
+    auto tryAs = [&](uid_t uid, gid_t gid) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // System calls only: a fork of a threaded test.
+            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                setresuid(uid, uid, uid) != 0) {
+                _exit(3);
+            }
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                _exit(errno == EACCES ? 1 : 4);
+            }
+            char buffer[64];
+            _exit(recv(fd, buffer, sizeof buffer, 0) == 0 ? 0 : 5);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(tryAs(user->uid + 1, user->gid), 1) << "another user cannot reach the socket";
+    EXPECT_EQ(tryAs(user->uid, user->gid), 0) << "the user's other processes are refused";
+    // This process is the one the prefix names, but it is root, not nobody.
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    char buffer[64];
+    EXPECT_EQ(recv(fd, buffer, sizeof buffer, 0), 0) << "the wrong user is refused";
+    close(fd);
+
+    kill(starter, SIGKILL);
+    waitpid(starter, nullptr, 0);
+    std::filesystem::remove_all(folder);
 }
 
 // The live road through the starter. The launcher makes a user and network

@@ -1,12 +1,24 @@
-// "inst" and "uninst" run on a copy of the starter, as root only.
+// "inst" and "uninst" on a copy of the starter, as root only, in a folder
+// that only root can change, with a capture group of the test's own that is
+// deleted afterwards.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
 #include <sys/capability.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "starter/starter_command.h"
 
@@ -14,14 +26,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int RunStarter(const fs::path& starter, const std::string& arguments) {
-    const std::string command = starter.string() + " " + arguments + " 2>/dev/null";
-    const int status = std::system(command.c_str());
+// Runs a program with a clean environment plus `env`; its output goes to
+// *output. The exit code, or -1.
+int RunProgram(std::vector<std::string> args, std::vector<std::string> env, std::string* output) {
+    int pipes[2];
+    if (pipe2(pipes, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+    close(pipes[0]);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string FileCapabilities(const fs::path& file) {
-    cap_t caps = cap_get_file(file.c_str());
+std::string FdCapabilities(int fd) {
+    cap_t caps = cap_get_fd(fd);
     if (!caps) return "";
     char* text = cap_to_text(caps, nullptr);
     std::string result = text ? text : "";
@@ -30,37 +65,157 @@ std::string FileCapabilities(const fs::path& file) {
     return result;
 }
 
-TEST(StarterInstall, GivesAndTakesItsOwnCapabilities) {
-    if (geteuid() != 0) GTEST_SKIP() << "setting file capabilities needs root";
-    char pattern[] = "/tmp/vexa-starter-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const fs::path folder = pattern;
-    fs::permissions(folder, fs::perms(0755));
-    const fs::path starter = folder / "Wirekeep";
-    fs::copy_file(WIREKEEP_PATH, starter);
+std::string FileCapabilities(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string caps = fd >= 0 ? FdCapabilities(fd) : "";
+    if (fd >= 0) close(fd);
+    return caps;
+}
 
-    ASSERT_EQ(RunStarter(starter, "inst \"" + folder.string() + "\""), kStarterDone);
-    const std::string installed = FileCapabilities(starter);
-    if (installed.empty()) {
-        fs::remove_all(folder);
-        GTEST_SKIP() << "this file system keeps no file capabilities";
+bool OnlyRootChanges(const fs::path& folder) {
+    for (fs::path p = folder;; p = p.parent_path()) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return false;
+        }
+        if (p == p.parent_path()) return true;
     }
-    EXPECT_EQ(installed, "cap_net_admin,cap_net_raw=ep");
+}
+
+// A folder only root can change, with a copy of the starter, and a capture
+// group name of the test's own; both go at the end.
+class InstallFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "setting file capabilities needs root";
+        for (const char* base : {"/run", "/var/lib", "/opt"}) {
+            if (!OnlyRootChanges(base)) continue;
+            std::string pattern = std::string(base) + "/vexa-starter-XXXXXX";
+            if (!mkdtemp(pattern.data())) continue;
+            folder_ = pattern;
+            break;
+        }
+        if (folder_.empty()) GTEST_SKIP() << "no folder here that only root can change";
+        fs::permissions(folder_, fs::perms(0755));
+        starter_ = folder_ / "Wirekeep";
+        fs::copy_file(WIREKEEP_PATH, starter_);
+        group_ = "vxcap" + std::to_string(getpid());
+        ASSERT_EQ(getgrnam(group_.c_str()), nullptr);
+    }
+
+    void TearDown() override {
+        if (!folder_.empty()) fs::remove_all(folder_);
+        if (getgrnam(group_.c_str())) {
+            std::string ignored;
+            RunProgram({"/usr/sbin/groupdel", group_}, {}, &ignored);
+        }
+    }
+
+    int Starter(const std::string& words, std::string* output = nullptr) {
+        std::string ignored;
+        return RunProgram({starter_.string(), words, "\"" + folder_.string() + "\""},
+                   {"VEXA_CAPTURE_GROUP=" + group_}, output ? output : &ignored);
+    }
+
+    // Skips when this file system keeps no file capabilities.
+    bool CapabilitiesKept() { return !FileCapabilities(starter_).empty(); }
+
+    fs::path folder_;
+    fs::path starter_;
+    std::string group_;
+};
+
+TEST_F(InstallFixture, InstallLimitsTheStarterToTheCaptureGroup) {
+    std::string output;
+    ASSERT_EQ(Starter("inst", &output), kStarterDone) << output;
+    if (!CapabilitiesKept()) GTEST_SKIP() << "this file system keeps no file capabilities";
+    const group* made = getgrnam(group_.c_str());
+    ASSERT_NE(made, nullptr) << "the missing group was made";
+    const gid_t gid = made->gr_gid;
+    EXPECT_NE(output.find("usermod -aG " + group_ + " USER"), std::string::npos) << output;
+    struct stat st {};
+    ASSERT_EQ(stat(starter_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(FileCapabilities(starter_), "cap_net_admin,cap_net_raw=ep");
 
     // Another folder is not the starter's own: nothing is changed there.
-    EXPECT_EQ(RunStarter(starter, "uninst /tmp"), kStarterFailed);
-    EXPECT_EQ(FileCapabilities(starter), installed);
+    std::string ignored;
+    EXPECT_EQ(RunProgram({starter_.string(), "uninst", "/tmp"}, {}, &ignored), kStarterFailed);
+    EXPECT_EQ(FileCapabilities(starter_), "cap_net_admin,cap_net_raw=ep");
 
-    EXPECT_EQ(RunStarter(starter, "UNINSTALL \"" + folder.string() + "\""), kStarterDone);
-    EXPECT_EQ(FileCapabilities(starter), "");
-    EXPECT_EQ(RunStarter(starter, "uninst \"" + folder.string() + "\""), kStarterDone)
-        << "nothing to remove is no failure";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody && nobody->pw_uid != 0) {
+        const std::string uid = std::to_string(nobody->pw_uid);
+        const std::string primary = std::to_string(nobody->pw_gid);
+        // Outside the group: the starter cannot even be run, and the program
+        // says that capture is limited to the group and how to join it.
+        output.clear();
+        EXPECT_EQ(RunProgram({STARTER_CALLER_PATH, "installed", uid, primary, starter_.string()}, {},
+                      &output),
+                  11);
+        EXPECT_NE(output.find("limited to the members of the group " + group_), std::string::npos)
+            << output;
+        EXPECT_NE(output.find("sudo usermod -aG " + group_ + " nobody"), std::string::npos) << output;
+        // A member captures through it without a password.
+        output.clear();
+        const int member = RunProgram({STARTER_CALLER_PATH, "installed", uid, primary, starter_.string(),
+                                std::to_string(gid)},
+                               {}, &output);
+        if (member != 77) {
+            EXPECT_EQ(member, 0) << output;
+        }
+    }
 
-    // A starter others may rewrite gets no capabilities.
-    fs::permissions(starter, fs::perms(0777));
-    EXPECT_EQ(RunStarter(starter, "inst \"" + folder.string() + "\""), kStarterFailed);
-    EXPECT_EQ(FileCapabilities(starter), "");
-    fs::remove_all(folder);
+    EXPECT_EQ(Starter("UNINSTALL"), kStarterDone);
+    EXPECT_EQ(FileCapabilities(starter_), "");
+    ASSERT_EQ(stat(starter_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "back to everyone, for pkexec";
+    EXPECT_EQ(Starter("uninst"), kStarterDone) << "nothing to remove is no failure";
+}
+
+TEST_F(InstallFixture, NothingThatOthersMayChangeGetsCapabilities) {
+    // The starter itself, then its folder, writable by others.
+    fs::permissions(starter_, fs::perms(0777));
+    EXPECT_EQ(Starter("inst"), kStarterFailed);
+    EXPECT_EQ(FileCapabilities(starter_), "");
+    fs::permissions(starter_, fs::perms(0755));
+    fs::permissions(folder_, fs::perms(0777));
+    EXPECT_EQ(Starter("inst"), kStarterFailed);
+    EXPECT_EQ(FileCapabilities(starter_), "");
+}
+
+// The file at the starter's path is swapped with another program again and
+// again while "inst" runs: the capabilities land on the starter or nowhere,
+// never on the other program.
+TEST_F(InstallFixture, SwappedFileGetsNoCapabilities) {
+    const fs::path other = folder_ / "other";
+    fs::copy_file("/bin/true", other);
+    const int otherFd = open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    const int starterFd = open(starter_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(otherFd, 0);
+    ASSERT_GE(starterFd, 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            renameat2(AT_FDCWD, starter_.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    int installed = 0;
+    for (int run = 0; run < 40; ++run) {
+        if (Starter("inst") == kStarterDone) ++installed;
+        ASSERT_EQ(FdCapabilities(otherFd), "") << "run " << run;
+    }
+    stop.store(true);
+    swapper.join();
+    if (installed > 0 && FdCapabilities(starterFd).empty()) {
+        GTEST_SKIP() << "this file system keeps no file capabilities";
+    }
+    close(otherFd);
+    close(starterFd);
 }
 
 }  // namespace
