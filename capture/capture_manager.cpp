@@ -116,7 +116,8 @@ void CCaptureManager::SetStatusWithoutSources(bool direct) {
         const std::string folder = std::filesystem::path(starterPath_).parent_path().string();
         switch (starterOutcome_) {
             case StarterOutcome::kMissing:
-                statusText_ += ". To capture, build the capture starter and install it: " +
+                statusText_ += ". To capture, build the capture starter (scripts/run builds "
+                               "it) and install it where only root can change it: " +
                                StarterInstallAdvice(starterPath_);
                 break;
             case StarterOutcome::kNoElevation:

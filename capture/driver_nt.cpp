@@ -57,10 +57,9 @@ std::string DefaultStarterPath() {
 }
 
 std::string StarterInstallAdvice(const std::string& starter) {
-    return std::string("Install it where only root can change it: sudo install -D -o root -g root "
-                       "-m 0755 ") +
-           starter + " " + kInstalledStarterPath +
-           " (scripts/install-starter does it, with the starter's polkit action).";
+    return std::string("sudo install -D -o root -g root -m 0755 ") + starter + " " +
+           kInstalledStarterPath + " (scripts/install-starter does it, with the starter's polkit "
+           "action)";
 }
 
 std::string CaptureGroupAdvice(const std::string& starter) {
@@ -185,8 +184,9 @@ bool CDriverNT::ChooseElevation(const std::string& word) {
     runPath_ = RootOwnedPath(starterPath_, &why);
     if (runPath_.empty()) {
         outcome_ = StarterOutcome::kUnsafe;
-        statusText_ = "The capture starter is not started with privilege: " + why + ". " +
-                      StarterInstallAdvice(starterPath_);
+        statusText_ = "The capture starter is not started with privilege: " + why +
+                      ". Install it where only root can change it: " +
+                      StarterInstallAdvice(starterPath_) + ".";
         return false;
     }
     return true;

@@ -114,7 +114,7 @@ private:
 // change it there, else the installed starter when there is one.
 std::string DefaultStarterPath();
 
-// For the user: how to install the starter so that pkexec may run it, and
-// how a user joins the capture group of an installed starter.
+// For the user: the command that installs the starter where pkexec may run
+// it, and how a user joins the capture group of an installed starter.
 std::string StarterInstallAdvice(const std::string& starter);
 std::string CaptureGroupAdvice(const std::string& starter);

@@ -109,6 +109,7 @@ class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAp
         return true;
     }
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
+    void ReportCaptureProblem(const std::string& text) override { captureProblems.push_back(text); }
 
     omHelpService* GetHelpService() override { return &help; }
     omDir* GetSettingsTree() override { return &settings; }
@@ -126,6 +127,7 @@ class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAp
         void* lParam;
     };
 
+    std::vector<std::string> captureProblems;
     CFilterBitRegistry registry;
     std::unique_ptr<CDecodeModuleManager> manager;
     std::unique_ptr<CModuleManagerLinkFinder> linkFinder;

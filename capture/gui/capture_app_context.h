@@ -64,6 +64,9 @@ class CCaptureAppContext {
     // A new menu bar with the main window's menus, to which a document
     // window adds its own; null when the application has none.
     virtual wxMenuBar* CreateDocumentMenuBar() { return nullptr; }
+    // Tells the user why a collection the user started cannot run (there
+    // is no capture); an application without a way to tell says nothing.
+    virtual void ReportCaptureProblem(const std::string& text) {}
 
   protected:
     ~CCaptureAppContext() = default;

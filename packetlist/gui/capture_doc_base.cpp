@@ -56,7 +56,7 @@ vexaBaseDoc<TBase>::vexaBaseDoc()
     : context_(GetCaptureAppContext()),
       captureManager_(context_ ? &context_->GetCaptureManager() : nullptr) {
     const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
-    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStartCollect(); },
+    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStartCommand(); },
                command(doccmd::kStartCollect));
     this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStopCollect(); },
                command(doccmd::kStopCollect));
@@ -166,6 +166,17 @@ void vexaBaseDoc<TBase>::OnStartCollect() {
     if (CTickNotificationSource* source = TickSource(); source && source->Subscribe(&tickSink_)) {
         WaitUntilSubscribed(*source, &tickSink_);
     }
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::OnStartCommand() {
+    OnStartCollect();
+    if (collecting_ || readOnlyContent_ || !context_ || !Sources().empty()) return;
+    // Without capture the start does nothing; the user who asked is told why.
+    std::string text = "Collection cannot start: there are no packet sources.";
+    const std::string& why = captureManager_ ? captureManager_->StatusText() : std::string();
+    if (!why.empty()) text += "\n" + why;
+    context_->ReportCaptureProblem(text);
 }
 
 template <typename TBase>

@@ -110,6 +110,9 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
     bool OnSaveModified() override;
 
     void OnStartCollect();
+    // The Start command: OnStartCollect, and a word to the user when there
+    // is nothing to collect from.
+    void OnStartCommand();
     void OnStopCollect();
     void OnCaptureSettings();
     void OnAutoStart();

@@ -14,7 +14,9 @@ namespace platform {
 
 // A folder of the user's runtime folder ($XDG_RUNTIME_DIR, else $TMPDIR or
 // /tmp) that only the user can enter: the starter's socket lives in it. The
-// folder and whatever the starter left in it go when the object goes.
+// folder and whatever the starter left in it go when the object goes; its
+// name "vexa-<pid>-XXXXXX" lets a later program remove the folders of
+// programs that ended without removing theirs.
 class PrivateRuntimeFolder {
 public:
     static std::unique_ptr<PrivateRuntimeFolder> Make(std::string* error);

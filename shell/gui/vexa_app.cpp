@@ -489,6 +489,10 @@ void CVexaApp::StartCapture() {
     // Without capture the program still opens stored packet lists; the
     // Packet Sources window says why there is no capture and how to get it.
     captureManager_.Init(context, options);
+    // Also for whoever started the program from a terminal.
+    if (captureManager_.Status() != CaptureManagerStatus::kCapturing) {
+        std::fprintf(stderr, "vexa: %s\n", captureManager_.StatusText().c_str());
+    }
 }
 
 CVexaApp::ShellResult CVexaApp::RunShellCommand() {

@@ -99,6 +99,7 @@ class CVexaApp : public wxApp,
     // The main window's menus for a document window, with the recent files
     // and the shortcut keys of the main window's.
     wxMenuBar* CreateDocumentMenuBar() override;
+    void ReportCaptureProblem(const std::string& text) override { ShowMessage(text, true); }
     // The recent-file list of the File menu; null before start-up made it.
     CRecentFileHistory* GetRecentFiles() const;
     // Opens recent file `index`; a file that does not open leaves the list.

@@ -37,6 +37,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/capture/starter_client.h"
 #include "tests/platform/capture/test_network.h"
+#include "tests/run_program.h"
 #include "tests/shared_captures.h"
 
 using namespace std::chrono_literals;
@@ -268,17 +269,30 @@ TEST(StarterProtocol, StarterRefusesWhatItWasNotAskedBy) {
     }
 }
 
+// A starter replaying a small capture for this process, in a private folder.
+struct ServedReplay {
+    std::unique_ptr<platform::PrivateRuntimeFolder> folder;
+    std::string prefix = "om" + std::to_string(getpid());
+    std::unique_ptr<platform::StarterProcess> starter;
+
+    ::testing::AssertionResult Start() {
+        std::string error;
+        folder = platform::PrivateRuntimeFolder::Make(&error);
+        if (folder) {
+            starter = ReplayingLauncher(SharedCapture("dns_udp.pcap"))(
+                {"temp", "\"" + folder->Path() + "\"", prefix}, &error);
+        }
+        return starter ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << error;
+    }
+};
+
 // Only the process named by the prefix is served: another process (here a
 // child of the test, same user) is refused, and the right one still gets in.
 TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
     ASSERT_TRUE(SharedCapturesPresent());
-    std::string error;
-    auto folder = platform::PrivateRuntimeFolder::Make(&error);
-    ASSERT_TRUE(folder) << error;
-    const std::string prefix = "om" + std::to_string(getpid());
-    std::unique_ptr<platform::StarterProcess> starter = ReplayingLauncher(
-        SharedCapture("dns_udp.pcap"))({"temp", "\"" + folder->Path() + "\"", prefix}, &error);
-    ASSERT_TRUE(starter) << error;
+    ServedReplay served;
+    ASSERT_TRUE(served.Start());
+    auto& [folder, prefix, starter] = served;
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -316,6 +330,51 @@ TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
     int code = -1;
     ASSERT_TRUE(starter->WaitEnd(20000, &code));
     EXPECT_EQ(code, 0);
+}
+
+// What the starter answers to requests out of turn: closing a device that is
+// not open is refused, a closed device opens again, and a message that is no
+// request ends the conversation and the starter with 1.
+TEST(StarterProtocol, RequestsOutOfTurn) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    using platform::starter::MessageType;
+    ServedReplay served;
+    ASSERT_TRUE(served.Start());
+    auto& [folder, prefix, starter] = served;
+    std::unique_ptr<platform::StarterConnection> connection;
+    ASSERT_TRUE(WaitUntil([&] {
+        return platform::StarterConnection::Connect(folder->Fd(), prefix, starter->Pid(),
+                                                    &connection) ==
+               platform::StarterConnection::ConnectResult::kConnected;
+    }));
+    platform::StarterMessage reply;
+    ASSERT_EQ(connection->AwaitStatus(20000, &reply), platform::ChannelResult::kDone);
+    ASSERT_EQ(reply.header.type, static_cast<uint32_t>(MessageType::kSucceeded));
+
+    struct Step {
+        MessageType request;
+        uint32_t device;
+        MessageType answer;
+        uint32_t value;
+    };
+    const Step steps[] = {
+        {MessageType::kClose, 7, MessageType::kClosed, 1},  // no such device
+        {MessageType::kClose, 0, MessageType::kClosed, 1},  // not open
+        {MessageType::kOpen, 0, MessageType::kOpened, 0},
+        {MessageType::kOpen, 0, MessageType::kOpened, 1},  // open already
+        {MessageType::kClose, 0, MessageType::kClosed, 0},
+        {MessageType::kOpen, 0, MessageType::kOpened, 0},  // opens again
+        {MessageType::kClose, 0, MessageType::kClosed, 0},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(connection->Transact(step.request, step.device, 0, step.answer, &reply));
+        EXPECT_EQ(reply.header.value, step.value)
+            << static_cast<int>(step.request) << " of device " << step.device;
+    }
+    ASSERT_TRUE(platform::SendStarterMessage(connection->Fd(), MessageType::kSucceeded, 0, 0));
+    int code = -1;
+    ASSERT_TRUE(starter->WaitEnd(20000, &code));
+    EXPECT_EQ(code, 1) << "a protocol violation is no clean end";
 }
 
 // The program's end, however it comes, is the starter's signal to let go:
@@ -390,35 +449,6 @@ std::optional<SystemUser> Nobody() {
     const passwd* entry = getpwnam("nobody");
     if (geteuid() != 0 || !entry || entry->pw_uid == 0) return std::nullopt;
     return SystemUser{entry->pw_uid, entry->pw_gid};
-}
-
-// Runs a program to its end with the given environment; its output (both
-// streams) goes to *output. Returns the exit code, -1 when it did not end
-// normally.
-int RunProgram(std::vector<std::string> args, std::vector<std::string> env, std::string* output) {
-    int pipes[2];
-    if (pipe2(pipes, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipes[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
-    close(pipes[0]);
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Processes that leave root cannot be looked into by the leak checker.

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -126,6 +130,47 @@ TEST(StarterSecurity, PrefixNamesAProcessAndNothingElse) {
                             "om2147483648", "om12345678901", "om1/2"}) {
         EXPECT_FALSE(PrefixProcess(bad)) << bad;
     }
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size())) << path;
+    close(fd);
+}
+
+// A root starter that cannot leave root's groups does not serve: in a user
+// namespace whose setgroups is denied, root can take the caller's identity
+// but keeps its groups, and that is refused.
+TEST(StarterSecurity, GroupsThatCannotBeLeftAreAFailure) {
+    if (geteuid() != 0) GTEST_SKIP() << "mapping another user into a namespace needs root";
+    int go[2];
+    int ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        const bool made = unshare(CLONE_NEWUSER) == 0;
+        if (write(ready[1], &byte, 1) != 1 || !made) _exit(2);
+        if (read(go[0], &byte, 1) != 1) _exit(3);
+        std::string error;
+        const bool dropped = DropPrivileges(StarterCaller{1000, 1000, true}, &error);
+        _exit(!dropped && error.find("identity") != std::string::npos ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const std::string proc = "/proc/" + std::to_string(child) + "/";
+    WriteFile(proc + "setgroups", "deny");
+    WriteFile(proc + "uid_map", "0 0 1\n1000 1000 1\n");
+    WriteFile(proc + "gid_map", "0 0 1\n1000 1000 1\n");
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }
 
 }  // namespace

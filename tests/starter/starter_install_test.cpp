@@ -5,55 +5,25 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/capability.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "starter/starter_command.h"
+#include "tests/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a program with a clean environment plus `env`; its output goes to
-// *output. The exit code, or -1.
-int RunProgram(std::vector<std::string> args, std::vector<std::string> env, std::string* output) {
-    int pipes[2];
-    if (pipe2(pipes, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 2);
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipes[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
-    close(pipes[0]);
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Processes that leave root cannot be looked into by the leak checker.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 std::string FdCapabilities(int fd) {
     cap_t caps = cap_get_fd(fd);
@@ -115,7 +85,7 @@ protected:
     int Starter(const std::string& words, std::string* output = nullptr) {
         std::string ignored;
         return RunProgram({starter_.string(), words, "\"" + folder_.string() + "\""},
-                   {"VEXA_CAPTURE_GROUP=" + group_}, output ? output : &ignored);
+                   {"VEXA_CAPTURE_GROUP=" + group_, kNoLeakCheck}, output ? output : &ignored);
     }
 
     // Skips when this file system keeps no file capabilities.
@@ -143,7 +113,8 @@ TEST_F(InstallFixture, InstallLimitsTheStarterToTheCaptureGroup) {
 
     // Another folder is not the starter's own: nothing is changed there.
     std::string ignored;
-    EXPECT_EQ(RunProgram({starter_.string(), "uninst", "/tmp"}, {}, &ignored), kStarterFailed);
+    EXPECT_EQ(RunProgram({starter_.string(), "uninst", "/tmp"}, {kNoLeakCheck}, &ignored),
+              kStarterFailed);
     EXPECT_EQ(FileCapabilities(starter_), "cap_net_admin,cap_net_raw=ep");
 
     const passwd* nobody = getpwnam("nobody");
@@ -153,17 +124,17 @@ TEST_F(InstallFixture, InstallLimitsTheStarterToTheCaptureGroup) {
         // Outside the group: the starter cannot even be run, and the program
         // says that capture is limited to the group and how to join it.
         output.clear();
-        EXPECT_EQ(RunProgram({STARTER_CALLER_PATH, "installed", uid, primary, starter_.string()}, {},
-                      &output),
+        EXPECT_EQ(RunProgram({STARTER_CALLER_PATH, "installed", uid, primary, starter_.string()},
+                             {kNoLeakCheck}, &output),
                   11);
         EXPECT_NE(output.find("limited to the members of the group " + group_), std::string::npos)
             << output;
         EXPECT_NE(output.find("sudo usermod -aG " + group_ + " nobody"), std::string::npos) << output;
         // A member captures through it without a password.
         output.clear();
-        const int member = RunProgram({STARTER_CALLER_PATH, "installed", uid, primary, starter_.string(),
-                                std::to_string(gid)},
-                               {}, &output);
+        const int member = RunProgram(
+            {STARTER_CALLER_PATH, "installed", uid, primary, starter_.string(), std::to_string(gid)},
+            {kNoLeakCheck}, &output);
         if (member != 77) {
             EXPECT_EQ(member, 0) << output;
         }

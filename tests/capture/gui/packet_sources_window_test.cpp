@@ -229,9 +229,11 @@ TEST_F(PacketSourcesWindow, WindowWithoutCaptureSaysWhyAndWhatToDo) {
     EXPECT_EQ(CellText(sources_->Cells(), 3, 0), "Text Color");
     EXPECT_EQ(CellText(sources_->Cells(), 0, 0), "");
     ASSERT_TRUE(sources_->GetNotice()->IsShown());
-    const wxString notice = sources_->GetNotice()->GetLabel();
+    wxString notice = sources_->GetNotice()->GetLabel();
+    notice.Replace("\n", " ");  // wrapped to the window's width
     EXPECT_NE(notice.Find("no capture privilege"), wxNOT_FOUND) << notice;
-    EXPECT_NE(notice.Find("setcap"), wxNOT_FOUND) << notice;
+    EXPECT_NE(notice.Find("sudo install -D -o root -g root -m 0755"), wxNOT_FOUND) << notice;
+    EXPECT_EQ(notice.Find("setcap"), wxNOT_FOUND) << "the privilege goes to the starter: " << notice;
 
     // Capture not started at all still says something.
     CloseWindow();

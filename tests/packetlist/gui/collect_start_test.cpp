@@ -16,6 +16,7 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "resources/command_ids.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/shared_captures.h"
 
@@ -87,5 +88,29 @@ TEST(CollectStart, FramesDispatchedWhileStartCollectIsStillRunningReachTheList) 
     doc->OnStopCollect();
     EXPECT_TRUE(doc->IsModified()) << "its packets are not saved";
     DocPromptOverride discard([](const std::string&, long) { return wxNO; });
+    app.docManager->CloseDocument(doc, true);
+}
+
+// Start pressed without any packet source (no capture privilege, say): the
+// list does not collect, and the user is told why instead of nothing.
+TEST(CollectStart, StartWithoutSourcesTellsTheUserWhy) {
+    DocsTestApp& app = TestApp();
+    ASSERT_TRUE(app.GetCaptureManager().Sources().empty());
+    DeletingSinkList sinks;
+    auto* sink = new CRingBufferedSink();
+    ASSERT_TRUE(sink->CreateBuffer(1u << 16));
+    sink->SetFilterBit(app.registry.AllocateSinkBit());
+    sink->SetEngines({&app.registry, app.manager.get()});
+    sink->SetView(&sinks, 0);
+    auto* doc = dynamic_cast<CPacketListDoc*>(app.OpenSinkDocument(sink, ""));
+    ASSERT_NE(doc, nullptr);
+    app.captureProblems.clear();
+    wxCommandEvent start(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kStartCollect));
+    doc->ProcessEvent(start);
+    EXPECT_FALSE(doc->IsCollecting());
+    ASSERT_EQ(app.captureProblems.size(), 1u);
+    EXPECT_EQ(app.captureProblems[0].rfind("Collection cannot start: there are no packet sources.", 0),
+              0u)
+        << app.captureProblems[0];
     app.docManager->CloseDocument(doc, true);
 }
