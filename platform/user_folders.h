@@ -15,8 +15,8 @@ std::filesystem::path ConfigHome();
 std::filesystem::path DataHome();
 // The documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs file in the
 // configuration folder, else ~/Documents when that folder exists; empty when
-// there is none (a documents folder that is the home folder itself counts as
-// none, as the user directories specification says).
+// there is none (user-dirs.dirs names the home folder itself when the user has
+// no documents folder, so that counts as none).
 std::filesystem::path DocumentsFolder();
 
 }  // namespace platform
