@@ -28,6 +28,7 @@
 #include "stats/stat_sink.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
+#include "tests/stats/reports/report_test_support.h"
 
 namespace {
 
@@ -92,26 +93,13 @@ fs::path WriteReportSettings(const fs::path& folder) {
                               omRef<omReportInfo>(new omReportInfo(s, "Unattended")).Get()));
     omDir content = set.GetOrCreateSubDir(kReportContentSection);
     content.SetString(kStatModuleKey, "L2AddrStat");
-    omDir cols = content.GetOrCreateSubDir(kStatColumnsKey);
-    const omDirReportColumnEntry::Fields columns[] = {{2, 0, 0},
-                                                      {6, kReportSortDescending, 0x0209}};
-    for (int i = 0; i < 2; ++i) {
-        auto* entry = new omDirReportColumnEntry(columns[i]);
-        cols.InsertIndexedValue(i, entry);
-        entry->Release();
-    }
+    report_test::AddColumns(content, {{2, 0, 0}, {6, kReportSortDescending, 0x0209}});
     // A second module whose heading holds markup characters.
     omDir second = content.GetOrCreateSubDir("sl1");
     second.SetBool(kReportSlotEnable, true);
     second.SetString(kStatModuleKey, "L2betwL2Stat");
-    omDir pairCols = second.GetOrCreateSubDir(kStatColumnsKey);
-    const omDirReportColumnEntry::Fields pairColumns[] = {
-        {71, 0, 0}, {74, 0, 0}, {38, kReportSortDescending, 0x0309}};
-    for (int i = 0; i < 3; ++i) {
-        auto* entry = new omDirReportColumnEntry(pairColumns[i]);
-        pairCols.InsertIndexedValue(i, entry);
-        entry->Release();
-    }
+    report_test::AddColumns(second,
+                            {{71, 0, 0}, {74, 0, 0}, {38, kReportSortDescending, 0x0309}});
     const fs::path path = folder / "report.kpset";
     EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
     return path;

@@ -19,6 +19,7 @@
 #include "stats/stat_sink.h"
 #include "tests/shared_captures.h"
 #include "tests/scoped_time_zone.h"
+#include "tests/stats/reports/report_test_support.h"
 #include "tests/stats/stat_data_src_support.h"
 #include "tests/stats/stat_test_support.h"
 #include "tests/stored_value_bytes.h"
@@ -162,12 +163,7 @@ class ReportContent {
         return dir;
     }
     static void Column(omDir& slot, int32_t id, uint32_t flags = 0, uint32_t chart = 0) {
-        omDir cols = slot.GetOrCreateSubDir(kStatColumnsKey);
-        int32_t i = 0;
-        while (cols.LookupIndexedValue(i)) ++i;
-        auto* entry = new omDirReportColumnEntry({id, flags, chart});
-        cols.InsertIndexedValue(i, entry);
-        entry->Release();
+        report_test::AddColumns(slot, {{id, flags, chart}});
     }
     const omDir& Root() const { return root_; }
 

@@ -26,6 +26,7 @@
 #include "stats/stat_sink.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/reports/report_test_support.h"
 #include "tests/stats/stat_test_support.h"
 
 namespace {
@@ -117,14 +118,7 @@ class ReportWindow : public testing::Test {
                                   omRef<omReportInfo>(new omReportInfo(s, "Weekly")).Get()));
         omDir content = settings.GetOrCreateSubDir(kReportContentSection);
         content.SetString(kStatModuleKey, "L2AddrStat");
-        omDir cols = content.GetOrCreateSubDir(kStatColumnsKey);
-        const omDirReportColumnEntry::Fields columns[] = {{2, 0, 0},
-                                                          {6, kReportSortDescending, 0x0209}};
-        for (int i = 0; i < 2; ++i) {
-            auto* entry = new omDirReportColumnEntry(columns[i]);
-            cols.InsertIndexedValue(i, entry);
-            entry->Release();
-        }
+        report_test::AddColumns(content, {{2, 0, 0}, {6, kReportSortDescending, 0x0209}});
         sink->SetSettings(settings);
 
         doc->SetDocumentTemplate(app.templates.at(SinkDocumentKind::kReport));
