@@ -50,14 +50,12 @@ std::string_view ErrorText(int code) {
 }
 
 // "00 " to "FF ": each byte's hex pair and the blank after it.
+// A byte's hex pair and the blank after it, with a fourth byte so that a
+// pair is stored in one move (the next pair overwrites the fourth).
 constexpr auto kHexPairs = [] {
     constexpr char kHex[] = "0123456789ABCDEF";
-    std::array<char, 256 * 3> pairs{};
-    for (int b = 0; b < 256; ++b) {
-        pairs[3 * b] = kHex[b >> 4];
-        pairs[3 * b + 1] = kHex[b & 0xF];
-        pairs[3 * b + 2] = ' ';
-    }
+    std::array<std::array<char, 4>, 256> pairs{};
+    for (int b = 0; b < 256; ++b) pairs[b] = {kHex[b >> 4], kHex[b & 0xF], ' ', ' '};
     return pairs;
 }();
 
@@ -250,17 +248,14 @@ void CDumpWriter::PrintOffset(size_t length, bool indent) {
 
 void CDumpWriter::WriteHexPairs(const uint8_t* bytes, size_t n) {
     if (n == 0) return;
-    if (hexLineHasBytes_) hex_ << ' ';
-    constexpr size_t kChunkBytes = 64;
-    char chunk[3 * kChunkBytes];
-    while (n > 0) {
-        const size_t take = n < kChunkBytes ? n : kChunkBytes;
-        for (size_t i = 0; i < take; ++i) std::memcpy(chunk + 3 * i, &kHexPairs[3 * bytes[i]], 3);
-        bytes += take;
-        n -= take;
-        // No blank after the last pair.
-        hex_ << std::string_view(chunk, 3 * take - (n == 0 ? 1 : 0));
-    }
+    const bool blankFirst = hexLineHasBytes_;
+    // Pairs with a blank between them and none after the last.
+    hex_.WriteInPlace(3 * n + 2, [&](char* out) {
+        char* at = out;
+        if (blankFirst) *at++ = ' ';
+        for (size_t i = 0; i < n; ++i, at += 3) std::memcpy(at, kHexPairs[bytes[i]].data(), 4);
+        return static_cast<size_t>(at - out) - 1;
+    });
     hexLineHasBytes_ = true;
 }
 

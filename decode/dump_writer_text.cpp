@@ -3,9 +3,14 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "decode/duration_text.h"
+#include "richtext/rtf_plain_text.h"
 
 namespace {
 
@@ -19,34 +24,79 @@ constexpr auto kShownByte = [] {
     return shown;
 }();
 
-// Bytes of program text that are written as they are.
-constexpr auto kPlainText = [] {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b <= 0x7E; ++b) plain[b] = true;
-    plain['\\'] = plain['{'] = plain['}'] = false;
-    return plain;
-}();
-
-void EscapeBytes(rtfstream& pane, std::span<const uint8_t> bytes, bool keepTabs) {
-    char chunk[512];
-    size_t used = 0;
+// Escapes `bytes` byte by byte into `out`; returns the end of what it wrote
+// (at most five bytes a byte).
+char* EscapeEachByte(char* out, std::span<const uint8_t> bytes, bool keepTabs) {
     for (const uint8_t c : bytes) {
-        if (used > sizeof chunk - 5) {
-            pane << std::string_view(chunk, used);
-            used = 0;
-        }
         const char shown = kShownByte[c];
         if (shown == 0) {
-            chunk[used++] = '\\';
-            chunk[used++] = static_cast<char>(c);
+            *out++ = '\\';
+            *out++ = static_cast<char>(c);
         } else if (keepTabs && c == '\t') {
-            std::memcpy(chunk + used, "\\tab ", 5);
-            used += 5;
+            std::memcpy(out, "\\tab ", 5);
+            out += 5;
         } else {
-            chunk[used++] = shown;
+            *out++ = shown;
         }
     }
-    pane << std::string_view(chunk, used);
+    return out;
+}
+
+#if defined(__SSE2__)
+// The shown form of sixteen bytes in a register, or false when one of them
+// is an RTF special (or a tab to keep) and the bytes must go one by one.
+bool ShowBlock(__m128i c, bool keepTabs, __m128i& shown) {
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\\')),
+                     _mm_cmpeq_epi8(c, _mm_set1_epi8(keepTabs ? '\t' : '\\'))),
+        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('{')), _mm_cmpeq_epi8(c, _mm_set1_epi8('}'))));
+    if (_mm_movemask_epi8(special) != 0) return false;
+    // Signed compares: bytes from 0x80 up are negative, so unprintable too.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(0x1F)),
+                                            _mm_cmplt_epi8(c, _mm_set1_epi8(0x7F)));
+    shown = _mm_or_si128(_mm_and_si128(printable, c), _mm_andnot_si128(printable, _mm_set1_epi8('.')));
+    return true;
+}
+#endif
+
+// Escapes `bytes` into `out` (room for five bytes a byte); returns the number
+// of bytes written.
+size_t EscapeInto(char* const out, std::span<const uint8_t> bytes, bool keepTabs) {
+    char* end = out;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time straight from the packet; a rest of eight to
+    // fifteen as two overlapping halves of eight. Shorter rests, and blocks
+    // holding a byte that needs escaping, go byte by byte.
+    __m128i shown;
+    while (bytes.size() >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+        if (ShowBlock(c, keepTabs, shown)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end), shown);
+            end += 16;
+        } else {
+            end = EscapeEachByte(end, bytes.first(16), keepTabs);
+        }
+        bytes = bytes.subspan(16);
+    }
+    const size_t n = bytes.size();
+    if (n >= 8) {
+        const __m128i c = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data())),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + n - 8)));
+        if (ShowBlock(c, keepTabs, shown)) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(end), shown);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(end + n - 8), _mm_srli_si128(shown, 8));
+            return static_cast<size_t>(end + n - out);
+        }
+    }
+#endif
+    end = EscapeEachByte(end, bytes, keepTabs);
+    return static_cast<size_t>(end - out);
+}
+
+void EscapeBytes(rtfstream& pane, std::span<const uint8_t> bytes, bool keepTabs) {
+    pane.WriteInPlace(5 * bytes.size(),
+                      [&](char* out) { return EscapeInto(out, bytes, keepTabs); });
 }
 
 // A 16-bit unit as shown: control characters become ".".
@@ -66,17 +116,17 @@ void CDumpWriter::EscapeTextKeepTabs(rtfstream& pane, std::span<const uint8_t> b
 }
 
 void CDumpWriter::WriteText(rtfstream& pane, std::string_view text) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (kPlainText[c]) continue;
-        pane << text.substr(start, i - start);
+    for (;;) {
+        const size_t plain = RtfPlainLength(text);
+        pane << text.substr(0, plain);
+        text.remove_prefix(plain);
+        if (text.empty()) return;
+        const auto c = static_cast<uint8_t>(text.front());
+        size_t taken = 1;
         if (c >= 0x80) {
             // A run of non-ASCII bytes is UTF-8 for the code-page conversion.
-            size_t j = i + 1;
-            while (j < text.size() && static_cast<uint8_t>(text[j]) >= 0x80) ++j;
-            pane.WriteUtf8(text.substr(i, j - i));
-            i = j - 1;
+            while (taken < text.size() && static_cast<uint8_t>(text[taken]) >= 0x80) ++taken;
+            pane.WriteUtf8(text.substr(0, taken));
         } else if (c == '\t') {
             pane.Tab(1);
         } else if (kShownByte[c] == 0) {
@@ -84,9 +134,8 @@ void CDumpWriter::WriteText(rtfstream& pane, std::string_view text) {
         } else {
             pane << '.';
         }
-        start = i + 1;
+        text.remove_prefix(taken);
     }
-    pane << text.substr(start);
 }
 
 // --- Strings ---

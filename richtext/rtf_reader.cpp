@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "foundation/values/utf8.h"
 #include "foundation/values/windows1252.h"
+#include "richtext/rtf_plain_text.h"
 
 namespace {
 
@@ -40,46 +36,8 @@ struct Style {
     bool operator==(const Style&) const = default;
 };
 
-// Bytes that stand for themselves in the body, as a table: scanning plain
-// text is the reader's hot loop.
-constexpr std::array<bool, 256> kPlainBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c <= 0x7E; ++c) plain[c] = c != '\\' && c != '{' && c != '}';
-    return plain;
-}();
-
-bool IsPlain(char c) { return kPlainBytes[static_cast<uint8_t>(c)]; }
-
-// The end of the plain bytes from `at` on: the first byte that is not plain,
-// or `size`.
-size_t PlainEnd(const char* data, size_t at, size_t size) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a dump's lines are long runs of plain text.
-    const __m128i belowPlain = _mm_set1_epi8(0x1F);
-    const __m128i abovePlain = _mm_set1_epi8(0x7F);
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    while (size - at >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        // Signed compares: bytes from 0x80 up are negative, so below 0x20.
-        const __m128i inRange =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, belowPlain), _mm_cmplt_epi8(bytes, abovePlain));
-        const __m128i special =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
-        const auto notPlain = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_andnot_si128(special, inRange)) ^ 0xFFFF);
-        if (notPlain) return at + static_cast<size_t>(std::countr_zero(notPlain));
-        at += 16;
-    }
-#endif
-    while (at < size && IsPlain(data[at])) ++at;
-    return at;
-}
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return static_cast<uint8_t>((c | 0x20) - 'a') < 26; }
+bool IsDigit(char c) { return static_cast<uint8_t>(c - '0') < 10; }
 
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
@@ -118,7 +76,9 @@ class RtfParser {
     void TakePlainText();
     void Emit(char32_t cp);
     void EmitText(char32_t cp);
-    std::string& RunText();
+    // The text being written: the plain text, or the last run's.
+    std::string& RunText() { return text_ ? *text_ : DocumentRunText(); }
+    std::string& DocumentRunText();
     void LineEnd();
     void AddFont();
     void AddColor();
@@ -167,7 +127,7 @@ int RtfParser::Run() {
             case '\n':
                 break;
             default:
-                if (IsPlain(c) && PlainTextFollows()) {
+                if (IsRtfPlain(c) && PlainTextFollows()) {
                     TakePlainText();
                 } else {
                     HandleByte(static_cast<uint8_t>(c));
@@ -250,23 +210,28 @@ void RtfParser::ReadControl() {
 }
 
 void RtfParser::ReadControlWord() {
-    const size_t start = pos_;
-    while (pos_ < in_.size() && IsLetter(in_[pos_])) ++pos_;
-    const std::string_view word = in_.substr(start, pos_ - start);
+    // A local position: the loops stay in registers.
+    const char* const data = in_.data();
+    const size_t size = in_.size();
+    size_t pos = pos_;
+    const size_t start = pos;
+    while (pos < size && IsLetter(data[pos])) ++pos;
+    const std::string_view word(data + start, pos - start);
 
     bool hasParam = false;
     bool negative = false;
     long long value = 0;
-    if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
+    if (pos + 1 < size && data[pos] == '-' && IsDigit(data[pos + 1])) {
         negative = true;
-        ++pos_;
+        ++pos;
     }
-    while (pos_ < in_.size() && IsDigit(in_[pos_])) {
+    while (pos < size && IsDigit(data[pos])) {
         hasParam = true;
-        if (value <= INT_MAX) value = value * 10 + (in_[pos_] - '0');  // saturates
-        ++pos_;
+        if (value <= INT_MAX) value = value * 10 + (data[pos] - '0');  // saturates
+        ++pos;
     }
-    if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
+    if (pos < size && data[pos] == ' ') ++pos;  // the delimiter belongs to the word
+    pos_ = pos;
     value = std::min<long long>(value, INT_MAX);
     const int param = static_cast<int>(negative ? -value : value);
 
@@ -280,12 +245,18 @@ void RtfParser::ReadControlWord() {
 void RtfParser::HandleWord(std::string_view word, bool hasParam, int param) {
     GroupState& state = State();
     const Destination dest = state.destination;
-    if (word == "rtf") {
-        if (documentDepth_ == 0) documentDepth_ = depth_;
-    } else if (word == "par" || word == "line") {
+    // A dump's body is mostly line ends, colours, tabs and fonts: those words
+    // are asked first.
+    if (word == "par") {
         if (dest == Destination::Body) LineEnd();
+    } else if (word == "cf") {
+        state.colorIndex = param;
     } else if (word == "tab") {
         if (dest == Destination::Body) Emit('\t');
+    } else if (word == "rtf") {
+        if (documentDepth_ == 0) documentDepth_ = depth_;
+    } else if (word == "line") {
+        if (dest == Destination::Body) LineEnd();
     } else if (word == "u") {
         if (hasParam) HandleUnit(param);
         skipPending_ = state.unicodeSkip;
@@ -298,8 +269,6 @@ void RtfParser::HandleWord(std::string_view word, bool hasParam, int param) {
         }
     } else if (word == "fs") {
         state.halfPoints = hasParam && param > 0 ? param : kDefaultHalfPoints;
-    } else if (word == "cf") {
-        state.colorIndex = param;
     } else if (word == "b") {
         state.bold = !hasParam || param != 0;
     } else if (word == "plain") {
@@ -399,19 +368,22 @@ bool RtfParser::PlainTextFollows() const {
 void RtfParser::TakePlainText() {
     const size_t start = pos_ - 1;
     // The hot loop of a dump.
-    const size_t end = PlainEnd(in_.data(), pos_, in_.size());
+    const size_t end = pos_ + RtfPlainLength(in_.substr(pos_));
     pos_ = end;
     RunText().append(in_.substr(start, end - start));
 }
 
 void RtfParser::EmitText(char32_t cp) {
-    if (document_ || text_) AppendUtf8(RunText(), cp);
+    if (!document_ && !text_) return;
+    if (cp < 0x80) {
+        RunText().push_back(static_cast<char>(cp));  // line ends and tabs, mostly
+    } else {
+        AppendUtf8(RunText(), cp);
+    }
 }
 
-// The text being written: the plain text, or the text of the last run after
-// starting a new one when the style changed.
-std::string& RtfParser::RunText() {
-    if (text_) return *text_;
+// The text of the last run, after starting a new one when the style changed.
+std::string& RtfParser::DocumentRunText() {
     const Style style = CurrentStyle();
     std::vector<RtfRun>& runs = document_->runs;
     if (runs.empty() ||

@@ -1,6 +1,7 @@
 #include "richtext/rtf_stream.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "foundation/values/utf8.h"
@@ -62,10 +63,12 @@ uint8_t ToAnsi(char16_t unit) {
 
 bool IsRtfSpecial(uint8_t byte) { return byte == '\\' || byte == '{' || byte == '}'; }
 
-void AppendDecimal(std::string& out, long long value) {
+// To the body or to a header string.
+template <class Out>
+void AppendDecimal(Out& out, long long value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    out.append(digits, static_cast<size_t>(result.ptr - digits));
 }
 
 }  // namespace
@@ -224,7 +227,7 @@ std::string rtfstream::Header() const {
 std::string rtfstream::Document() const {
     std::string document;
     AppendHeader(document);
-    document.append(text_);
+    document.append(text_.View());
     document.push_back('}');
     return document;
 }
@@ -245,14 +248,17 @@ rtfstream& rtfstream::WriteUnsigned(unsigned long long v) {
     for (char* p = digits; p != result.ptr; ++p) {
         if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
     }
-    text_.append(digits, result.ptr);
+    text_.append(digits, static_cast<size_t>(result.ptr - digits));
     return *this;
 }
 
 void rtfstream::ControlWord(std::string_view word, long long value) {
-    text_.append(word);
-    AppendDecimal(text_, value);
-    text_.push_back(' ');
+    // Word, number and blank in one piece.
+    char* const out = text_.Room(word.size() + 24);
+    std::memcpy(out, word.data(), word.size());
+    char* const end = std::to_chars(out + word.size(), out + word.size() + 23, value).ptr;
+    *end = ' ';
+    text_.Commit(static_cast<size_t>(end + 1 - out));
 }
 
 rtfstream& RtfColorBlack(rtfstream& stream) {

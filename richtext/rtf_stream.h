@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/rtf_buffer.h"
+
 // An in-memory writer of the rich-text subset that the decode and hex panes
 // show and the report writers write. It collects the body of a document and
 // keeps the state the body refers to (font table, current font, size and
@@ -80,7 +82,7 @@ class rtfstream {
     int FontSize() const { return fontSize_; }
     const std::vector<std::string>& FontTable() const { return fonts_; }
 
-    std::string_view Text() const { return text_; }
+    std::string_view Text() const { return text_.View(); }
     size_t Size() const { return text_.size(); }
 
     // Text is written as it is: control words pass through, so callers escape
@@ -95,6 +97,14 @@ class rtfstream {
     }
     rtfstream& operator<<(char c) {
         text_.push_back(c);
+        return *this;
+    }
+    // Writes at most `most` bytes straight into the body: `write` gets where
+    // they go and returns how many it wrote. For callers that convert bytes
+    // in bulk (hex pairs, escaped packet text) without a buffer of their own.
+    template <class Write>
+    rtfstream& WriteInPlace(size_t most, Write write) {
+        text_.Commit(write(text_.Room(most)));
         return *this;
     }
     // Integers print as numbers; a uint8_t or bool promotes to int and prints
@@ -125,7 +135,7 @@ class rtfstream {
     void ControlWord(std::string_view word, long long value);
     void WriteUnit(char16_t unit);
 
-    std::string text_;
+    RtfBuffer text_;
     std::vector<std::string> fonts_;
     bool fontNamed_ = false;  // the current font was selected by name or index
     int fontIndex_ = 0;

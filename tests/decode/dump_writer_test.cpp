@@ -467,6 +467,49 @@ TEST_F(DumpWriterTest, PacketBytesNeverReachThePaneRaw) {
     EXPECT_EQ(s.Text(), "\\fs20 a\\\\\\{\\}....a\\\\\\{\\}\\tab ...");
 }
 
+// Escaping goes sixteen bytes at a time, or as two overlapping halves of
+// eight: every length and every position of a byte that needs escaping gives
+// what a byte-by-byte escape gives.
+TEST_F(DumpWriterTest, EscapedTextEqualsTheByteByByteForm) {
+    const auto byteByByte = [](const std::vector<uint8_t>& bytes, bool keepTabs) {
+        std::string out;
+        for (const uint8_t b : bytes) {
+            if (b == '\\' || b == '{' || b == '}') {
+                out += '\\';
+                out += static_cast<char>(b);
+            } else if (keepTabs && b == '\t') {
+                out += "\\tab ";
+            } else {
+                out += (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
+            }
+        }
+        return out;
+    };
+    const uint8_t special[] = {'\\', '{', '}', '\t', 0x00, 0x7F, 0x80, 0xFF};
+    rtfstream s;
+    for (size_t size = 0; size <= 40; ++size) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0x30 + i);
+        for (size_t at = 0; at <= size; ++at) {
+            for (const uint8_t c : special) {
+                std::vector<uint8_t> case_ = bytes;
+                if (at < size) case_[at] = c;
+                for (const bool keepTabs : {false, true}) {
+                    s.Clear();
+                    const size_t header = s.Text().size();
+                    if (keepTabs) {
+                        CDumpWriter::EscapeTextKeepTabs(s, case_);
+                    } else {
+                        CDumpWriter::EscapeText(s, case_);
+                    }
+                    ASSERT_EQ(s.Text().substr(header), byteByByte(case_, keepTabs))
+                        << "size " << size << " at " << at << " byte " << int(c);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DumpWriterTest, ByteDumpLayout) {
     std::vector<uint8_t> frame(30);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>('A' + i);

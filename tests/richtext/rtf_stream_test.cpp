@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -127,6 +128,28 @@ TEST(RtfStream, ControlWordsAndManipulators) {
     s.Tab(1);
     EXPECT_EQ(s.Text(), Body("\\sl240 \\cf2 x\\cf0 \\cf9 \\tab\\tab\\tab \\tab "));
     EXPECT_EQ(s.Color(), 9);
+}
+
+// The body grows from nothing to megabytes through every way of writing, and
+// keeps every byte; emptied, it starts again from the default size.
+TEST(RtfStream, LargeBodiesKeepEveryByte) {
+    rtfstream s;
+    for (int round = 0; round < 2; ++round) {
+        s.Reset();
+        std::string expected(s.Text());
+        for (int i = 0; i < 40000; ++i) {
+            const std::string piece(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
+            s << piece << 'x';
+            s.SetColor(i % 12);
+            s.WriteInPlace(8, [&](char* out) {
+                std::memcpy(out, "01234567", 8);
+                return static_cast<size_t>(i % 9);
+            });
+            expected += piece + "x\\cf" + std::to_string(i % 12) + " " +
+                        std::string("01234567", static_cast<size_t>(i % 9));
+        }
+        ASSERT_EQ(s.Text(), expected);
+    }
 }
 
 TEST(RtfStream, EleventhPushedColourIsIgnored) {

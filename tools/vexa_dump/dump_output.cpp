@@ -7,7 +7,7 @@
 namespace {
 
 // A batch is handed over once it holds this much; whole items only.
-constexpr size_t kBatchBytes = size_t{256} << 10;
+constexpr size_t kBatchBytes = size_t{1} << 20;
 
 // An item of a batch: its kind, its length, its bytes.
 constexpr size_t kItemHeader = 1 + sizeof(uint32_t);
