@@ -74,7 +74,16 @@ class RtfParser {
     void HandleUnit(int param);
     bool PlainTextFollows() const;
     void TakePlainText();
-    void Emit(char32_t cp);
+    // A character of the text; tabs and line ends of plain text, the most
+    // frequent, are appended at once.
+    void Emit(char32_t cp) {
+        if (text_ && cp < 0x80 && !highSurrogate_) {
+            text_->push_back(static_cast<char>(cp));
+        } else {
+            EmitAfterSurrogate(cp);
+        }
+    }
+    void EmitAfterSurrogate(char32_t cp);
     void EmitText(char32_t cp);
     // The text being written: the plain text, or the last run's.
     std::string& RunText() { return text_ ? *text_ : DocumentRunText(); }
@@ -351,7 +360,8 @@ void RtfParser::HandleUnit(int param) {
     }
 }
 
-void RtfParser::Emit(char32_t cp) {
+// A pending high surrogate without its partner shows as U+FFFD first.
+void RtfParser::EmitAfterSurrogate(char32_t cp) {
     if (highSurrogate_) {
         highSurrogate_ = 0;
         EmitText(kReplacement);
