@@ -382,7 +382,6 @@ TEST_F(OsiTransportRouteing, AddressesNamedBySystemId) {
 // long as the ID length says, becomes the learned network-layer source.
 TEST(OsiRouteingLearning, IsIsSourceSystemIdOfEachKind) {
     decode_test::BuiltinDecodeManager builtin;
-    CDecodeModuleManager& manager = builtin.manager;
     const omDecodeDataElem* ethernet = builtin.ethernet;
     ASSERT_NE(ethernet, nullptr);
 

@@ -109,7 +109,9 @@ TEST_F(ProtocolTypeFilterTest, CommitChangesOnlyTheBitOfTheChangedProtocols) {
     });
     EXPECT_GE(cleared.size(), 2u);  // IP's own and the one ICMP registers
     for (const auto& [descriptor, mask] : Masks()) {
-        if (!cleared.count(descriptor)) EXPECT_EQ(mask, before.at(descriptor));
+        if (!cleared.count(descriptor)) {
+            EXPECT_EQ(mask, before.at(descriptor));
+        }
     }
     EXPECT_FALSE(Passes(kIcmpEchoFrame));
     EXPECT_TRUE(Passes(kArpFrame));

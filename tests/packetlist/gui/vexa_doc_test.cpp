@@ -158,7 +158,7 @@ TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
     // A new list: the application's time reference, this computer and today.
     EXPECT_EQ(doc->TimeReference().Scale(), app.time.Scale());
     EXPECT_LE(doc->computerName.size(), 15u);
-    EXPECT_TRUE(wxString(doc->date).Matches("????-??-??")) << doc->date;
+    EXPECT_TRUE(wxString(doc->date).Matches("????" "-??" "-??")) << doc->date;
     EXPECT_EQ(doc->comment, "");
 
     // Read-only content: nothing starts, and the command shows disabled.
