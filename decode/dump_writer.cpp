@@ -49,7 +49,6 @@ std::string_view ErrorText(int code) {
     }
 }
 
-// "00 " to "FF ": each byte's hex pair and the blank after it.
 // A byte's hex pair and the blank after it, with a fourth byte so that a
 // pair is stored in one move (the next pair overwrites the fourth).
 constexpr auto kHexPairs = [] {
