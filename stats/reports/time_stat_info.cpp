@@ -158,7 +158,7 @@ omTypeRecord omTimeStatDocSaveOptions::typeRecord{"TSTAT_SAVE_OPT", kSaveOptions
                                                   &omTimeStatDocSaveOptions::CreateInstance};
 
 int omTimeStatDocSaveOptions::Fields::ImageType() const {
-    return imageType < kTimeStatImageTypeCount ? imageType : kTimeStatPng8;
+    return imageType < kTimeStatImageTypeCount ? imageType : static_cast<int>(kTimeStatPng8);
 }
 int omTimeStatDocSaveOptions::Fields::Width() const {
     return Clamped(width, kTimeStatMinImageSide, kTimeStatMaxImageSide);

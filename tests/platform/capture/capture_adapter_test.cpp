@@ -14,8 +14,15 @@ using namespace platform;
 // would already take records, and can refuse the change.
 class FilterProbe : public CaptureAdapter {
   public:
-    FilterProbe() : CaptureAdapter(AdapterFacts{"probe", 1}) {}
+    FilterProbe() : CaptureAdapter(Facts()) {}
     ~FilterProbe() override { StopReaders(); }
+
+    static AdapterFacts Facts() {
+        AdapterFacts facts;
+        facts.name = "probe";
+        facts.number = 1;
+        return facts;
+    }
 
     CaptureResult Read(std::span<uint8_t>, int) override { return {CaptureStatus::kEndOfData, 0}; }
     bool ReaderTakesRecords() const { return Delivering(); }

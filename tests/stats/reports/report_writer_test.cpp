@@ -102,8 +102,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(ReportWriterTest, TextTableWithTitlesHeadingAndTotal) {
-    writer_.Facts() = {kReportTimeAndTitles | kReportColumnHeading | kReportTotalRow, "Net", 0,
-                       kStart, kEnd};
+    writer_.Facts() = {};
+    writer_.Facts().flags = kReportTimeAndTitles | kReportColumnHeading | kReportTotalRow;
+    writer_.Facts().title = "Net";
+    writer_.Facts().start = kStart;
+    writer_.Facts().end = kEnd;
     writer_.Facts().easyMode = false;
     AddHosts(2, {{kAddressUser, 0}, {kSentPackets, 0}});
     AddHosts(1, {{kAddressUser, 0}, {kSentPackets, 0}});
