@@ -6,8 +6,8 @@
 
 #include "decode/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
+#include "foundation/values/replacing_file.h"
 #include "packetlist/compressed_file.h"
-#include "packetlist/replacing_file.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "decode/decode_module_manager.h"
 #include "foundation/values/data_connection_files.h"
+#include "platform/temporary_file.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,8 @@ bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
 CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {
     CAppDataLoadResult result;
     loaded_ = true;
+    // What a save cut short by a crash left beside the file.
+    platform::RemoveStaleTemporaryFiles(userFolder_);
     const fs::path file = FilePath();
     std::error_code ec;
     const bool exists = fs::exists(file, ec);

@@ -47,7 +47,8 @@ class CAppDataFile {
     // Reads "default.vexa" into the tree, else "init.vexa" (whose window
     // placement is dropped); the address database of the manager (when
     // given) is loaded from what was read. The tree is unchanged when neither
-    // could be read.
+    // could be read. Temporary files that ended runs left in the user data
+    // folder are removed first.
     CAppDataLoadResult Load(omDir& root, CDecodeModuleManager* manager);
 
     // Makes the root when missing, stores the manager's address database in

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "foundation/values/path_utils.h"
-#include "packetlist/replacing_file.h"
+#include "foundation/values/replacing_file.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addressdb/address_types.h"
 #include "addressdb/filter_bit_registry.h"
@@ -25,6 +27,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class AppDataSettingsTest : public testing::Test {
   protected:
@@ -90,7 +101,7 @@ TEST_F(AppDataSettingsTest, SavedSettingsAndAddressNamesComeBackAtTheNextStart) 
     CAppDataFile file(user_, program_);
     omDir root = SavedTree("live");
     ASSERT_EQ(file.Save(root, &manager), 0);
-    EXPECT_FALSE(fs::exists(user_ / "default.vexa.tmp"));
+    EXPECT_EQ(FolderNames(user_), std::vector<std::string>{"default.vexa"});
 
     CFilterBitRegistry otherFilters;
     CDecodeModuleManager other(otherFilters);
@@ -105,6 +116,17 @@ TEST_F(AppDataSettingsTest, SavedSettingsAndAddressNamesComeBackAtTheNextStart) 
     EXPECT_TRUE(LoadMainFrameState(loaded, settings_).placement.has_value());
     manager.Clear();
     other.Clear();
+}
+
+TEST_F(AppDataSettingsTest, TemporaryFilesOfASaveCutShortGoAtTheNextStart) {
+    omDir root = SavedTree("live");
+    ASSERT_EQ(CAppDataFile(user_, program_).Save(root, nullptr), 0);
+    std::ofstream(user_ / "default.vexa.~vexaAb12Cd") << "cut short";
+    std::ofstream(user_ / "notes.txt") << "the user's";
+    omDir loaded;
+    CAppDataFile(user_, program_).Load(loaded, nullptr);
+    EXPECT_EQ(FolderNames(user_), (std::vector<std::string>{"default.vexa", "notes.txt"}));
+    EXPECT_STREQ(loaded.GetSubDir("sps").GetString("mode", ""), "live");
 }
 
 TEST_F(AppDataSettingsTest, InitFileOfTheProgramFolderSeedsSettingsButNotThePlacement) {

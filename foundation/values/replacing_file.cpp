@@ -1,4 +1,4 @@
-#include "packetlist/replacing_file.h"
+#include "foundation/values/replacing_file.h"
 
 #include <sys/stat.h>
 
