@@ -45,53 +45,17 @@ std::string RuntimeBase() {
 
 constexpr std::string_view kFolderPrefix = "vexa-";
 
-// The process id in a folder name "vexa-<pid>-XXXXXX", or 0.
-pid_t FolderProcess(std::string_view name) {
-    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return 0;
-    name.remove_prefix(kFolderPrefix.size());
-    const size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 10 || name.size() - dash != 7) return 0;
-    unsigned long pid = 0;
-    for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') return 0;
-        pid = pid * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
-}
-
-// Removes the folders that programs of this user which no longer run left
-// behind (a program killed outright cannot remove its own).
-void RemoveStaleFolders(const std::string& base) {
-    std::error_code ec;
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator(base, ec)) {
-        const std::string name = entry.path().filename().string();
-        const pid_t pid = FolderProcess(name);
-        struct stat st {};
-        if (pid == 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid() || kill(pid, 0) == 0 || errno != ESRCH) {
-            continue;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(entry.path(), ignored);
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* error) {
-    const std::string base = RuntimeBase();
-    RemoveStaleFolders(base);
-    std::string pattern = base + "/" + std::string(kFolderPrefix) + std::to_string(getpid()) + "-XXXXXX";
-    // mkdtemp makes the folder with mode 0700.
-    if (!mkdtemp(pattern.data())) {
+    std::unique_ptr<PrivateRuntimeFolder> folder(new PrivateRuntimeFolder());
+    if (!folder->folder_.Create(RuntimeBase(), kFolderPrefix)) {
         *error = "cannot make a private folder for the capture starter: " +
                  std::string(std::strerror(errno));
         return nullptr;
     }
-    std::unique_ptr<PrivateRuntimeFolder> folder(new PrivateRuntimeFolder());
-    folder->path_ = pattern;
-    folder->fd_ = open(pattern.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder->fd_ =
+        open(folder->Path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder->fd_ < 0) {
         *error = "cannot open the capture starter's folder: " + std::string(std::strerror(errno));
         return nullptr;
@@ -101,10 +65,6 @@ std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* er
 
 PrivateRuntimeFolder::~PrivateRuntimeFolder() {
     if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
 }
 
 std::string PathInFolder(int folderFd, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture/starter_channel.h"
+#include "platform/process_folder.h"
 
 namespace platform {
 
@@ -24,14 +25,14 @@ public:
     PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
     PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.Path(); }
     // The folder itself, held open so that the socket is found under it
     // whatever becomes of the path.
     int Fd() const { return fd_; }
 
 private:
     PrivateRuntimeFolder() = default;
-    std::string path_;
+    ProcessFolder folder_;
     int fd_ = -1;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/values/registry_key.h"
+#include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
 #include "tests/program/program_test_app.h"
@@ -20,9 +21,11 @@ std::string& TestHome() {
 }
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/vexa-program-test-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    TestHome() = pattern;
+    // The folder goes when main returns, or at a later run when this one was
+    // killed or crashed.
+    platform::ProcessFolder folder;
+    if (!folder.Create("/tmp", "vexa-program-test-")) return 1;
+    TestHome() = folder.Path();
     const std::filesystem::path home = TestHome();
     for (const char* sub : {"run", "data/vexa", "config", "out"}) {
         std::filesystem::create_directories(home / sub);
@@ -41,7 +44,5 @@ int main(int argc, char** argv) {
     }
     setenv("VEXA_REPLAY", ReplayedCapture().c_str(), 1);
     unsetenv("VEXA_REPLAY_PACE");
-    const int result = RunGuiTests<ProgramTestApp>(argc, argv);
-    std::filesystem::remove_all(home);
-    return result;
+    return RunGuiTests<ProgramTestApp>(argc, argv);
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +17,7 @@
 #include "foundation/values/library_types.h"
 #include "foundation/values/registry_key.h"
 #include "foundation/values/type_registry.h"
+#include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
@@ -46,9 +46,8 @@ class AppDataSettingsTest : public testing::Test {
         ASSERT_TRUE(omTypeRegistry::Shared().Build());
     }
     void SetUp() override {
-        std::string dir = (fs::temp_directory_path() / "vexa-appdata-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        folder_ = dir;
+        ASSERT_TRUE(own_.Create(fs::temp_directory_path(), "vexa-appdata-"));
+        folder_ = own_.Path();
         user_ = folder_ / "user";
         program_ = folder_ / "program";
         fs::create_directories(user_);
@@ -59,7 +58,7 @@ class AppDataSettingsTest : public testing::Test {
     void TearDown() override {
         settings_.Close();
         store_.reset();
-        fs::remove_all(folder_);
+        own_.Remove();
     }
 
     static tagWINDOWPLACEMENT Placement(int32_t show) {
@@ -81,6 +80,7 @@ class AppDataSettingsTest : public testing::Test {
         return root;
     }
 
+    platform::ProcessFolder own_;
     fs::path folder_;
     fs::path user_;
     fs::path program_;

@@ -3,7 +3,6 @@
 // its own, and the tests drive it.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "foundation/values/registry_key.h"
 #include "packetlist/gui/doc_prompt.h"
+#include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
@@ -53,12 +53,11 @@ std::string& TestHome() {
 
 int main(int argc, char** argv) {
     // The user's folders (runtime, data, configuration) and the adapters are
-    // the test's own; set before anything reads them.
-    if (TestHome().empty()) {
-        char pattern[] = "/tmp/vexa-app-test-XXXXXX";
-        if (!mkdtemp(pattern)) return 1;
-        TestHome() = pattern;
-    }
+    // the test's own; set before anything reads them. The folder goes when
+    // main returns, or at a later run when this one was killed or crashed.
+    platform::ProcessFolder folder;
+    if (!folder.Create("/tmp", "vexa-app-test-")) return 1;
+    TestHome() = folder.Path();
     const std::filesystem::path home = TestHome();
     for (const char* sub : {"run", "data/vexa", "config"}) {
         std::filesystem::create_directories(home / sub);
@@ -90,7 +89,5 @@ int main(int argc, char** argv) {
     // note about it is a start-up note about capture for the tests to find.
     setenv("VEXA_REPLAY_PACE", "brisk", 1);
     ::testing::AddGlobalTestEnvironment(new CloseMainWindowAtEnd);
-    const int result = RunGuiTests<VexaTestApp>(argc, argv);
-    std::filesystem::remove_all(home);
-    return result;
+    return RunGuiTests<VexaTestApp>(argc, argv);
 }

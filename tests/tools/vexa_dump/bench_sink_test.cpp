@@ -1,19 +1,18 @@
 // vexa-dump --bench --sink: the road ends in a sink that keeps the packets.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/shared_captures.h"
+#include "tests/tools/vexa_dump/tool_run.h"
 #include "tools/vexa_dump/options.h"
 
 namespace {
+
+using vexa_dump_test::RunTool;
+using vexa_dump_test::ToolRun;
 
 bool Parse(std::vector<std::string> args, DumpOptions& options, std::string* error) {
     std::vector<char*> argv{const_cast<char*>("vexa-dump")};
@@ -61,21 +60,6 @@ TEST(BenchSinkOptions, SinkKindsAndRingSizes) {
     }
 }
 
-std::string RunTool(const std::string& args, int* exitCode) {
-    const std::string out =
-        (std::filesystem::path(testing::TempDir()) /
-         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".out"))
-            .string();
-    const int status = std::system((std::string("'") + VEXA_DUMP_TOOL + "' " + args + " >'" + out +
-                                    "' 2>/dev/null")
-                                       .c_str());
-    *exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 unsigned long long Field(const std::string& out, const std::string& name) {
     const size_t at = out.find(name + " ");
     return at == std::string::npos ? ~0ull : std::strtoull(out.c_str() + at + name.size() + 1, nullptr, 10);
@@ -83,25 +67,24 @@ unsigned long long Field(const std::string& out, const std::string& name) {
 
 TEST(BenchSinkRun, ASmallRingEvictsAndKeepsOrRefusesEveryDeliveredPacket) {
     ASSERT_TRUE(SharedCapturesPresent());
-    const std::string file = "'" + SharedCapture("pim-packet-assortment.pcap") + "'";
-    int exitCode = -1;
-    const std::string counted = RunTool("--bench --repeat 2 " + file, &exitCode);
-    ASSERT_EQ(exitCode, 0) << counted;
-    const unsigned long long delivered = Field(counted, "delivered");
+    const std::string file = SharedCapture("pim-packet-assortment.pcap");
+    const ToolRun counted = RunTool({"--bench", "--repeat", "2", file}, "counted");
+    ASSERT_EQ(counted.exitCode, 0) << counted.out;
+    const unsigned long long delivered = Field(counted.out, "delivered");
     ASSERT_GT(delivered, 100u);
 
-    const std::string ring = RunTool("--bench --repeat 2 --sink ring=8192 " + file, &exitCode);
-    ASSERT_EQ(exitCode, 0) << ring;
-    EXPECT_EQ(Field(ring, "delivered"), delivered);
-    EXPECT_EQ(Field(ring, "ring bytes"), 8192u);
-    EXPECT_EQ(Field(ring, "kept") + Field(ring, "refused"), delivered);
-    EXPECT_GT(Field(ring, "evicted"), 0u);
-    EXPECT_LT(Field(ring, "evicted"), Field(ring, "kept"));
+    const ToolRun ring = RunTool({"--bench", "--repeat", "2", "--sink", "ring=8192", file}, "ring");
+    ASSERT_EQ(ring.exitCode, 0) << ring.out;
+    EXPECT_EQ(Field(ring.out, "delivered"), delivered);
+    EXPECT_EQ(Field(ring.out, "ring bytes"), 8192u);
+    EXPECT_EQ(Field(ring.out, "kept") + Field(ring.out, "refused"), delivered);
+    EXPECT_GT(Field(ring.out, "evicted"), 0u);
+    EXPECT_LT(Field(ring.out, "evicted"), Field(ring.out, "kept"));
 
-    const std::string stored = RunTool("--bench --sink file " + file, &exitCode);
-    ASSERT_EQ(exitCode, 0) << stored;
-    EXPECT_EQ(Field(stored, "stored"), delivered / 2);
-    EXPECT_EQ(Field(stored, "refused"), 0u);
+    const ToolRun stored = RunTool({"--bench", "--sink", "file", file}, "stored");
+    ASSERT_EQ(stored.exitCode, 0) << stored.out;
+    EXPECT_EQ(Field(stored.out, "stored"), delivered / 2);
+    EXPECT_EQ(Field(stored.out, "refused"), 0u);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 // vexa-dump --names: the names the traffic taught the address database.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
 #include "tests/shared_captures.h"
+#include "tests/tools/vexa_dump/tool_run.h"
 #include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
 
@@ -90,26 +89,6 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
               "IPv6\tFE80::1\tsix.example\tsix.example\n");
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-ToolRun RunNames(const std::vector<std::string>& files) {
-    const fs::path out = fs::path(testing::TempDir()) / "names_mode_run.out";
-    std::string command = std::string("'") + VEXA_DUMP_TOOL + "' --names";
-    for (const std::string& file : files) command += " '" + file + "'";
-    command += " >'" + out.string() + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.out = text.str();
-    return run;
-}
-
 // The system name of a MAC address is its vendor's name when the program's
 // folder holds a vendor file (the build makes one from Debian's ieee-data),
 // otherwise the address itself: the lines are compared without it.
@@ -147,7 +126,8 @@ TEST(NamesRun, SharedCapturesTeachTheirNames) {
          "IPv4\t62.12.173.123\traspberrypi\traspberrypi\n"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunNames({SharedCapture(c.file)});
+        const vexa_dump_test::ToolRun run =
+            vexa_dump_test::RunTool({"--names", SharedCapture(c.file)}, "names");
         EXPECT_EQ(run.exitCode, kExitOk) << c.file;
         EXPECT_EQ(WithoutMacSystemNames(run.out), c.names) << c.file;
     }

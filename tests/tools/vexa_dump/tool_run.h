@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vexa_dump_test {
@@ -34,7 +35,8 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 }
 
 // Runs the program with `args`. Its output files are named after the test and
-// `tag`, since the tests of one test program may run at once.
+// `tag`, since the tests of one test program may run at once, and removed once
+// read.
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& tag = "run") {
     const std::filesystem::path dir = testing::TempDir();
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -48,6 +50,9 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     run.out = ReadAll(out);
     run.err = ReadAll(err);
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    std::filesystem::remove(err, ec);
     return run;
 }
 
