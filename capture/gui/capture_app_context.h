@@ -67,6 +67,9 @@ class CCaptureAppContext {
     // Tells the user why a collection the user started cannot run (there
     // is no capture); an application without a way to tell says nothing.
     virtual void ReportCaptureProblem(const std::string& text) {}
+    // An automatic run that could not do its work says why; the program then
+    // ends with a failure status. Called on any thread (tick, worker).
+    virtual void AutomaticRunFailed(const std::string& why) {}
 
   protected:
     ~CCaptureAppContext() = default;

@@ -71,6 +71,11 @@ constexpr int kClockTickGranularityMs = 50;
 // Broadcast hint: start-up finished (to the Packet Sources document only).
 constexpr int kHintStartupDone = 2;
 
+// What an unattended run tells goes to standard error; safe on any thread.
+void PrintUnattendedMessage(const std::string& text) {
+    std::fprintf(stderr, "vexa: %s\n", text.c_str());
+}
+
 // Sink types created by the File > New commands, by index.
 struct NewCommand {
     int command;
@@ -688,7 +693,7 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
     // An unattended run must not wait for anyone to close a message box.
     if (commandLine_.automatic) {
-        std::fprintf(stderr, "vexa: %s\n", text.c_str());
+        PrintUnattendedMessage(text);
         return;
     }
     wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
@@ -708,9 +713,15 @@ std::vector<std::string> CVexaApp::CommandLineParams() const {
 
 // --- Shut-down ----------------------------------------------------------------
 
+void CVexaApp::AutomaticRunFailed(const std::string& why) {
+    PrintUnattendedMessage(why);
+    automaticRunFailed_.store(true);
+}
+
 int CVexaApp::OnRun() {
     const int status = wxApp::OnRun();
-    return exitStatus_ != 0 ? exitStatus_ : status;
+    if (exitStatus_ != 0) return exitStatus_;
+    return automaticRunFailed_.load() ? 1 : status;
 }
 
 int CVexaApp::OnExit() {

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,7 +55,8 @@ class CVexaApp : public wxApp,
 
     // Start-up and shut-down.
     bool OnInit() override;
-    // The main loop; its status, or 1 when an automatic run failed.
+    // The main loop; its status, or 1 when an automatic run failed (its
+    // settings file did not apply, or its document could not do its work).
     int OnRun() override;
     int OnExit() override;
 
@@ -100,6 +102,7 @@ class CVexaApp : public wxApp,
     // and the shortcut keys of the main window's.
     wxMenuBar* CreateDocumentMenuBar() override;
     void ReportCaptureProblem(const std::string& text) override { ShowMessage(text, true); }
+    void AutomaticRunFailed(const std::string& why) override;
     // The recent-file list of the File menu; null before start-up made it.
     CRecentFileHistory* GetRecentFiles() const;
     // Opens recent file `index`; a file that does not open leaves the list.
@@ -195,6 +198,8 @@ class CVexaApp : public wxApp,
     bool startupDone_ = false;
     bool exited_ = false;
     int exitStatus_ = 0;
+    // Set on the tick or worker thread by a document whose automatic run failed.
+    std::atomic<bool> automaticRunFailed_{false};
     size_t handledMessages_ = 0;
 };
 

@@ -65,6 +65,7 @@ void CReportDoc::ScheduleFirst() {
 
 void CReportDoc::ScheduleNext() {
     const bool automatic = IsAutomaticMode();
+    std::string failure;
     if (schedulingActive_) {
         auto run = std::make_unique<omReportObject>(*settings_, this);
         run->Facts().easyMode = easyStatistics_;
@@ -85,11 +86,15 @@ void CReportDoc::ScheduleNext() {
             if (!automatic) AddRunMessage(kScheduledText, TimeText(made->StartTime()), made);
         } else {
             schedulingActive_ = false;
+            failure = made->ErrorText();
             std::unique_ptr<omReportObject> failed;
             if (TakeRun(made, failed)) failed->SetOwner(nullptr);
         }
     }
-    if (automatic && !schedulingActive_) CloseMainWindow();
+    if (automatic && !schedulingActive_) {
+        FailAutomaticRun(failure.empty() ? std::string(kFailureText)
+                                         : std::string(kFailureText) + ": " + failure);
+    }
 }
 
 CStatDataSrc* CReportDoc::AddModule(const omDir& slot, omReportObject* run,
@@ -115,31 +120,42 @@ bool CReportDoc::CreateModules(omReportObject* run) {
     return added;
 }
 
-bool CReportDoc::StartRun(omReportObject* run) {
-    bool result = run->OpenReportFiles() && CreateModules(run);
+bool CReportDoc::StartRun(omReportObject* run, std::string& failure) {
+    std::string why;
+    bool result = run->OpenReportFiles();
+    if (!result) {
+        why = OutputFolderFailure(*run, omReportObject::kOpenFailedText);
+    } else if (!CreateModules(run)) {
+        result = false;
+        why = std::string(kFailureText) + ": no statistics module could be made";
+    }
     if (result && !IsCollecting()) {
         OnStartCollect();
         if (!IsCollecting()) {
             run->ClearModules();
             result = false;
+            why = std::string(kFailureText) + ": collecting cannot start";
         }
     }
     if (result) {
         std::lock_guard guard(lock_);
         if (stopping_) {
             result = false;
+            why = kFailureText;
         } else {
             running_.push_back(run);
         }
     }
     schedulingActive_ = result;
+    failure = std::move(why);
     return result;
 }
 
 bool CReportDoc::OnRunStart(omScheduleObject& run) {
     omReportObject* own = Find(run);
-    if (!own || !StartRun(own)) {
-        if (IsAutomaticMode()) CloseMainWindow();
+    std::string failure = kFailureText;
+    if (!own || !StartRun(own, failure)) {
+        if (IsAutomaticMode()) FailAutomaticRun(failure);
         return false;
     }
     if (IsAutomaticMode()) return true;
@@ -150,7 +166,12 @@ bool CReportDoc::OnRunStart(omScheduleObject& run) {
 
 void CReportDoc::WriteRun(omReportObject* run) {
     if (!run) return;
-    run->WriteReport();
+    if (!run->WriteReport()) {
+        CCaptureAppContext* context = GetCaptureAppContext();
+        if (context && context->IsAutomaticMode()) {
+            context->AutomaticRunFailed(OutputFolderFailure(*run, kWriteFailedText));
+        }
+    }
     delete run;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/values/dir_handle.h"
@@ -43,7 +44,8 @@ class CReportDoc : public CScheduleDoc {
     void ScheduleNext();
     // Opens the run's files, makes its modules and makes sure the document
     // collects; scheduling stays active only when all of that succeeded.
-    bool StartRun(omReportObject* run);
+    // `failure` is told why a start failed.
+    bool StartRun(omReportObject* run, std::string& failure);
     // One module per enabled slot of the sink's report content; false when
     // none could be made.
     bool CreateModules(omReportObject* run);
@@ -57,6 +59,7 @@ class CReportDoc : public CScheduleDoc {
     // The packet callback of the sink (capture thread, hub lock held).
     static void CollectPacket(void* owner, CPacket* packet);
     // The worker's job for kWriteReportMessage: writes the run and deletes it.
+    // An automatic run whose report cannot be written fails.
     static void WriteRun(omReportObject* run);
 
     // omScheduleOwner (tick thread).
@@ -84,6 +87,7 @@ class CReportDoc : public CScheduleDoc {
     static constexpr const char* kScheduledText = "Report scheduled";
     static constexpr const char* kRunningTillText = "Report running till";
     static constexpr const char* kFailureText = "Report failure";
+    static constexpr const char* kWriteFailedText = "Failed to write report file";
 
   protected:
     // Start and Stop collect are always disabled: the runs start and stop

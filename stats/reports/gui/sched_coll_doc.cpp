@@ -69,6 +69,7 @@ void CSchedCollDoc::ScheduleFirst() {
 
 void CSchedCollDoc::ScheduleNext() {
     const bool automatic = IsAutomaticMode();
+    std::string failure;
     if (schedulingActive_) {
         auto run = std::make_unique<omSchedCollObject>(
             static_cast<omSchedCollInfo*>(settings_->Clone()), this);
@@ -98,42 +99,52 @@ void CSchedCollDoc::ScheduleNext() {
                 if (!automatic) AddRunMessage(kScheduledText, TimeText(made->StartTime()), made);
             } else {
                 schedulingActive_ = false;
+                failure = made->ErrorText();
                 std::unique_ptr<omSchedCollObject> failed;
                 TakeRun(made, failed);
             }
         }
     }
-    if (automatic && !schedulingActive_) CloseMainWindow();
+    if (automatic && !schedulingActive_) {
+        FailAutomaticRun(failure.empty() ? std::string(kFailureText)
+                                         : std::string(kFailureText) + ": " + failure);
+    }
 }
 
-bool CSchedCollDoc::StartRun(omSchedCollObject* run) {
+bool CSchedCollDoc::StartRun(omSchedCollObject* run, std::string& failure) {
     bool result = false;
+    std::string why = kFailureText;
     if (CCaptureAppContext* context = GetCaptureAppContext()) {
         result = run->OpenFile(kSchedCollExtension, context->GetTimeReference());
+        if (!result) why = OutputFolderFailure(*run, kOpenFailedText);
     }
     if (result && !IsCollecting()) {
         OnStartCollect();
         if (!IsCollecting()) {
             run->AbortFile();
             result = false;
+            why = std::string(kFailureText) + ": collecting cannot start";
         }
     }
     if (result) {
         std::lock_guard guard(lock_);
         if (stopping_) {
             result = false;
+            why = kFailureText;
         } else {
             running_.push_back(run);
         }
     }
     schedulingActive_ = result;
+    failure = std::move(why);
     return result;
 }
 
 bool CSchedCollDoc::OnRunStart(omScheduleObject& run) {
     omSchedCollObject* own = Find(run);
-    if (!own || !StartRun(own)) {
-        if (IsAutomaticMode()) CloseMainWindow();
+    std::string failure = kFailureText;
+    if (!own || !StartRun(own, failure)) {
+        if (IsAutomaticMode()) FailAutomaticRun(failure);
         return false;
     }
     if (IsAutomaticMode()) return true;
@@ -147,12 +158,20 @@ void CSchedCollDoc::OnRunEnd(omScheduleObject& run) {
     std::unique_ptr<omSchedCollObject> owned;
     if (!own || !TakeRun(own, owned)) return;  // StopAll has it
     RemoveRunMessage(own);
-    owned.reset();  // cancels the run and closes its file with the end mark
     if (IsAutomaticMode()) {
+        // The file closed with its end mark is the run's whole result.
+        const std::string path = owned->FilePath();
+        const bool complete = owned->CloseFile();
+        owned.reset();
         if (IsCollecting()) OnStopCollect();
-        CloseMainWindow();
+        if (complete) {
+            CloseMainWindow();
+        } else {
+            FailAutomaticRun("\"" + path + "\": " + kCloseFailedText);
+        }
         return;
     }
+    owned.reset();  // cancels the run and closes its file with the end mark
     if (!IsCollecting()) return;
     bool keep = false;
     if (!manual_ && schedulingActive_) {
@@ -207,9 +226,10 @@ void CSchedCollDoc::OnStartCollection() {
     ScheduleNext();
     const std::vector<omSchedCollObject*> runs = Runs();
     if (runs.empty()) return;
-    if (StartRun(runs.front())) return;
+    std::string failure;
+    if (StartRun(runs.front(), failure)) return;
     if (IsAutomaticMode()) {
-        CloseMainWindow();
+        FailAutomaticRun(failure);
     } else {
         UpdateRunMessage(runs.front(), kFailureText, std::string());
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/recursive_lock.h"
@@ -38,7 +39,8 @@ class CSchedCollDoc : public CScheduleDoc {
     void ScheduleFirst();
     // Opens the run's file and makes sure the document collects; false (the
     // new file deleted) when either fails. Scheduling stays active on success.
-    bool StartRun(omSchedCollObject* run);
+    // `failure` is told why a start failed.
+    bool StartRun(omSchedCollObject* run, std::string& failure);
     // Stops collecting and deletes every run, its file closed with its end mark.
     void StopAll(bool removeLines);
 
@@ -80,6 +82,8 @@ class CSchedCollDoc : public CScheduleDoc {
     static constexpr const char* kScheduledText = "Collection scheduled";
     static constexpr const char* kRunningTillText = "Collection running till";
     static constexpr const char* kFailureText = "Packet collection failure";
+    static constexpr const char* kOpenFailedText = "Failed to create packet-list file";
+    static constexpr const char* kCloseFailedText = "Failed to complete packet-list file";
 
   protected:
     // Start and Stop collect are this document's own: they are taken before

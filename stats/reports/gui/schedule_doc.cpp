@@ -8,6 +8,7 @@
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/window_view.h"
 #include "resources/command_ids.h"
+#include "stats/reports/schedule_output_folder.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(CScheduleDoc, wxDocument);
 
@@ -73,6 +74,15 @@ void CScheduleDoc::DeliverPending() {
         }
         UpdateAllViewsWithHint(this, next.sender, next.hint, &next.message);
     }
+}
+
+void CScheduleDoc::FailAutomaticRun(const std::string& why) {
+    if (CCaptureAppContext* context = GetCaptureAppContext()) context->AutomaticRunFailed(why);
+    CloseMainWindow();
+}
+
+std::string CScheduleDoc::OutputFolderFailure(const omScheduleObject& run, const char* what) {
+    return "\"" + ScheduleOutputFolder(run.Settings().Schedule().directory) + "\": " + what;
 }
 
 void CScheduleDoc::CloseMainWindow() {

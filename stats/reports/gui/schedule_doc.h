@@ -52,6 +52,11 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     static std::string TimeText(int64_t when);
     // Automatic mode: the program ends with the main window.
     virtual void CloseMainWindow();
+    // Automatic mode: the run failed; the application says why and the main
+    // window closes.
+    void FailAutomaticRun(const std::string& why);
+    // "\"<the run's output folder>\": <what>", the reason of a failure there.
+    static std::string OutputFolderFailure(const omScheduleObject& run, const char* what);
 
     // The runs a document owns, as pointers; the caller holds its lock.
     template <class Run>

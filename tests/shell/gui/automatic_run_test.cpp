@@ -220,4 +220,38 @@ TEST(AutomaticRun, SettingsFilesRunTheirDocumentAndEndTheProgram) {
     EXPECT_GT(fs::file_size(lists[0]), 100u);
 }
 
+// A run whose document opened but cannot do its work ends the program by
+// itself with a failure status and says why: here the output folder is a
+// file, so neither the report nor the packet-list file can be made.
+TEST(AutomaticRun, ARunThatCannotWriteItsOutputFailsAndSaysWhy) {
+    const fs::path root = fs::path(TestHome()) / "automatic-failed";
+    const FreshAccount reporter(root / "report");
+    const FreshAccount collector(root / "collect");
+    struct Case {
+        const FreshAccount& account;
+        fs::path settings;
+        const char* flag;
+        const char* why;
+    } cases[] = {{reporter, WriteReportSettings(reporter.home), "-r", "Failed to open report file"},
+                 {collector, WriteCollectorSettings(collector.home), "-c",
+                  "Failed to create packet-list file"}};
+    std::vector<pid_t> runs;
+    for (const Case& c : cases) {
+        fs::remove(c.account.home / "out");
+        std::ofstream(c.account.home / "out") << "a file where the output folder should be";
+        runs.push_back(c.account.Start({"-o", c.flag, c.settings.string()}));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.flag);
+        const int status = WaitForProgram(runs[i], std::chrono::seconds(60));
+        EXPECT_NE(status, -1) << "the program ended by itself";
+        EXPECT_NE(status, 0);
+        const std::string said = c.account.Errors();
+        const std::string expected =
+            "vexa: \"" + (c.account.home / "out").string() + "\": " + c.why + "\n";
+        EXPECT_NE(said.find(expected), std::string::npos) << said;
+    }
+}
+
 }  // namespace
