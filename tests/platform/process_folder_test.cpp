@@ -3,24 +3,17 @@
 #include "platform/process_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/platform/ended_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// A process id that no process has now: a child that has ended.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
 
 TEST(ProcessFolder, RemovesOnlyTheFoldersOfItsPrefixWhoseProcessesEnded) {
     platform::ProcessFolder base;

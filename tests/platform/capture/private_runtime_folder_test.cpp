@@ -2,7 +2,6 @@
 // that killed programs left behind are removed by the next program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,18 +10,11 @@
 #include <string>
 
 #include "platform/capture/starter_client.h"
+#include "tests/platform/ended_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A process id that no process has now: a child that has ended.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
 
 TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
     char pattern[] = "/tmp/runtime-base-XXXXXX";
