@@ -36,10 +36,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 
     TemporaryFile temp;
     if (!temp.Create(path)) return false;
-    // The temporary file is 0600; a file being replaced keeps its permissions.
-    struct stat old {};
-    mode_t mode = privateFile ? 0600 : 0644;
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    // The temporary file is 0600.
+    const mode_t mode = ReplacementMode(path, privateFile);
     const int fd = temp.Fd();
     // On failure the temporary file goes with `temp`.
     return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&

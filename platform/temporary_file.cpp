@@ -26,7 +26,28 @@ bool NamesFile(const std::filesystem::path& path, int fd) {
            byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
 }
 
+// The process's umask, read without changing it: umask() would change it
+// for every thread for a moment.
+unsigned CurrentUmask() {
+    constexpr unsigned kCommonUmask = 022;  // where the kernel does not tell
+    unsigned mask = kCommonUmask;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
 }  // namespace
+
+unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) return old.st_mode & 07777;
+    return (privateFile ? 0600u : 0666u) & ~CurrentUmask();
+}
 
 bool TemporaryFile::Create(const std::filesystem::path& target) {
     Remove();

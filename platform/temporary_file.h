@@ -37,6 +37,11 @@ class TemporaryFile {
     std::filesystem::path path_;
 };
 
+// The permissions for a file written in place of `target`: those of the file
+// it replaces, else those open() gives a new file asked for 0666 (0600 when
+// `privateFile`), which the process's umask reduces.
+unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile = false);
+
 // Whether `name` is a temporary file name of the program.
 bool IsTemporaryFileName(const std::string& name);
 

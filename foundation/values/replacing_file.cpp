@@ -15,10 +15,8 @@ bool ReplacingFile::Open(const std::filesystem::path& target) {
 
 bool ReplacingFile::Commit() {
     if (temp_.Path().empty()) return false;
-    // The temporary file is 0600; a file being replaced keeps its permissions.
-    struct stat old {};
-    mode_t mode = 0644;
-    if (::stat(target_.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    // The temporary file is 0600.
+    const mode_t mode = platform::ReplacementMode(target_);
     bool ok = stream_.Sync();
     ok = stream_.Close() && ok;
     ok = ok && ::chmod(temp_.Path().c_str(), mode) == 0;

@@ -131,4 +131,24 @@ TEST_F(TemporaryFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporaryFile) 
     }
 }
 
+// A new file gets what the umask leaves of 0666 (0600 when private); a
+// replaced file keeps its own permissions.
+TEST_F(TemporaryFileTest, AtomicWritesKeepTheOldModeAndGiveNewFilesTheUmasksMode) {
+    const mode_t previousMask = ::umask(027);
+    const auto mode = [](const fs::path& path) {
+        struct stat s {};
+        return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+    };
+    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "new", "x"));
+    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "private", "x", true));
+    std::ofstream(folder_ / "old") << "x";
+    fs::permissions(folder_ / "old", static_cast<fs::perms>(0604));
+    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "old", "y"));
+    ::umask(previousMask);
+    EXPECT_EQ(mode(folder_ / "new"), 0640u);
+    EXPECT_EQ(mode(folder_ / "private"), 0600u);
+    EXPECT_EQ(mode(folder_ / "old"), 0604u);
+    EXPECT_EQ(Read(folder_ / "old"), "y");
+}
+
 }  // namespace

@@ -380,7 +380,9 @@ TEST_F(HistoryTest, MoreThanFiveHundredEntitiesCompactToTheFiftyLargest) {
         for (size_t i = 0; i < 18; ++i) packets.push_back(static_cast<int>(period * 18 + i + 1));
         h.AddPeriod(Period(packets, period * 18));
         std::lock_guard guard(h.Lock());
-        if (period == 26) EXPECT_EQ(h.TrackedCount(), 486u);
+        if (period == 26) {
+            EXPECT_EQ(h.TrackedCount(), 486u);
+        }
     }
     {
         std::lock_guard guard(h.Lock());

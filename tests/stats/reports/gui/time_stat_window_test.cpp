@@ -249,7 +249,9 @@ TEST(ChartSaveDialog, FieldsAreTakenOnlyWithinTheirRanges) {
             continue;
         }
         EXPECT_EQ(options.imageType, c.type);
-        if (c.type == kTimeStatVector) EXPECT_EQ(options.width, 800);
+        if (c.type == kTimeStatVector) {
+            EXPECT_EQ(options.width, 800);
+        }
     }
     omTimeStatDocSaveOptions::Fields options;
     ASSERT_TRUE(ApplyChartSaveFields({"1024", "768", "300"}, kTimeStatPng24, options));
@@ -339,7 +341,7 @@ TEST_F(TimeStatSettingsPage, ControlsBecomeTheStoredValue) {
     omTimeStatInfo::Fields stored;
     ASSERT_TRUE(Ok(stored));
     EXPECT_EQ(stored.chartType, kTimeStatGroupBars3D);
-    EXPECT_EQ(stored.flags, kTimeStatLegendLeft | kTimeStatYGridLines);
+    EXPECT_EQ(stored.flags, uint32_t{kTimeStatLegendLeft} | kTimeStatYGridLines);
     EXPECT_EQ(stored.maximumValue, 99999999999ull);
     EXPECT_EQ(stored.title, "Load");
     EXPECT_EQ(stored.valueColumn, 56);
