@@ -92,8 +92,7 @@ void CReportDoc::ScheduleNext() {
         }
     }
     if (automatic && !schedulingActive_) {
-        FailAutomaticRun(failure.empty() ? std::string(kFailureText)
-                                         : std::string(kFailureText) + ": " + failure);
+        FailAutomaticRun(FailureWithReason(kFailureText, failure));
     }
 }
 
@@ -127,14 +126,14 @@ bool CReportDoc::StartRun(omReportObject* run, std::string& failure) {
         why = OutputFolderFailure(*run, omReportObject::kOpenFailedText);
     } else if (!CreateModules(run)) {
         result = false;
-        why = std::string(kFailureText) + ": no statistics module could be made";
+        why = FailureWithReason(kFailureText, "no statistics module could be made");
     }
     if (result && !IsCollecting()) {
         OnStartCollect();
         if (!IsCollecting()) {
             run->ClearModules();
             result = false;
-            why = std::string(kFailureText) + ": collecting cannot start";
+            why = FailureWithReason(kFailureText, "collecting cannot start");
         }
     }
     if (result) {

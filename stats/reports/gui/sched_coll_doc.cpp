@@ -106,8 +106,7 @@ void CSchedCollDoc::ScheduleNext() {
         }
     }
     if (automatic && !schedulingActive_) {
-        FailAutomaticRun(failure.empty() ? std::string(kFailureText)
-                                         : std::string(kFailureText) + ": " + failure);
+        FailAutomaticRun(FailureWithReason(kFailureText, failure));
     }
 }
 
@@ -123,7 +122,7 @@ bool CSchedCollDoc::StartRun(omSchedCollObject* run, std::string& failure) {
         if (!IsCollecting()) {
             run->AbortFile();
             result = false;
-            why = std::string(kFailureText) + ": collecting cannot start";
+            why = FailureWithReason(kFailureText, "collecting cannot start");
         }
     }
     if (result) {

@@ -81,6 +81,10 @@ void CScheduleDoc::FailAutomaticRun(const std::string& why) {
     CloseMainWindow();
 }
 
+std::string CScheduleDoc::FailureWithReason(const char* failure, const std::string& reason) {
+    return reason.empty() ? std::string(failure) : std::string(failure) + ": " + reason;
+}
+
 std::string CScheduleDoc::OutputFolderFailure(const omScheduleObject& run, const char* what) {
     return "\"" + ScheduleOutputFolder(run.Settings().Schedule().directory) + "\": " + what;
 }

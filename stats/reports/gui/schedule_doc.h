@@ -57,6 +57,8 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     void FailAutomaticRun(const std::string& why);
     // "\"<the run's output folder>\": <what>", the reason of a failure there.
     static std::string OutputFolderFailure(const omScheduleObject& run, const char* what);
+    // "<failure>: <reason>", or the failure alone when there is no reason.
+    static std::string FailureWithReason(const char* failure, const std::string& reason);
 
     // The runs a document owns, as pointers; the caller holds its lock.
     template <class Run>
