@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/capture_doc_base.h"
 #include "capture/large_mapped_file.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
-#include "packetlist/gui/capture_doc_base.h"
 #include "packetlist/packet_list_file.h"
 #include "platform/recursive_lock.h"
 #include "richtext/rtf_ctrl_stream.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_frame.h"
@@ -11,7 +12,6 @@
 #include "foundation/ui/gui/size_control_bar.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/packet_list_view.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "packetlist/gui/vexa_doc.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "shell/gui/main_frame.h"

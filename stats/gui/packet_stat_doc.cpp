@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/doc_prompt.h"
 #include "capture/notification_hub.h"
 #include "foundation/values/hash_array.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "stats/gui/packet_stat_view.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "packetlist/gui/capture_doc_base.h"
+#include "capture/gui/capture_doc_base.h"
 #include "platform/recursive_lock.h"
 #include "stats/stat_collector_base.h"
 #include "stats/stat_module.h"

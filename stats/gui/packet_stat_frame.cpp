@@ -2,8 +2,8 @@
 
 #include <wx/menu.h>
 
+#include "capture/gui/capture_doc_menu.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/capture_doc_menu.h"
 #include "resources/command_ids.h"
 #include "stats/gui/packet_stat_view.h"
 

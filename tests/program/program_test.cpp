@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/capture_doc_base.h"
+#include "capture/gui/doc_prompt.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/base_packet_list_view.h"
-#include "packetlist/gui/capture_doc_base.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/gui/save_option_dlg.h"

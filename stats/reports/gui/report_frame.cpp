@@ -1,7 +1,7 @@
 #include "stats/reports/gui/report_frame.h"
 
+#include "capture/gui/capture_doc_menu.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/capture_doc_menu.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CReportFrame, wxDocMDIChildFrame);
 

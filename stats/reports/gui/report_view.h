@@ -1,7 +1,7 @@
 #pragma once
 
+#include "capture/gui/packet_sink_doc_template.h"
 #include "foundation/ui/gui/message_view.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 
 // The status lines of a report generator's runs: "Report Status" and "Time".
 // Its first messages plan the first run.

@@ -1,7 +1,7 @@
 #include "stats/reports/gui/sched_coll_frame.h"
 
+#include "capture/gui/capture_doc_menu.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/capture_doc_menu.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollFrame, wxDocMDIChildFrame);
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/capture_doc_base.h"
 #include "foundation/ui/message_list.h"
-#include "packetlist/gui/capture_doc_base.h"
 #include "stats/reports/schedule_object.h"
 
 // The base of the documents that run on a weekly schedule (reports, scheduled

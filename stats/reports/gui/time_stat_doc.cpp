@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/doc_prompt.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "platform/image/bmp_writer.h"
 #include "platform/image/octree_quantizer.h"
 #include "platform/image/png_writer.h"

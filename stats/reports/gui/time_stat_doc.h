@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "packetlist/gui/capture_doc_base.h"
+#include "capture/gui/capture_doc_base.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sampler.h"
 

@@ -1,7 +1,7 @@
 #include "stats/reports/gui/time_stat_frame.h"
 
+#include "capture/gui/capture_doc_menu.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/capture_doc_menu.h"
 #include "stats/reports/gui/time_stat_view.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTimeStatFrame, wxDocMDIChildFrame);

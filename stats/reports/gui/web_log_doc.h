@@ -1,6 +1,6 @@
 #pragma once
 
-#include "packetlist/gui/capture_doc_base.h"
+#include "capture/gui/capture_doc_base.h"
 
 // The web logger: a capture document that collects without using what it
 // collects. Its sink gets no owner and no packet callback, so collecting

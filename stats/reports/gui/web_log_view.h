@@ -2,7 +2,7 @@
 
 #include <wx/docview.h>
 
-#include "packetlist/gui/packet_sink_doc_template.h"
+#include "capture/gui/packet_sink_doc_template.h"
 
 // The web logger's window: it draws nothing of its own and gives its frame
 // the web logger's icon.

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "capture/gui/capture_doc_base.h"
 #include "capture/packet_sink.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/settings_page.h"
-#include "packetlist/gui/capture_doc_base.h"
 #include "resources/command_ids.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 

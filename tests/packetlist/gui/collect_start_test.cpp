@@ -10,9 +10,9 @@
 
 #include "capture/buffer_iterator.h"
 #include "capture/device.h"
+#include "capture/gui/doc_prompt.h"
 #include "capture/packet_source.h"
 #include "capture/ring_buffered_sink.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"

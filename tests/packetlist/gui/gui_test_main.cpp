@@ -1,7 +1,7 @@
 // Test program main of the packet-list document tests.
 
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_sink.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 

@@ -11,6 +11,7 @@
 
 #include "capture/device_info.h"
 #include "capture/file_buffered_sink.h"
+#include "capture/gui/doc_prompt.h"
 #include "capture/loaded_packet_maker.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_decode_request.h"
@@ -18,7 +19,6 @@
 #include "decode/packet.h"
 #include "decode/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"

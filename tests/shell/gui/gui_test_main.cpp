@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "capture/gui/doc_prompt.h"
 #include "foundation/values/registry_key.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_view.h"
@@ -25,7 +26,6 @@
 #include "stats/gui/packet_stat_view.h"
 #include "stats/stat_sink.h"
 #include "foundation/values/registry_key.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/recent_files.h"

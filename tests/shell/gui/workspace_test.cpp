@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/size_control_bar.h"
@@ -23,7 +24,6 @@
 #include "foundation/values/registry_key.h"
 #include "foundation/values/size_class_table.h"
 #include "decode/dump_writer.h"
-#include "packetlist/gui/doc_prompt.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "resources/command_ids.h"

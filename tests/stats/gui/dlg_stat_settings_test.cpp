@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "capture/gui/colour_popup.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/dir_handle.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/packet_stat_view.h"

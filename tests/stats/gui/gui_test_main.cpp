@@ -3,7 +3,7 @@
 #include <wx/docmdi.h>
 #include <wx/image.h>
 
-#include "packetlist/gui/packet_sink_doc_template.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "tests/stats/gui/stats_test_app.h"

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "capture/gui/doc_prompt.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
 #include "capture/replay_road.h"
 #include "foundation/ui/column_widths.h"
 #include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/doc_prompt.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"

@@ -4,7 +4,7 @@
 #include <wx/docmdi.h>
 #include <wx/image.h>
 
-#include "packetlist/gui/packet_sink_doc_template.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
 #include "stats/reports/gui/report_view.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/doc_prompt.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
 #include "capture/replay_road.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/dir_handle.h"
-#include "packetlist/gui/doc_prompt.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "stats/reports/gui/chart_save_dialog.h"

@@ -1,4 +1,4 @@
-#include "packetlist/gui/doc_prompt.h"
+#include "capture/gui/doc_prompt.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

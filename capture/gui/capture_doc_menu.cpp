@@ -1,9 +1,9 @@
-#include "packetlist/gui/capture_doc_menu.h"
+#include "capture/gui/capture_doc_menu.h"
 
 #include <wx/menu.h>
 
 #include "capture/gui/capture_app_context.h"
-#include "packetlist/gui/capture_doc_base.h"
+#include "capture/gui/capture_doc_base.h"
 #include "resources/command_ids.h"
 
 wxMenu* CreateCaptureMenu(const CaptureMenuItems& items) {

@@ -1,7 +1,7 @@
-#include "packetlist/gui/packet_sink_doc_template.h"
+#include "capture/gui/packet_sink_doc_template.h"
 
+#include "capture/gui/capture_doc_base.h"
 #include "foundation/ui/gui/window_view.h"
-#include "packetlist/gui/capture_doc_base.h"
 
 CPacketSinkDocTemplate::CPacketSinkDocTemplate(
     wxDocManager* manager, const wxString& description, const wxString& filter,

@@ -1,4 +1,4 @@
-#include "packetlist/gui/capture_doc_base.h"
+#include "capture/gui/capture_doc_base.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -9,13 +9,13 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/capture_manager.h"
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/doc_prompt.h"
+#include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
 #include "capture/tick_notification_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
-#include "packetlist/gui/doc_prompt.h"
-#include "packetlist/gui/packet_sink_doc_template.h"
 #include "resources/command_ids.h"
 
 namespace {
