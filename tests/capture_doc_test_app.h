@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
+#include "addressdb/gui/address_app_context.h"
 #include "capture/capture_manager.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
@@ -54,7 +55,10 @@ class RecordingHelpService : public omHelpService {
     std::vector<uint32_t> contexts;
 };
 
-class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAppContext {
+class CaptureDocTestApp : public wxApp,
+                          public CCaptureAppContext,
+                          public CAddressAppContext,
+                          public omUiAppContext {
   public:
     // Errors go to stderr (a message box would wait for nobody); the engines start.
     void StartEngines() {
@@ -82,6 +86,7 @@ class CaptureDocTestApp : public wxApp, public CCaptureAppContext, public omUiAp
     CCaptureManager& GetCaptureManager() override { return captureManager; }
     CDecodeModuleManager& GetDecodeModuleManager() override { return *manager; }
     CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
+    CAddrDatabase& GetAddrDatabase() override { return manager->AddrDatabase(); }
     CTickNotificationSource* GetTickSource(int which) override {
         return which == kFixedTickSource   ? tick1.get()
                : which == kClockTickSource ? tick2.get()

@@ -7,8 +7,8 @@
 
 #include "addressdb/addr_database_file.h"
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
+#include "addressdb/gui/address_app_context.h"
 #include "addressdb/gui/dlg_file_import.h"
-#include "capture/gui/capture_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "resources/string_table.h"
 
@@ -59,7 +59,7 @@ bool ImportAddressDb(wxWindow* parent, CAddrDatabase& db, IF_AddrDbFileUi& ui) {
         ui.ShowMessage(parent, AddrDbFileMessageId(result), false);
         return false;
     }
-    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+    if (CAddressAppContext* context = GetAddressAppContext()) {
         context->UpdateAllDocumentViews(nullptr, CAddrInfoCtxCmdTarget::kHintAddressNames,
                                         nullptr);
     }

@@ -1,8 +1,8 @@
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
 
 #include "addressdb/address_info.h"
+#include "addressdb/gui/address_app_context.h"
 #include "addressdb/gui/dlg_edit_address_info.h"
-#include "capture/gui/capture_app_context.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 
@@ -21,7 +21,7 @@ bool CAddrInfoCtxCmdTarget::EditInfo(CAddrInfo& info, int commandId) {
     CDlgEditAddressInfo dialog(nullptr, &info);
     if (dialog.ShowModal() != wxID_OK) return false;
     dialog.Apply();
-    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+    if (CAddressAppContext* context = GetAddressAppContext()) {
         context->UpdateAllDocumentViews(nullptr, kHintAddressNames, nullptr);
     }
     return true;

@@ -15,10 +15,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "capture/gui/capture_app_context.h"
-#include "capture/gui/colour_popup.h"
-#include "decode/decode_module_manager.h"
+#include "addressdb/gui/address_app_context.h"
 #include "foundation/ui/gui/colorref_wx.h"
+#include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -94,7 +93,7 @@ std::string CDlgAddressBase::GetGroupName() const {
     return std::string(LoadResString(kCommonGroupString));
 }
 
-CCaptureAppContext* CDlgAddressBase::Context() { return GetCaptureAppContext(); }
+CAddressAppContext* CDlgAddressBase::Context() { return GetAddressAppContext(); }
 
 void CDlgAddressBase::CreateControls(wxPanel& panel) {
     const bool groups = !def_.isFilter;
@@ -170,8 +169,8 @@ void CDlgAddressBase::OnInitPage() {
             addressList_->AppendColumn("Base Name", wxLIST_FORMAT_LEFT, 100);
         }
     }
-    CCaptureAppContext* context = Context();
-    if (context) model_.Init(context->GetDecodeModuleManager().AddrDatabase(), SettingsDir());
+    CAddressAppContext* context = Context();
+    if (context) model_.Init(context->GetAddrDatabase(), SettingsDir());
     FillAddressList();
     OnAddressSelection();
 }
@@ -314,7 +313,7 @@ void CDlgAddressBase::ShowMessage(const std::string& text) {
 }
 
 void CDlgAddressBase::Broadcast(uint32_t hint) {
-    if (CCaptureAppContext* context = Context()) {
+    if (CAddressAppContext* context = Context()) {
         context->UpdateAllDocumentViews(nullptr, hint, nullptr);
     }
 }

@@ -9,7 +9,7 @@
 #include "addressdb/address_filter_page_model.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 
-class CCaptureAppContext;
+class CAddressAppContext;
 class wxBoxSizer;
 class wxButton;
 class wxListCtrl;
@@ -82,7 +82,7 @@ class CDlgAddressBase : public omSettingsWxPage {
     static std::vector<int> SelectedItems(const wxListCtrl* list);
     void ShowMessage(const std::string& text);
     void Broadcast(uint32_t hint);
-    static CCaptureAppContext* Context();
+    static CAddressAppContext* Context();
 
     CAddressFilterModel model_;
     wxListCtrl* addressList_ = nullptr;

@@ -13,7 +13,7 @@
 #include "addressdb/addr_group_info.h"
 #include "addressdb/address_import.h"
 #include "addressdb/filter_bit_registry.h"
-#include "capture/gui/capture_app_context.h"
+#include "addressdb/gui/address_app_context.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -211,7 +211,7 @@ bool CDlgAddressFilter::Validate(bool ok) {
 }
 
 bool CDlgAddressFilter::ApplyChanges() {
-    CCaptureAppContext* context = Context();
+    CAddressAppContext* context = Context();
     if (!context || !Model().IsInitialised()) return false;
     ReadControls();
     Model().Commit(context->GetFilterBitRegistry(), static_cast<uint32_t>(GetUserValue()));

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "addressdb/address_info.h"
-#include "capture/gui/colour_popup.h"
 #include "foundation/ui/gui/colorref_wx.h"
+#include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_table.h"
 
 namespace {

@@ -675,6 +675,7 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
 
 CDecodeModuleManager& CVexaApp::GetDecodeModuleManager() { return engines_->Manager(); }
 CFilterBitRegistry& CVexaApp::GetFilterBitRegistry() { return engines_->Registry(); }
+CAddrDatabase& CVexaApp::GetAddrDatabase() { return engines_->Manager().AddrDatabase(); }
 const CTimeReference& CVexaApp::GetTimeReference() const { return engines_->TimeReference(); }
 
 CTickNotificationSource* CVexaApp::GetTickSource(int which) {

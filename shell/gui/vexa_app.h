@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addressdb/gui/address_app_context.h"
 #include "capture/capture_manager.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
@@ -47,6 +48,7 @@ uint32_t ClassifyOperatingSystem();
 // takes everything down in a fixed order at exit.
 class CVexaApp : public wxApp,
                  public CCaptureAppContext,
+                 public CAddressAppContext,
                  public omUiAppContext,
                  public IF_MainFrameOwner {
   public:
@@ -60,10 +62,11 @@ class CVexaApp : public wxApp,
     int OnRun() override;
     int OnExit() override;
 
-    // CCaptureAppContext
+    // CCaptureAppContext and CAddressAppContext
     CCaptureManager& GetCaptureManager() override { return captureManager_; }
     CDecodeModuleManager& GetDecodeModuleManager() override;
     CFilterBitRegistry& GetFilterBitRegistry() override;
+    CAddrDatabase& GetAddrDatabase() override;
     CTickNotificationSource* GetTickSource(int which) override;
     const CTimeReference& GetTimeReference() const override;
     omSettingsManager* GetSettingsManager(uint32_t filterBit) override;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "capture/gui/colour_popup.h"
 #include "foundation/ui/gui/colorref_wx.h"
+#include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_table.h"
 #include "stats/stat_column_choice.h"
 

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "capture/gui/colour_popup.h"
 #include "capture/gui/dlg_select_packet_sources.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
@@ -28,6 +27,7 @@
 #include "capture/packet_notification_sink.h"
 #include "capture/packet_source.h"
 #include "foundation/ui/gui/always_visible_splitter_wnd.h"
+#include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/combo_doc_frame.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"

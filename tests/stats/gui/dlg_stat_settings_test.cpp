@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/gui/colour_popup.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
+#include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/dir_handle.h"

@@ -1,4 +1,4 @@
-#include "capture/gui/colour_popup.h"
+#include "foundation/ui/gui/colour_popup.h"
 
 #include <wx/button.h>
 #include <wx/colordlg.h>
