@@ -35,12 +35,12 @@
 #include "capture/counting_sink.h"
 #include "capture/device_info.h"
 #include "capture/file_buffer_allocator.h"
-#include "capture/file_buffer_data_src.h"
 #include "capture/file_buffered_sink.h"
 #include "capture/replay_road.h"
 #include "capture/ring_buffered_sink.h"
 #include "capture/virtual_packet_source.h"
 #include "decode/packet.h"
+#include "packetlist/file_buffer_data_src.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "shell/capture_engines.h"
 

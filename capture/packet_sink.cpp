@@ -9,9 +9,9 @@
 #include "capture/device_info.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source_base.h"
+#include "capture/settings_page_list.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
-#include "foundation/ui/settings_manager.h"
 
 std::string SinkSourceKey(int32_t adapterNumber, const std::string& macText) {
     char prefix[16];
@@ -37,15 +37,15 @@ void CPacketSink::ForEachStoredDecodeInfo(
     while (CPacketDecodeInfo* info = records->Next()) change(info);
 }
 
-void CPacketSink::AddSettingsPages(omSettingsManager& manager) {
-    for (const char* key : {"psources", "fltio", "plcols", "typeflt"}) manager.AddVisiblePage(key);
-    AddFilterPages(manager);
+void CPacketSink::AddSettingsPages(IF_SettingsPageList& pages) {
+    for (const char* key : {"psources", "fltio", "plcols", "typeflt"}) pages.AddVisiblePage(key);
+    AddFilterPages(pages);
 }
 
-void CPacketSink::AddFilterPages(omSettingsManager& manager) {
+void CPacketSink::AddFilterPages(IF_SettingsPageList& pages) {
     for (const char* key :
          {"macflt", "ip4flt", "ip6flt", "novflt", "sysidflt", "nbiflt", "vlanflt", "agrflt"}) {
-        manager.AddVisiblePage(key);
+        pages.AddVisiblePage(key);
     }
 }
 

@@ -17,7 +17,7 @@ class CFilterBitRegistry;
 class CPacketDecodeInfo;
 class CPacketSink;
 class CPacketSourceBase;
-class omSettingsManager;
+class IF_SettingsPageList;
 
 // The list of sinks that shows a sink (the Packet Sources view): Close asks
 // it to take the sink out, which deletes the sink.
@@ -77,11 +77,11 @@ class CPacketSink : public CPacketNotificationSink {
 
     // The pages of a packet list's settings: "psources", "fltio", "plcols",
     // "typeflt", then the address filter pages.
-    virtual void AddSettingsPages(omSettingsManager& manager);
+    virtual void AddSettingsPages(IF_SettingsPageList& pages);
     // The kind of document this sink opens: the live packet list by default.
     virtual SinkDocumentKind GetDocumentKind() const { return SinkDocumentKind::kLivePacketList; }
     // The eight address filter pages, in order, none as start page.
-    static void AddFilterPages(omSettingsManager& manager);
+    static void AddFilterPages(IF_SettingsPageList& pages);
     // Makes the packet buffer; false when it cannot be made.
     virtual bool CreateBuffer(uint32_t bytes) { return true; }
     // Subscribes to the sources that the settings mark active (apply: sets

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "capture/buffer_data_src_base.h"
+#include "packetlist/buffer_data_src_base.h"
 
 // The column kinds a packet list can show. The grid's data sources fill the
 // cells of each kind by its id (PacketColumnId); this table gives each kind

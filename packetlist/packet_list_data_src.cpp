@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "capture/buffer_data_src_base.h"
+#include "packetlist/buffer_data_src_base.h"
 
 void CPacketListDataSrc::SetColumnId(int i, uint32_t id) {
     if (i < 0 || i >= kMaxPacketListColumns) return;

@@ -3,18 +3,18 @@
 #include <mutex>
 
 #include "capture/notification_hub.h"
-#include "foundation/ui/settings_manager.h"
+#include "capture/settings_page_list.h"
 
 void CStatSink::OnPacket(CPacket* packet) {
     if (collect_) collect_(collector_, packet);
 }
 
-void CStatSink::AddSettingsPages(omSettingsManager& manager) {
-    manager.AddVisiblePage("psources");
-    manager.AddVisiblePage("fltio");
-    manager.AddVisiblePage(kStatSettingsSection, true);
-    manager.AddVisiblePage("typeflt");
-    AddFilterPages(manager);
+void CStatSink::AddSettingsPages(IF_SettingsPageList& pages) {
+    pages.AddVisiblePage("psources");
+    pages.AddVisiblePage("fltio");
+    pages.AddVisiblePage(kStatSettingsSection, true);
+    pages.AddVisiblePage("typeflt");
+    AddFilterPages(pages);
 }
 
 void CStatSink::SetCollector(CStatCollectorBase* collector) {

@@ -22,7 +22,7 @@ class CStatSink : public CPacketSink {
     SinkDocumentKind GetDocumentKind() const override { return SinkDocumentKind::kStatistics; }
     // "psources", "fltio", "stats" (the start page), "typeflt", then the
     // address filter pages.
-    void AddSettingsPages(omSettingsManager& manager) override;
+    void AddSettingsPages(IF_SettingsPageList& pages) override;
     // A statistics sink has no buffer to make.
     bool CreateBuffer(uint32_t) override { return true; }
 

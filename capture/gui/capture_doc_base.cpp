@@ -11,6 +11,7 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_doc_template.h"
+#include "capture/gui/sink_settings_pages.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
@@ -217,7 +218,7 @@ void vexaBaseDoc<TBase>::OnCaptureSettings() {
         manager.SetCallback(nullptr, nullptr);
         manager.SetNoApply(true);
     }
-    sink_->AddSettingsPages(manager);
+    AddSinkSettingsPages(*sink_, manager);
     // The dialog works on a copy: its pages store what they hold while the
     // dialog is still open (before another page may refuse, and the user
     // cancel), and only OK or Apply may reach the sink.

@@ -10,6 +10,7 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_source_view.h"
+#include "capture/gui/sink_settings_pages.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "resources/command_ids.h"
@@ -66,7 +67,7 @@ bool CPacketSinkView::RunSinkSettings(omSettingsManager& manager, CPacketSink& s
                                       const std::filesystem::path* settingsFile,
                                       const std::function<bool()>& show, omDir* settings) {
     manager.SetNoApply(true);
-    sink.AddSettingsPages(manager);
+    AddSinkSettingsPages(sink, manager);
     manager.SetInputTree(omDir());
     const bool ok = settingsFile ? manager.ApplySettingsFile(*settingsFile) : show();
     if (!ok) return false;

@@ -5,12 +5,12 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
-#include "capture/buffer_data_src_base.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_sink.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/packet_list_column_settings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/file_buffer_data_src.h"
+#include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/base_packet_list_view.h"
 
 // The list view of a packet list opened from a file: one row per stored

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "capture/buffer_data_src_base.h"
 #include "foundation/ui/gui/base_grid_ctrl.h"
+#include "packetlist/buffer_data_src_base.h"
 
 class CGridFontCache;
 class CPacketListDataSrc;

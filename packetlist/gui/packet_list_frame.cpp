@@ -10,13 +10,13 @@
 #include <mutex>
 
 #include "addressdb/filter_bit_registry.h"
-#include "capture/buffer_data_src_base.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/capture_doc_menu.h"
 #include "capture/gui/doc_prompt.h"
 #include "decode/decode_module_manager.h"
 #include "decode/dump_writer.h"
 #include "foundation/ui/settings_manager.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"

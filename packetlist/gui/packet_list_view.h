@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/ring_buffer_data_src.h"
 #include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/ring_buffer_data_src.h"
 
 // The list view of a live packet list: the rows of the document's ring that
 // pass the frame's view filter.

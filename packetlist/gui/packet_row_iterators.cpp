@@ -4,8 +4,8 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "capture/buffer_data_src_base.h"
 #include "foundation/ui/gui/ug_ctrl.h"
+#include "packetlist/buffer_data_src_base.h"
 
 CRowListIterator::CRowListIterator(CBufferDataSrcBase& source, std::vector<long> rows)
     : source_(source), rows_(std::move(rows)) {}

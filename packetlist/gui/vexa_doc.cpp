@@ -10,7 +10,6 @@
 #include <mutex>
 
 #include "addressdb/filter_bit_registry.h"
-#include "capture/buffer_data_src_base.h"
 #include "capture/buffer_iterator.h"
 #include "capture/device_info.h"
 #include "capture/file_buffer_allocator.h"
@@ -20,13 +19,13 @@
 #include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source_base.h"
-#include "capture/ring_buffer_data_src.h"
 #include "decode/decode_module_manager.h"
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
 #include "decode/packet_record_header.h"
 #include "foundation/ui/gui/window_view.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/dlg_file_properties.h"
 #include "packetlist/gui/file_buffer_full_iterator.h"
 #include "packetlist/gui/packet_row_iterators.h"
@@ -34,6 +33,7 @@
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "packetlist/ring_buffer_data_src.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 

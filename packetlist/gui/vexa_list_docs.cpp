@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "capture/packet_sink.h"
-#include "capture/ring_buffer_data_src.h"
 #include "decode/packet.h"
 #include "packetlist/gui/file_buffer_full_iterator.h"
+#include "packetlist/ring_buffer_data_src.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketListDoc, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CFilePacketListDoc, wxDocument);

@@ -1,16 +1,16 @@
 #include "stats/reports/report_sink.h"
 
-#include "foundation/ui/settings_manager.h"
+#include "capture/settings_page_list.h"
 #include "stats/reports/report_info.h"
 #include "stats/reports/report_object.h"
 
-void CReportSink::AddSettingsPages(omSettingsManager& manager) {
-    manager.AddVisiblePage("psources");
-    manager.AddVisiblePage("fltio");
-    manager.AddVisiblePage(kReportSettingsSection);
-    manager.AddVisiblePage(kReportContentSection, true);
-    manager.AddVisiblePage("typeflt");
-    AddFilterPages(manager);
+void CReportSink::AddSettingsPages(IF_SettingsPageList& pages) {
+    pages.AddVisiblePage("psources");
+    pages.AddVisiblePage("fltio");
+    pages.AddVisiblePage(kReportSettingsSection);
+    pages.AddVisiblePage(kReportContentSection, true);
+    pages.AddVisiblePage("typeflt");
+    AddFilterPages(pages);
 }
 
 const CPacketSinkType& ReportGeneratorSinkType() {

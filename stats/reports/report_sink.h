@@ -9,7 +9,7 @@ class CReportSink : public CPacketSink {
     SinkDocumentKind GetDocumentKind() const override { return SinkDocumentKind::kReport; }
     // "psources", "fltio", "reports", "repcont" (the start page), "typeflt",
     // then the address filter pages.
-    void AddSettingsPages(omSettingsManager& manager) override;
+    void AddSettingsPages(IF_SettingsPageList& pages) override;
     void OnPacket(CPacket* packet) override { NotifyPacket(packet); }
 };
 

@@ -1,13 +1,13 @@
 #include "stats/reports/sched_coll_sink.h"
 
-#include "foundation/ui/settings_manager.h"
+#include "capture/settings_page_list.h"
 
-void CSchedCollSink::AddSettingsPages(omSettingsManager& manager) {
-    manager.AddVisiblePage("psources");
-    manager.AddVisiblePage("fltio");
-    manager.AddVisiblePage(kSchedCollSection, true);
-    manager.AddVisiblePage("typeflt");
-    AddFilterPages(manager);
+void CSchedCollSink::AddSettingsPages(IF_SettingsPageList& pages) {
+    pages.AddVisiblePage("psources");
+    pages.AddVisiblePage("fltio");
+    pages.AddVisiblePage(kSchedCollSection, true);
+    pages.AddVisiblePage("typeflt");
+    AddFilterPages(pages);
 }
 
 const CPacketSinkType& ScheduledCollectorSinkType() {

@@ -18,7 +18,7 @@ class CSchedCollSink : public CPacketSink {
     }
     // "psources", "fltio", "schedcoll" (the start page), "typeflt", then the
     // address filter pages.
-    void AddSettingsPages(omSettingsManager& manager) override;
+    void AddSettingsPages(IF_SettingsPageList& pages) override;
     void OnPacket(CPacket* packet) override { NotifyPacket(packet); }
 };
 

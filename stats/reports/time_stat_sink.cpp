@@ -1,14 +1,14 @@
 #include "stats/reports/time_stat_sink.h"
 
-#include "foundation/ui/settings_manager.h"
+#include "capture/settings_page_list.h"
 #include "stats/reports/time_stat_info.h"
 
-void CTimeStatSink::AddSettingsPages(omSettingsManager& manager) {
-    manager.AddVisiblePage("psources");
-    manager.AddVisiblePage("fltio");
-    manager.AddVisiblePage(kTimeStatSection, true);
-    manager.AddVisiblePage("typeflt");
-    AddFilterPages(manager);
+void CTimeStatSink::AddSettingsPages(IF_SettingsPageList& pages) {
+    pages.AddVisiblePage("psources");
+    pages.AddVisiblePage("fltio");
+    pages.AddVisiblePage(kTimeStatSection, true);
+    pages.AddVisiblePage("typeflt");
+    AddFilterPages(pages);
 }
 
 const CPacketSinkType& LoadOverTimeSinkType() {

@@ -11,7 +11,7 @@ class CTimeStatSink : public CStatSink {
     SinkDocumentKind GetDocumentKind() const override { return SinkDocumentKind::kLoadOverTime; }
     // "psources", "fltio", "tstats" (the start page), "typeflt", then the
     // address filter pages.
-    void AddSettingsPages(omSettingsManager& manager) override;
+    void AddSettingsPages(IF_SettingsPageList& pages) override;
 };
 
 // The sink type "Load over Time Statistics" that the Packet Sources window

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/ring_buffer_data_src.h"
 #include "foundation/ui/column_widths.h"
 #include "foundation/ui/settings_file.h"
 #include "foundation/ui/ug_cell.h"
@@ -21,6 +20,7 @@
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "packetlist/packet_list_data_src.h"
+#include "packetlist/ring_buffer_data_src.h"
 #include "tests/stored_value_bytes.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "capture/buffer_data_src_base.h"
 #include "foundation/ui/ug_cell.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/packet_list_data_src.h"
 #include "tests/gui_test_runner.h"
 

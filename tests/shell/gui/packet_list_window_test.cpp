@@ -20,7 +20,6 @@
 
 #include "addressdb/address_info.h"
 #include "addressdb/filter_bit_registry.h"
-#include "capture/buffer_data_src_base.h"
 #include "capture/capture_manager.h"
 #include "capture/device_info.h"
 #include "capture/gui/doc_prompt.h"
@@ -33,6 +32,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ug_cell.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"

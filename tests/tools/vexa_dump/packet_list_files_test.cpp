@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/buffer_data_src_base.h"
 #include "capture/device_info.h"
 #include "decode/packet_record_header.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/capture_contract.h"

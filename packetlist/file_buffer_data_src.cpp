@@ -1,4 +1,4 @@
-#include "capture/file_buffer_data_src.h"
+#include "packetlist/file_buffer_data_src.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "capture/buffer_data_src_base.h"
+#include "packetlist/buffer_data_src_base.h"
 
 #include <cstring>
 

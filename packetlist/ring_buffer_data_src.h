@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/buffer_data_src_base.h"
 #include "capture/buffered_packet_data.h"
+#include "packetlist/buffer_data_src_base.h"
 #include "platform/recursive_lock.h"
 
 class CPacket;

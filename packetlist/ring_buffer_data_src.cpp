@@ -1,4 +1,4 @@
-#include "capture/ring_buffer_data_src.h"
+#include "packetlist/ring_buffer_data_src.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "capture/buffer_data_src_base.h"
 #include "capture/buffer_iterator.h"
 #include "capture/file_buffer.h"
 #include "capture/large_mapped_file.h"
+#include "packetlist/buffer_data_src_base.h"
 
 // One row of a file data source: its block and the lost count it shows.
 struct CFileBufferedPacketData {
