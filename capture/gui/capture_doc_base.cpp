@@ -244,4 +244,3 @@ void vexaBaseDoc<TBase>::OnAutoStart() {
 }
 
 template class vexaBaseDoc<wxDocument>;
-template class vexaBaseDoc<CRichEditDoc>;

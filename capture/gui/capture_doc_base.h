@@ -68,15 +68,12 @@ class CBaseDocViewUpdateNotificationSink : public CSingleTickNotificationSink {
     std::atomic<bool> busy_{false};
 };
 
-// Stands in for the rich-text document base of packet lists: wx has none, so
-// it is a plain wx document of its own class.
-class CRichEditDoc : public wxDocument {};
-
 // Turns a framework document into a capture document: it owns the packet
 // sink, starts and stops collection, refreshes its views on a tick while
 // collecting, opens the capture settings of its sink and decides whether a
-// modified document asks to be saved. Instantiated for wxDocument (statistics
-// and schedule documents) and CRichEditDoc (packet lists).
+// modified document asks to be saved. Instantiated for wxDocument, the base
+// of every capture document (packet lists, statistics, load over time, web
+// logs and schedules).
 //
 // Everything but the tick runs on the UI thread.
 template <typename TBase>
@@ -147,4 +144,3 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
 };
 
 extern template class vexaBaseDoc<wxDocument>;
-extern template class vexaBaseDoc<CRichEditDoc>;

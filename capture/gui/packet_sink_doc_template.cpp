@@ -50,18 +50,10 @@ wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
     return document;
 }
 
-wxDocument* CPacketListDocTemplate::DoCreateDocument() {
+wxDocument* CPacketSinkDocTemplate::DoCreateDocument() {
     wxDocument* document = wxDocTemplate::DoCreateDocument();
-    if (auto* capture = dynamic_cast<vexaBaseDoc<CRichEditDoc>*>(document)) {
-        capture->SetPacketSink(ParkedSink());
-    }
-    return document;
-}
-
-wxDocument* CPacketStatDocTemplate::DoCreateDocument() {
-    wxDocument* document = wxDocTemplate::DoCreateDocument();
-    if (auto* capture = dynamic_cast<vexaBaseDoc<wxDocument>*>(document)) {
-        capture->SetPacketSink(ParkedSink());
+    if (auto* capture = dynamic_cast<IF_CaptureDocument*>(document)) {
+        capture->SetPacketSink(parked_);
     }
     return document;
 }

@@ -8,7 +8,9 @@ class CPacketSink;
 
 // A document template that carries a packet sink to the document it makes:
 // the sink is parked for the length of one open, and the template's document
-// creation hands it to the new document before its views exist.
+// creation hands it to the new capture document (packet list, statistics,
+// report, scheduled collector, load over time, web log) before its views
+// exist.
 class CPacketSinkDocTemplate : public wxDocTemplate {
   public:
     // wxDocTemplate's arguments, and the class of the frames its views open
@@ -34,30 +36,11 @@ class CPacketSinkDocTemplate : public wxDocTemplate {
     bool OpeningVisible() const { return visible_; }
 
   protected:
-    CPacketSink* ParkedSink() const { return parked_; }
+    wxDocument* DoCreateDocument() override;
 
   private:
     wxClassInfo* frameClass_;
     CPacketSink* parked_ = nullptr;
     bool visible_ = true;
     int untitledCount_ = 0;
-};
-
-// Packet lists: the parked sink goes to the vexaBaseDoc<CRichEditDoc> document.
-class CPacketListDocTemplate : public CPacketSinkDocTemplate {
-  public:
-    using CPacketSinkDocTemplate::CPacketSinkDocTemplate;
-
-  protected:
-    wxDocument* DoCreateDocument() override;
-};
-
-// Statistics, reports, scheduled collectors, load over time and web logs: the
-// parked sink goes to the vexaBaseDoc<wxDocument> document.
-class CPacketStatDocTemplate : public CPacketSinkDocTemplate {
-  public:
-    using CPacketSinkDocTemplate::CPacketSinkDocTemplate;
-
-  protected:
-    wxDocument* DoCreateDocument() override;
 };

@@ -135,7 +135,7 @@ struct PacketListSaveChoice {
 // three jobs on the main frame's worker thread. Its lock guards the container
 // list, the per-packet callbacks and the buffer walks; it is taken after the
 // hub lock and before a data source's lock.
-class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
+class CVexaDoc : public vexaBaseDoc<wxDocument> {
   public:
     CVexaDoc();
     ~CVexaDoc() override;

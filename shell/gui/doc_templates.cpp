@@ -41,18 +41,18 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
         CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kPacketSourcesTitle,
         mainbar::kPacketSources, 0);
     // Packet lists, live and from files: the list view opens its frame.
-    templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketListDocTemplate(
+    templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketSinkDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "PacketList", "PacketList View",
         CLASSINFO(CPacketListDoc), CLASSINFO(CPacketListView));
-    templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketListDocTemplate(
+    templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketSinkDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList",
         "PacketList View", CLASSINFO(CFilePacketListDoc), CLASSINFO(CFilePacketListView));
     // Real-time statistics: the view opens its own frame. Not a file type.
-    templates.documents[SinkDocumentKind::kStatistics] = new CPacketStatDocTemplate(
+    templates.documents[SinkDocumentKind::kStatistics] = new CPacketSinkDocTemplate(
         manager, "Statistics", wxString(), wxString(), wxString(), "PacketStat", "PacketStat View",
         CLASSINFO(CPacketStatDoc), CLASSINFO(CPacketStatView), nullptr, wxTEMPLATE_INVISIBLE);
     // Load over time: the view opens its own frame. Not a file type.
-    templates.documents[SinkDocumentKind::kLoadOverTime] = new CPacketStatDocTemplate(
+    templates.documents[SinkDocumentKind::kLoadOverTime] = new CPacketSinkDocTemplate(
         manager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat", "TimeStat View",
         CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr, wxTEMPLATE_INVISIBLE);
     // Report generators: the view opens its own frame.

@@ -44,7 +44,7 @@ bool CReportView::OnCreate(wxDocument* document, long) {
 }
 
 CReportDocTemplate::CReportDocTemplate(wxDocManager* manager)
-    : CPacketStatDocTemplate(
+    : CPacketSinkDocTemplate(
           manager, DocumentName(), wxString(), wxString(), wxString(), DocumentName(),
           "Report View", CLASSINFO(CReportDoc),
           CLASSINFO(CReportView), nullptr, wxTEMPLATE_INVISIBLE) {}

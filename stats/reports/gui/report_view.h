@@ -24,7 +24,7 @@ class CReportView : public CMessageView {
 };
 
 // The report generator's template: its new documents are titled "Report1", "Report2" ...
-class CReportDocTemplate : public CPacketStatDocTemplate {
+class CReportDocTemplate : public CPacketSinkDocTemplate {
   public:
     explicit CReportDocTemplate(wxDocManager* manager);
 };

@@ -44,7 +44,7 @@ bool CSchedCollView::OnCreate(wxDocument* document, long) {
 }
 
 CSchedCollDocTemplate::CSchedCollDocTemplate(wxDocManager* manager)
-    : CPacketStatDocTemplate(
+    : CPacketSinkDocTemplate(
           manager, DocumentName(), wxString(), wxString(), "kpz", DocumentName(),
           "SchedColl View", CLASSINFO(CSchedCollDoc),
           CLASSINFO(CSchedCollView), nullptr, wxTEMPLATE_INVISIBLE) {}

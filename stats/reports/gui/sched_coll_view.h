@@ -26,7 +26,7 @@ class CSchedCollView : public CMessageView {
 // The scheduled collector's template: its new documents are titled "Packet
 // Collector1", "Packet Collector2" ... and its output takes the packet
 // list's file extension.
-class CSchedCollDocTemplate : public CPacketStatDocTemplate {
+class CSchedCollDocTemplate : public CPacketSinkDocTemplate {
   public:
     CSchedCollDocTemplate(wxDocManager* manager);
 };

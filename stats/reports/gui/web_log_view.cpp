@@ -24,6 +24,6 @@ bool CWebLogView::OnCreate(wxDocument* document, long) {
 }
 
 CWebLogDocTemplate::CWebLogDocTemplate(wxDocManager* manager)
-    : CPacketStatDocTemplate(manager, "Web Logger", wxString(), wxString(), wxString(), "WebLog",
+    : CPacketSinkDocTemplate(manager, "Web Logger", wxString(), wxString(), wxString(), "WebLog",
                              "WebLog View", CLASSINFO(CWebLogDoc), CLASSINFO(CWebLogView), nullptr,
                              wxTEMPLATE_INVISIBLE) {}

@@ -19,7 +19,7 @@ class CWebLogView : public wxView {
 };
 
 // The web logger's template, with the framework's document strings.
-class CWebLogDocTemplate : public CPacketStatDocTemplate {
+class CWebLogDocTemplate : public CPacketSinkDocTemplate {
   public:
     explicit CWebLogDocTemplate(wxDocManager* manager);
 };

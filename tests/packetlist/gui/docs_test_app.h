@@ -4,7 +4,7 @@
 
 #include "tests/capture_doc_test_app.h"
 
-class CPacketListDocTemplate;
+class CPacketSinkDocTemplate;
 
 // The application of the packet-list document tests: the shared engines and
 // fakes, and the live and file packet-list templates that open sinks'
@@ -16,8 +16,8 @@ class DocsTestApp : public CaptureDocTestApp {
 
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
-    CPacketListDocTemplate* liveTemplate = nullptr;
-    CPacketListDocTemplate* fileTemplate = nullptr;
+    CPacketSinkDocTemplate* liveTemplate = nullptr;
+    CPacketSinkDocTemplate* fileTemplate = nullptr;
 };
 
 inline DocsTestApp& TestApp() { return *static_cast<DocsTestApp*>(wxTheApp); }

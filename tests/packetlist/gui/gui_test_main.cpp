@@ -17,10 +17,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(DocsTestView, wxView);
 
 bool DocsTestApp::OnInit() {
     StartEngines();
-    liveTemplate = new CPacketListDocTemplate(
+    liveTemplate = new CPacketSinkDocTemplate(
         docManager, "Packet List", "*.kpz", "", "kpz", "PacketList", "Packet List View",
         wxCLASSINFO(CPacketListDoc), wxCLASSINFO(DocsTestView));
-    fileTemplate = new CPacketListDocTemplate(
+    fileTemplate = new CPacketSinkDocTemplate(
         docManager, "Vexa Files", "*.kpz", "", "kpz", "FilePacketList", "Packet List View",
         wxCLASSINFO(CFilePacketListDoc), wxCLASSINFO(DocsTestView));
     return true;
@@ -32,7 +32,7 @@ int DocsTestApp::OnExit() {
 }
 
 wxDocument* DocsTestApp::OpenSinkDocument(CPacketSink* sink, const std::string& path) {
-    CPacketListDocTemplate* docTemplate =
+    CPacketSinkDocTemplate* docTemplate =
         sink->GetDocumentKind() == SinkDocumentKind::kFilePacketList ? fileTemplate : liveTemplate;
     return docTemplate->OpenDocumentFileWithSink(sink, path, true);
 }

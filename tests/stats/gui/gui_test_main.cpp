@@ -11,7 +11,7 @@
 bool StatsTestApp::OnInit() {
     StartEngines();
     wxInitAllImageHandlers();
-    statTemplate = new CPacketStatDocTemplate(docManager, "Statistics", "", "", "", "Statistics",
+    statTemplate = new CPacketSinkDocTemplate(docManager, "Statistics", "", "", "", "Statistics",
                                               "Statistics View", wxCLASSINFO(CPacketStatDoc),
                                               wxCLASSINFO(CPacketStatView));
     mainFrame = new wxDocMDIParentFrame(docManager, nullptr, wxID_ANY, "vexa statistics test",

@@ -2,7 +2,7 @@
 
 #include "tests/capture_doc_test_app.h"
 
-class CPacketStatDocTemplate;
+class CPacketSinkDocTemplate;
 class wxDocMDIParentFrame;
 
 // The application of the statistics window tests: the shared engines and
@@ -12,7 +12,7 @@ class StatsTestApp : public CaptureDocTestApp {
     bool OnInit() override;
     int OnExit() override;
 
-    CPacketStatDocTemplate* statTemplate = nullptr;
+    CPacketSinkDocTemplate* statTemplate = nullptr;
     wxDocMDIParentFrame* mainFrame = nullptr;
 };
 

@@ -18,7 +18,7 @@ bool ReportsTestApp::OnInit() {
     mainFrame = new wxDocMDIParentFrame(docManager, nullptr, wxID_ANY, "vexa reports test",
                                         wxPoint(0, 0), wxSize(900, 600));
     SetTopWindow(mainFrame);
-    templates[SinkDocumentKind::kLoadOverTime] = new CPacketStatDocTemplate(
+    templates[SinkDocumentKind::kLoadOverTime] = new CPacketSinkDocTemplate(
         docManager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat",
         "TimeStat View", CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr,
         wxTEMPLATE_INVISIBLE);
