@@ -5,6 +5,10 @@
 namespace cmd {
 
 inline constexpr int kEditProperties = 32794;  // "&Properties" of the context menu
+// The framework commands by which the main window's menus are found in a menu
+// bar, whatever their labels: File holds Open, Window holds Cascade.
+inline constexpr int kFileOpen = 57601;
+inline constexpr int kWindowCascade = 57650;
 
 // wx takes menu item ids below 0x7FFF only, while the program's commands lie
 // at 0x8000 and up (its own) and 0xE000 to 0xEFFF (the framework's standard

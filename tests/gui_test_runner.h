@@ -10,6 +10,7 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <cstdio>
@@ -23,6 +24,18 @@ inline void PumpEvents() {
         wxTheApp->ProcessPendingEvents();
         wxYield();
     }
+}
+
+// Lets the toolkit run until `condition` holds; false when it still does not
+// after a generous bound (no test depends on how long anything takes).
+template <typename Condition>
+bool WaitFor(Condition condition, int millis = 30000) {
+    for (int waited = 0; waited < millis; waited += 10) {
+        PumpEvents();
+        if (condition()) return true;
+        wxMilliSleep(10);
+    }
+    return condition();
 }
 
 // Where tests leave their artefacts (screenshots).

@@ -29,13 +29,21 @@ wxMenuBar* CreateCaptureDocMenuBar(const CaptureMenuItems& items) {
     return bar;
 }
 
+int FindMenuHolding(const wxMenuBar& bar, int command) {
+    const int id = cmd::WxIdFromCommand(command);
+    for (size_t i = 0; i < bar.GetMenuCount(); ++i) {
+        if (bar.GetMenu(i)->FindItem(id)) return static_cast<int>(i);
+    }
+    return wxNOT_FOUND;
+}
+
 void InsertMenuAfterFile(wxMenuBar& bar, wxMenu* menu, const wxString& title) {
-    const int file = bar.FindMenu("File");
+    const int file = FindMenuHolding(bar, cmd::kFileOpen);
     bar.Insert(file == wxNOT_FOUND ? 0 : static_cast<size_t>(file) + 1, menu, title);
 }
 
 void InsertMenuBeforeWindow(wxMenuBar& bar, wxMenu* menu, const wxString& title) {
-    const int window = bar.FindMenu("Window");
+    const int window = FindMenuHolding(bar, cmd::kWindowCascade);
     if (window == wxNOT_FOUND) {
         bar.Append(menu, title);
     } else {

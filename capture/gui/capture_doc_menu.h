@@ -23,3 +23,7 @@ wxMenuBar* CreateCaptureDocMenuBar(const CaptureMenuItems& items);
 // (at the end of a bar without that menu).
 void InsertMenuAfterFile(wxMenuBar& bar, wxMenu* menu, const wxString& title);
 void InsertMenuBeforeWindow(wxMenuBar& bar, wxMenu* menu, const wxString& title);
+
+// The index of the bar's menu that holds the command, or wxNOT_FOUND: menus
+// are found by what they hold, not by their labels.
+int FindMenuHolding(const wxMenuBar& bar, int command);

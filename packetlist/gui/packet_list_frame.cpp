@@ -252,7 +252,7 @@ void CPacketListFrame::BuildMenuBar() {
     list->Append(WxId(kSetTimeOrigin), "Set Relative Time Origin\tCtrl+0");
     InsertMenuBeforeWindow(*bar, list, "&Packet List");
 
-    const int window = bar->FindMenu("Window");
+    const int window = FindMenuHolding(*bar, cmd::kWindowCascade);
     if (window != wxNOT_FOUND) {
         bar->GetMenu(static_cast<size_t>(window))->Insert(0, WxId(kNewWindow), "&New Window");
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "resources/command_ids.h"
 #include "shell/customize_profiles.h"
 
 class wxMenuBar;
@@ -13,7 +14,7 @@ class wxMenuBar;
 // Commands of the main window's menus and toolbars.
 namespace appcmd {
 inline constexpr int kCmdFileNewPacketList = 57600;
-inline constexpr int kCmdFileOpen = 57601;
+inline constexpr int kCmdFileOpen = cmd::kFileOpen;
 inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFileSaveAs = 57604;
@@ -24,7 +25,7 @@ inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;
 inline constexpr int kCmdHelpIndex = 57667;
 inline constexpr int kCmdWindowArrange = 57649;
-inline constexpr int kCmdWindowCascade = 57650;
+inline constexpr int kCmdWindowCascade = cmd::kWindowCascade;
 inline constexpr int kCmdWindowTile = 57651;
 inline constexpr int kCmdCustomize = 32769;
 inline constexpr int kCmdAlwaysOnTop = 32770;

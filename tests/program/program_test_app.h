@@ -39,23 +39,6 @@ inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp
 
 std::string& TestHome();
 
-template <typename Condition>
-bool WaitFor(Condition condition, int millis = 30000) {
-    for (int waited = 0; waited < millis; waited += 10) {
-        PumpEvents();
-        if (condition()) return true;
-        wxMilliSleep(10);
-    }
-    return condition();
-}
-
-// A menu command as a click on it in `frame`'s menus sends it.
-inline void SendCommand(wxWindow* frame, int command) {
-    wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
-    event.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
-
 // Whether `frame` shows the command in its menus, and enabled.
 inline bool MenuHas(wxFrame* frame, int command) {
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
@@ -65,6 +48,20 @@ inline bool MenuEnabled(wxFrame* frame, int command) {
     if (!MenuHas(frame, command)) return false;
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     return frame->GetMenuBar()->IsEnabled(cmd::WxIdFromCommand(command));
+}
+
+// A click on the command's item in `frame`'s menus. Only what a user can
+// click is sent: an item that is missing or greyed out fails the test and
+// sends nothing.
+inline void SendCommand(wxFrame* frame, int command) {
+    if (!MenuEnabled(frame, command)) {
+        ADD_FAILURE() << "menu command " << command
+                      << (MenuHas(frame, command) ? " is greyed out" : " is not in the menus");
+        return;
+    }
+    wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
 }
 
 // The modal dialog of class T that is open, or null.

@@ -86,16 +86,6 @@ std::vector<std::string> Trimmed(std::vector<std::string> lines) {
     return lines;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, int millis = 10000) {
-    for (int waited = 0; waited < millis; waited += 10) {
-        PumpEvents();
-        if (condition()) return true;
-        wxMilliSleep(10);
-    }
-    return condition();
-}
-
 std::string CellText(CBufferDataSrcBase& source, int col, long row) {
     CUGCell cell;
     source.GetCell(col, row, &cell);

@@ -2,14 +2,12 @@
 #include <unistd.h>
 #include <wx/weakref.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "capture/capture_manager.h"
 #include "capture/notification_hub.h"
@@ -32,15 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Done>
-bool WaitFor(Done done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

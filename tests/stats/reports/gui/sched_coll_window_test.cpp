@@ -6,12 +6,10 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/capture_manager.h"
@@ -37,17 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Pumps events until `done` holds or a generous bound passes; the tests
-// never depend on how long anything takes.
-template <typename Done>
-bool WaitFor(Done done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 // Counts the main-window closes an automatic-mode document asks for.
 class CountingSchedCollDoc : public CSchedCollDoc {
