@@ -9,8 +9,8 @@ namespace platform {
 // the same folder (created when missing), are flushed to disk and renamed over
 // the old file, so a reader sees either the old or the new file, never a mix.
 // A replaced file keeps its permissions; a new one is owner-only (0600) when
-// `privateFile` is set, else 0644. False when any step fails; the old file is
-// then left as it was.
+// `privateFile` is set, else 0666, each less what the umask takes away. False
+// when any step fails; the old file is then left as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile = false);
 

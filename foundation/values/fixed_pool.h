@@ -11,7 +11,7 @@
 // back to the heap one by one; chunks are freed only by FreeAll or destruction.
 //
 // On x86-64 a free element stores an 8-byte link, so elements are at least 8
-// bytes; sizes are still raised to multiples of 4 as on the original platform.
+// bytes; sizes are raised to multiples of 4, the step the size-class table counts in.
 // Pools that hold objects are made with sizeof of those objects, which keeps
 // their natural alignment (chunks start 8 bytes past a 16-byte aligned block).
 class omFixedPool {

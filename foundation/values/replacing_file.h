@@ -10,7 +10,7 @@
 // whenever a step fails, the old file stays as it was; an abandoned temporary
 // file is removed (one left by a crash is found by
 // platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
-// a new one gets 0644.
+// a new one gets 0666 less what the umask takes away.
 class ReplacingFile {
   public:
     ReplacingFile() = default;

@@ -9,6 +9,8 @@
 enum class ShellCommand {
     kFileNew,      // nothing named: no document
     kFileOpen,     // open the named file
+    // Printing and DDE are not supported on this platform: start-up says so
+    // and ends.
     kFilePrint,    // "p"
     kFilePrintTo,  // "pt" printer driver port
     kFileDDE,      // "dde"

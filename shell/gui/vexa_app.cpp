@@ -55,10 +55,11 @@ namespace {
 
 // Messages of start-up.
 constexpr const char* kMsgNoVersion = "Could not read version information";
-constexpr const char* kMsgOsNotSupported = "Operating System is not supported";
-constexpr const char* kMsgOsTooOld = "This application needs Windows NT 4 or higher";
 constexpr const char* kMsgCannotCreateMainFrame = "The main window could not be created.";
 constexpr const char* kMsgSettingsNotApplied = "The settings of the file could not be applied.";
+constexpr const char* kMsgNoPrinting =
+    "Printing from the command line (/p, /pt) is not supported on this platform.";
+constexpr const char* kMsgNoDde = "The /dde switch is not supported on this platform.";
 
 // Version of the program: its version text and the packet-list format version.
 constexpr unsigned kVersionMajor = 0;
@@ -192,14 +193,6 @@ bool CVexaApp::InitInstance() {
         std::filesystem::path(ProgramPath()).parent_path() / kHelpFileName,
         [this](const std::string& message) { ShowMessage(message, false); });
     osCode_ = ClassifyOperatingSystem();
-    if (osCode_ == 1) {
-        ShowMessage(kMsgOsTooOld, true);
-        return false;
-    }
-    if (osCode_ == 0) {
-        ShowMessage(kMsgOsNotSupported, true);
-        return false;
-    }
     OpenSettingsKey();
 
     docManager_ = new CVexaDocManager();
@@ -505,11 +498,14 @@ CVexaApp::ShellResult CVexaApp::RunShellCommand() {
     switch (commandLine_.shellCommand) {
         case ShellCommand::kFileNew:
         case ShellCommand::kFileOpen:
-        case ShellCommand::kFileDDE:
         case ShellCommand::kFileNothing:
             return ShellResult::kContinue;
+        case ShellCommand::kFileDDE:
+            ShowMessage(kMsgNoDde, true);
+            return ShellResult::kEnd;
         case ShellCommand::kFilePrint:
         case ShellCommand::kFilePrintTo:
+            ShowMessage(kMsgNoPrinting, true);
             return ShellResult::kEnd;
         case ShellCommand::kAppRegister:
             if (!DesktopRegistration().Register(ProgramPath(), true, &error)) {

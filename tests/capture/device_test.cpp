@@ -100,7 +100,7 @@ public:
     std::string lastName;
 };
 
-TEST(DeviceTest, SetObjectRequestsCarryTheDesignedBytes) {
+TEST(DeviceTest, SetObjectRequestsCarryOidLengthAndDataInLengthPlus15Bytes) {
     std::vector<Request> log;
     CDevice device(std::make_unique<ScriptedHandle>(
         log, std::map<uint32_t, ScriptedHandle::Answer>{
@@ -146,7 +146,7 @@ TEST(DeviceTest, QueryAdapterFillsTheDescription) {
     EXPECT_EQ(info.linkSpeedText, "100 Mbps");
     EXPECT_EQ(info.description, "Intel(R) PRO/1000");
 
-    // The queries went out with the designed sizes: length + 15.
+    // The queries went out with their lengths + 15 bytes.
     size_t speedQuery = 0, vendorQuery = 0;
     for (const Request& r : log) {
         if (r.code != kIoctlQueryOid) continue;

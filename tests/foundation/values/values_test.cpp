@@ -28,7 +28,7 @@ TEST(Values, ReleaseReturnsTheValueToItsPool) {
     second->Release();
 }
 
-TEST(Values, PoolsFollowTheDesign) {
+TEST(Values, NullValuesComeFromTheSmallPoolApartFromScalars) {
     omValRef null(omValNullData::CreateInstance());
     EXPECT_STREQ(null->GetTypeName(), "0");
     void* address = null.Get();

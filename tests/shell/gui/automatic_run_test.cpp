@@ -254,4 +254,28 @@ TEST(AutomaticRun, ARunThatCannotWriteItsOutputFailsAndSaysWhy) {
     }
 }
 
+// Printing and DDE from the command line have no counterpart here: the
+// program says so and ends with a failure status instead of doing nothing.
+TEST(AutomaticRun, PrintAndDdeSwitchesSayTheyAreNotSupportedAndEnd) {
+    const fs::path root = fs::path(TestHome()) / "unsupported-switches";
+    const struct {
+        std::vector<std::string> params;
+        const char* said;
+    } cases[] = {{{"-o", "/p", "x.kpz"}, "Printing from the command line"},
+                 {{"-o", "-pt", "x.kpz", "printer", "driver", "port"},
+                  "Printing from the command line"},
+                 {{"-o", "/dde"}, "The /dde switch"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params[1]);
+        const FreshAccount account(root / std::to_string(n++));
+        const int status = WaitForProgram(account.Start(c.params), std::chrono::seconds(60));
+        EXPECT_NE(status, -1) << "the program ended by itself";
+        EXPECT_NE(status, 0);
+        const std::string said = account.Errors();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("is not supported on this platform."), std::string::npos) << said;
+    }
+}
+
 }  // namespace
