@@ -1,6 +1,7 @@
 #include "shell/gui/vexa_app.h"
 
 #include <unistd.h>
+#include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -67,6 +68,10 @@ constexpr unsigned kVersionMinor = 1;
 // Tick source periods.
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
+
+// Modal dialogs open when a signal asks the program to end are ended for
+// at most this many rounds of the event loop before the main window closes.
+constexpr int kMaxModalEndRounds = 10;
 
 // Broadcast hint: start-up finished (to the Packet Sources document only).
 constexpr int kHintStartupDone = 2;
@@ -182,6 +187,12 @@ bool CVexaApp::InitInstance() {
     if (!CheckSingleInstance()) {
         EndQuietly();
         return true;
+    }
+    // From here on a signal that asks the program to end (a shutdown, a
+    // service manager, Ctrl+C) ends it as File > Exit does; the work is done
+    // by the main loop, never in the signal handler.
+    if (!signals_.Start([this](int) { CallAfter([this] { EndOnSignal(); }); })) {
+        std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
     }
     // The program file names the decoder folders and the desktop entry.
     if (ProgramPath().empty()) {
@@ -629,6 +640,35 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     }
 }
 
+void CVexaApp::EndOnSignal() {
+    endingOnSignal_ = true;
+    // A modal dialog ends as Cancel ends it; the main window closes once its
+    // loop has returned.
+    bool modal = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    }
+    if (modal && ++endOnSignalRounds_ < kMaxModalEndRounds) {
+        CallAfter([this] { EndOnSignal(); });
+        return;
+    }
+    if (!mainFrame_) {
+        ExitMainLoop();
+        return;
+    }
+    // Documents close as the answer "No" to their save question closes them:
+    // their changes are dropped. Reports write what they collected and
+    // collections close their files with the end mark, as at every close.
+    if (docManager_) {
+        for (wxDocument* doc : docManager_->GetDocumentsVector()) doc->Modify(false);
+    }
+    mainFrame_->Close(true);
+}
+
 void CVexaApp::OnInstanceMessage(const InstanceMessage& message) { handovers_.Deliver(message); }
 
 void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
@@ -691,8 +731,9 @@ void CVexaApp::RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& 
 
 void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
-    // An unattended run must not wait for anyone to close a message box.
-    if (commandLine_.automatic) {
+    // An unattended run, or one asked to end by a signal, must not wait for
+    // anyone to close a message box.
+    if (commandLine_.automatic || endingOnSignal_) {
         PrintUnattendedMessage(text);
         return;
     }
@@ -732,6 +773,8 @@ int CVexaApp::OnExit() {
 void CVexaApp::ExitInstance() {
     if (exited_) return;
     exited_ = true;
+    // Signals have their default effect again; no end is posted any more.
+    signals_.Stop();
     // Later starts are no longer taken.
     if (instance_) instance_->StopListening();
     // A main window still open (a test ends the program) goes first, with

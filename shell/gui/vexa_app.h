@@ -16,6 +16,7 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
+#include "platform/termination_signals.h"
 #include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/instance_message_queue.h"
@@ -164,6 +165,9 @@ class CVexaApp : public wxApp,
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
+    // SIGTERM, SIGINT or SIGHUP came: the program ends as File > Exit ends
+    // it, asking nothing (on the UI thread).
+    void EndOnSignal();
     // Says why the command line's settings file opened no document; an
     // automatic run then ends with a failure status.
     void SettingsFileNotApplied(const std::string& path);
@@ -197,6 +201,11 @@ class CVexaApp : public wxApp,
     bool automatic_ = false;
     bool startupDone_ = false;
     bool exited_ = false;
+    // Turns the signals that ask the program to end into EndOnSignal.
+    platform::TerminationSignals signals_;
+    // Set once such a signal came: nobody is asked anything any more.
+    bool endingOnSignal_ = false;
+    int endOnSignalRounds_ = 0;
     int exitStatus_ = 0;
     // Set on the tick or worker thread by a document whose automatic run failed.
     std::atomic<bool> automaticRunFailed_{false};

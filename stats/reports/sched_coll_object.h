@@ -35,6 +35,10 @@ class omSchedCollObject : public omScheduleObject {
     // written (no file, no adapter description, or a failed writer, which
     // refuses every further record).
     bool WritePacket(const CPacket* packet);
+    // Puts the records written so far into the file, so that a run killed
+    // outright leaves them readable; false when no file is open or the write
+    // failed.
+    bool WriteThrough();
     // Writes the end mark and closes the file; false when no file was open or
     // the close failed.
     bool CloseFile();
