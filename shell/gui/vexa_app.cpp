@@ -46,6 +46,7 @@
 #include "shell/gui/vexa_help.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
+#include "shell/automatic_run_settings.h"
 #include "shell/persistent_types.h"
 #include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
@@ -230,6 +231,13 @@ bool CVexaApp::InitInstance() {
     omTypeRegistry& types = omTypeRegistry::Shared();
     RegisterPersistentTypes(types);
     types.Build();
+    // A run nobody watches that cannot do its work ends at once, with a
+    // failure status.
+    if (commandLine_.automatic && !AutomaticRunFilesUsable()) {
+        exitStatus_ = 1;
+        EndQuietly();
+        return true;
+    }
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
     // The statistics and report content pages name their modules as the Easy
@@ -624,6 +632,29 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
         if (opened) last = opened;
     }
     return last;
+}
+
+bool CVexaApp::AutomaticRunFilesUsable() {
+    if (!commandLine_.report && !commandLine_.scheduledCollector) return true;
+    const AutomaticRunKind kind =
+        commandLine_.report ? AutomaticRunKind::kReport : AutomaticRunKind::kCollection;
+    const std::vector<std::string> files = commandLine_.FileNames();
+    if (files.empty()) {
+        ShowMessage(std::string(commandLine_.report ? "-r" : "-c") + " needs a settings file", true);
+        return false;
+    }
+    bool usable = true;
+    for (const std::string& path : files) {
+        omDir settings;
+        const uint32_t readMessage =
+            SettingsReadMessage(ReadSettingsFile(path, settings, SettingsSetIdentifier()));
+        const std::string why = readMessage ? std::string(LoadResString(readMessage))
+                                            : AutomaticRunRefusal(settings, kind);
+        if (why.empty()) continue;
+        ShowMessage("\"" + path + "\": " + why, true);
+        usable = false;
+    }
+    return usable;
 }
 
 void CVexaApp::SettingsFileNotApplied(const std::string& path) {

@@ -168,6 +168,11 @@ class CVexaApp : public wxApp,
     // SIGTERM, SIGINT or SIGHUP came: the program ends as File > Exit ends
     // it, asking nothing (on the UI thread).
     void EndOnSignal();
+    // An unattended run's settings files can run: they are of the kind its
+    // switch names, a collection ends by itself, every statistics module
+    // exists. Otherwise says why on standard error; checked before anything
+    // is opened or written.
+    bool AutomaticRunFilesUsable();
     // Says why the command line's settings file opened no document; an
     // automatic run then ends with a failure status.
     void SettingsFileNotApplied(const std::string& path);

@@ -261,6 +261,68 @@ TEST(AutomaticRun, ARunThatCannotWriteItsOutputFailsAndSaysWhy) {
     }
 }
 
+// Settings files an unattended run cannot do its work with: each run ends at
+// once with status 1 and says why, before anything is opened or written.
+TEST(AutomaticRun, SettingsThatCannotRunByThemselvesAreRefusedBeforeAnythingIsWritten) {
+    const fs::path root = fs::path(TestHome()) / "automatic-refused";
+    struct Case {
+        const char* what;
+        const char* flag;
+        std::function<fs::path(const fs::path&)> settings;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a report for -c", "-c", [](const fs::path& f) { return WriteReportSettings(f); },
+         "holds the settings of a report, not of a scheduled collection"},
+        {"a collection for -r", "-r", [](const fs::path& f) { return WriteCollectorSettings(f); },
+         "holds the settings of a scheduled collection, not of a report"},
+        {"a collection by hand", "-c",
+         [](const fs::path& f) {
+             omDir set;
+             EXPECT_TRUE(set.Reset());
+             omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), f / "out");
+             s.flags = kScheduleWeekdayMask;
+             set.GetOrCreateSubDir(kSchedCollSection)
+                 .SetValue(kSchedCollInfoKey,
+                           omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get());
+             const fs::path path = f / "by-hand.kpset";
+             EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             return path;
+         },
+         "holds a collection started by hand"},
+        {"an unknown module", "-r",
+         [](const fs::path& f) {
+             omDir set;
+             omDir content;
+             const fs::path path = WriteReportSettings(f);
+             EXPECT_EQ(ReadSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             EXPECT_TRUE(set.FindSubDir(kReportContentSection, content));
+             content.GetOrCreateSubDir("sl1").SetString(kStatModuleKey, "NoSuchStat");
+             EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             return path;
+         },
+         "names the unknown statistics module \"NoSuchStat\""},
+    };
+    std::vector<std::unique_ptr<FreshAccount>> accounts;
+    std::vector<fs::path> files;
+    std::vector<pid_t> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        accounts.push_back(std::make_unique<FreshAccount>(root / std::to_string(i)));
+        files.push_back(cases[i].settings(accounts.back()->home));
+        runs.push_back(accounts.back()->Start({"-o", cases[i].flag, files.back().string()}));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WaitForProgram(runs[i], std::chrono::seconds(60)), 1);
+        const std::string said = accounts[i]->Errors();
+        EXPECT_NE(said.find("vexa: \"" + files[i].string() + "\": " + c.why), std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::is_empty(accounts[i]->home / "out")) << "nothing written";
+        EXPECT_FALSE(fs::exists(accounts[i]->home / "data" / "vexa" / "default.vexa"));
+    }
+}
+
 // What the program's own reader finds in a packet-list file.
 struct ReadBack {
     PacketListError error = PacketListError::CannotOpen;
