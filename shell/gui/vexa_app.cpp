@@ -184,16 +184,16 @@ bool CVexaApp::CheckSingleInstance() {
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
-    // A later start hands its command line over and ends.
-    if (!CheckSingleInstance()) {
-        EndQuietly();
-        return true;
-    }
     // From here on a signal that asks the program to end (a shutdown, a
     // service manager, Ctrl+C) ends it as File > Exit does; the work is done
     // by the main loop, never in the signal handler.
     if (!signals_.Start([this](int) { CallAfter([this] { EndOnSignal(); }); })) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
+    }
+    // A later start hands its command line over and ends.
+    if (!CheckSingleInstance()) {
+        EndQuietly();
+        return true;
     }
     // The program file names the decoder folders and the desktop entry.
     if (ProgramPath().empty()) {
@@ -691,12 +691,9 @@ void CVexaApp::EndOnSignal() {
         ExitMainLoop();
         return;
     }
-    // Documents close as the answer "No" to their save question closes them:
-    // their changes are dropped. Reports write what they collected and
-    // collections close their files with the end mark, as at every close.
-    if (docManager_) {
-        for (wxDocument* doc : docManager_->GetDocumentsVector()) doc->Modify(false);
-    }
+    // Documents close as the answer "No" to their save question closes them
+    // (IsEndingOnSignal). Reports write what they collected and collections
+    // close their files with the end mark, as at every close.
     mainFrame_->Close(true);
 }
 

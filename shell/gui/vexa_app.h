@@ -70,6 +70,7 @@ class CVexaApp : public wxApp,
     omSettingsManager* GetSettingsManager(uint32_t filterBit) override;
     int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override;
     bool IsAutomaticMode() const override { return automatic_; }
+    bool IsEndingOnSignal() const override { return endingOnSignal_; }
     bool IsAutoStart() const override;
     bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
