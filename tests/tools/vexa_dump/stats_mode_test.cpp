@@ -95,8 +95,8 @@ void Append(std::string& out, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) out += static_cast<char>(b);
 }
 
-// One Ethernet frame with a DNS answer that names 10.0.0.9 with a label
-// holding an escape sequence, a tab and a line end.
+// One Ethernet frame with a DNS answer that names its receiver, 10.0.0.2,
+// with a label holding an escape sequence, a tab and a line end.
 std::string WriteHostileDnsAnswer() {
     const std::string label = "x\x1B[2J\tevil\nname";
     std::string dns;
@@ -104,7 +104,7 @@ std::string WriteHostileDnsAnswer() {
     dns += static_cast<char>(label.size());
     dns += label;
     Append(dns, {4, 't', 'e', 's', 't', 0, 0, 1, 0, 1});        // question: A, IN
-    Append(dns, {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 10, 0, 0, 9});
+    Append(dns, {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 10, 0, 0, 2});
     std::string frame;
     Append(frame, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 6, 0x08, 0x00});
     const auto udpLength = static_cast<uint16_t>(8 + dns.size());
