@@ -39,6 +39,9 @@ class omSchedCollObject : public omScheduleObject {
     // outright leaves them readable; false when no file is open or the write
     // failed.
     bool WriteThrough();
+    // Every tick of a running run (tick thread, hub lock held, so no record
+    // is being written) puts its records into the file first.
+    bool OnTick() override;
     // Writes the end mark and closes the file; false when no file was open or
     // the close failed.
     bool CloseFile();
