@@ -102,6 +102,12 @@ uint32_t CDevice::QueryIdleTime() {
     return LoadU32(&request[4]);
 }
 
+uint32_t CDevice::TakeLostCount() {
+    uint8_t request[kSmallRequestBytes] = {};
+    if (!IoctlWait(kIoctlTakeLost, request)) return 0;
+    return LoadU32(&request[4]);
+}
+
 bool CDevice::Close() {
     if (!handle_) return true;
     StopReception();

@@ -44,6 +44,9 @@ public:
     // Milliseconds since the driver last touched the adapter; 0xFFFFFFFF when
     // the request fails.
     uint32_t QueryIdleTime();
+    // The frames the driver lost that no record has carried yet (they then
+    // count as told); 0 when there are none or the request fails.
+    uint32_t TakeLostCount();
     bool Close();
 
     // One record (header and frame) into the buffer; see CaptureDeviceHandle.

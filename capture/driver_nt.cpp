@@ -65,11 +65,26 @@ std::string StarterInstallAdvice(const std::string& starter) {
 std::string CaptureGroupAdvice(const std::string& starter) {
     struct stat st {};
     std::string group = "of the capture starter";
-    if (stat(starter.c_str(), &st) == 0) {
-        if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
-    }
     std::string user = "USER";
-    if (const passwd* p = getpwuid(getuid())) user = p->pw_name;
+    const passwd* p = getpwuid(getuid());
+    if (p) user = p->pw_name;
+    bool listed = false;
+    if (stat(starter.c_str(), &st) == 0) {
+        if (const struct group* g = getgrgid(st.st_gid)) {
+            group = g->gr_name;
+            // The system lists the user in the group (or it is the user's own
+            // group), but this session was started before: it has not got it.
+            listed = p && p->pw_gid == st.st_gid;
+            for (char** member = g->gr_mem; member && *member && !listed; ++member) {
+                listed = user == *member;
+            }
+        }
+    }
+    if (listed) {
+        return "Capture is limited to the members of the group " + group + ". This user is one "
+               "of them, but this session was started before the user joined it: log out and "
+               "log in again, then start the program again.";
+    }
     return "Capture is limited to the members of the group " + group +
            ", and this user is not one of them. An administrator allows a user with: sudo usermod "
            "-aG " + group + " " + user + " (it takes effect at the user's next login).";
@@ -248,10 +263,13 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
             const bool refused = !launch_ && (code == kPkexecDismissed || code == kPkexecNotAuthorised);
             outcome_ = refused ? StarterOutcome::kNoElevation : StarterOutcome::kEndedEarly;
             if (statusText_.empty() || outcome_ == StarterOutcome::kNoElevation) {
+                // The starter says on standard error why it refused.
+                const std::string reason = refused ? std::string() : process_->LastErrorLine();
                 statusText_ = refused ? "The request for the capture privilege was dismissed or "
                                         "not allowed."
                                       : "The capture starter ended with code " +
-                                            std::to_string(code) + " before it could capture.";
+                                            std::to_string(code) + " before it could capture" +
+                                            (reason.empty() ? "." : ": " + reason);
             }
             return false;
         }

@@ -115,6 +115,8 @@ private:
 std::string DefaultStarterPath();
 
 // For the user: the command that installs the starter where pkexec may run
-// it, and how a user joins the capture group of an installed starter.
+// it, and how a user joins the capture group of an installed starter (or,
+// for a user the system lists in the group already, that the session must
+// be started again to have it).
 std::string StarterInstallAdvice(const std::string& starter);
 std::string CaptureGroupAdvice(const std::string& starter);

@@ -24,7 +24,9 @@ constexpr auto kCaptureThreadWait = 10000ms;
 constexpr uint32_t kDriverIdleMs = 10000;
 constexpr int kIdleQueries = 10;
 // Reads wait for a frame until one comes or the reads are cancelled.
-constexpr int kReadWithoutTimeLimit = -1;
+// A read ends after this long without a frame, so that losses of a quiet
+// adapter are counted within a second even when no frame carries them.
+constexpr int kQuietReadMs = 500;
 
 // The read slot: one record (header and frame) of the adapter's buffer size.
 // The device fills it and the packet points into it until Dispatch returns,
@@ -120,8 +122,14 @@ void CPacketSource::CaptureThreadProc() {
         return;
     }
     for (;;) {
-        const platform::CaptureResult read = device_.Read(slot.Buffer(), kReadWithoutTimeLimit);
-        if (read.status == platform::CaptureStatus::kTimedOut) continue;
+        const platform::CaptureResult read = device_.Read(slot.Buffer(), kQuietReadMs);
+        if (read.status == platform::CaptureStatus::kTimedOut) {
+            if (const uint32_t lost = device_.TakeLostCount(); lost != 0) {
+                std::lock_guard guard(CNotificationHub::Lock());
+                AccountLost(lost);
+            }
+            continue;
+        }
         // A failed read, the end of the frames, a cancel and a record shorter
         // than its header all end capture.
         if (!read.Ok() || read.bytes < kPacketRecordHeaderBytes) break;

@@ -105,6 +105,11 @@ bool CPacketListFileWriter::WriteRecord(const CDeviceInfo* device, uint32_t flag
     return buffer_.Bytes().size() < kFlushBytes || FlushBuffer();
 }
 
+bool CPacketListFileWriter::Flush() {
+    if (!writing_) return false;
+    return buffer_.Bytes().empty() || FlushBuffer();
+}
+
 bool CPacketListFileWriter::Finish() {
     if (!writing_) return false;
     buffer_.WriteBytes(std::array<uint8_t, kPacketListEndMarkBytes>{});

@@ -40,6 +40,11 @@ class CPacketListFileWriter {
     // and frame).
     bool WriteRecord(const CDeviceInfo* device, uint32_t flags, std::span<const uint8_t> record);
 
+    // Hands the records written so far to the stream (for a compressed file,
+    // to the compressed stream, which keeps its current block); false when
+    // the writer failed.
+    bool Flush();
+
     // The end mark, the end of the compressed stream, and for Create the
     // renaming into place.
     bool Finish();

@@ -1,6 +1,7 @@
 #include "platform/process_folder.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,38 +15,65 @@ namespace {
 
 constexpr size_t kRandomChars = 6;
 constexpr size_t kMaxPidDigits = 10;
+// A folder removed by another program's clean-up between its making and its
+// locking is made again, a few times at most.
+constexpr int kCreateTries = 8;
 
-// The process id in a folder name "<prefix><pid>-XXXXXX", or 0.
-pid_t FolderProcess(std::string_view name, std::string_view prefix) {
-    if (name.substr(0, prefix.size()) != prefix) return 0;
+// Whether a folder name has the form "<prefix><pid>-XXXXXX".
+bool IsFolderName(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
     const size_t dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > kMaxPidDigits ||
         name.size() - dash != kRandomChars + 1) {
-        return 0;
+        return false;
     }
-    unsigned long pid = 0;
     for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') return 0;
-        pid = pid * 10 + static_cast<unsigned long>(c - '0');
+        if (c < '0' || c > '9') return false;
     }
-    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+    return true;
 }
 
-// Removes the folders that processes of this user which no longer run left
-// behind.
+// Opens the lock file of `folder` and takes its lock without waiting; the
+// descriptor, or -1 when there is no such file or another process holds it.
+int TakeLock(const std::filesystem::path& folder, int openFlags) {
+    const int fd = open((folder / ProcessFolder::kLockFileName).c_str(),
+                        openFlags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the descriptor still is the lock file of `folder` (another
+// program's clean-up may have removed the folder before it was locked).
+bool StillInPlace(int fd, const std::filesystem::path& folder) {
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 &&
+           lstat((folder / ProcessFolder::kLockFileName).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Removes this user's folders whose owners no longer hold their lock. A
+// folder without a lock file is left alone: its owner may be making it.
 void RemoveStaleFolders(const std::filesystem::path& base, std::string_view prefix) {
     std::error_code ec;
     for (const std::filesystem::directory_entry& entry :
          std::filesystem::directory_iterator(base, ec)) {
-        const pid_t pid = FolderProcess(entry.path().filename().string(), prefix);
         struct stat st {};
-        if (pid == 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid() || kill(pid, 0) == 0 || errno != ESRCH) {
+        if (!IsFolderName(entry.path().filename().string(), prefix) ||
+            lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid()) {
             continue;
         }
+        const int fd = TakeLock(entry.path(), 0);
+        if (fd < 0) continue;
         std::error_code ignored;
         std::filesystem::remove_all(entry.path(), ignored);
+        close(fd);
     }
 }
 
@@ -54,19 +82,38 @@ void RemoveStaleFolders(const std::filesystem::path& base, std::string_view pref
 bool ProcessFolder::Create(const std::filesystem::path& base, std::string_view prefix) {
     Remove();
     RemoveStaleFolders(base, prefix);
-    std::string pattern = (base / prefix).string() + std::to_string(getpid()) + "-" +
-                          std::string(kRandomChars, 'X');
-    // mkdtemp makes the folder with mode 0700.
-    if (!mkdtemp(pattern.data())) return false;
-    path_ = std::move(pattern);
-    return true;
+    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+        std::string pattern = (base / prefix).string() + std::to_string(getpid()) + "-" +
+                              std::string(kRandomChars, 'X');
+        // mkdtemp makes the folder with mode 0700.
+        if (!mkdtemp(pattern.data())) return false;
+        const int fd = TakeLock(pattern, O_CREAT | O_EXCL);
+        if (fd >= 0 && StillInPlace(fd, pattern)) {
+            path_ = std::move(pattern);
+            lockFd_ = fd;
+            return true;
+        }
+        const int error = fd < 0 ? errno : EAGAIN;
+        if (fd >= 0) close(fd);
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        if (error != EAGAIN && error != EWOULDBLOCK && error != ENOENT) {
+            errno = error;
+            return false;
+        }
+    }
+    errno = EAGAIN;
+    return false;
 }
 
 void ProcessFolder::Remove() {
     if (path_.empty()) return;
+    // Removed while still locked, so that no other clean-up takes it meanwhile.
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     path_.clear();
+    if (lockFd_ >= 0) close(lockFd_);
+    lockFd_ = -1;
 }
 
 }  // namespace platform

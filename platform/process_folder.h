@@ -7,12 +7,17 @@
 namespace platform {
 
 // A folder that belongs to one running process: "<prefix><pid>-XXXXXX" in a
-// base folder, mode 0700. It goes with its object; a process killed before
-// it could remove its folder leaves it, and the next Create with the same
-// base and prefix removes the folders of this user's processes that have
-// ended.
+// base folder, mode 0700, holding a lock file that the process keeps locked
+// while the folder lives. It goes with its object; a process killed before it
+// could remove its folder leaves it, and the next Create with the same base
+// and prefix removes this user's folders whose lock it can take. The lock,
+// not the process id, tells whether the owner still runs: a process id means
+// nothing to a program in another PID namespace (a container, a sandbox).
 class ProcessFolder {
   public:
+    // The lock file in every such folder.
+    static constexpr const char* kLockFileName = ".lock";
+
     ProcessFolder() = default;
     ProcessFolder(const ProcessFolder&) = delete;
     ProcessFolder& operator=(const ProcessFolder&) = delete;
@@ -20,13 +25,14 @@ class ProcessFolder {
 
     // False when the folder cannot be made; errno tells why.
     bool Create(const std::filesystem::path& base, std::string_view prefix);
-    // Deletes the folder and all it holds.
+    // Deletes the folder and all it holds, and gives up its lock.
     void Remove();
 
     const std::string& Path() const { return path_; }
 
   private:
     std::string path_;
+    int lockFd_ = -1;
 };
 
 }  // namespace platform

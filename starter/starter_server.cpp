@@ -178,13 +178,33 @@ private:
                 continue;
             }
             const CaptureResult read = handle_->Read(room, kPumpReadMs);
-            if (read.status == CaptureStatus::kTimedOut) continue;
+            if (read.status == CaptureStatus::kTimedOut) {
+                // A quiet adapter's losses travel in a record without a frame.
+                if (const uint32_t lost = TakeLost(); lost != 0) {
+                    const uint64_t noTime = 0;
+                    const uint32_t reserved = 0;
+                    std::memcpy(room.data(), &noTime, sizeof noTime);
+                    std::memcpy(room.data() + 8, &lost, sizeof lost);
+                    std::memcpy(room.data() + 12, &reserved, sizeof reserved);
+                    ring_->Commit(kRecordHeaderBytes);
+                }
+                continue;
+            }
             if (!read.Ok()) {
                 ring_->End(static_cast<uint32_t>(read.status));
                 return;
             }
             ring_->Commit(read.bytes);
         }
+    }
+
+    // The capture's losses that no record has carried yet.
+    uint32_t TakeLost() {
+        uint8_t request[kSmallRequestBytes] = {};
+        if (!handle_->Control(kIoctlTakeLost, request).Ok()) return 0;
+        uint32_t lost;
+        std::memcpy(&lost, request + 4, sizeof lost);
+        return lost;
     }
 
     std::unique_ptr<CaptureDeviceHandle> handle_;

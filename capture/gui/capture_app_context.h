@@ -43,6 +43,8 @@ class CCaptureAppContext {
     virtual int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent);
     // Command-line switch "o": documents close without asking to save.
     virtual bool IsAutomaticMode() const = 0;
+    // The program ends on a signal: nobody is asked anything any more.
+    virtual bool IsEndingOnSignal() const { return false; }
     // "AutoStart": new documents start collecting at once.
     virtual bool IsAutoStart() const = 0;
     // "EasyStats" (on unless the user turned it off): statistics types go by

@@ -112,6 +112,11 @@ void vexaBaseDoc<TBase>::SetDocumentTitle(const wxString& title) {
 template <typename TBase>
 bool vexaBaseDoc<TBase>::OnSaveModified() {
     if (context_ && context_->IsAutomaticMode()) return true;
+    // Asked to end by a signal: the changes go as the answer No drops them.
+    if (context_ && context_->IsEndingOnSignal()) {
+        this->Modify(false);
+        return true;
+    }
     if (!this->IsModified()) return true;
     const std::string text = "Save changes to " + this->GetUserReadableName().utf8_string() + "?";
     const long style = wxYES_NO | wxCANCEL | wxICON_EXCLAMATION;

@@ -103,7 +103,8 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
 
     // A modified document asks whether to save it first: Yes saves (a failed
     // or cancelled save keeps it open), No drops the changes, Cancel keeps
-    // it open. In automatic mode it closes without asking.
+    // it open. In automatic mode it closes without asking; when the program
+    // ends on a signal, as the answer No closes it.
     bool OnSaveModified() override;
 
     void OnStartCollect();

@@ -83,6 +83,9 @@ CaptureResult CaptureAdapter::Control(uint32_t code, std::span<uint8_t> buffer) 
             return Done(0);
         case kIoctlIdleTime:
             return AnswerSmall(buffer, IdleMilliseconds());
+        case kIoctlTakeLost:
+            if (buffer.size() < kSmallRequestBytes) return Invalid();
+            return AnswerSmall(buffer, TakeLost());
         default:
             return Invalid();
     }
@@ -226,15 +229,27 @@ bool CaptureAdapter::Wait(int fd, int64_t until) {
     return true;
 }
 
-void CaptureAdapter::AddLost(uint64_t frames) { lostPending_ += frames; }
+void CaptureAdapter::AddLost(uint64_t frames) {
+    if (frames != 0) lostPending_.fetch_add(frames, std::memory_order_relaxed);
+}
+
+uint32_t CaptureAdapter::TakeLost() {
+    uint64_t pending = lostPending_.load(std::memory_order_relaxed);
+    uint32_t taken = 0;
+    do {
+        taken = static_cast<uint32_t>(std::min<uint64_t>(pending, UINT32_MAX));
+    } while (taken != 0 && !lostPending_.compare_exchange_weak(pending, pending - taken,
+                                                               std::memory_order_relaxed));
+    return taken;
+}
 
 uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks,
                                      const uint8_t* frame, uint32_t length) {
     const uint32_t copied =
         static_cast<uint32_t>(std::min<size_t>(length, buffer.size() - kRecordHeaderBytes));
     // A count too large for the header goes with the next records.
-    const uint32_t lost = static_cast<uint32_t>(std::min<uint64_t>(lostPending_, UINT32_MAX));
-    lostPending_ -= lost;
+    const uint32_t lost =
+        lostPending_.load(std::memory_order_relaxed) == 0 ? 0 : TakeLost();
     uint8_t* record = buffer.data();
     const uint32_t reserved = 0;
     std::memcpy(record, &ticks, sizeof ticks);

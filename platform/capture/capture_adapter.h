@@ -79,6 +79,9 @@ protected:
     bool Wait(int fd, int64_t until);
 
     void AddLost(uint64_t frames);
+    // The lost frames no record has carried yet (at most a header's count);
+    // they are no longer pending.
+    uint32_t TakeLost();
     // Writes the record header (ticks, the lost count since the last record,
     // reserved 0) and the frame cut to the buffer; returns the record length.
     // The buffer holds at least kMinReadBytes and the frame kLinkHeaderBytes.
@@ -107,8 +110,9 @@ private:
     std::mutex controlMutex_;  // serialises packet filter changes
     mutable std::mutex errorMutex_;
     std::string errorText_;
+    // Added to and carried by the reader; taken also by a lost-count request.
+    std::atomic<uint64_t> lostPending_{0};
     // Reader-owned.
-    uint64_t lostPending_ = 0;
     uint32_t recordsSinceActivityNote_ = 0;
 };
 

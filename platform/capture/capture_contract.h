@@ -18,6 +18,9 @@ inline constexpr uint32_t kIoctlAdapterRecord = 0x93002014;
 inline constexpr uint32_t kIoctlFramesPerRead = 0x930020C4;
 inline constexpr uint32_t kIoctlCancelReads = 0x930020C8;
 inline constexpr uint32_t kIoctlIdleTime = 0x930020CC;
+// The frames lost since the last record that no record has carried yet; they
+// count as told (a quiet adapter reports its losses without a next frame).
+inline constexpr uint32_t kIoctlTakeLost = 0x930020D0;
 
 // Network object identifiers (the public NDIS numbers).
 inline constexpr uint32_t kOidGenLinkSpeed = 0x00010107;
@@ -40,7 +43,7 @@ inline constexpr uint32_t kMacRequestBytes = 12;
 inline constexpr uint32_t kMacRequestOffset = 4;
 inline constexpr uint32_t kMacBytes = 6;
 
-// Frames per read and idle time: 8 bytes, the answer at offset 4.
+// Frames per read, idle time and lost count: 8 bytes, the answer at offset 4.
 inline constexpr uint32_t kSmallRequestBytes = 8;
 inline constexpr uint32_t kIdleTimePreset = 123;
 

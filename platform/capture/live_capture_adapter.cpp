@@ -142,7 +142,11 @@ CaptureResult LiveCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs)
         }
         if (got == 0) {
             CollectDrops();
-            if (!Wait(fd_, deadline)) return {CaptureStatus::kTimedOut, 0};
+            if (!Wait(fd_, deadline)) {
+                // What the kernel dropped meanwhile is pending when the read ends.
+                CollectDrops();
+                return {CaptureStatus::kTimedOut, 0};
+            }
             continue;
         }
         Fail(interface_.name + ": " + pcap_geterr(pcap_));

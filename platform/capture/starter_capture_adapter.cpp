@@ -134,6 +134,14 @@ CaptureResult StarterCaptureAdapter::Read(std::span<uint8_t> buffer, int timeout
             return {CaptureStatus::kFailed, 0};
         }
         if (got == StarterRing::Outcome::kDone) {
+            if (entry.length == kRecordHeaderBytes) {
+                // No frame: the losses of a quiet adapter.
+                uint32_t lost;
+                std::memcpy(&lost, entry.record + 8, sizeof lost);
+                AddLost(lost);
+                ring_->Release(entry);
+                continue;
+            }
             if (entry.length < kMinReadBytes) {
                 AddLost(1);
                 ring_->Release(entry);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +72,67 @@ std::string PathInFolder(int folderFd, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
 }
 
+// The standard error of a started process: a thread passes it on to the
+// program's own, line by line, and keeps the last line, until the process and
+// every copy of its descriptor are gone.
+class StarterProcess::ErrorStream {
+public:
+    explicit ErrorStream(int fd) : fd_(fd) {}
+    ~ErrorStream() { close(fd_); }
+
+    static void Run(std::shared_ptr<ErrorStream> self) {
+        std::string line;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = read(self->fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            // What went to the terminal before still goes there.
+            [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, buffer, static_cast<size_t>(n));
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\n') {
+                    self->Keep(line);
+                    line.clear();
+                } else if (line.size() < kMaxLineBytes) {
+                    line += buffer[i];
+                }
+            }
+        }
+        self->Keep(line);
+        std::lock_guard guard(self->mutex_);
+        self->done_ = true;
+        self->ended_.notify_all();
+    }
+
+    // The last line, once the stream ended (or after `wait`).
+    std::string LastLine(std::chrono::milliseconds wait) {
+        std::unique_lock guard(mutex_);
+        ended_.wait_for(guard, wait, [this] { return done_; });
+        return last_;
+    }
+
+private:
+    static constexpr size_t kMaxLineBytes = 400;
+
+    void Keep(const std::string& line) {
+        // Only printable text reaches a notice: no terminal control sequence.
+        std::string clean;
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte != 0x7F) clean += c;
+        }
+        if (clean.empty()) return;
+        std::lock_guard guard(mutex_);
+        last_ = std::move(clean);
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::string last_;
+};
+
 std::unique_ptr<StarterProcess> StarterProcess::Start(const std::string& program,
                                                       const std::vector<std::string>& args,
                                                       std::string* error) {
@@ -80,13 +142,33 @@ std::unique_ptr<StarterProcess> StarterProcess::Start(const std::string& program
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    int pipes[2];
+    if (pipe2(pipes, O_CLOEXEC) != 0) {
+        *error = "cannot start " + program + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], STDERR_FILENO);
     pid_t pid = -1;
-    const int status = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int status = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
     if (status != 0) {
+        close(pipes[0]);
         *error = "cannot start " + program + ": " + std::strerror(status);
         return nullptr;
     }
-    return std::make_unique<StarterProcess>(pid);
+    auto process = std::make_unique<StarterProcess>(pid);
+    process->errors_ = std::make_shared<ErrorStream>(pipes[0]);
+    try {
+        // The thread owns a share of the stream: it may outlive a starter
+        // left to end by itself.
+        std::thread(&ErrorStream::Run, process->errors_).detach();
+    } catch (...) {
+        process->errors_.reset();
+    }
+    return process;
 }
 
 StarterProcess::~StarterProcess() {
@@ -96,6 +178,12 @@ StarterProcess::~StarterProcess() {
         int code;
         WaitEnd(0, &code);
     }
+}
+
+std::string StarterProcess::LastErrorLine() {
+    // The process has ended: its last words follow within moments.
+    constexpr auto kLastWordsWait = std::chrono::seconds(2);
+    return errors_ ? errors_->LastLine(kLastWordsWait) : std::string();
 }
 
 bool StarterProcess::WaitEnd(int timeoutMs, int* exitCode) {

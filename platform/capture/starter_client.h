@@ -44,14 +44,21 @@ std::string PathInFolder(int folderFd, const std::string& name);
 // pkexec replaces itself with, so it stays the starter's).
 class StarterProcess {
 public:
-    // Starts `program` with `args` (argv[1..]) without a shell; the standard
-    // descriptors are the caller's. Null with *error set when it cannot start.
+    // Starts `program` with `args` (argv[1..]) without a shell; standard
+    // input and output are the caller's. What it writes to standard error
+    // goes on to the caller's, and its last line is kept as the reason of a
+    // refusal. Null with *error set when it cannot start.
     static std::unique_ptr<StarterProcess> Start(const std::string& program,
                                                  const std::vector<std::string>& args,
                                                  std::string* error);
     // Takes over a process started otherwise (tests start it in namespaces).
     explicit StarterProcess(pid_t pid) : pid_(pid) {}
     ~StarterProcess();
+
+    // The last line the ended process wrote to standard error, without its
+    // control characters and cut to a few hundred characters; empty when it
+    // wrote none or was not started by Start.
+    std::string LastErrorLine();
 
     pid_t Pid() const { return pid_; }
     // Waits up to timeoutMs (-1: without limit) for the end; true once it
@@ -61,9 +68,12 @@ public:
     int ExitCode() const { return exitCode_; }
 
 private:
+    class ErrorStream;
+
     pid_t pid_;
     bool ended_ = false;
     int exitCode_ = -1;
+    std::shared_ptr<ErrorStream> errors_;
 };
 
 // The program's end of the conversation with a serving starter. Requests

@@ -1,6 +1,7 @@
 #include "shell/gui/vexa_app.h"
 
 #include <unistd.h>
+#include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -45,6 +46,7 @@
 #include "shell/gui/vexa_help.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
+#include "shell/automatic_run_settings.h"
 #include "shell/persistent_types.h"
 #include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
@@ -68,6 +70,10 @@ constexpr unsigned kVersionMinor = 1;
 // Tick source periods.
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
+
+// Modal dialogs open when a signal asks the program to end are ended for
+// at most this many rounds of the event loop before the main window closes.
+constexpr int kMaxModalEndRounds = 10;
 
 // Broadcast hint: start-up finished (to the Packet Sources document only).
 constexpr int kHintStartupDone = 2;
@@ -179,6 +185,12 @@ bool CVexaApp::CheckSingleInstance() {
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
+    // From here on a signal that asks the program to end (a shutdown, a
+    // service manager, Ctrl+C) ends it as File > Exit does; the work is done
+    // by the main loop, never in the signal handler.
+    if (!signals_.Start([this](int) { CallAfter([this] { EndOnSignal(); }); })) {
+        std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
+    }
     // A later start hands its command line over and ends.
     if (!CheckSingleInstance()) {
         EndQuietly();
@@ -212,6 +224,13 @@ bool CVexaApp::InitInstance() {
     omTypeRegistry& types = omTypeRegistry::Shared();
     RegisterPersistentTypes(types);
     types.Build();
+    // A run nobody watches that cannot do its work ends at once, with a
+    // failure status.
+    if (commandLine_.automatic && !AutomaticRunFilesUsable()) {
+        exitStatus_ = 1;
+        EndQuietly();
+        return true;
+    }
     if (!LoadEngines()) return false;
     settingsManager_ = std::make_unique<CVexaSettingsManager>();
     // The statistics and report content pages name their modules as the Easy
@@ -611,6 +630,29 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
     return last;
 }
 
+bool CVexaApp::AutomaticRunFilesUsable() {
+    if (!commandLine_.report && !commandLine_.scheduledCollector) return true;
+    const AutomaticRunKind kind =
+        commandLine_.report ? AutomaticRunKind::kReport : AutomaticRunKind::kCollection;
+    const std::vector<std::string> files = commandLine_.FileNames();
+    if (files.empty()) {
+        ShowMessage(std::string(commandLine_.report ? "-r" : "-c") + " needs a settings file", true);
+        return false;
+    }
+    bool usable = true;
+    for (const std::string& path : files) {
+        omDir settings;
+        const uint32_t readMessage =
+            SettingsReadMessage(ReadSettingsFile(path, settings, SettingsSetIdentifier()));
+        const std::string why = readMessage ? std::string(LoadResString(readMessage))
+                                            : AutomaticRunRefusal(settings, kind);
+        if (why.empty()) continue;
+        ShowMessage("\"" + path + "\": " + why, true);
+        usable = false;
+    }
+    return usable;
+}
+
 void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     omDir settings;
     const uint32_t readMessage =
@@ -623,6 +665,32 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
         exitStatus_ = 1;
         PostCloseMainWindow();
     }
+}
+
+void CVexaApp::EndOnSignal() {
+    endingOnSignal_ = true;
+    // A modal dialog ends as Cancel ends it; the main window closes once its
+    // loop has returned.
+    bool modal = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    }
+    if (modal && ++endOnSignalRounds_ < kMaxModalEndRounds) {
+        CallAfter([this] { EndOnSignal(); });
+        return;
+    }
+    if (!mainFrame_) {
+        ExitMainLoop();
+        return;
+    }
+    // Documents close as the answer "No" to their save question closes them
+    // (IsEndingOnSignal). Reports write what they collected and collections
+    // close their files with the end mark, as at every close.
+    mainFrame_->Close(true);
 }
 
 void CVexaApp::OnInstanceMessage(const InstanceMessage& message) { handovers_.Deliver(message); }
@@ -688,8 +756,9 @@ void CVexaApp::RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& 
 
 void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
-    // An unattended run must not wait for anyone to close a message box.
-    if (commandLine_.automatic) {
+    // An unattended run, or one asked to end by a signal, must not wait for
+    // anyone to close a message box.
+    if (commandLine_.automatic || endingOnSignal_) {
         PrintUnattendedMessage(text);
         return;
     }
@@ -729,6 +798,8 @@ int CVexaApp::OnExit() {
 void CVexaApp::ExitInstance() {
     if (exited_) return;
     exited_ = true;
+    // Signals have their default effect again; no end is posted any more.
+    signals_.Stop();
     // Later starts are no longer taken.
     if (instance_) instance_->StopListening();
     // A main window still open (a test ends the program) goes first, with

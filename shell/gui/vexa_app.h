@@ -17,6 +17,7 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
+#include "platform/termination_signals.h"
 #include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/instance_message_queue.h"
@@ -72,6 +73,7 @@ class CVexaApp : public wxApp,
     omSettingsManager* GetSettingsManager(uint32_t filterBit) override;
     int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override;
     bool IsAutomaticMode() const override { return automatic_; }
+    bool IsEndingOnSignal() const override { return endingOnSignal_; }
     bool IsAutoStart() const override;
     bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
@@ -167,6 +169,14 @@ class CVexaApp : public wxApp,
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
+    // SIGTERM, SIGINT or SIGHUP came: the program ends as File > Exit ends
+    // it, asking nothing (on the UI thread).
+    void EndOnSignal();
+    // An unattended run's settings files can run: they are of the kind its
+    // switch names, a collection ends by itself, every statistics module
+    // exists. Otherwise says why on standard error; checked before anything
+    // is opened or written.
+    bool AutomaticRunFilesUsable();
     // Says why the command line's settings file opened no document; an
     // automatic run then ends with a failure status.
     void SettingsFileNotApplied(const std::string& path);
@@ -200,6 +210,11 @@ class CVexaApp : public wxApp,
     bool automatic_ = false;
     bool startupDone_ = false;
     bool exited_ = false;
+    // Turns the signals that ask the program to end into EndOnSignal.
+    platform::TerminationSignals signals_;
+    // Set once such a signal came: nobody is asked anything any more.
+    bool endingOnSignal_ = false;
+    int endOnSignalRounds_ = 0;
     int exitStatus_ = 0;
     // Set on the tick or worker thread by a document whose automatic run failed.
     std::atomic<bool> automaticRunFailed_{false};

@@ -91,6 +91,15 @@ bool omSchedCollObject::WritePacket(const CPacket* packet) {
     return true;
 }
 
+bool omSchedCollObject::WriteThrough() {
+    return writer_ && writer_->Flush() && file_->Flush();
+}
+
+bool omSchedCollObject::OnTick() {
+    if (GetState() == kRunning) WriteThrough();
+    return omScheduleObject::OnTick();
+}
+
 bool omSchedCollObject::CloseFile() {
     if (!writer_) return false;
     bool ok = writer_->Finish();

@@ -35,6 +35,13 @@ class omSchedCollObject : public omScheduleObject {
     // written (no file, no adapter description, or a failed writer, which
     // refuses every further record).
     bool WritePacket(const CPacket* packet);
+    // Puts the records written so far into the file, so that a run killed
+    // outright leaves them readable; false when no file is open or the write
+    // failed.
+    bool WriteThrough();
+    // Every tick of a running run (tick thread, hub lock held, so no record
+    // is being written) puts its records into the file first.
+    bool OnTick() override;
     // Writes the end mark and closes the file; false when no file was open or
     // the close failed.
     bool CloseFile();

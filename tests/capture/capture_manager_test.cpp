@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/capture_manager.h"
 #include "capture/device_info.h"
+#include "capture/driver_nt.h"
 #include "capture/notification_hub.h"
 #include "foundation/values/time_reference.h"
 #include "packet_source_test_support.h"
@@ -173,6 +175,67 @@ TEST(CaptureManagerTest, StarterThatCannotCaptureSaysWhyAndEndsWithOne) {
     EXPECT_NE(manager.StatusText().find("missing.pcap"), std::string::npos) << manager.StatusText();
     EXPECT_TRUE(manager.Sources().empty());
     EXPECT_EQ(manager.StarterExitCode(), 1);
+}
+
+// A starter that refuses its caller says why on standard error; the program
+// passes the reason on instead of only the exit code.
+TEST(CaptureManagerTest, AStartersRefusalIsPassedOnWithItsReason) {
+    Engines engines;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.launch = [](const std::vector<std::string>& words, std::string* error) {
+        // A name prefix that names some other process: the starter refuses.
+        std::vector<std::string> refused = words;
+        refused.back() = "om1";
+        return platform::StarterProcess::Start(WIREKEEP_PATH, refused, error);
+    };
+    CCaptureManager manager;
+    EXPECT_FALSE(manager.Init(engines.Context(), options));
+    EXPECT_EQ(manager.StarterExitCode(), 5);
+    EXPECT_NE(manager.StatusText().find("The capture starter ended with code 5 before it could "
+                                        "capture: Wirekeep: the name prefix \"om1\" does not "
+                                        "name the program"),
+              std::string::npos)
+        << manager.StatusText();
+}
+
+// A user outside the starter's group is told how an administrator adds
+// them; a user the system lists in it already, whose session started before,
+// is told to log in again.
+TEST(CaptureGroupAdvice, AUserListedInTheGroupIsToldToLogInAgain) {
+    char pattern[] = "/tmp/vexa-group-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string starter = std::string(pattern) + "/Wirekeep";
+    std::ofstream(starter) << "";
+    // Made by this user: the file's group is the user's own group.
+    const std::string own = CaptureGroupAdvice(starter);
+    EXPECT_NE(own.find("log out and log in again"), std::string::npos) << own;
+    EXPECT_EQ(own.find("usermod"), std::string::npos) << own;
+
+    // A group that does not list this user, where the user may give the
+    // file one (as root); otherwise that half cannot be tried here.
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string user = me->pw_name;
+    const gid_t primary = me->pw_gid;
+    std::optional<gid_t> other;
+    setgrent();
+    while (const group* g = getgrent()) {
+        bool listed = g->gr_gid == primary;
+        for (char** m = g->gr_mem; *m && !listed; ++m) listed = user == *m;
+        if (!listed) {
+            other = g->gr_gid;
+            break;
+        }
+    }
+    endgrent();
+    if (other && chown(starter.c_str(), static_cast<uid_t>(-1), *other) == 0) {
+        const std::string outside = CaptureGroupAdvice(starter);
+        EXPECT_NE(outside.find("sudo usermod -aG"), std::string::npos) << outside;
+        EXPECT_EQ(outside.find("log in again"), std::string::npos) << outside;
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 // Without a starter that may be run as root there is no capture privilege,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
@@ -277,6 +279,37 @@ TEST_F(PacketSourceTest, CaptureThreadDeliversFramesInReadOrder) {
     }
     EXPECT_EQ(CountingLink::calls, 3);
     EXPECT_EQ(source.LostTotal(), 0u + 1 + 2);
+}
+
+// An adapter that falls quiet after losing frames: no record carries the
+// losses, a read that finds no frame asks for them, and the source and its
+// sinks count them all the same.
+TEST_F(PacketSourceTest, LossesOfAQuietAdapterAreCountedWithoutAFrame) {
+    auto sink = MakeSink(true);
+    CPacketSource source(device, registry, 0.5);
+    ASSERT_TRUE(source.SetSourceIndex(2));
+    Subscribe(source, *sink);
+    {
+        std::lock_guard guard(shared.mutex);
+        shared.records.push_back(MakeRecord(100, 3));
+        shared.statuses.push_back(platform::CaptureStatus::kTimedOut);
+        shared.pendingLost = 7;
+    }
+    ASSERT_TRUE(source.StartCaptureThread(finder));
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
+    while (source.LostTotal() != 10 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(source.LostTotal(), 3u + 7u);
+    EXPECT_EQ(sink->LostCount(2), 3u + 7u);
+    {
+        std::lock_guard guard(shared.mutex);
+        EXPECT_EQ(shared.pendingLost, 0u) << "taken once";
+        shared.records.push_back({});  // ends capture
+        shared.changed.notify_all();
+    }
+    ASSERT_TRUE(source.WaitForCaptureEnd(kLongWait));
+    EXPECT_EQ(sink->received.size(), 1u);
 }
 
 TEST_F(PacketSourceTest, AnEndingReadMakesTheThreadCloseItsSource) {

@@ -28,7 +28,8 @@ inline std::vector<uint8_t> MakeRecord(int64_t ticks, uint32_t lost, size_t fram
 
 // A device whose reads return records a test queues, one at a time; a queued
 // empty record is a read that completes with 0 bytes, a queued status ends a
-// read with it. Requests: the packet filter, cancel and idle time.
+// read with it. Requests: the packet filter, cancel, idle time and the lost
+// count no record carried.
 class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
   public:
     struct Shared {
@@ -37,6 +38,7 @@ class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
         std::deque<std::vector<uint8_t>> records;
         std::deque<platform::CaptureStatus> statuses;  // used when no record is queued
         std::vector<uint32_t> filters;                 // every packet filter set
+        uint32_t pendingLost = 0;  // answered (and cleared) by the lost-count request
         bool cancelled = false;
         bool destroyed = false;
         int reads = 0;
@@ -67,6 +69,10 @@ class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
                 std::memcpy(&buffer[4], &idle, 4);
                 return Ok(buffer);
             }
+            case platform::kIoctlTakeLost:
+                std::memcpy(&buffer[4], &shared_.pendingLost, 4);
+                shared_.pendingLost = 0;
+                return Ok(buffer);
             default:
                 return {platform::CaptureStatus::kInvalidRequest, 0};
         }

@@ -1,8 +1,10 @@
 // Folders of running processes: a folder goes with its object, and the next
-// one of the same prefix removes those whose processes ended.
+// one of the same prefix removes those whose owners no longer hold their lock.
 #include "platform/process_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,35 +17,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ProcessFolder, RemovesOnlyTheFoldersOfItsPrefixWhoseProcessesEnded) {
+// A folder of the prefix with a lock file that this test locks, as its
+// owner would; -1 when it cannot be made.
+int MakeLockedFolder(const fs::path& folder) {
+    fs::create_directory(folder);
+    const int fd = open((folder / platform::ProcessFolder::kLockFileName).c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(ProcessFolder, RemovesOnlyTheFoldersOfItsPrefixWhoseLockIsFree) {
     platform::ProcessFolder base;
     ASSERT_TRUE(base.Create(fs::temp_directory_path(), "vexa-process-folder-test-"));
     const std::string ended = std::to_string(EndedProcess());
-    const fs::path stale = fs::path(base.Path()) / ("run-" + ended + "-Ab3dEf");
-    const fs::path running = fs::path(base.Path()) / ("run-" + std::to_string(getpid()) + "-Zz9yXw");
-    const fs::path otherPrefix = fs::path(base.Path()) / ("walk-" + ended + "-Ab3dEf");
-    const fs::path longerPrefix = fs::path(base.Path()) / ("run-app-" + ended + "-Ab3dEf");
-    for (const fs::path& folder : {stale, running, otherPrefix, longerPrefix}) {
+    const std::string self = std::to_string(getpid());
+    const fs::path root(base.Path());
+    // Left by a program that was killed: its lock file is there, unlocked.
+    const fs::path stale = root / ("run-" + ended + "-Ab3dEf");
+    // The id of a process that ended here is a running program's id in
+    // another PID namespace: its lock is what counts.
+    const fs::path otherNamespace = root / ("run-" + ended + "-Qq1wEr");
+    // Our own id, but nobody holds the lock: a leftover all the same.
+    const fs::path reused = root / ("run-" + self + "-Zz9yXw");
+    // No lock file: a folder being made, or not one of ours.
+    const fs::path unlocked = root / ("run-" + ended + "-Mm5nBv");
+    const fs::path otherPrefix = root / ("walk-" + ended + "-Ab3dEf");
+    const fs::path longerPrefix = root / ("run-app-" + ended + "-Ab3dEf");
+    for (const fs::path& folder : {stale, reused, otherPrefix, longerPrefix}) {
         fs::create_directory(folder);
-        std::ofstream(folder / "left") << "left";
+        std::ofstream(folder / platform::ProcessFolder::kLockFileName) << "";
     }
+    fs::create_directory(unlocked);
+    std::ofstream(unlocked / "left") << "left";
+    const int held = MakeLockedFolder(otherNamespace);
+    ASSERT_GE(held, 0);
 
     std::string made;
     {
         platform::ProcessFolder folder;
         ASSERT_TRUE(folder.Create(base.Path(), "run-"));
         made = folder.Path();
-        EXPECT_EQ(fs::path(made).filename().string().rfind("run-" + std::to_string(getpid()) + "-", 0),
-                  0u);
+        EXPECT_EQ(fs::path(made).filename().string().rfind("run-" + self + "-", 0), 0u);
         EXPECT_TRUE(fs::is_directory(made));
-        EXPECT_FALSE(fs::exists(stale)) << "left by a process that ended";
-        EXPECT_TRUE(fs::exists(running)) << "a running process's folder stays";
+        EXPECT_FALSE(fs::exists(stale)) << "left by a program that was killed";
+        EXPECT_FALSE(fs::exists(reused));
+        EXPECT_TRUE(fs::exists(otherNamespace)) << "a running program's folder stays";
+        EXPECT_TRUE(fs::exists(unlocked));
         EXPECT_TRUE(fs::exists(otherPrefix));
         EXPECT_TRUE(fs::exists(longerPrefix));
+
+        // The new folder is locked while it lives: a clean-up of another
+        // program leaves it.
+        platform::ProcessFolder other;
+        ASSERT_TRUE(other.Create(base.Path(), "run-"));
+        EXPECT_TRUE(fs::is_directory(made));
     }
     EXPECT_FALSE(fs::exists(made)) << "gone with its object";
+    close(held);
+    platform::ProcessFolder after;
+    ASSERT_TRUE(after.Create(base.Path(), "run-"));
+    EXPECT_FALSE(fs::exists(otherNamespace)) << "its lock was given up";
 
     const std::string path = base.Path();
+    after.Remove();
     base.Remove();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(platform::ProcessFolder().Create(path, "run-")) << "no base folder";

@@ -11,6 +11,8 @@
 #include <wx/mdi.h>
 #include <wx/weakref.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +222,26 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     EXPECT_FALSE(alive) << "closed without saving";
     EXPECT_EQ(prompts.size(), 2u);
     EXPECT_EQ(ExitProgram(), 0);
+}
+
+// SIGTERM (a shutdown, a service manager) ends the program as Exit does,
+// without asking anything: a packet list with unsaved packets closes as the
+// answer No closes it, and the loop ends with status 0.
+TEST(Program, ASignalEndsTheProgramAsExitDoesWithoutAsking) {
+    auto* doc = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return doc->IsModified(); })) << "packets came";
+    std::vector<std::string> prompts;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return wxCANCEL;
+    });
+    wxWeakRef<wxDocument> alive(doc);
+    wxTheApp->CallAfter([] { raise(SIGTERM); });
+    EXPECT_EQ(wxTheApp->OnRun(), 0);
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(TestApp().GetMainFrame(), nullptr);
 }
 
 TEST(Program, YesToThePromptOfCloseSavesThePackets) {

@@ -14,6 +14,7 @@
 #include "foundation/values/dir_named_data.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/escaped_text.h"
 
 namespace {
 
@@ -37,23 +38,6 @@ constexpr FamilyRow kFamilies[] = {
     {AddrFamily::kNetBIOS, "NetBIOS", Taught::kEntries},
     {AddrFamily::kVLan, "VLAN", Taught::kNothing},
 };
-
-// Names come from the traffic: nothing in them may break the line.
-void AppendEscaped(std::string& line, std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (c == '\\') {
-            line += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            line += "\\x";
-            line += kDigits[byte >> 4];
-            line += kDigits[byte & 0x0F];
-        } else {
-            line += c;
-        }
-    }
-}
 
 struct TaughtEntry {
     std::string address;

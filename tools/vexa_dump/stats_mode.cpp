@@ -12,6 +12,7 @@
 #include "stats/stat_module.h"
 #include "stats/stat_sink.h"
 #include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/escaped_text.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ void WriteRows(CStatCollectorBase& collector) {
     source->Refresh();
     WriteLine(line + '\n');
     for (long row = 0; row < source->GetNumRows(); ++row) {
-        line = source->GetRowLabel(row);
+        // A label is a name the traffic taught (a DNS answer, say).
+        line.clear();
+        AppendEscaped(line, source->GetRowLabel(row));
         for (size_t col = 0; col < columns.size(); ++col) {
             CUGCell cell;
             std::string text;

@@ -186,6 +186,11 @@ void CSchedCollDoc::OnRunFailed(omScheduleObject& run) {
                      TimeText(platform::UnixTimeSeconds()));
 }
 
+void CSchedCollDoc::UpdateViewsOnTick() {
+    std::lock_guard guard(lock_);
+    for (omSchedCollObject* run : running_) run->WriteThrough();
+}
+
 void CSchedCollDoc::CollectPacket(void* owner, CPacket* packet) {
     auto* doc = static_cast<CSchedCollDoc*>(owner);
     std::lock_guard guard(doc->lock_);

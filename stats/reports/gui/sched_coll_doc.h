@@ -50,6 +50,11 @@ class CSchedCollDoc : public CScheduleDoc {
     bool CanStartCollection() const;
     bool CanStopCollection() const;
 
+    // Every view-update tick while collecting (tick thread, hub lock held)
+    // puts the running runs' records into their files, so that a program
+    // killed outright leaves every record but those of the last tick readable.
+    void UpdateViewsOnTick() override;
+
     // The packet callback of the sink (capture thread, hub lock held).
     static void CollectPacket(void* owner, CPacket* packet);
 

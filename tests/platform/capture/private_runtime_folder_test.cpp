@@ -1,6 +1,8 @@
 // The starter's private folder: private, gone with its object, and folders
 // that killed programs left behind are removed by the next program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,14 @@ TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
     for (const fs::path& folder : {stale, running, foreign}) {
         fs::create_directory(folder);
         std::ofstream(folder / "om1") << "left";
+        std::ofstream(folder / platform::ProcessFolder::kLockFileName) << "";
     }
     std::ofstream(notAFolder) << "a file";
+    // A running program holds the lock of its folder.
+    const int held = open((running / platform::ProcessFolder::kLockFileName).c_str(),
+                          O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 
     std::string error;
     {
@@ -57,6 +65,7 @@ TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
         EXPECT_FALSE(fs::exists(path)) << "gone with its object";
     }
 
+    close(held);
     if (savedTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", savedTmp.c_str(), 1);
     if (savedRuntime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     fs::remove_all(base);

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +21,7 @@
 #include "foundation/ui/settings_file.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
+#include "packetlist/packet_list_file_reader.h"
 #include "platform/registry_store.h"
 #include "stats/reports/gui/report_doc.h"
 #include "stats/reports/gui/sched_coll_doc.h"
@@ -51,12 +57,12 @@ std::vector<fs::path> FilesEndingWith(const fs::path& folder, const std::string&
     return found;
 }
 
-// A schedule of one minute every minute, writing into `folder`.
-omScheduleSettings OneMinute(omScheduleSettings s, const fs::path& folder) {
+// A schedule of `minutes` minutes every minute, writing into `folder`.
+omScheduleSettings OneMinute(omScheduleSettings s, const fs::path& folder, int minutes = 1) {
     s.directory = folder.string();
     s.name = "Unattended";
     s.everyMinutes = 1;
-    s.forMinutes = 1;
+    s.forMinutes = minutes;
     return s;
 }
 
@@ -82,10 +88,10 @@ struct FreshAccount {
     std::string Errors() const { return ReadText(home / "stderr.txt"); }
 };
 
-fs::path WriteReportSettings(const fs::path& folder) {
+fs::path WriteReportSettings(const fs::path& folder, int minutes = 1) {
     omDir set;
     EXPECT_TRUE(set.Reset());
-    omScheduleSettings s = OneMinute(omReportInfo().Schedule(), folder / "out");
+    omScheduleSettings s = OneMinute(omReportInfo().Schedule(), folder / "out", minutes);
     s.flags = kScheduleWeekdayMask | kReportText | kReportHtml | kReportXhtml |
               kReportColumnHeading | kReportTimeAndTitles | kReportTotalRow | kReportHasTitle;
     EXPECT_TRUE(set.GetOrCreateSubDir(kReportSettingsSection)
@@ -105,10 +111,10 @@ fs::path WriteReportSettings(const fs::path& folder) {
     return path;
 }
 
-fs::path WriteCollectorSettings(const fs::path& folder) {
+fs::path WriteCollectorSettings(const fs::path& folder, int minutes = 1) {
     omDir set;
     EXPECT_TRUE(set.Reset());
-    omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), folder / "out");
+    omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), folder / "out", minutes);
     s.flags = kScheduleWeekdayMask | kSchedCollScheduled;
     EXPECT_TRUE(set.GetOrCreateSubDir(kSchedCollSection)
                     .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
@@ -275,6 +281,235 @@ TEST(AutomaticRun, PrintAndDdeSwitchesSayTheyAreNotSupportedAndEnd) {
         const std::string said = account.Errors();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_NE(said.find("is not supported on this platform."), std::string::npos) << said;
+    }
+}
+
+// Settings files an unattended run cannot do its work with: each run ends at
+// once with status 1 and says why, before anything is opened or written.
+TEST(AutomaticRun, SettingsThatCannotRunByThemselvesAreRefusedBeforeAnythingIsWritten) {
+    const fs::path root = fs::path(TestHome()) / "automatic-refused";
+    struct Case {
+        const char* what;
+        const char* flag;
+        std::function<fs::path(const fs::path&)> settings;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a report for -c", "-c", [](const fs::path& f) { return WriteReportSettings(f); },
+         "holds the settings of a report, not of a scheduled collection"},
+        {"a collection for -r", "-r", [](const fs::path& f) { return WriteCollectorSettings(f); },
+         "holds the settings of a scheduled collection, not of a report"},
+        {"a collection by hand", "-c",
+         [](const fs::path& f) {
+             omDir set;
+             EXPECT_TRUE(set.Reset());
+             omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), f / "out");
+             s.flags = kScheduleWeekdayMask;
+             set.GetOrCreateSubDir(kSchedCollSection)
+                 .SetValue(kSchedCollInfoKey,
+                           omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get());
+             const fs::path path = f / "by-hand.kpset";
+             EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             return path;
+         },
+         "holds a collection started by hand"},
+        {"an unknown module", "-r",
+         [](const fs::path& f) {
+             omDir set;
+             omDir content;
+             const fs::path path = WriteReportSettings(f);
+             EXPECT_EQ(ReadSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             EXPECT_TRUE(set.FindSubDir(kReportContentSection, content));
+             content.GetOrCreateSubDir("sl1").SetString(kStatModuleKey, "NoSuchStat");
+             EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
+             return path;
+         },
+         "names the unknown statistics module \"NoSuchStat\""},
+    };
+    std::vector<std::unique_ptr<FreshAccount>> accounts;
+    std::vector<fs::path> files;
+    std::vector<pid_t> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        accounts.push_back(std::make_unique<FreshAccount>(root / std::to_string(i)));
+        files.push_back(cases[i].settings(accounts.back()->home));
+        runs.push_back(accounts.back()->Start({"-o", cases[i].flag, files.back().string()}));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WaitForProgram(runs[i], std::chrono::seconds(60)), 1);
+        const std::string said = accounts[i]->Errors();
+        EXPECT_NE(said.find("vexa: \"" + files[i].string() + "\": " + c.why), std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::is_empty(accounts[i]->home / "out")) << "nothing written";
+        EXPECT_FALSE(fs::exists(accounts[i]->home / "data" / "vexa" / "default.vexa"));
+    }
+}
+
+// What the program's own reader finds in a packet-list file.
+struct ReadBack {
+    PacketListError error = PacketListError::CannotOpen;
+    uint64_t records = 0;
+};
+
+ReadBack ReadPacketList(const fs::path& path) {
+    struct Counter : PacketRecordConsumer {
+        bool OnPacketRecord(const PacketListRecord&) override { return true; }
+    } counter;
+    CPacketListFileReader reader;
+    const PacketListReadResult result = reader.Read(path, counter);
+    return {result.error, result.records};
+}
+
+// Waits until `done` holds, taking the test application's events the while;
+// false when `limit` passed first.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        PumpEvents();
+        wxMilliSleep(50);
+    }
+    return true;
+}
+
+// Ends the programs a failed wait left running.
+void KillAll(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// The records the reader takes from the one file of `folder` ending with
+// `extension` (0 while there is none).
+uint64_t RecordsIn(const fs::path& folder, const std::string& extension) {
+    const std::vector<fs::path> files = FilesEndingWith(folder, extension);
+    return files.size() == 1 ? ReadPacketList(files[0]).records : 0;
+}
+
+// A collection asked to end by SIGTERM ends as its run ends: its file closed
+// with the end mark, the program with status 0. One killed outright has
+// written its records through to its file, which the reader takes up to
+// where it was cut.
+TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
+    const fs::path root = fs::path(TestHome()) / "signalled-collection";
+    FreshAccount ended(root / "term");
+    FreshAccount killed(root / "kill");
+    // A capture of a minute replayed at its pace: frames keep coming while
+    // the runs collect (an unpaced replay is over before a run starts).
+    for (FreshAccount* account : {&ended, &killed}) {
+        for (std::string& entry : account->env) {
+            if (entry.starts_with("VEXA_REPLAY=")) {
+                entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
+            } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
+                entry = "VEXA_REPLAY_PACE=1";
+            }
+        }
+    }
+    // Runs of ten minutes: the signal comes while they collect.
+    const pid_t term = ended.Start({"-o", "-c", WriteCollectorSettings(ended.home, 10).string()});
+    const pid_t kill9 = killed.Start({"-o", "-c", WriteCollectorSettings(killed.home, 10).string()});
+    // Records reach the files while the runs go on.
+    uint64_t seenEnded = 0;
+    uint64_t seenKilled = 0;
+    const bool written = WaitUntil(
+        [&] {
+            seenEnded = RecordsIn(ended.home / "out", kSchedCollExtension);
+            seenKilled = RecordsIn(killed.home / "out", kSchedCollExtension);
+            return seenEnded > 0 && seenKilled > 0;
+        },
+        std::chrono::seconds(120));
+    if (!written) KillAll({term, kill9});
+    ASSERT_TRUE(written) << "records are written through while the runs go on\n"
+                         << ended.Errors() << killed.Errors();
+
+    ASSERT_EQ(kill(term, SIGTERM), 0);
+    ASSERT_EQ(kill(kill9, SIGKILL), 0);
+    EXPECT_EQ(WaitForProgram(term, std::chrono::seconds(120)), 0) << ended.Errors();
+    EXPECT_EQ(WaitForProgram(kill9, std::chrono::seconds(30)), -1);
+
+    const std::vector<fs::path> complete = FilesEndingWith(ended.home / "out", kSchedCollExtension);
+    ASSERT_EQ(complete.size(), 1u);
+    const ReadBack whole = ReadPacketList(complete[0]);
+    EXPECT_EQ(whole.error, PacketListError::None) << "closed with its end mark";
+    EXPECT_GE(whole.records, seenEnded);
+    const std::vector<fs::path> cut = FilesEndingWith(killed.home / "out", kSchedCollExtension);
+    ASSERT_EQ(cut.size(), 1u);
+    const ReadBack damaged = ReadPacketList(cut[0]);
+    EXPECT_EQ(damaged.error, PacketListError::Truncated);
+    EXPECT_GE(damaged.records, seenKilled);
+}
+
+// A report run asked to end by a signal writes what it collected, as its end
+// writes it, and leaves no temporary file behind.
+TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
+    const fs::path root = fs::path(TestHome()) / "signalled-report";
+    const FreshAccount reporter(root / "report");
+    const pid_t report = reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
+    // The run has begun once its report files are open (as temporaries).
+    const auto temporaries = [&] {
+        size_t count = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it(reporter.home / "out", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().filename().string().find(".~vexa") != std::string::npos) ++count;
+        }
+        return count;
+    };
+    const bool running = WaitUntil([&] { return temporaries() > 0; }, std::chrono::seconds(120));
+    if (!running) KillAll({report});
+    ASSERT_TRUE(running) << reporter.Errors();
+
+    ASSERT_EQ(kill(report, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(120)), 0) << reporter.Errors();
+    const std::vector<fs::path> texts = FilesEndingWith(reporter.home / "out", ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string text = ReadText(texts[0]);
+    EXPECT_EQ(text.rfind("Unattended\r\nStart: ", 0), 0u) << text;
+    EXPECT_NE(text.find("LAN Traffic per System Report"), std::string::npos) << text;
+    EXPECT_EQ(FilesEndingWith(reporter.home / "out", ".htm").size(), 1u);
+    EXPECT_EQ(temporaries(), 0u);
+}
+
+// The program used by hand ends on SIGTERM, SIGINT and SIGHUP as File > Exit
+// ends it, without asking anything: it stores its data file and exits with
+// status 0.
+TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
+    const fs::path root = fs::path(TestHome()) / "signalled-program";
+    struct Run {
+        int signal;
+        std::unique_ptr<FreshAccount> account;
+        pid_t pid = -1;
+    };
+    std::vector<Run> runs;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        auto account = std::make_unique<FreshAccount>(root / std::to_string(signal));
+        // A user data folder chosen at an earlier start: nothing is asked.
+        platform::RegistryStore store(account->home / "config" / "vexa" / "registry");
+        CRegistryKey settings;
+        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+        ASSERT_TRUE(settings.WriteString("UsrPath", (account->home / "data" / "vexa").string()));
+        runs.push_back({signal, std::move(account)});
+    }
+    for (Run& run : runs) run.pid = run.account->Start({});
+    // Its instance socket exists once it takes the signals.
+    const bool started = WaitUntil(
+        [&] {
+            return std::all_of(runs.begin(), runs.end(), [](const Run& run) {
+                return fs::exists(run.account->home / "run" / "vexa" / "instance.sock");
+            });
+        },
+        std::chrono::seconds(120));
+    if (!started) {
+        for (const Run& run : runs) KillAll({run.pid});
+    }
+    ASSERT_TRUE(started);
+    for (const Run& run : runs) ASSERT_EQ(kill(run.pid, run.signal), 0);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.signal);
+        EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), 0) << run.account->Errors();
+        EXPECT_TRUE(fs::exists(run.account->home / "data" / "vexa" / "default.vexa"));
     }
 }
 

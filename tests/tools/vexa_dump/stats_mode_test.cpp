@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,59 @@ TEST(StatsRun, AddressTotalsAddUpToTheCapture) {
         EXPECT_EQ(sums[5], bytes);
         EXPECT_EQ(sums[0], 2 * file->FrameCount());
     }
+}
+
+void Append(std::string& out, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) out += static_cast<char>(b);
+}
+
+// One Ethernet frame with a DNS answer that names its receiver, 10.0.0.2,
+// with a label holding an escape sequence, a tab and a line end.
+std::string WriteHostileDnsAnswer() {
+    const std::string label = "x\x1B[2J\tevil\nname";
+    std::string dns;
+    Append(dns, {0x12, 0x34, 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0});
+    dns += static_cast<char>(label.size());
+    dns += label;
+    Append(dns, {4, 't', 'e', 's', 't', 0, 0, 1, 0, 1});        // question: A, IN
+    Append(dns, {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 10, 0, 0, 2});
+    std::string frame;
+    Append(frame, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 6, 0x08, 0x00});
+    const auto udpLength = static_cast<uint16_t>(8 + dns.size());
+    const auto ipLength = static_cast<uint16_t>(20 + udpLength);
+    Append(frame, {0x45, 0, static_cast<uint8_t>(ipLength >> 8), static_cast<uint8_t>(ipLength),
+                   0, 0, 0, 0, 64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2});
+    Append(frame, {0, 53, 0x30, 0x39, static_cast<uint8_t>(udpLength >> 8),
+                   static_cast<uint8_t>(udpLength), 0, 0});
+    frame += dns;
+    std::string file;
+    auto append32 = [&file](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 1u}) append32(v);
+    const auto length = static_cast<uint32_t>(frame.size());
+    for (uint32_t v : {1700000000u, 0u, length, length}) append32(v);
+    file += frame;
+    const std::string path =
+        (std::filesystem::path(testing::TempDir()) / "stats_hostile_dns.pcap").string();
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
+// A row label is a name the traffic taught: it is written escaped, so it
+// neither splits its row nor reaches the terminal as a control sequence.
+TEST(StatsRun, RowLabelsAreEscaped) {
+    const ToolRun run = RunTool({"--stats", "L3AddrStat", WriteHostileDnsAnswer()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (char c : run.out) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+            << "control character " << int(c) << " in\n" << run.out;
+    }
+    std::stringstream out(run.out);
+    bool named = false;
+    for (std::string line; std::getline(out, line);) {
+        EXPECT_EQ(Fields(line).size(), 7u) << line;
+        if (line.starts_with("x\\x1B[2J\\x09evil\\x0Aname")) named = true;
+    }
+    EXPECT_TRUE(named) << run.out;
 }
 
 TEST(StatsRun, AnUnknownModuleIsAUsageError) {

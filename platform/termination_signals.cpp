@@ -1,0 +1,88 @@
+#include "platform/termination_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Written by Stop to end the watcher; no signal has the number 0.
+constexpr unsigned char kStopByte = 0;
+
+// The write end of the pipe of the installed object: a signal handler can
+// reach nothing else.
+std::atomic<int> g_signalPipe{-1};
+
+void OnTerminationSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    // A full pipe already holds a signal for the watcher.
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe.load(), &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool TerminationSignals::Start(Handler onSignal) {
+    if (writeFd_ >= 0) return false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    int none = -1;
+    if (!g_signalPipe.compare_exchange_strong(none, fds[1])) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    // The handler must never block on a pipe the watcher no longer reads.
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    onSignal_ = std::move(onSignal);
+    try {
+        watcher_ = std::thread([this] { Watch(); });
+    } catch (...) {
+        g_signalPipe.store(-1);
+        close(readFd_);
+        close(writeFd_);
+        readFd_ = writeFd_ = -1;
+        return false;
+    }
+    struct sigaction action = {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+    return true;
+}
+
+void TerminationSignals::Stop() {
+    if (writeFd_ < 0) return;
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    const unsigned char stop = kStopByte;
+    while (write(writeFd_, &stop, 1) < 0 && errno == EINTR) {
+    }
+    watcher_.join();
+    g_signalPipe.store(-1);
+    close(readFd_);
+    close(writeFd_);
+    readFd_ = writeFd_ = -1;
+    onSignal_ = nullptr;
+}
+
+void TerminationSignals::Watch() {
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = read(readFd_, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || byte == kStopByte) return;
+        onSignal_(byte);
+    }
+}
+
+}  // namespace platform
