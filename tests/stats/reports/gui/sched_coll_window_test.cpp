@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "capture/capture_manager.h"
-#include "capture/packet_sink.h"
 #include "capture/replay_road.h"
-#include "foundation/ui/gui/message_view.h"
-#include "foundation/ui/gui/settings_manager_dlg.h"
-#include "foundation/ui/settings_manager.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/replay_capture_adapter.h"
-#include "platform/capture/replay_file.h"
 #include "platform/clock.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
@@ -31,75 +22,20 @@
 #include "stats/reports/gui/sched_coll_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
-#include "tests/shared_captures.h"
-#include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/reports/gui/schedule_window_test.h"
+#include "tests/stats/reports/gui/settings_page_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Pumps events until `done` holds or a generous bound passes; the tests
-// never depend on how long anything takes.
-template <typename Done>
-bool WaitFor(Done done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-// Counts the main-window closes an automatic-mode document asks for.
-class CountingSchedCollDoc : public CSchedCollDoc {
-  public:
-    int closes = 0;
-
+// A scheduled collector over a replayed capture.
+class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink, CSchedCollView> {
   protected:
-    void CloseMainWindow() override { ++closes; }
-};
-
-// A scheduled collector over a replayed capture: the capture manager opens
-// the file as adapter 0, which the sink's settings mark active.
-class SchedCollWindow : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(SharedCapturesPresent());
-        root_ = fs::temp_directory_path() / ("vexa-schedcoll-gui-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ReportsTestApp& app = TestApp();
-        CaptureManagerOptions options;
-        options.capture.replayFiles = {SharedCapture(kCapture)};
-        ASSERT_TRUE(app.captureManager.Init(
-            {app.registry, *app.linkFinder, nullptr, app.time.Scale()}, options));
-        std::string error;
-        replay_ = platform::ReplayFile::Load(SharedCapture(kCapture), &error);
-        ASSERT_TRUE(replay_) << error;
-    }
-
-    void TearDown() override {
-        if (docAlive_) docAlive_->GetFirstView()->GetFrame()->Close(true);
-        PumpEvents();
-        EXPECT_FALSE(docAlive_) << "the document went with its frame";
-        TestApp().captureManager.Shutdown();
-        TestApp().automaticMode = false;
-        fs::remove_all(root_);
-    }
-
-    // A collector sink with the collection settings stored as "sci" and the
-    // replayed adapter active; the document of the template over it.
+    // The collection settings stored as "sci"; the document `doc`, or (null)
+    // the template's.
     void Open(bool scheduled, CSchedCollDoc* doc = nullptr) {
-        ReportsTestApp& app = TestApp();
-        sink_ = std::make_unique<CSchedCollSink>();
-        CSchedCollSink* sink = sink_.get();
-        const uint32_t bit = app.registry.AllocateSinkBit();
-        ASSERT_NE(bit, 0u);
-        sink->SetFilterBit(bit);
-        omDir settings;
-        ASSERT_TRUE(settings.Reset());
-        omDir sources = settings.GetOrCreateSubDir(kSinkSourcesKey);
-        const CDeviceInfo* device = app.captureManager.Sources().at(0)->GetDeviceInfo();
-        sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText))
-            .SetInt(kSinkActiveKey, 1);
+        omDir settings = SinkSettings();
         omScheduleSettings s = omSchedCollInfo().Schedule();
         s.directory = root_.string();
         s.name = "Net";
@@ -107,27 +43,8 @@ class SchedCollWindow : public testing::Test {
         ASSERT_TRUE(
             settings.GetOrCreateSubDir(kSchedCollSection)
                 .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
-        sink->SetSettings(settings);
-        if (doc) {
-            doc->SetDocumentTemplate(app.templates.at(SinkDocumentKind::kScheduledCollector));
-            app.docManager->AddDocument(doc);
-            doc->SetPacketSink(sink);
-            ASSERT_TRUE(doc->OnNewDocument());
-            auto* view = new CSchedCollView();
-            view->SetDocument(doc);
-            ASSERT_TRUE(view->OnCreate(doc, 0));
-            view->OnInitialUpdate();
-            doc_ = doc;
-        } else {
-            doc_ = dynamic_cast<CSchedCollDoc*>(app.OpenSinkDocument(sink, std::string()));
-        }
-        ASSERT_NE(doc_, nullptr);
-        docAlive_ = doc_;
-        PumpEvents();
+        OpenDocument(settings, doc);
     }
-
-    CMessageView& View() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }
-    omMessageList& Messages() { return const_cast<omMessageList&>(View().GetMessages()); }
 
     void Command(int command) {
         wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
@@ -159,13 +76,6 @@ class SchedCollWindow : public testing::Test {
         EXPECT_TRUE(result.Ok()) << path << ": " << result.Message();
         return count.n;
     }
-
-    static constexpr const char* kCapture = "bgp-4byte-asn.pcap";
-    fs::path root_;
-    std::shared_ptr<const platform::ReplayFile> replay_;
-    std::unique_ptr<CSchedCollSink> sink_;  // the sink view's in the program
-    CSchedCollDoc* doc_ = nullptr;
-    wxWeakRef<wxDocument> docAlive_;
 };
 
 TEST_F(SchedCollWindow, ManualCollectionWritesTheReplayedPacketsIntoAFile) {
@@ -208,11 +118,7 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
     EXPECT_FALSE(doc_->IsCollecting());
     EXPECT_FALSE(doc_->IsSchedulingActive());
     ASSERT_EQ(Messages().GetNumRows(), 1);
-    CUGCell cell;
-    std::string text;
-    Messages().GetCell(0, 0, &cell);
-    cell.GetValueText(text);
-    EXPECT_EQ(text, "Packet collection failure");
+    EXPECT_EQ(Line(0), "Packet collection failure");
     EXPECT_FALSE(doc_->CanStartCollection());
 }
 
@@ -220,7 +126,7 @@ TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
     TestApp().automaticMode = true;
-    auto* doc = new CountingSchedCollDoc();
+    auto* doc = new CountingDoc<CSchedCollDoc>();
     Open(true, doc);
     ASSERT_EQ(doc->Runs().size(), 1u) << "the view's first update plans the run";
     omSchedCollObject* run = doc->Runs().front();
@@ -248,11 +154,7 @@ TEST_F(SchedCollWindow, ScheduledCollectorShowsItsNextRun) {
     ASSERT_EQ(doc_->Runs().size(), 1u);
     EXPECT_EQ(doc_->Runs().front()->GetState(), omScheduleObject::kScheduled);
     ASSERT_EQ(Messages().GetNumRows(), 1);
-    CUGCell cell;
-    std::string text;
-    Messages().GetCell(0, 0, &cell);
-    cell.GetValueText(text);
-    EXPECT_EQ(text, "Collection scheduled");
+    EXPECT_EQ(Line(0), "Collection scheduled");
     // Save is never offered.
     wxUpdateUIEvent save(cmd::WxIdFromCommand(doccmd::kFileSave));
     save.Enable(true);
@@ -290,35 +192,14 @@ TEST_F(SchedCollWindow, WebLoggerCollectsAndWritesNothing) {
 }
 
 // The collection page in the settings dialog, over a sink's settings.
-class SchedulePage : public testing::Test {
+class SchedulePage : public SettingsPageTest<CDlgSchedCollSettings> {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(manager_.RegisterPage(page_));
-        ASSERT_TRUE(manager_.AddVisiblePage(CDlgSchedCollSettings::kKey, true));
-        manager_.SetInputTree(omDir());
-        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
-        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
-        PumpEvents();
-        ASSERT_TRUE(page_.HasWindow());
-    }
-    void TearDown() override {
-        if (manager_.IsInitialised()) dialog_->OnCancel();
-        PumpEvents();
-        if (omDir* tree = TestApp().GetSettingsTree())
-            tree->RemoveSubDir(CDlgSchedCollSettings::kKey);
-    }
-
     void Tick(int day, bool on) { page_.Weekday(day)->SetValue(on); }
 
     const omSchedCollInfo* Stored(const omDir& dir) {
         return static_cast<const omSchedCollInfo*>(
             dir.FindNamedValue(CDlgSchedCollSettings::kValueKey, &omSchedCollInfo::CreateInstance));
     }
-
-    CDlgSchedCollSettings page_;
-    omSettingsManager manager_;
-    omSettingsDlg* dialog_ = nullptr;
-    std::vector<uint32_t> messages_;
 };
 
 TEST_F(SchedulePage, NewPageShowsTheCollectionDefaults) {
