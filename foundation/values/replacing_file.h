@@ -28,6 +28,7 @@ class ReplacingFile {
     void Abandon();
 
     const std::filesystem::path& TemporaryPath() const { return temp_.Path(); }
+    const std::filesystem::path& Target() const { return target_; }
 
   private:
     std::filesystem::path target_;
