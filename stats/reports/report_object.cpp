@@ -85,10 +85,14 @@ void omReportObject::RemoveUnfilledFiles() {
 bool omReportObject::Commit(ReplacingFile& file, const std::string& content) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
     if (!file.Stream().Write({bytes, content.size()})) {
+        writeErrno_ = file.Stream().LastErrno();
         file.Abandon();
         return false;
     }
-    if (!file.Commit()) return false;
+    if (!file.Commit()) {
+        writeErrno_ = file.LastErrno();
+        return false;
+    }
     std::erase(unfilled_, file.Target().string());
     return true;
 }
@@ -202,6 +206,7 @@ bool omReportObject::WriteReport() {
     if (html) WriteHtmlHead(htmlOut, xhtml);
     WriteModules(text ? &textOut : nullptr, html ? &htmlOut : nullptr, xhtml);
     bool ok = true;
+    writeErrno_ = 0;
     if (text) ok = Commit(*textFile_, textOut.str()) && ok;
     if (html) {
         WriteHtmlFooter(htmlOut);

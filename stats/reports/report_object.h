@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,8 +55,14 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // kOpenFailedText, when no file could be opened.
     bool OpenReportFiles();
     // Writes every module into the open files and closes them; false when a
-    // file could not be written.
+    // file could not be written, with WriteErrno telling why.
     bool WriteReport();
+    int WriteErrno() const { return writeErrno_; }
+    // Who is told, on the thread that writes the report, why it could not be
+    // written.
+    using FailureListener = std::function<void(const std::string& why)>;
+    void SetWriteFailureListener(FailureListener listener) { writeFailed_ = std::move(listener); }
+    const FailureListener& WriteFailureListener() const { return writeFailed_; }
 
     // Makes `collector` (owned by the run from now on) the run's next module,
     // with a data source showing the slot's "cols" and sorted by the last
@@ -73,7 +80,7 @@ class omReportObject : public omScheduleObject, public omReportWriter {
   private:
     void CopySupportFiles() const;
     // Writes `content` into the file and puts it in place of its empty report
-    // file; false when that failed.
+    // file; false with WriteErrno set when that failed.
     bool Commit(ReplacingFile& file, const std::string& content);
     // Removes the empty report files that no report took the place of.
     void RemoveUnfilledFiles();
@@ -84,6 +91,8 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // The empty report files made at the start that are not yet filled.
     std::vector<std::string> unfilled_;
     std::string supportFolder_;
+    int writeErrno_ = 0;
+    FailureListener writeFailed_;
 };
 
 // The version text of the program, as the report's footer and generator name

@@ -81,10 +81,17 @@ bool omSchedCollObject::CloseFile() {
     if (!writer_) return false;
     bool ok = writer_->Finish();
     ok = file_->Close() && ok;
+    if (!ok) closeErrno_ = file_->LastErrno();
     writer_.reset();
     file_.reset();
     return ok;
 }
+
+bool omSchedCollObject::WriteFailed() const {
+    return writer_ && writer_->LastError() != PacketListError::None;
+}
+
+int omSchedCollObject::FailureErrno() const { return file_ ? file_->LastErrno() : closeErrno_; }
 
 void omSchedCollObject::AbortFile() {
     if (!writer_) return;

@@ -4,6 +4,7 @@
 #include "capture/packet_sink.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
 
@@ -86,9 +87,13 @@ void CReportDoc::AbortRun(omScheduleObject& run) {
 void CReportDoc::WriteRun(omReportObject* run) {
     if (!run) return;
     if (!run->WriteReport()) {
+        const std::string folder = ScheduleOutputFolder(run->Settings().Schedule().directory);
+        const std::string why = FileFailure(folder, kWriteFailedText, run->WriteErrno());
         CCaptureAppContext* context = GetCaptureAppContext();
         if (context && context->IsAutomaticMode()) {
-            context->AutomaticRunFailed(OutputFolderFailure(*run, kWriteFailedText));
+            context->AutomaticRunFailed(why);
+        } else if (run->WriteFailureListener()) {
+            run->WriteFailureListener()(why);
         }
     }
     delete run;
@@ -102,6 +107,7 @@ bool CReportDoc::PostToWriter(omReportObject* run) {
 std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto* report = static_cast<omReportObject*>(run.release());
     report->SetOwner(nullptr);
+    report->SetWriteFailureListener(RunFailureTeller());
     // The worker owns the run once the post succeeded; its failures are told
     // where it writes.
     if (!PostToWriter(report)) WriteRun(report);

@@ -43,7 +43,8 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     // The packet callback of the sink (capture thread, hub lock held).
     static void CollectPacket(void* owner, CPacket* packet);
     // The worker's job for kWriteReportMessage: writes the run and deletes it.
-    // An automatic run whose report cannot be written fails.
+    // A report that cannot be written fails an automatic run; otherwise the
+    // user is told why.
     static void WriteRun(omReportObject* run);
 
     // vexaBaseDoc.

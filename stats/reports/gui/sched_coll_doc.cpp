@@ -68,16 +68,22 @@ std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     // The file closed with its end mark is the run's whole result.
     const std::string path = collection.FilePath();
     const bool complete = collection.CloseFile();
+    const int error = collection.FailureErrno();
+    // A failed write was told as it happened; an automatic run fails anyway.
+    const bool told = collection.MarkFailureTold() && !IsAutomaticMode();
     run.reset();
-    return complete ? std::string() : "\"" + path + "\": " + kCloseFailedText;
+    return complete || told ? std::string() : FileFailure(path, kCloseFailedText, error);
 }
 
 void CSchedCollDoc::CollectPacket(void* owner, CPacket* packet) {
     auto* doc = static_cast<CSchedCollDoc*>(static_cast<CScheduleDoc*>(owner));
     // A write that fails (a full disk) stops that file's writer; capture and
-    // the other runs carry on.
-    doc->ForEachRunning<omSchedCollObject>(
-        [packet](omSchedCollObject& run) { run.WritePacket(packet); });
+    // the other runs carry on, and the user hears of it once.
+    doc->ForEachRunning<omSchedCollObject>([doc, packet](omSchedCollObject& run) {
+        if (!run.WritePacket(packet) && run.WriteFailed() && !run.MarkFailureTold()) {
+            doc->TellRunFailure(FileFailure(run.FilePath(), kWriteFailedText, run.FailureErrno()));
+        }
+    });
 }
 
 bool CSchedCollDoc::CanStartCollection() const {

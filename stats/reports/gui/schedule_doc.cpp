@@ -5,6 +5,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
@@ -24,13 +25,16 @@ constexpr int64_t kKeepCollectingSeconds = 30;
 
 }  // namespace
 
-CScheduleDoc::CScheduleDoc(const RunTexts& texts) : texts_(texts) {
+CScheduleDoc::CScheduleDoc(const RunTexts& texts)
+    : texts_(texts), link_(std::make_shared<Link>(Link{this})) {
     const auto disable = [](wxUpdateUIEvent& event) { event.Enable(false); };
     Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSave));
     Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSaveAs));
     Bind(wxEVT_UPDATE_UI, disable, wxID_SAVE);
     Bind(wxEVT_UPDATE_UI, disable, wxID_SAVEAS);
 }
+
+CScheduleDoc::~CScheduleDoc() { link_->doc = nullptr; }
 
 bool CScheduleDoc::IsAutomaticMode() const {
     const CCaptureAppContext* context = GetCaptureAppContext();
@@ -130,6 +134,7 @@ void CScheduleDoc::OnRunEnd(omScheduleObject& run) {
         }
         return;
     }
+    if (!failure.empty()) TellRunFailure(failure);
     if (!IsCollecting()) return;
     bool keep = false;
     if (!IsManual() && schedulingActive_) {
@@ -160,7 +165,8 @@ void CScheduleDoc::StopAll(bool removeLines) {
         run->Cancel();
         if (removeLines) RemoveRunMessage(run.get());
         if (std::find(running.begin(), running.end(), run.get()) != running.end()) {
-            FinishRun(std::move(run));
+            const std::string failure = FinishRun(std::move(run));
+            if (!failure.empty()) TellRunFailure(failure);
         } else {
             run.reset();
         }
@@ -251,6 +257,24 @@ void CScheduleDoc::BroadcastMessage(wxView* sender, int hint, const CDisplayMess
     }
 }
 
+void CScheduleDoc::TellRunFailure(const std::string& why) {
+    if (!IsAutomaticMode()) RunFailureTeller()(why);
+}
+
+std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {
+    return [link = link_](const std::string& why) {
+        if (!wxTheApp) return;
+        wxTheApp->CallAfter([link, why] {
+            if (link->doc) {
+                link->doc->AddRunMessage(why, TimeText(platform::UnixTimeSeconds()), nullptr);
+            }
+            if (CCaptureAppContext* context = GetCaptureAppContext()) {
+                context->ReportCaptureProblem(why);
+            }
+        });
+    };
+}
+
 void CScheduleDoc::DeliverPending() {
     for (;;) {
         Pending next;
@@ -269,8 +293,14 @@ void CScheduleDoc::FailAutomaticRun(const std::string& why) {
     CloseMainWindow();
 }
 
-std::string CScheduleDoc::FailureWithReason(const char* failure, const std::string& reason) {
-    return reason.empty() ? std::string(failure) : std::string(failure) + ": " + reason;
+std::string CScheduleDoc::FailureWithReason(const std::string& failure,
+                                            const std::string& reason) {
+    return reason.empty() ? failure : failure + ": " + reason;
+}
+
+std::string CScheduleDoc::FileFailure(const std::string& path, const char* what, int error) {
+    return FailureWithReason("\"" + path + "\": " + what,
+                             error ? std::generic_category().message(error) : std::string());
 }
 
 std::string CScheduleDoc::OutputFolderFailure(const omScheduleObject& run, const char* what) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,7 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     };
 
     explicit CScheduleDoc(const RunTexts& texts);
+    ~CScheduleDoc() override;
 
     // Reads the document's settings from its sink; false when they are not
     // there.
@@ -76,6 +78,10 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // Nothing in automatic mode; otherwise the views but the sender get the
     // hint with the message (on the UI thread).
     void BroadcastMessage(wxView* sender, int hint, const CDisplayMessage& message);
+    // Tells the user why a run's output failed: a line in the document's
+    // window and a message box, shown on the UI thread (called on any
+    // thread). Nothing in automatic mode, where the run fails instead.
+    void TellRunFailure(const std::string& why);
 
     // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
     // back (a failed open) no longer calls into the document.
@@ -145,9 +151,20 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // "\"<the run's output folder>\": <what>", the reason of a failure there.
     static std::string OutputFolderFailure(const omScheduleObject& run, const char* what);
     // "<failure>: <reason>", or the failure alone when there is no reason.
-    static std::string FailureWithReason(const char* failure, const std::string& reason);
+    static std::string FailureWithReason(const std::string& failure, const std::string& reason);
+    // "\"<path>\": <what>: <the system's words for `error`>" (no reason for 0).
+    static std::string FileFailure(const std::string& path, const char* what, int error);
+    // Tells as TellRunFailure does, for a run that outlives the document (a
+    // report the worker writes): once the document is gone, only the message
+    // box is shown. Called on any thread.
+    std::function<void(const std::string& why)> RunFailureTeller();
 
   private:
+    // What a teller finds of the document: cleared when the document goes
+    // (both on the UI thread).
+    struct Link {
+        CScheduleDoc* doc = nullptr;
+    };
     struct Pending {
         wxView* sender = nullptr;
         int hint = 0;
@@ -171,6 +188,7 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
 
     std::mutex pendingLock_;
     std::deque<Pending> pending_;
+    std::shared_ptr<Link> link_;
 
     wxDECLARE_ABSTRACT_CLASS(CScheduleDoc);
 };

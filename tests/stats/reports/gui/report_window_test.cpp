@@ -189,6 +189,33 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     EXPECT_TRUE(fs::exists(base + ".htm"));
 }
 
+// A report that cannot be written (its folder gone) is told with the
+// system's reason: a line in the window and one message box.
+TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    TestApp().captureProblems.clear();
+    Open(new CountingReportDoc(), root_.string(), 60, 10);
+    CReportDoc* doc = doc_;
+    ASSERT_EQ(doc->Runs().size(), 1u);
+    omReportObject* run = doc->Runs().front();
+    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    clock.Advance((run->EndTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
+    TestApp().worker.clear();
+
+    fs::remove_all(root_);
+    CReportDoc::WriteRun(run);  // the worker's job
+    PumpEvents();
+    const std::string why =
+        "\"" + root_.string() + "\": Failed to write report file: No such file or directory";
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    bool shown = false;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) shown |= Line(row) == why;
+    EXPECT_TRUE(shown) << "a line in the report's window";
+}
+
 // Whether collecting goes on when a run ends: while another run runs, or the
 // next start is at most 30 seconds away.
 TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +30,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// While it lives, a write past `bytes` into any file of the process fails
+// with EFBIG (the signal such a write raises is ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uintmax_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
 
 // A scheduled collector over a replayed capture.
 class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink, CSchedCollView> {
@@ -120,6 +145,42 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
     ASSERT_EQ(Messages().GetNumRows(), 1);
     EXPECT_EQ(Line(0), "Packet collection failure");
     EXPECT_FALSE(doc_->CanStartCollection());
+}
+
+// A collection whose file cannot be written is told with the system's
+// reason, once, whether its writer fails while the run collects (many
+// packets, the file already at its largest) or only as its file is completed
+// (the file reaches its largest after the packets).
+TEST_F(SchedCollWindow, AFileThatCannotBeWrittenIsToldOnceWithItsReason) {
+    struct Case {
+        bool limitFirst;
+        const char* failure;
+    };
+    const Case cases[] = {{true, "Failed to write packet-list file"},
+                          {false, "Failed to complete packet-list file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        TestApp().captureProblems.clear();
+        Open(false);
+        Command(doccmd::kStartCollect);
+        ASSERT_EQ(doc_->Runs().size(), 1u);
+        const std::string path = doc_->Runs().front()->FilePath();
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.limitFirst) limit = std::make_unique<FileSizeLimit>(fs::file_size(path));
+            for (int i = 0; i < 50 && TestApp().captureProblems.empty(); ++i) {
+                Replay();
+                PumpEvents();
+                if (!c.limitFirst) break;
+            }
+            if (!limit) limit = std::make_unique<FileSizeLimit>(fs::file_size(path));
+            Command(doccmd::kStopCollect);
+        }
+        const std::string why = "\"" + path + "\": " + c.failure + ": File too large";
+        EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+        EXPECT_EQ(Line(0), why) << "a line in the collector's window";
+        CloseDocument();
+    }
 }
 
 TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
