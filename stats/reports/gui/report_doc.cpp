@@ -2,7 +2,6 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
-#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
@@ -30,13 +29,6 @@ void CReportDoc::SetPacketSink(CPacketSink* sink) {
 }
 
 void CReportDoc::OnSettingsApplied(const char*) { LoadSettings(); }
-
-void CReportDoc::ScheduleFirst() {
-    // Report files that a run which crashed was writing stay behind as
-    // temporary files in the output folder: they go when the document starts.
-    platform::RemoveStaleTemporaryFiles(settings_->Schedule().directory);
-    CScheduleDoc::ScheduleFirst();
-}
 
 std::unique_ptr<omScheduleObject> CReportDoc::NewRun() {
     auto run = std::make_unique<omReportObject>(*settings_, this);

@@ -30,9 +30,6 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
 
     // Reads "ri" of the sink's "reports" section; false when it is not there.
     bool LoadSettings() override;
-    // Report files that a run which crashed was writing are removed from the
-    // output folder, then the first run is made.
-    void ScheduleFirst();
     // One module per enabled slot of the sink's report content; false when
     // none could be made.
     bool CreateModules(omReportObject* run);

@@ -12,6 +12,7 @@
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/window_view.h"
 #include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/schedule_output_folder.h"
 
@@ -54,6 +55,9 @@ void CScheduleDoc::SetPacketSink(CPacketSink* sink) {
 }
 
 void CScheduleDoc::ScheduleFirst() {
+    // Report and list files that a run which crashed was writing stay behind
+    // as temporary files in the output folder.
+    platform::RemoveStaleTemporaryFiles(ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
     if (!IsManual() && !HasRuns()) ScheduleNext();
 }
 

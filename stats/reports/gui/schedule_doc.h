@@ -50,8 +50,9 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     virtual bool IsManual() const { return false; }
     // Makes the next run on tick source 1 while scheduling is active.
     virtual void ScheduleNext();
-    // The first run, when there is none and the document plans its runs (the
-    // view's first messages).
+    // The view's first messages: the temporary files that a crash left in the
+    // output folder go, then the first run is made when there is none and
+    // the document plans its runs.
     void ScheduleFirst();
     // Opens what the run writes and makes sure the document collects;
     // scheduling stays active only when both succeeded. `failure` is told why
@@ -97,6 +98,8 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     bool OnCloseDocument() override;
 
   protected:
+    // The schedule part of the document's settings.
+    virtual const omScheduleInfo& ScheduleSettings() const = 0;
     // A new run of the document's settings.
     virtual std::unique_ptr<omScheduleObject> NewRun() = 0;
     // Opens what a starting run writes; false with `failure` (preset to the
@@ -201,6 +204,7 @@ class CScheduleDocOf : public CScheduleDoc {
     explicit CScheduleDocOf(const RunTexts& texts) : CScheduleDoc(texts), settings_(new Info()) {}
 
     const Info& Settings() const { return *settings_; }
+    const omScheduleInfo& ScheduleSettings() const override { return *settings_; }
     // Every live run and the running ones (copies taken under the lock).
     std::vector<Run*> Runs() { return RunsAs<Run>(false); }
     std::vector<Run*> RunningRuns() { return RunsAs<Run>(true); }

@@ -216,6 +216,15 @@ TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     EXPECT_TRUE(shown) << "a line in the report's window";
 }
 
+// Settings that leave the folder to the default (an empty folder) have the
+// stale temporary files go from the default folder, where the reports are.
+TEST_F(ReportWindow, StaleTemporaryFilesGoFromTheDefaultFolderToo) {
+    const fs::path stale = UseDefaultOutputFolder() / "Net 2024-03-05 09h00.htm.~vexaAbC123";
+    std::ofstream(stale) << "half a report";
+    Open(new CountingReportDoc(), "");
+    EXPECT_FALSE(fs::exists(stale));
+}
+
 // Whether collecting goes on when a run ends: while another run runs, or the
 // next start is at most 30 seconds away.
 TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {

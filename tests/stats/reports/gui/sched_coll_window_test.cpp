@@ -17,6 +17,7 @@
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
@@ -57,12 +58,12 @@ class FileSizeLimit {
 // A scheduled collector over a replayed capture.
 class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink, CSchedCollView> {
   protected:
-    // The collection settings stored as "sci"; the document `doc`, or (null)
-    // the template's.
-    void Open(bool scheduled, CSchedCollDoc* doc = nullptr) {
+    // The collection settings stored as "sci", the output in `directory`
+    // (null: the test's folder); the document `doc`, or (null) the template's.
+    void Open(bool scheduled, CSchedCollDoc* doc = nullptr, const char* directory = nullptr) {
         omDir settings = SinkSettings();
         omScheduleSettings s = omSchedCollInfo().Schedule();
-        s.directory = root_.string();
+        s.directory = directory ? directory : root_.string();
         s.name = "Net";
         if (scheduled) s.flags |= kSchedCollScheduled;
         ASSERT_TRUE(
@@ -181,6 +182,20 @@ TEST_F(SchedCollWindow, AFileThatCannotBeWrittenIsToldOnceWithItsReason) {
         EXPECT_EQ(Line(0), why) << "a line in the collector's window";
         CloseDocument();
     }
+}
+
+// When a collector opens, the temporary files a crash left in its folder go
+// (here the default folder that a Windows path in the settings stands for);
+// a file another writer holds stays.
+TEST_F(SchedCollWindow, StaleTemporaryFilesGoFromTheCollectionFolder) {
+    const fs::path folder = UseDefaultOutputFolder();
+    const fs::path stale = folder / "List.kpz.~vexaAbC123";
+    std::ofstream(stale) << "half a list";
+    platform::TemporaryFile held;
+    ASSERT_TRUE(held.Create(folder / "Other.kpz"));
+    Open(false, nullptr, "C:\\Captures");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held.Path()));
 }
 
 TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {

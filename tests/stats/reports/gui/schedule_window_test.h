@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "packetlist/gui/packet_sink_doc_template.h"
 #include "platform/capture/replay_file.h"
 #include "stats/reports/gui/report_doc.h"
+#include "stats/reports/schedule_output_folder.h"
+#include "tests/scoped_environment.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
@@ -124,6 +127,18 @@ class ScheduleWindowTest : public testing::Test {
         PumpEvents();
     }
 
+    // Makes the default output folder (of settings with an empty or a
+    // Windows folder) one in the test's folder, for the rest of the test.
+    std::filesystem::path UseDefaultOutputFolder() {
+        const std::filesystem::path home = root_ / "home";
+        std::filesystem::create_directories(home / "Documents");
+        home_.emplace("HOME", home.string());
+        config_.emplace("XDG_CONFIG_HOME");
+        const std::filesystem::path folder = DefaultScheduleOutputFolder();
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
     CMessageView& MessageView() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }
     omMessageList& Messages() { return const_cast<omMessageList&>(MessageView().GetMessages()); }
     // The text of a line's column; empty when there is no such line.
@@ -140,4 +155,6 @@ class ScheduleWindowTest : public testing::Test {
     std::unique_ptr<Sink> sink_;  // the sink view's in the program
     Doc* doc_ = nullptr;
     wxWeakRef<wxDocument> docAlive_;
+    std::optional<ScopedEnvironment> home_;
+    std::optional<ScopedEnvironment> config_;
 };
