@@ -7,8 +7,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollDoc, CScheduleDoc);
 
-CSchedCollDoc::CSchedCollDoc()
-    : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
+CSchedCollDoc::CSchedCollDoc() : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
 
 // A document deleted without its close (a failed open) still ends its runs.
 CSchedCollDoc::~CSchedCollDoc() { EndRuns(); }
@@ -29,8 +28,8 @@ void CSchedCollDoc::OnSettingsApplied(const char*) {
 }
 
 std::unique_ptr<omScheduleObject> CSchedCollDoc::NewRun() {
-    return std::make_unique<omSchedCollObject>(
-        static_cast<omSchedCollInfo*>(settings_->Clone()), this);
+    return std::make_unique<omSchedCollObject>(static_cast<omSchedCollInfo*>(settings_->Clone()),
+                                               this);
 }
 
 void CSchedCollDoc::ScheduleNext() {
@@ -52,7 +51,7 @@ bool CSchedCollDoc::OpenRun(omScheduleObject& run, std::string& failure) {
     CCaptureAppContext* context = GetCaptureAppContext();
     if (!context) return false;
     if (!static_cast<omSchedCollObject&>(run).OpenFile(kSchedCollExtension,
-                                                        context->GetTimeReference())) {
+                                                       context->GetTimeReference())) {
         failure = OutputFolderFailure(run, kOpenFailedText);
         return false;
     }

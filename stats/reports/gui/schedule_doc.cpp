@@ -57,7 +57,8 @@ void CScheduleDoc::SetPacketSink(CPacketSink* sink) {
 void CScheduleDoc::ScheduleFirst() {
     // Report and list files that a run which crashed was writing stay behind
     // as temporary files in the output folder.
-    platform::RemoveStaleTemporaryFiles(ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
+    platform::RemoveStaleTemporaryFiles(
+        ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
     if (!IsManual() && !HasRuns()) ScheduleNext();
 }
 
@@ -297,8 +298,7 @@ void CScheduleDoc::FailAutomaticRun(const std::string& why) {
     CloseMainWindow();
 }
 
-std::string CScheduleDoc::FailureWithReason(const std::string& failure,
-                                            const std::string& reason) {
+std::string CScheduleDoc::FailureWithReason(const std::string& failure, const std::string& reason) {
     return reason.empty() ? failure : failure + ": " + reason;
 }
 
