@@ -67,7 +67,8 @@ class CCaptureAppContext {
     // window adds its own; null when the application has none.
     virtual wxMenuBar* CreateDocumentMenuBar() { return nullptr; }
     // Tells the user why a collection the user started cannot run (there
-    // is no capture); an application without a way to tell says nothing.
+    // is no capture) or why a scheduled run's output failed; an application
+    // without a way to tell says nothing. Called on the UI thread.
     virtual void ReportCaptureProblem(const std::string& text) {}
     // An automatic run that could not do its work says why; the program then
     // ends with a failure status. Called on any thread (tick, worker).

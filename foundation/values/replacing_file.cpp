@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 bool ReplacingFile::Open(const std::filesystem::path& target) {
     Abandon();
     if (!temp_.Create(target)) return false;
@@ -19,8 +21,12 @@ bool ReplacingFile::Commit() {
     const mode_t mode = platform::ReplacementMode(target_);
     bool ok = stream_.Sync();
     ok = stream_.Close() && ok;
-    ok = ok && ::chmod(temp_.Path().c_str(), mode) == 0;
-    ok = ok && temp_.RenameOver(target_);
+    if (!ok) {
+        lastErrno_ = stream_.LastErrno();
+    } else if (::chmod(temp_.Path().c_str(), mode) != 0 || !temp_.RenameOver(target_)) {
+        lastErrno_ = errno;
+        ok = false;
+    }
     if (!ok) Abandon();
     return ok;
 }

@@ -22,15 +22,19 @@ class ReplacingFile {
     bool Open(const std::filesystem::path& target);
     // The temporary file, open for writing.
     FileByteStream& Stream() { return stream_; }
-    // Puts the written bytes on disk and renames them over the target.
+    // Puts the written bytes on disk and renames them over the target; false,
+    // with LastErrno telling why, when a step failed.
     bool Commit();
     // Removes the temporary file; the target is untouched.
     void Abandon();
 
     const std::filesystem::path& TemporaryPath() const { return temp_.Path(); }
+    const std::filesystem::path& Target() const { return target_; }
+    int LastErrno() const { return lastErrno_; }
 
   private:
     std::filesystem::path target_;
+    int lastErrno_ = 0;
     platform::TemporaryFile temp_;
     FileByteStream stream_;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
 #include "stats/reports/report_chart.h"
@@ -20,16 +21,12 @@
 #define VEXA_VERSION_MINOR 1
 #endif
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool Commit(ReplacingFile& file, const std::string& content) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    if (!file.Stream().Write({bytes, content.size()})) {
-        file.Abandon();
-        return false;
-    }
-    return file.Commit();
-}
+constexpr const char* kTextExtension = ".txt";
+constexpr const char* kHtmlExtension = ".htm";
 
 }  // namespace
 
@@ -68,6 +65,36 @@ omReportObject::~omReportObject() {
     SetOwner(nullptr);
     Cancel();
     ClearModules();
+    textFile_.reset();
+    htmlFile_.reset();
+    RemoveUnfilledFiles();
+}
+
+void omReportObject::RemoveUnfilledFiles() {
+    for (const std::string& path : unfilled_) {
+        // Only while it is still the empty file the run made.
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(path, ec)) && fs::file_size(path, ec) == 0 &&
+            !ec) {
+            fs::remove(path, ec);
+        }
+    }
+    unfilled_.clear();
+}
+
+bool omReportObject::Commit(ReplacingFile& file, const std::string& content) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    if (!file.Stream().Write({bytes, content.size()})) {
+        writeErrno_ = file.Stream().LastErrno();
+        file.Abandon();
+        return false;
+    }
+    if (!file.Commit()) {
+        writeErrno_ = file.LastErrno();
+        return false;
+    }
+    std::erase(unfilled_, file.Target().string());
+    return true;
 }
 
 CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBase* collector) {
@@ -108,7 +135,6 @@ CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBas
 }
 
 void omReportObject::CopySupportFiles() const {
-    namespace fs = std::filesystem;
     const std::string programFolder =
         supportFolder_.empty() ? GetModuleDirectory() : supportFolder_;
     for (const char* name : kSupportFiles) {
@@ -126,23 +152,33 @@ void omReportObject::CopySupportFiles() const {
 bool omReportObject::OpenReportFiles() {
     omScheduleSettings& schedule = reportSettings_->Schedule();
     if (!(schedule.flags & kReportOutputBits)) schedule.flags |= kReportText;
+    textFile_.reset();
+    htmlFile_.reset();
+    RemoveUnfilledFiles();
+    std::vector<std::string_view> extensions;
+    if (schedule.flags & kReportText) extensions.push_back(kTextExtension);
+    if (schedule.flags & (kReportHtml | kReportXhtml)) extensions.push_back(kHtmlExtension);
+    std::vector<std::unique_ptr<FileByteStream>> created;
     std::string path;
-    if (!BuildOutputPath(path)) {
+    if (!CreateOutputFiles(kStartFormat, extensions, created, path)) {
         SetErrorText(kOpenFailedText);
         return false;
     }
-    textFile_.reset();
-    htmlFile_.reset();
+    created.clear();
+    for (const std::string_view extension : extensions) {
+        unfilled_.push_back(path + std::string(extension));
+    }
     if (schedule.flags & kReportText) {
         textFile_ = std::make_unique<ReplacingFile>();
-        if (!textFile_->Open(path + ".txt")) textFile_.reset();
+        if (!textFile_->Open(path + kTextExtension)) textFile_.reset();
     }
     if (schedule.flags & (kReportHtml | kReportXhtml)) {
         CopySupportFiles();
         htmlFile_ = std::make_unique<ReplacingFile>();
-        if (!htmlFile_->Open(path + ".htm")) htmlFile_.reset();
+        if (!htmlFile_->Open(path + kHtmlExtension)) htmlFile_.reset();
     }
     if (!textFile_ && !htmlFile_) {
+        RemoveUnfilledFiles();
         SetErrorText(kOpenFailedText);
         return false;
     }
@@ -170,6 +206,7 @@ bool omReportObject::WriteReport() {
     if (html) WriteHtmlHead(htmlOut, xhtml);
     WriteModules(text ? &textOut : nullptr, html ? &htmlOut : nullptr, xhtml);
     bool ok = true;
+    writeErrno_ = 0;
     if (text) ok = Commit(*textFile_, textOut.str()) && ok;
     if (html) {
         WriteHtmlFooter(htmlOut);
@@ -177,5 +214,6 @@ bool omReportObject::WriteReport() {
     }
     textFile_.reset();
     htmlFile_.reset();
+    RemoveUnfilledFiles();
     return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,10 +31,12 @@ std::vector<omDir> ReportContentSlots(const omDir& content);
 // statistics modules it feeds while it runs and the report files it writes
 // when it has ended.
 //
-// The files are opened (as temporary files beside their targets) when the run
-// starts, so that a folder that cannot be written fails the start; the report
-// is kept in memory while it is written and replaces the target files as a
-// whole when the run writes it.
+// The report files are created empty when the run starts, under a name no
+// other report has (see CreateOutputFiles), so that a folder that cannot be
+// written fails the start and no report ever takes another's place; their
+// contents go to temporary files beside them, kept in memory while the report
+// is written, which take the empty files' places as a whole. Empty report
+// files the run did not fill are removed with the run.
 class omReportObject : public omScheduleObject, public omReportWriter {
   public:
     static constexpr const char* kOpenFailedText = "Failed to open report file";
@@ -52,8 +55,14 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // kOpenFailedText, when no file could be opened.
     bool OpenReportFiles();
     // Writes every module into the open files and closes them; false when a
-    // file could not be written.
+    // file could not be written, with WriteErrno telling why.
     bool WriteReport();
+    int WriteErrno() const { return writeErrno_; }
+    // Who is told, on the thread that writes the report, why it could not be
+    // written.
+    using FailureListener = std::function<void(const std::string& why)>;
+    void SetWriteFailureListener(FailureListener listener) { writeFailed_ = std::move(listener); }
+    const FailureListener& WriteFailureListener() const { return writeFailed_; }
 
     // Makes `collector` (owned by the run from now on) the run's next module,
     // with a data source showing the slot's "cols" and sorted by the last
@@ -70,11 +79,20 @@ class omReportObject : public omScheduleObject, public omReportWriter {
 
   private:
     void CopySupportFiles() const;
+    // Writes `content` into the file and puts it in place of its empty report
+    // file; false with WriteErrno set when that failed.
+    bool Commit(ReplacingFile& file, const std::string& content);
+    // Removes the empty report files that no report took the place of.
+    void RemoveUnfilledFiles();
 
     omReportInfo* reportSettings_;  // owned by the schedule base
     std::unique_ptr<ReplacingFile> textFile_;
     std::unique_ptr<ReplacingFile> htmlFile_;
+    // The empty report files made at the start that are not yet filled.
+    std::vector<std::string> unfilled_;
     std::string supportFolder_;
+    int writeErrno_ = 0;
+    FailureListener writeFailed_;
 };
 
 // The version text of the program, as the report's footer and generator name

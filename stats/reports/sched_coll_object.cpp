@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -14,23 +13,9 @@
 namespace {
 
 constexpr size_t kComputerNameChars = 15;
-// Runs started in the same second get " (2)", " (3)"... after the time.
-constexpr int kMaxNameTries = 1000;
 // To the second: a run started in the same minute as another gets a name of
 // its own instead of taking the other's file.
 constexpr const char* kFileStartFormat = "%Y-%m-%d %Hh%Mm%Ss";
-
-// Creates the first free name of `base` + counter + `extension`, never
-// opening a file that exists (a second run's file, or a link placed there).
-bool CreateUniqueFile(const std::string& base, const std::string& extension,
-                      FileByteStream& file, std::string& path) {
-    for (int n = 1; n <= kMaxNameTries; ++n) {
-        path = base + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + extension;
-        if (file.Open(path, FileByteStream::Mode::CreateNew)) return true;
-        if (file.LastErrno() != EEXIST) return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -55,11 +40,12 @@ std::string omSchedCollObject::ComputerName() {
 bool omSchedCollObject::OpenFile(const std::string& extension,
                                  const CTimeReference& timeReference) {
     if (writer_) return false;
+    const std::string_view extensions[] = {extension};
+    std::vector<std::unique_ptr<FileByteStream>> files;
     std::string base;
-    if (!BuildOutputPath(base, kFileStartFormat)) return false;
-    auto file = std::make_unique<FileByteStream>();
-    std::string path;
-    if (!CreateUniqueFile(base, extension, *file, path)) return false;
+    if (!CreateOutputFiles(kFileStartFormat, extensions, files, base)) return false;
+    std::unique_ptr<FileByteStream> file = std::move(files.front());
+    std::string path = base + extension;
     PacketListHeader header;
     header.compressed = false;
     header.computerNote = ComputerName();
@@ -104,10 +90,17 @@ bool omSchedCollObject::CloseFile() {
     if (!writer_) return false;
     bool ok = writer_->Finish();
     ok = file_->Close() && ok;
+    if (!ok) closeErrno_ = file_->LastErrno();
     writer_.reset();
     file_.reset();
     return ok;
 }
+
+bool omSchedCollObject::WriteFailed() const {
+    return writer_ && writer_->LastError() != PacketListError::None;
+}
+
+int omSchedCollObject::FailureErrno() const { return file_ ? file_->LastErrno() : closeErrno_; }
 
 void omSchedCollObject::AbortFile() {
     if (!writer_) return;

@@ -45,6 +45,13 @@ class omSchedCollObject : public omScheduleObject {
     // Writes the end mark and closes the file; false when no file was open or
     // the close failed.
     bool CloseFile();
+    // Whether the file's writer failed and refuses every further record.
+    bool WriteFailed() const;
+    // The system's error of the file's last failed write or close; 0 when
+    // none failed or the failure had no system error.
+    int FailureErrno() const;
+    // Notes that the run's failure was told; whether it had been before.
+    bool MarkFailureTold() { return failureTold_.exchange(true); }
     // Closes the file as CloseFile does and deletes it (a failed delete is ignored).
     void AbortFile();
 
@@ -61,4 +68,6 @@ class omSchedCollObject : public omScheduleObject {
     std::unique_ptr<CPacketListFileWriter> writer_;
     std::string filePath_;
     std::atomic<uint64_t> records_{0};
+    int closeErrno_ = 0;
+    std::atomic<bool> failureTold_{false};
 };

@@ -1,7 +1,12 @@
 #include "stats/reports/schedule_object.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "capture/notification_hub.h"
 #include "capture/tick_notification_source.h"
+#include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "platform/clock.h"
 #include "stats/reports/schedule_output_folder.h"
@@ -11,6 +16,8 @@ namespace {
 // A scheduled run never starts earlier than this after it was planned.
 constexpr int64_t kLeadSeconds = 5;
 constexpr int64_t kDaySeconds = 86'400;
+// Outputs of the same name get " (2)", " (3)"... up to this counter.
+constexpr int kMaxNameTries = 1000;
 
 }  // namespace
 
@@ -129,6 +136,48 @@ bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFo
     baseName_ += schedule_time::FormatLocal(StartTime(), startFormat);
     outPath = outputDirectory_ == "/" ? "/" + baseName_ : outputDirectory_ + "/" + baseName_;
     return true;
+}
+
+bool omScheduleObject::CreateOutputFiles(const char* startFormat,
+                                         std::span<const std::string_view> extensions,
+                                         std::vector<std::unique_ptr<FileByteStream>>& files,
+                                         std::string& outPath) {
+    std::string base;
+    if (!BuildOutputPath(base, startFormat)) return false;
+    const std::string name = baseName_;
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const std::string counter = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
+        const auto undo = [&] {
+            for (size_t i = 0; i < files.size(); ++i) {
+                files[i]->Close();
+                std::error_code ignored;
+                std::filesystem::remove(base + counter + std::string(extensions[i]), ignored);
+            }
+            files.clear();
+        };
+        files.clear();
+        bool taken = false;
+        for (const std::string_view extension : extensions) {
+            auto file = std::make_unique<FileByteStream>();
+            if (!file->Open(base + counter + std::string(extension),
+                            FileByteStream::Mode::CreateNew)) {
+                if (file->LastErrno() != EEXIST) {
+                    undo();
+                    return false;
+                }
+                taken = true;
+                break;
+            }
+            files.push_back(std::move(file));
+        }
+        if (!taken) {
+            baseName_ = name + counter;
+            outPath = base + counter;
+            return true;
+        }
+        undo();
+    }
+    return false;
 }
 
 bool omScheduleObject::OnTick() {

@@ -2,13 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "capture/one_shot_time_notification_sink.h"
 #include "foundation/values/val_base_data.h"
 #include "stats/reports/schedule_info.h"
 
 class CTickNotificationSource;
+class FileByteStream;
 class omScheduleObject;
 
 // Who hears of a run's start, end and failure (the schedule document). The
@@ -54,6 +59,15 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     // in local time as `startFormat` gives it; false when the folder cannot be
     // made.
     bool BuildOutputPath(std::string& outPath, const char* startFormat = kStartFormat);
+    // Builds the output path and creates a new file for each of `extensions`
+    // under the first name that none of them has yet: the base name, then
+    // with " (2)", " (3)"... added, which the base name keeps. An existing
+    // file is never opened (another run's output, or a link placed there).
+    // `outPath` is told the path without extension; false (nothing left
+    // behind) when the folder or a file cannot be made.
+    bool CreateOutputFiles(const char* startFormat, std::span<const std::string_view> extensions,
+                           std::vector<std::unique_ptr<FileByteStream>>& files,
+                           std::string& outPath);
 
     bool OnTick() override;
     void OnTickAction() override;

@@ -118,6 +118,17 @@ TEST_F(TemporaryFileTest, OnlyTemporaryFilesNoWriterHoldsAreRemoved) {
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_ / "missing"), 0u);
 }
 
+// In a folder that several users write, another user's temporary file is
+// theirs to clean up.
+TEST_F(TemporaryFileTest, AnotherUsersTemporaryFileStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const fs::path foreign = folder_ / "f.txt.~vexaOthErs";
+    std::ofstream(foreign) << "another user's";
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_), 0u);
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
 TEST_F(TemporaryFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporaryFile) {
     const fs::path blocked = folder_ / "blocked";
     fs::create_directory(blocked);  // a folder where the file should go

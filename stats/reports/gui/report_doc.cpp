@@ -1,99 +1,39 @@
 #include "stats/reports/gui/report_doc.h"
 
-
-#include <algorithm>
-#include <mutex>
-
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
-#include "platform/clock.h"
-#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CReportDoc, CScheduleDoc);
 
-namespace {
+CReportDoc::CReportDoc() : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
 
-// The document keeps collecting between two runs that are this close,
-// instead of leaving and joining the packet sources again.
-constexpr int64_t kKeepCollectingSeconds = 30;
-
-}  // namespace
-
-CReportDoc::CReportDoc() : settings_(new omReportInfo()) {}
-
-CReportDoc::~CReportDoc() {
-    // A document deleted without its close (a failed open) still ends its runs.
-    schedulingActive_ = false;
-    StopAll();
-}
+// A document deleted without its close (a failed open) still ends its runs.
+CReportDoc::~CReportDoc() { EndRuns(); }
 
 bool CReportDoc::LoadSettings() {
-    CPacketSink* sink = GetPacketSink();
-    omDir section;
-    if (!sink || !sink->Settings().FindSubDir(kReportSettingsSection, section)) return false;
-    const auto* stored = static_cast<const omReportInfo*>(
-        section.FindNamedValue(kReportInfoKey, &omReportInfo::CreateInstance));
-    if (!stored) return false;
-    omRef<omReportInfo> fresh(static_cast<omReportInfo*>(stored->Clone()));
+    omReportInfo* fresh = CopyStoredSettings(kReportSettingsSection, kReportInfoKey);
     if (!fresh) return false;
-    settings_.Reset(fresh.Detach());
+    settings_.Reset(fresh);
     return true;
 }
 
 void CReportDoc::SetPacketSink(CPacketSink* sink) {
-    vexaBaseDoc::SetPacketSink(sink);
     if (const CCaptureAppContext* context = GetCaptureAppContext()) {
         easyStatistics_ = context->IsEasyStatistics();
     }
-    if (!sink) return;
-    sink->SetOwner(this);
-    sink->SetPacketCallback(&CReportDoc::CollectPacket);
-    if (LoadSettings()) schedulingActive_ = true;
+    CScheduleDoc::SetPacketSink(sink);
 }
 
 void CReportDoc::OnSettingsApplied(const char*) { LoadSettings(); }
 
-void CReportDoc::ScheduleFirst() {
-    // Report files that a run which crashed was writing stay behind as
-    // temporary files in the output folder: they go when the document starts.
-    platform::RemoveStaleTemporaryFiles(settings_->Schedule().directory);
-    if (Runs().empty()) ScheduleNext();
-}
-
-void CReportDoc::ScheduleNext() {
-    const bool automatic = IsAutomaticMode();
-    std::string failure;
-    if (schedulingActive_) {
-        auto run = std::make_unique<omReportObject>(*settings_, this);
-        run->Facts().easyMode = easyStatistics_;
-        omReportObject* made = run.get();
-        CCaptureAppContext* context = GetCaptureAppContext();
-        CTickNotificationSource* ticks =
-            context ? context->GetTickSource(CCaptureAppContext::kFixedTickSource) : nullptr;
-        bool refused = false;
-        {
-            std::lock_guard guard(lock_);
-            refused = stopping_;
-            if (!refused) runs_.push_back(std::move(run));
-        }
-        if (refused) return;
-        // Subscribed once it is in the list: its first tick may come at once.
-        if (made->ScheduleNext(ticks)) {
-            nextStart_ = made->StartTime();
-            if (!automatic) AddRunMessage(kScheduledText, TimeText(made->StartTime()), made);
-        } else {
-            schedulingActive_ = false;
-            failure = made->ErrorText();
-            std::unique_ptr<omReportObject> failed;
-            if (TakeRun(made, failed)) failed->SetOwner(nullptr);
-        }
-    }
-    if (automatic && !schedulingActive_) {
-        FailAutomaticRun(FailureWithReason(kFailureText, failure));
-    }
+std::unique_ptr<omScheduleObject> CReportDoc::NewRun() {
+    auto run = std::make_unique<omReportObject>(*settings_, this);
+    run->Facts().easyMode = easyStatistics_;
+    return run;
 }
 
 CStatDataSrc* CReportDoc::AddModule(const omDir& slot, omReportObject* run,
@@ -119,56 +59,33 @@ bool CReportDoc::CreateModules(omReportObject* run) {
     return added;
 }
 
-bool CReportDoc::StartRun(omReportObject* run, std::string& failure) {
-    std::string why;
-    bool result = run->OpenReportFiles();
-    if (!result) {
-        why = OutputFolderFailure(*run, omReportObject::kOpenFailedText);
-    } else if (!CreateModules(run)) {
-        result = false;
-        why = FailureWithReason(kFailureText, "no statistics module could be made");
-    }
-    if (result && !IsCollecting()) {
-        OnStartCollect();
-        if (!IsCollecting()) {
-            run->ClearModules();
-            result = false;
-            why = FailureWithReason(kFailureText, "collecting cannot start");
-        }
-    }
-    if (result) {
-        std::lock_guard guard(lock_);
-        if (stopping_) {
-            result = false;
-            why = kFailureText;
-        } else {
-            running_.push_back(run);
-        }
-    }
-    schedulingActive_ = result;
-    failure = std::move(why);
-    return result;
-}
-
-bool CReportDoc::OnRunStart(omScheduleObject& run) {
-    omReportObject* own = Find(run);
-    std::string failure = kFailureText;
-    if (!own || !StartRun(own, failure)) {
-        if (IsAutomaticMode()) FailAutomaticRun(failure);
+bool CReportDoc::OpenRun(omScheduleObject& run, std::string& failure) {
+    auto& report = static_cast<omReportObject&>(run);
+    if (!report.OpenReportFiles()) {
+        failure = OutputFolderFailure(run, omReportObject::kOpenFailedText);
         return false;
     }
-    if (IsAutomaticMode()) return true;
-    UpdateRunMessage(own, kRunningTillText, TimeText(own->EndTime()));
-    ScheduleNext();
+    if (!CreateModules(&report)) {
+        failure = FailureWithReason(kFailureText, "no statistics module could be made");
+        return false;
+    }
     return true;
+}
+
+void CReportDoc::AbortRun(omScheduleObject& run) {
+    static_cast<omReportObject&>(run).ClearModules();
 }
 
 void CReportDoc::WriteRun(omReportObject* run) {
     if (!run) return;
     if (!run->WriteReport()) {
+        const std::string folder = ScheduleOutputFolder(run->Settings().Schedule().directory);
+        const std::string why = FileFailure(folder, kWriteFailedText, run->WriteErrno());
         CCaptureAppContext* context = GetCaptureAppContext();
         if (context && context->IsAutomaticMode()) {
-            context->AutomaticRunFailed(OutputFolderFailure(*run, kWriteFailedText));
+            context->AutomaticRunFailed(why);
+        } else if (run->WriteFailureListener()) {
+            run->WriteFailureListener()(why);
         }
     }
     delete run;
@@ -179,74 +96,24 @@ bool CReportDoc::PostToWriter(omReportObject* run) {
     return context && context->PostWorkerMessage(kWriteReportMessage, 0, run);
 }
 
-void CReportDoc::HandOver(std::unique_ptr<omReportObject> run) {
-    run->SetOwner(nullptr);
-    // The worker owns the run once the post succeeded.
-    if (PostToWriter(run.get())) {
-        run.release();
-        return;
-    }
-    WriteRun(run.release());
-}
-
-void CReportDoc::OnRunEnd(omScheduleObject& run) {
-    omReportObject* own = Find(run);
-    std::unique_ptr<omReportObject> owned;
-    if (!own || !TakeRun(own, owned)) return;  // StopAll has it
-    RemoveRunMessage(own);
-    HandOver(std::move(owned));
-    if (IsAutomaticMode()) {
-        if (IsCollecting()) OnStopCollect();
-        CloseMainWindow();
-        return;
-    }
-    if (!IsCollecting()) return;
-    bool keep = false;
-    if (schedulingActive_) {
-        keep = !RunningRuns().empty() ||
-               nextStart_.load() - platform::UnixTimeSeconds() <= kKeepCollectingSeconds;
-    }
-    if (!keep) OnStopCollect();
-}
-
-void CReportDoc::OnRunFailed(omScheduleObject& run) {
-    const std::string error = run.ErrorText();
-    UpdateRunMessage(&run, error.empty() ? std::string(kFailureText) : error,
-                     TimeText(platform::UnixTimeSeconds()));
+std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
+    auto* report = static_cast<omReportObject*>(run.release());
+    report->SetOwner(nullptr);
+    report->SetWriteFailureListener(RunFailureTeller());
+    // The worker owns the run once the post succeeded; its failures are told
+    // where it writes.
+    if (!PostToWriter(report)) WriteRun(report);
+    return {};
 }
 
 void CReportDoc::CollectPacket(void* owner, CPacket* packet) {
-    auto* doc = static_cast<CReportDoc*>(owner);
-    std::lock_guard guard(doc->lock_);
-    for (omReportObject* run : doc->running_) {
-        for (int i = 0; i < run->ModuleCount(); ++i) {
-            const ReportModule& module = run->Module(i);
+    auto* doc = static_cast<CReportDoc*>(static_cast<CScheduleDoc*>(owner));
+    doc->ForEachRunning<omReportObject>([packet](omReportObject& run) {
+        for (int i = 0; i < run.ModuleCount(); ++i) {
+            const ReportModule& module = run.Module(i);
             if (module.collect) module.collect(module.collector, packet);
         }
-    }
-}
-
-void CReportDoc::StopAll() {
-    if (IsCollecting()) OnStopCollect();
-    std::vector<std::unique_ptr<omReportObject>> runs;
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-        running_.clear();
-        runs.swap(runs_);
-    }
-    for (std::unique_ptr<omReportObject>& run : runs) {
-        run->SetOwner(nullptr);
-        const bool wasRunning = run->GetState() == omScheduleObject::kRunning;
-        run->Cancel();
-        if (wasRunning) {
-            HandOver(std::move(run));
-        } else {
-            run.reset();
-        }
-    }
-    std::lock_guard guard(lock_);
-    stopping_ = false;
+    });
 }
 
 bool CReportDoc::TryBefore(wxEvent& event) {
@@ -261,35 +128,4 @@ bool CReportDoc::TryBefore(wxEvent& event) {
         if (event.GetEventType() == wxEVT_MENU) return true;
     }
     return CScheduleDoc::TryBefore(event);
-}
-
-bool CReportDoc::OnCloseDocument() {
-    SetClosing();
-    schedulingActive_ = false;
-    StopAll();
-    if (CPacketSink* sink = GetPacketSink()) {
-        vexaBaseDoc::SetPacketSink(nullptr);
-        sink->Close();
-    }
-    return vexaBaseDoc::OnCloseDocument();
-}
-
-std::vector<omReportObject*> CReportDoc::Runs() {
-    std::lock_guard guard(lock_);
-    return RunPointers(runs_);
-}
-
-std::vector<omReportObject*> CReportDoc::RunningRuns() {
-    std::lock_guard guard(lock_);
-    return running_;
-}
-
-omReportObject* CReportDoc::Find(const omScheduleObject& run) {
-    std::lock_guard guard(lock_);
-    return FindRun(runs_, run);
-}
-
-bool CReportDoc::TakeRun(omReportObject* run, std::unique_ptr<omReportObject>& owned) {
-    std::lock_guard guard(lock_);
-    return TakeOwnedRun(runs_, running_, run, owned);
 }

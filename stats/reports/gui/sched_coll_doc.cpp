@@ -1,237 +1,111 @@
 #include "stats/reports/gui/sched_coll_doc.h"
 
-
-#include <algorithm>
-#include <mutex>
-
 #include "capture/gui/capture_app_context.h"
-#include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
-#include "platform/clock.h"
 #include "resources/command_ids.h"
 #include "stats/reports/sched_coll_sink.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollDoc, CScheduleDoc);
 
-namespace {
+CSchedCollDoc::CSchedCollDoc() : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
 
-// A scheduled collection keeps collecting between two runs that are this
-// close, instead of leaving and joining the packet sources again.
-constexpr int64_t kKeepCollectingSeconds = 30;
-
-}  // namespace
-
-CSchedCollDoc::CSchedCollDoc() : settings_(new omSchedCollInfo()) {}
-
-CSchedCollDoc::~CSchedCollDoc() {
-    // A document deleted without its close (a failed open) still ends its runs.
-    schedulingActive_ = false;
-    StopAll(false);
-}
+// A document deleted without its close (a failed open) still ends its runs.
+CSchedCollDoc::~CSchedCollDoc() { EndRuns(); }
 
 bool CSchedCollDoc::LoadSettings() {
-    CPacketSink* sink = GetPacketSink();
-    omDir section;
-    if (!sink || !sink->Settings().FindSubDir(kSchedCollSection, section)) return false;
-    const auto* stored = static_cast<const omSchedCollInfo*>(
-        section.FindNamedValue(kSchedCollInfoKey, &omSchedCollInfo::CreateInstance));
-    if (!stored) return false;
-    omRef<omSchedCollInfo> fresh(static_cast<omSchedCollInfo*>(stored->Clone()));
+    omRef<omSchedCollInfo> fresh(CopyStoredSettings(kSchedCollSection, kSchedCollInfoKey));
     if (!fresh) return false;
     const bool manual = !fresh->IsScheduled();
-    if (manual != manual_ && !Runs().empty()) StopAll(true);
+    if (manual != manual_ && HasRuns()) StopAll(true);
     settings_.Reset(fresh.Detach());
     manual_ = manual;
     return true;
 }
 
-void CSchedCollDoc::SetPacketSink(CPacketSink* sink) {
-    // A sink handed back (a failed open) no longer calls into this document.
-    if (CPacketSink* old = GetPacketSink(); old && old != sink) {
-        std::lock_guard hub(CNotificationHub::Lock());
-        old->SetOwner(nullptr);
-    }
-    vexaBaseDoc::SetPacketSink(sink);
-    if (!sink) return;
-    sink->SetOwner(this);
-    sink->SetPacketCallback(&CSchedCollDoc::CollectPacket);
-    if (LoadSettings()) schedulingActive_ = true;
-}
-
 void CSchedCollDoc::OnSettingsApplied(const char*) {
     LoadSettings();
-    if (!manual_ && Runs().empty()) ScheduleNext();
+    ScheduleFirst();
 }
 
-void CSchedCollDoc::ScheduleFirst() {
-    if (!manual_ && Runs().empty()) ScheduleNext();
+std::unique_ptr<omScheduleObject> CSchedCollDoc::NewRun() {
+    return std::make_unique<omSchedCollObject>(static_cast<omSchedCollInfo*>(settings_->Clone()),
+                                               this);
 }
 
 void CSchedCollDoc::ScheduleNext() {
-    const bool automatic = IsAutomaticMode();
-    std::string failure;
-    if (schedulingActive_) {
-        auto run = std::make_unique<omSchedCollObject>(
-            static_cast<omSchedCollInfo*>(settings_->Clone()), this);
-        omSchedCollObject* made = run.get();
-        if (manual_) {
-            made->StartNow();
-            {
-                std::lock_guard guard(lock_);
-                if (stopping_) return;
-                runs_.push_back(std::move(run));
-            }
-            AddRunMessage(kRunningText, kStopManuallyText, made);
-        } else {
-            CCaptureAppContext* context = GetCaptureAppContext();
-            CTickNotificationSource* ticks =
-                context ? context->GetTickSource(CCaptureAppContext::kFixedTickSource) : nullptr;
-            bool refused = false;
-            {
-                std::lock_guard guard(lock_);
-                refused = stopping_;
-                if (!refused) runs_.push_back(std::move(run));
-            }
-            if (refused) return;
-            // Subscribed once it is in the list: its first tick may come at once.
-            if (made->ScheduleNext(ticks)) {
-                nextStart_ = made->StartTime();
-                if (!automatic) AddRunMessage(kScheduledText, TimeText(made->StartTime()), made);
-            } else {
-                schedulingActive_ = false;
-                failure = made->ErrorText();
-                std::unique_ptr<omSchedCollObject> failed;
-                TakeRun(made, failed);
-            }
-        }
+    if (!manual_) {
+        CScheduleDoc::ScheduleNext();
+        return;
     }
-    if (automatic && !schedulingActive_) {
-        FailAutomaticRun(FailureWithReason(kFailureText, failure));
+    if (!IsSchedulingActive()) {
+        if (IsAutomaticMode()) FailAutomaticRun(kFailureText);
+        return;
     }
+    std::unique_ptr<omScheduleObject> run = NewRun();
+    omScheduleObject* made = run.get();
+    made->StartNow();
+    if (AddRun(std::move(run))) AddRunMessage(kRunningText, kStopManuallyText, made);
 }
 
-bool CSchedCollDoc::StartRun(omSchedCollObject* run, std::string& failure) {
-    bool result = false;
-    std::string why = kFailureText;
-    if (CCaptureAppContext* context = GetCaptureAppContext()) {
-        result = run->OpenFile(kSchedCollExtension, context->GetTimeReference());
-        if (!result) why = OutputFolderFailure(*run, kOpenFailedText);
-    }
-    if (result && !IsCollecting()) {
-        OnStartCollect();
-        if (!IsCollecting()) {
-            run->AbortFile();
-            result = false;
-            why = FailureWithReason(kFailureText, "collecting cannot start");
-        }
-    }
-    if (result) {
-        std::lock_guard guard(lock_);
-        if (stopping_) {
-            result = false;
-            why = kFailureText;
-        } else {
-            running_.push_back(run);
-        }
-    }
-    schedulingActive_ = result;
-    failure = std::move(why);
-    return result;
-}
-
-bool CSchedCollDoc::OnRunStart(omScheduleObject& run) {
-    omSchedCollObject* own = Find(run);
-    std::string failure = kFailureText;
-    if (!own || !StartRun(own, failure)) {
-        if (IsAutomaticMode()) FailAutomaticRun(failure);
+bool CSchedCollDoc::OpenRun(omScheduleObject& run, std::string& failure) {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return false;
+    if (!static_cast<omSchedCollObject&>(run).OpenFile(kSchedCollExtension,
+                                                       context->GetTimeReference())) {
+        failure = OutputFolderFailure(run, kOpenFailedText);
         return false;
     }
-    if (IsAutomaticMode()) return true;
-    UpdateRunMessage(own, kRunningTillText, TimeText(own->EndTime()));
-    ScheduleNext();
     return true;
 }
 
-void CSchedCollDoc::OnRunEnd(omScheduleObject& run) {
-    omSchedCollObject* own = Find(run);
-    std::unique_ptr<omSchedCollObject> owned;
-    if (!own || !TakeRun(own, owned)) return;  // StopAll has it
-    RemoveRunMessage(own);
-    if (IsAutomaticMode()) {
-        // The file closed with its end mark is the run's whole result.
-        const std::string path = owned->FilePath();
-        const bool complete = owned->CloseFile();
-        owned.reset();
-        if (IsCollecting()) OnStopCollect();
-        if (complete) {
-            CloseMainWindow();
-        } else {
-            FailAutomaticRun("\"" + path + "\": " + kCloseFailedText);
-        }
-        return;
-    }
-    owned.reset();  // cancels the run and closes its file with the end mark
-    if (!IsCollecting()) return;
-    bool keep = false;
-    if (!manual_ && schedulingActive_) {
-        keep = !RunningRuns().empty() ||
-               nextStart_.load() - platform::UnixTimeSeconds() <= kKeepCollectingSeconds;
-    }
-    if (!keep) OnStopCollect();
+void CSchedCollDoc::AbortRun(omScheduleObject& run) {
+    static_cast<omSchedCollObject&>(run).AbortFile();
 }
 
-void CSchedCollDoc::OnRunFailed(omScheduleObject& run) {
-    const std::string error = run.ErrorText();
-    UpdateRunMessage(&run, error.empty() ? std::string(kFailureText) : error,
-                     TimeText(platform::UnixTimeSeconds()));
+std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
+    auto& collection = static_cast<omSchedCollObject&>(*run);
+    // The file closed with its end mark is the run's whole result.
+    const std::string path = collection.FilePath();
+    const bool complete = collection.CloseFile();
+    const int error = collection.FailureErrno();
+    // A failed write was told as it happened; an automatic run fails anyway.
+    const bool told = collection.MarkFailureTold() && !IsAutomaticMode();
+    run.reset();
+    return complete || told ? std::string() : FileFailure(path, kCloseFailedText, error);
 }
 
 void CSchedCollDoc::UpdateViewsOnTick() {
-    std::lock_guard guard(lock_);
-    for (omSchedCollObject* run : running_) run->WriteThrough();
+    ForEachRunning<omSchedCollObject>([this](omSchedCollObject& run) {
+        if (!run.WriteThrough() && run.WriteFailed() && !run.MarkFailureTold()) {
+            TellRunFailure(FileFailure(run.FilePath(), kWriteFailedText, run.FailureErrno()));
+        }
+    });
 }
 
 void CSchedCollDoc::CollectPacket(void* owner, CPacket* packet) {
-    auto* doc = static_cast<CSchedCollDoc*>(owner);
-    std::lock_guard guard(doc->lock_);
+    auto* doc = static_cast<CSchedCollDoc*>(static_cast<CScheduleDoc*>(owner));
     // A write that fails (a full disk) stops that file's writer; capture and
-    // the other runs carry on.
-    for (omSchedCollObject* run : doc->running_) run->WritePacket(packet);
-}
-
-void CSchedCollDoc::StopAll(bool removeLines) {
-    OnStopCollect();
-    std::vector<std::unique_ptr<omSchedCollObject>> runs;
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-        running_.clear();
-        runs.swap(runs_);
-    }
-    for (std::unique_ptr<omSchedCollObject>& run : runs) {
-        run->SetOwner(nullptr);
-        run->Cancel();
-        if (removeLines) RemoveRunMessage(run.get());
-        run.reset();
-    }
-    std::lock_guard guard(lock_);
-    stopping_ = false;
+    // the other runs carry on, and the user hears of it once.
+    doc->ForEachRunning<omSchedCollObject>([doc, packet](omSchedCollObject& run) {
+        if (!run.WritePacket(packet) && run.WriteFailed() && !run.MarkFailureTold()) {
+            doc->TellRunFailure(FileFailure(run.FilePath(), kWriteFailedText, run.FailureErrno()));
+        }
+    });
 }
 
 bool CSchedCollDoc::CanStartCollection() const {
-    std::lock_guard guard(const_cast<platform::RecursiveLock&>(lock_));
-    return manual_ && runs_.empty() && !HasReadOnlyContent() && !IsCollecting();
+    return manual_ && !HasRuns() && !HasReadOnlyContent() && !IsCollecting();
 }
 
 bool CSchedCollDoc::CanStopCollection() const { return manual_ && IsCollecting(); }
 
 void CSchedCollDoc::OnStartCollection() {
-    if (!manual_ || !Runs().empty()) return;
+    if (!manual_ || HasRuns()) return;
     ScheduleNext();
     const std::vector<omSchedCollObject*> runs = Runs();
     if (runs.empty()) return;
     std::string failure;
-    if (StartRun(runs.front(), failure)) return;
+    if (StartRun(*runs.front(), failure)) return;
     if (IsAutomaticMode()) {
         FailAutomaticRun(failure);
     } else {
@@ -265,35 +139,4 @@ bool CSchedCollDoc::TryBefore(wxEvent& event) {
         }
     }
     return CScheduleDoc::TryBefore(event);
-}
-
-bool CSchedCollDoc::OnCloseDocument() {
-    SetClosing();
-    schedulingActive_ = false;
-    StopAll(false);
-    if (CPacketSink* sink = GetPacketSink()) {
-        vexaBaseDoc::SetPacketSink(nullptr);
-        sink->Close();
-    }
-    return vexaBaseDoc::OnCloseDocument();
-}
-
-std::vector<omSchedCollObject*> CSchedCollDoc::Runs() {
-    std::lock_guard guard(lock_);
-    return RunPointers(runs_);
-}
-
-std::vector<omSchedCollObject*> CSchedCollDoc::RunningRuns() {
-    std::lock_guard guard(lock_);
-    return running_;
-}
-
-omSchedCollObject* CSchedCollDoc::Find(const omScheduleObject& run) {
-    std::lock_guard guard(lock_);
-    return FindRun(runs_, run);
-}
-
-bool CSchedCollDoc::TakeRun(omSchedCollObject* run, std::unique_ptr<omSchedCollObject>& owned) {
-    std::lock_guard guard(lock_);
-    return TakeOwnedRun(runs_, running_, run, owned);
 }

@@ -4,15 +4,30 @@
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
+#include <system_error>
+
 #include "capture/gui/capture_app_context.h"
+#include "capture/notification_hub.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/window_view.h"
+#include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/schedule_output_folder.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(CScheduleDoc, wxDocument);
 
-CScheduleDoc::CScheduleDoc() {
+namespace {
+
+// The document keeps collecting between two runs that are this close,
+// instead of leaving and joining the packet sources again.
+constexpr int64_t kKeepCollectingSeconds = 30;
+
+}  // namespace
+
+CScheduleDoc::CScheduleDoc(const RunTexts& texts)
+    : texts_(texts), link_(std::make_shared<Link>(Link{this})) {
     const auto disable = [](wxUpdateUIEvent& event) { event.Enable(false); };
     Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSave));
     Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSaveAs));
@@ -20,9 +35,193 @@ CScheduleDoc::CScheduleDoc() {
     Bind(wxEVT_UPDATE_UI, disable, wxID_SAVEAS);
 }
 
+CScheduleDoc::~CScheduleDoc() { link_->doc = nullptr; }
+
 bool CScheduleDoc::IsAutomaticMode() const {
     const CCaptureAppContext* context = GetCaptureAppContext();
     return context && context->IsAutomaticMode();
+}
+
+void CScheduleDoc::SetPacketSink(CPacketSink* sink) {
+    if (CPacketSink* old = GetPacketSink(); old && old != sink) {
+        std::lock_guard hub(CNotificationHub::Lock());
+        old->SetOwner(nullptr);
+    }
+    vexaBaseDoc::SetPacketSink(sink);
+    if (!sink) return;
+    sink->SetOwner(this);
+    sink->SetPacketCallback(PacketCallback());
+    if (LoadSettings()) schedulingActive_ = true;
+}
+
+void CScheduleDoc::ScheduleFirst() {
+    // Report and list files that a run which crashed was writing stay behind
+    // as temporary files in the output folder.
+    platform::RemoveStaleTemporaryFiles(
+        ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
+    if (!IsManual() && !HasRuns()) ScheduleNext();
+}
+
+void CScheduleDoc::ScheduleNext() {
+    const bool automatic = IsAutomaticMode();
+    std::string failure;
+    if (schedulingActive_) {
+        std::unique_ptr<omScheduleObject> run = NewRun();
+        omScheduleObject* made = run.get();
+        CCaptureAppContext* context = GetCaptureAppContext();
+        CTickNotificationSource* ticks =
+            context ? context->GetTickSource(CCaptureAppContext::kFixedTickSource) : nullptr;
+        if (!AddRun(std::move(run))) return;
+        // Subscribed once it is in the list: its first tick may come at once.
+        if (made->ScheduleNext(ticks)) {
+            nextStart_ = made->StartTime();
+            if (!automatic) AddRunMessage(texts_.scheduled, TimeText(made->StartTime()), made);
+        } else {
+            schedulingActive_ = false;
+            failure = made->ErrorText();
+            std::unique_ptr<omScheduleObject> failed;
+            TakeRun(*made, failed);
+        }
+    }
+    if (automatic && !schedulingActive_) {
+        FailAutomaticRun(FailureWithReason(texts_.failure, failure));
+    }
+}
+
+bool CScheduleDoc::StartRun(omScheduleObject& run, std::string& failure) {
+    std::string why = texts_.failure;
+    bool result = OpenRun(run, why);
+    if (result && !IsCollecting()) {
+        OnStartCollect();
+        if (!IsCollecting()) {
+            AbortRun(run);
+            result = false;
+            why = FailureWithReason(texts_.failure, "collecting cannot start");
+        }
+    }
+    if (result) {
+        std::lock_guard guard(lock_);
+        if (stopping_) {
+            result = false;
+            why = texts_.failure;
+        } else {
+            running_.push_back(&run);
+        }
+    }
+    schedulingActive_ = result;
+    failure = std::move(why);
+    return result;
+}
+
+bool CScheduleDoc::OnRunStart(omScheduleObject& run) {
+    std::string failure = texts_.failure;
+    if (!HoldsRun(run) || !StartRun(run, failure)) {
+        if (IsAutomaticMode()) FailAutomaticRun(failure);
+        return false;
+    }
+    if (IsAutomaticMode()) return true;
+    UpdateRunMessage(&run, texts_.runningTill, TimeText(run.EndTime()));
+    ScheduleNext();
+    return true;
+}
+
+void CScheduleDoc::OnRunEnd(omScheduleObject& run) {
+    std::unique_ptr<omScheduleObject> owned;
+    if (!TakeRun(run, owned)) return;  // StopAll has it
+    RemoveRunMessage(&run);
+    const std::string failure = FinishRun(std::move(owned));
+    if (IsAutomaticMode()) {
+        if (IsCollecting()) OnStopCollect();
+        if (failure.empty()) {
+            CloseMainWindow();
+        } else {
+            FailAutomaticRun(failure);
+        }
+        return;
+    }
+    if (!failure.empty()) TellRunFailure(failure);
+    if (!IsCollecting()) return;
+    bool keep = false;
+    if (!IsManual() && schedulingActive_) {
+        keep = !RunsAs<omScheduleObject>(true).empty() ||
+               nextStart_.load() - platform::UnixTimeSeconds() <= kKeepCollectingSeconds;
+    }
+    if (!keep) OnStopCollect();
+}
+
+void CScheduleDoc::OnRunFailed(omScheduleObject& run) {
+    const std::string error = run.ErrorText();
+    UpdateRunMessage(&run, error.empty() ? std::string(texts_.failure) : error,
+                     TimeText(platform::UnixTimeSeconds()));
+}
+
+void CScheduleDoc::StopAll(bool removeLines) {
+    if (IsCollecting()) OnStopCollect();
+    std::vector<std::unique_ptr<omScheduleObject>> runs;
+    std::vector<omScheduleObject*> running;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        running.swap(running_);
+        runs.swap(runs_);
+    }
+    for (std::unique_ptr<omScheduleObject>& run : runs) {
+        run->SetOwner(nullptr);
+        run->Cancel();
+        if (removeLines) RemoveRunMessage(run.get());
+        if (std::find(running.begin(), running.end(), run.get()) != running.end()) {
+            const std::string failure = FinishRun(std::move(run));
+            if (!failure.empty()) TellRunFailure(failure);
+        } else {
+            run.reset();
+        }
+    }
+    std::lock_guard guard(lock_);
+    stopping_ = false;
+}
+
+void CScheduleDoc::EndRuns() {
+    schedulingActive_ = false;
+    StopAll();
+}
+
+bool CScheduleDoc::OnCloseDocument() {
+    SetClosing();
+    EndRuns();
+    if (CPacketSink* sink = GetPacketSink()) {
+        vexaBaseDoc::SetPacketSink(nullptr);
+        sink->Close();
+    }
+    return vexaBaseDoc::OnCloseDocument();
+}
+
+bool CScheduleDoc::AddRun(std::unique_ptr<omScheduleObject> run) {
+    std::lock_guard guard(lock_);
+    if (stopping_) return false;
+    runs_.push_back(std::move(run));
+    return true;
+}
+
+bool CScheduleDoc::HasRuns() const {
+    std::lock_guard guard(lock_);
+    return !runs_.empty();
+}
+
+bool CScheduleDoc::HoldsRun(const omScheduleObject& run) const {
+    std::lock_guard guard(lock_);
+    return std::any_of(runs_.begin(), runs_.end(),
+                       [&run](const auto& own) { return own.get() == &run; });
+}
+
+bool CScheduleDoc::TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned) {
+    std::lock_guard guard(lock_);
+    std::erase(running_, &run);
+    const auto it = std::find_if(runs_.begin(), runs_.end(),
+                                 [&run](const auto& own) { return own.get() == &run; });
+    if (it == runs_.end()) return false;
+    owned = std::move(*it);
+    runs_.erase(it);
+    return true;
 }
 
 std::string CScheduleDoc::TimeText(int64_t when) { return schedule_time::FormatLocal(when, "%c"); }
@@ -63,6 +262,24 @@ void CScheduleDoc::BroadcastMessage(wxView* sender, int hint, const CDisplayMess
     }
 }
 
+void CScheduleDoc::TellRunFailure(const std::string& why) {
+    if (!IsAutomaticMode()) RunFailureTeller()(why);
+}
+
+std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {
+    return [link = link_](const std::string& why) {
+        if (!wxTheApp) return;
+        wxTheApp->CallAfter([link, why] {
+            if (link->doc) {
+                link->doc->AddRunMessage(why, TimeText(platform::UnixTimeSeconds()), nullptr);
+            }
+            if (CCaptureAppContext* context = GetCaptureAppContext()) {
+                context->ReportCaptureProblem(why);
+            }
+        });
+    };
+}
+
 void CScheduleDoc::DeliverPending() {
     for (;;) {
         Pending next;
@@ -81,8 +298,13 @@ void CScheduleDoc::FailAutomaticRun(const std::string& why) {
     CloseMainWindow();
 }
 
-std::string CScheduleDoc::FailureWithReason(const char* failure, const std::string& reason) {
-    return reason.empty() ? std::string(failure) : std::string(failure) + ": " + reason;
+std::string CScheduleDoc::FailureWithReason(const std::string& failure, const std::string& reason) {
+    return reason.empty() ? failure : failure + ": " + reason;
+}
+
+std::string CScheduleDoc::FileFailure(const std::string& path, const char* what, int error) {
+    return FailureWithReason("\"" + path + "\": " + what,
+                             error ? std::generic_category().message(error) : std::string());
 }
 
 std::string CScheduleDoc::OutputFolderFailure(const omScheduleObject& run, const char* what) {

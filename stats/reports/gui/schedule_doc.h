@@ -1,31 +1,74 @@
 #pragma once
 
-#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/gui/capture_doc_base.h"
+#include "capture/packet_sink.h"
 #include "foundation/ui/message_list.h"
+#include "platform/recursive_lock.h"
 #include "stats/reports/schedule_object.h"
 
 // The base of the documents that run on a weekly schedule (reports, scheduled
-// collections): it hears of each run's start, end and failure and shows one
-// status line per run in its message views (view hint 14, the run as the
-// row's key). Save and Save As are always disabled.
+// collections). It owns the runs and their life cycle: it plans the next run
+// on tick source 1, starts a run when it is due (the document then collects),
+// ends it, and ends every run when the document closes; it shows one status
+// line per run in its message views (view hint 14, the run as the row's key).
+// What a run writes is the derived document's: it opens it when the run
+// starts, undoes that when collecting cannot start, and finishes it when the
+// run ends. In automatic mode the document makes one run and closes the main
+// window when it ends. Save and Save As are always disabled.
 //
-// Run messages may arise on the tick thread; they reach the views on the UI
-// thread in the order they were raised.
+// Threads: runs start and end on the tick thread (hub lock held), packets
+// arrive on capture threads (hub lock held); the document's lock guards the
+// run lists. A run leaves the running list under the lock before it is
+// finished, so no packet reaches it meanwhile. Cancelling a run waits for the
+// hub, so it is never done under the document's lock. Run messages may arise
+// on the tick thread; they reach the views on the UI thread in the order they
+// were raised.
 class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
   public:
-    CScheduleDoc();
+    // The words of the run lines.
+    struct RunTexts {
+        const char* scheduled = "";    // the run waits for its start
+        const char* runningTill = "";  // the run collects until its end
+        const char* failure = "";      // the run could not be made or started
+    };
 
-    // omScheduleOwner: by default a run is refused and nothing is shown.
-    bool OnRunStart(omScheduleObject& run) override { return false; }
-    void OnRunEnd(omScheduleObject& run) override {}
-    void OnRunFailed(omScheduleObject& run) override {}
+    explicit CScheduleDoc(const RunTexts& texts);
+    ~CScheduleDoc() override;
+
+    // Reads the document's settings from its sink; false when they are not
+    // there.
+    virtual bool LoadSettings() { return false; }
+    // Manual mode: runs start and stop by hand, none is planned.
+    virtual bool IsManual() const { return false; }
+    // Makes the next run on tick source 1 while scheduling is active.
+    virtual void ScheduleNext();
+    // The view's first messages: the temporary files that a crash left in the
+    // output folder go, then the first run is made when there is none and
+    // the document plans its runs.
+    void ScheduleFirst();
+    // Opens what the run writes and makes sure the document collects;
+    // scheduling stays active only when both succeeded. `failure` is told why
+    // a start failed.
+    bool StartRun(omScheduleObject& run, std::string& failure);
+    // Stops collecting and ends every run: a running one is finished, the
+    // others are dropped; `removeLines` also takes away their lines.
+    void StopAll(bool removeLines = false);
+
+    bool IsSchedulingActive() const { return schedulingActive_.load(); }
+    int64_t NextStart() const { return nextStart_.load(); }
+
+    // omScheduleOwner (tick thread).
+    bool OnRunStart(omScheduleObject& run) override;
+    void OnRunEnd(omScheduleObject& run) override;
+    void OnRunFailed(omScheduleObject& run) override;
     bool IsAutomaticMode() const override;
 
     void AddRunMessage(const std::string& text, const std::string& text2,
@@ -36,18 +79,71 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // Nothing in automatic mode; otherwise the views but the sender get the
     // hint with the message (on the UI thread).
     void BroadcastMessage(wxView* sender, int hint, const CDisplayMessage& message);
+    // Tells the user why a run's output failed: a line in the document's
+    // window and a message box, shown on the UI thread (called on any
+    // thread). Nothing in automatic mode, where the run fails instead.
+    void TellRunFailure(const std::string& why);
 
-    // vexaBaseDoc.
-    bool AllowsAutoStart() override { return true; }
-    int GetTickSource() override { return 1; }
-    bool SupportsSettingsApply() override { return false; }
+    // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
+    // back (a failed open) no longer calls into the document.
+    void SetPacketSink(CPacketSink* sink) override;
+    bool AllowsAutoStart() override { return IsManual(); }
+    int GetTickSource() override { return 0; }
+    bool SupportsSettingsApply() override { return true; }
 
-    // wxDocument: a schedule document is never saved.
+    // wxDocument: a schedule document is never saved; closing ends its runs.
     bool Save() override { return false; }
     bool SaveAs() override { return false; }
     bool IsModified() const override { return false; }
+    bool OnCloseDocument() override;
 
   protected:
+    // The schedule part of the document's settings.
+    virtual const omScheduleInfo& ScheduleSettings() const = 0;
+    // A new run of the document's settings.
+    virtual std::unique_ptr<omScheduleObject> NewRun() = 0;
+    // Opens what a starting run writes; false with `failure` (preset to the
+    // failure text) told why.
+    virtual bool OpenRun(omScheduleObject& run, std::string& failure) = 0;
+    // Undoes OpenRun for a run that cannot collect.
+    virtual void AbortRun(omScheduleObject& run) = 0;
+    // Completes a run that has collected and no longer belongs to the
+    // document; the failure of its output, or empty.
+    virtual std::string FinishRun(std::unique_ptr<omScheduleObject> run) = 0;
+    // The sink's packet callback; its owner is this document as CScheduleDoc.
+    virtual CPacketSink::PacketCallback PacketCallback() const = 0;
+
+    // Ends every run without a close (a document deleted after a failed
+    // open); the derived document's destructor calls it.
+    void EndRuns();
+    // Adds the run to the document's runs; false (the run deleted) while
+    // StopAll takes them away.
+    bool AddRun(std::unique_ptr<omScheduleObject> run);
+    // Every live run or every running one, as the derived document's type
+    // (copies taken under the lock).
+    template <class Run>
+    std::vector<Run*> RunsAs(bool runningOnly) {
+        std::lock_guard guard(lock_);
+        std::vector<Run*> runs;
+        if (runningOnly) {
+            for (omScheduleObject* run : running_) runs.push_back(static_cast<Run*>(run));
+        } else {
+            for (const auto& run : runs_) runs.push_back(static_cast<Run*>(run.get()));
+        }
+        return runs;
+    }
+    bool HasRuns() const;
+    // Whether the run is one of the document's runs.
+    bool HoldsRun(const omScheduleObject& run) const;
+    // Calls `visit` with every running run under the document's lock (capture
+    // threads).
+    template <class Run, class Visit>
+    void ForEachRunning(Visit visit) {
+        std::lock_guard guard(lock_);
+        for (omScheduleObject* run : running_) visit(*static_cast<Run*>(run));
+    }
+    const RunTexts& Texts() const { return texts_; }
+
     // The local time formatted for the messages ("%c").
     static std::string TimeText(int64_t when);
     // Automatic mode: the program ends with the main window.
@@ -58,49 +154,72 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // "\"<the run's output folder>\": <what>", the reason of a failure there.
     static std::string OutputFolderFailure(const omScheduleObject& run, const char* what);
     // "<failure>: <reason>", or the failure alone when there is no reason.
-    static std::string FailureWithReason(const char* failure, const std::string& reason);
-
-    // The runs a document owns, as pointers; the caller holds its lock.
-    template <class Run>
-    static std::vector<Run*> RunPointers(const std::vector<std::unique_ptr<Run>>& runs) {
-        std::vector<Run*> pointers;
-        for (const auto& run : runs) pointers.push_back(run.get());
-        return pointers;
-    }
-    // The owned run that is `run`, or null.
-    template <class Run>
-    static Run* FindRun(const std::vector<std::unique_ptr<Run>>& runs, const omScheduleObject& run) {
-        for (const auto& own : runs) {
-            if (own.get() == &run) return own.get();
-        }
-        return nullptr;
-    }
-    // Takes the run out of the owned and the running runs; false when it was
-    // not owned.
-    template <class Run>
-    static bool TakeOwnedRun(std::vector<std::unique_ptr<Run>>& runs, std::vector<Run*>& running,
-                        Run* run, std::unique_ptr<Run>& owned) {
-        std::erase(running, run);
-        const auto it = std::find_if(runs.begin(), runs.end(),
-                                     [run](const auto& own) { return own.get() == run; });
-        if (it == runs.end()) return false;
-        owned = std::move(*it);
-        runs.erase(it);
-        return true;
-    }
+    static std::string FailureWithReason(const std::string& failure, const std::string& reason);
+    // "\"<path>\": <what>: <the system's words for `error`>" (no reason for 0).
+    static std::string FileFailure(const std::string& path, const char* what, int error);
+    // Tells as TellRunFailure does, for a run that outlives the document (a
+    // report the worker writes): once the document is gone, only the message
+    // box is shown. Called on any thread.
+    std::function<void(const std::string& why)> RunFailureTeller();
 
   private:
+    // What a teller finds of the document: cleared when the document goes
+    // (both on the UI thread).
+    struct Link {
+        CScheduleDoc* doc = nullptr;
+    };
     struct Pending {
         wxView* sender = nullptr;
         int hint = 0;
         CDisplayMessage message;
     };
 
+    // Takes the run out of both lists; false when it was in neither.
+    bool TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned);
     // Hands the queued messages to the views (UI thread).
     void DeliverPending();
 
+    RunTexts texts_;
+    mutable platform::RecursiveLock lock_;
+    std::vector<std::unique_ptr<omScheduleObject>> runs_;
+    std::vector<omScheduleObject*> running_;
+    std::atomic<bool> schedulingActive_{false};
+    std::atomic<int64_t> nextStart_{0};
+    // Set while StopAll takes the runs away: a run starting meanwhile on the
+    // tick thread is refused and makes no next run.
+    bool stopping_ = false;
+
     std::mutex pendingLock_;
     std::deque<Pending> pending_;
+    std::shared_ptr<Link> link_;
 
     wxDECLARE_ABSTRACT_CLASS(CScheduleDoc);
+};
+
+// A schedule document whose runs are `Run`s of settings of type `Info`, which
+// the document keeps a copy of.
+template <class Run, class Info>
+class CScheduleDocOf : public CScheduleDoc {
+  public:
+    explicit CScheduleDocOf(const RunTexts& texts) : CScheduleDoc(texts), settings_(new Info()) {}
+
+    const Info& Settings() const { return *settings_; }
+    const omScheduleInfo& ScheduleSettings() const override { return *settings_; }
+    // Every live run and the running ones (copies taken under the lock).
+    std::vector<Run*> Runs() { return RunsAs<Run>(false); }
+    std::vector<Run*> RunningRuns() { return RunsAs<Run>(true); }
+
+  protected:
+    // A copy of the settings stored as `key` in the sink's `section`; null
+    // when they are not there.
+    Info* CopyStoredSettings(const char* section, const char* key) const {
+        CPacketSink* sink = GetPacketSink();
+        omDir stored;
+        if (!sink || !sink->Settings().FindSubDir(section, stored)) return nullptr;
+        const auto* value =
+            static_cast<const Info*>(stored.FindNamedValue(key, &Info::CreateInstance));
+        return value ? static_cast<Info*>(value->Clone()) : nullptr;
+    }
+
+    omRef<Info> settings_;
 };

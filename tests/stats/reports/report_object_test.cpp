@@ -129,6 +129,37 @@ TEST_F(ReportRunTest, FlagsWithoutOutputWriteTextAndAnUnwrittenRunLeavesNoFile) 
     EXPECT_FALSE(fs::exists(folder_ + "/Net 1970-01-01 00h00.htm"));
 }
 
+// Reports of the same name (same prefix, folder and minute: two report
+// generators, two unattended runs) never take each other's place, nor that
+// of a file already there: each gets the first counter free for all of its
+// files, and its chart images are named after it.
+TEST_F(ReportRunTest, ReportsOfTheSameMinuteGetNamesOfTheirOwn) {
+    fs::create_directories(folder_);
+    std::ofstream(folder_ + "/Net 1970-01-01 00h00.htm") << "earlier";
+    const uint32_t flags = 0x7F | kReportText | kReportHtml;
+    omReportObject first(Settings(folder_, flags), nullptr);
+    omReportObject second(Settings(folder_, flags), nullptr);
+    ASSERT_TRUE(first.OpenReportFiles());
+    ASSERT_TRUE(second.OpenReportFiles());
+    EXPECT_EQ(first.BaseName(), "Net 1970-01-01 00h00 (2)");
+    EXPECT_EQ(second.BaseName(), "Net 1970-01-01 00h00 (3)");
+    first.Facts().computerName = "first-pc";
+    ASSERT_TRUE(second.WriteReport());
+    ASSERT_TRUE(first.WriteReport());
+
+    EXPECT_EQ(ReadFile(folder_ + "/Net 1970-01-01 00h00.htm"), "earlier");
+    EXPECT_FALSE(fs::exists(folder_ + "/Net 1970-01-01 00h00.txt"))
+        << "the name whose HTML file is taken is left whole";
+    for (const char* name : {"(2)", "(3)"}) {
+        for (const char* extension : {".txt", ".htm"}) {
+            const std::string path = folder_ + "/Net 1970-01-01 00h00 " + name + extension;
+            EXPECT_TRUE(fs::exists(path)) << path;
+        }
+    }
+    EXPECT_NE(ReadFile(folder_ + "/Net 1970-01-01 00h00 (2).htm").find("first-pc"),
+              std::string::npos);
+}
+
 TEST_F(ReportRunTest, HtmlCopiesSupportFilesButNeverReplacesThem) {
     const std::string support = folder_ + "/program";
     fs::create_directories(support);

@@ -10,36 +10,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/ui/gui/settings_manager_dlg.h"
-#include "foundation/ui/settings_manager.h"
 #include "stats/reports/gui/dlg_rep_content_settings.h"
 #include "stats/reports/gui/dlg_report_settings.h"
 #include "stats/reports/report_info.h"
 #include "stats/reports/report_object.h"
 #include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_sink.h"
-#include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/reports/gui/settings_page_test.h"
 
 namespace {
 
 // The report page in the settings dialog, over empty settings.
-class ReportPage : public testing::Test {
+class ReportPage : public SettingsPageTest<CDlgReportSettings> {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(manager_.RegisterPage(page_));
-        ASSERT_TRUE(manager_.AddVisiblePage(CDlgReportSettings::kKey, true));
-        manager_.SetInputTree(omDir());
-        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
-        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
-        PumpEvents();
-        ASSERT_TRUE(page_.HasWindow());
-    }
-    void TearDown() override {
-        if (manager_.IsInitialised()) dialog_->OnCancel();
-        PumpEvents();
-        if (omDir* tree = TestApp().GetSettingsTree()) tree->RemoveSubDir(CDlgReportSettings::kKey);
-    }
-
     const omReportInfo* Stored(const omDir& dir) {
         return static_cast<const omReportInfo*>(
             dir.FindNamedValue(CDlgReportSettings::kValueKey, &omReportInfo::CreateInstance));
@@ -48,11 +31,6 @@ class ReportPage : public testing::Test {
         EXPECT_TRUE(page_.ApplyChanges());
         return Stored(page_.SettingsDir());
     }
-
-    CDlgReportSettings page_;
-    omSettingsManager manager_;
-    omSettingsDlg* dialog_ = nullptr;
-    std::vector<uint32_t> messages_;
 };
 
 TEST_F(ReportPage, NewPageShowsTheReportDefaults) {
@@ -154,30 +132,7 @@ TEST_F(ReportPage, TextLimitsCountCharactersNotBytes) {
 }
 
 // The report content page in the settings dialog, over empty settings.
-class ReportContentPage : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(manager_.RegisterPage(page_));
-        ASSERT_TRUE(manager_.AddVisiblePage(CDlgRepContentSettings::kKey, true));
-        manager_.SetInputTree(omDir());
-        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
-        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
-        PumpEvents();
-        ASSERT_TRUE(page_.HasWindow());
-    }
-    void TearDown() override {
-        if (manager_.IsInitialised()) dialog_->OnCancel();
-        PumpEvents();
-        if (omDir* tree = TestApp().GetSettingsTree()) {
-            tree->RemoveSubDir(CDlgRepContentSettings::kKey);
-        }
-    }
-
-    CDlgRepContentSettings page_;
-    omSettingsManager manager_;
-    omSettingsDlg* dialog_ = nullptr;
-    std::vector<uint32_t> messages_;
-};
+using ReportContentPage = SettingsPageTest<CDlgRepContentSettings>;
 
 TEST_F(ReportContentPage, SlotsKeepTheirColumnsAndAnEnabledEmptySlotIsRefused) {
     wxGrid* grid = page_.GetGrid();

@@ -1,19 +1,13 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <wx/weakref.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "capture/capture_manager.h"
 #include "capture/notification_hub.h"
-#include "capture/packet_sink.h"
-#include "foundation/ui/gui/message_view.h"
-#include "platform/capture/replay_file.h"
 #include "platform/clock.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
@@ -22,8 +16,7 @@
 #include "stats/reports/report_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
-#include "tests/shared_captures.h"
-#include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/reports/gui/schedule_window_test.h"
 #include "tests/stats/reports/report_test_support.h"
 #include "tests/stats/stat_test_support.h"
 
@@ -38,63 +31,14 @@ std::string ReadFile(const fs::path& path) {
     return out.str();
 }
 
-// Counts the main-window closes an automatic-mode document asks for.
-class CountingReportDoc : public CReportDoc {
-  public:
-    int closes = 0;
+using CountingReportDoc = CountingDoc<CReportDoc>;
 
+// A report generator over a replayed capture: one module of L2 addresses
+// with their sent packets, sorted descending.
+class ReportWindow : public ScheduleWindowTest<CReportDoc, CReportSink, CReportView> {
   protected:
-    void CloseMainWindow() override { ++closes; }
-};
-
-// A report generator over a replayed capture: the capture manager opens the
-// file as adapter 0, which the sink's settings mark active; one module of L2
-// addresses with their sent packets, sorted descending.
-class ReportWindow : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(SharedCapturesPresent());
-        root_ = fs::temp_directory_path() / ("vexa-report-gui-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ReportsTestApp& app = TestApp();
-        CaptureManagerOptions options;
-        options.capture.replayFiles = {SharedCapture(kCapture)};
-        ASSERT_TRUE(app.captureManager.Init(
-            {app.registry, *app.linkFinder, nullptr, app.time.Scale()}, options));
-        std::string error;
-        replay_ = platform::ReplayFile::Load(SharedCapture(kCapture), &error);
-        ASSERT_TRUE(replay_) << error;
-        TestApp().ResetRecords();
-    }
-
-    void TearDown() override {
-        if (docAlive_) docAlive_->GetFirstView()->GetFrame()->Close(true);
-        PumpEvents();
-        EXPECT_FALSE(docAlive_) << "the document went with its frame";
-        for (const auto& post : TestApp().worker) {
-            if (post.message == kWriteReportMessage) {
-                delete static_cast<omReportObject*>(post.lParam);
-            }
-        }
-        TestApp().ResetRecords();
-        TestApp().captureManager.Shutdown();
-        TestApp().automaticMode = false;
-        fs::remove_all(root_);
-    }
-
     void Open(CReportDoc* doc, const std::string& directory, int every = 60, int forMinutes = 60) {
-        ReportsTestApp& app = TestApp();
-        sink_ = std::make_unique<CReportSink>();
-        CReportSink* sink = sink_.get();
-        const uint32_t bit = app.registry.AllocateSinkBit();
-        ASSERT_NE(bit, 0u);
-        sink->SetFilterBit(bit);
-        omDir settings;
-        ASSERT_TRUE(settings.Reset());
-        omDir sources = settings.GetOrCreateSubDir(kSinkSourcesKey);
-        const CDeviceInfo* device = app.captureManager.Sources().at(0)->GetDeviceInfo();
-        sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText))
-            .SetInt(kSinkActiveKey, 1);
+        omDir settings = SinkSettings();
         omScheduleSettings s = omReportInfo().Schedule();
         s.directory = directory;
         s.name = "Net";
@@ -108,29 +52,7 @@ class ReportWindow : public testing::Test {
         omDir content = settings.GetOrCreateSubDir(kReportContentSection);
         content.SetString(kStatModuleKey, "L2AddrStat");
         report_test::AddColumns(content, {{2, 0, 0}, {6, kReportSortDescending, 0x0209}});
-        sink->SetSettings(settings);
-
-        doc->SetDocumentTemplate(app.templates.at(SinkDocumentKind::kReport));
-        app.docManager->AddDocument(doc);
-        doc->SetPacketSink(sink);
-        ASSERT_TRUE(doc->OnNewDocument());
-        auto* view = new CReportView();
-        view->SetDocument(doc);
-        ASSERT_TRUE(view->OnCreate(doc, 0));
-        view->OnInitialUpdate();
-        doc_ = doc;
-        docAlive_ = doc_;
-        PumpEvents();
-    }
-
-    CMessageView& View() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }
-    omMessageList& Messages() { return const_cast<omMessageList&>(View().GetMessages()); }
-
-    std::string Line(long row) {
-        CUGCell cell;
-        std::string text;
-        if (Messages().GetCell(0, row, &cell) == kUgSuccess) cell.GetTextCopy(text);
-        return text;
+        OpenDocument(settings, doc);
     }
 
     // The packets the run's module has counted (every frame has an L2 sender);
@@ -145,13 +67,6 @@ class ReportWindow : public testing::Test {
         }
         return sent;
     }
-
-    static constexpr const char* kCapture = "bgp-4byte-asn.pcap";
-    fs::path root_;
-    std::shared_ptr<const platform::ReplayFile> replay_;
-    std::unique_ptr<CReportSink> sink_;  // the sink view's in the program
-    CReportDoc* doc_ = nullptr;
-    wxWeakRef<wxDocument> docAlive_;
 };
 
 TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) {
@@ -210,7 +125,7 @@ TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
     std::ofstream(root_ / "file") << "x";
     Open(new CountingReportDoc(), (root_ / "file" / "below").string());
     ASSERT_EQ(doc_->Runs().size(), 1u);
-    omReportObject* run = static_cast<CReportDoc*>(doc_)->Runs().front();
+    omReportObject* run = doc_->Runs().front();
     ASSERT_EQ(Messages().GetNumRows(), 1);
     EXPECT_EQ(Line(0), CReportDoc::kScheduledText);
 
@@ -218,7 +133,7 @@ TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
     ASSERT_TRUE(WaitFor([&] {
         return Messages().GetNumRows() == 1 && Line(0) == omReportObject::kOpenFailedText;
     }));
-    auto* doc = static_cast<CReportDoc*>(doc_);
+    CReportDoc* doc = doc_;
     EXPECT_FALSE(doc->IsSchedulingActive());
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_EQ(doc->Runs().size(), 1u) << "the failed run stays until the document closes";
@@ -255,7 +170,7 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     EXPECT_EQ(ReadFile(finished), "a finished report");
     held.Remove();
 
-    auto* doc = static_cast<CReportDoc*>(doc_);
+    CReportDoc* doc = doc_;
     ASSERT_EQ(doc->Runs().size(), 1u);
     omReportObject* run = doc->Runs().front();
     clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
@@ -272,6 +187,42 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(fs::exists(base + ".txt"));
     EXPECT_TRUE(fs::exists(base + ".htm"));
+}
+
+// A report that cannot be written (its folder gone) is told with the
+// system's reason: a line in the window and one message box.
+TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    TestApp().captureProblems.clear();
+    Open(new CountingReportDoc(), root_.string(), 60, 10);
+    CReportDoc* doc = doc_;
+    ASSERT_EQ(doc->Runs().size(), 1u);
+    omReportObject* run = doc->Runs().front();
+    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    clock.Advance((run->EndTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
+    TestApp().worker.clear();
+
+    fs::remove_all(root_);
+    CReportDoc::WriteRun(run);  // the worker's job
+    PumpEvents();
+    const std::string why =
+        "\"" + root_.string() + "\": Failed to write report file: No such file or directory";
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    bool shown = false;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) shown |= Line(row) == why;
+    EXPECT_TRUE(shown) << "a line in the report's window";
+}
+
+// Settings that leave the folder to the default (an empty folder) have the
+// stale temporary files go from the default folder, where the reports are.
+TEST_F(ReportWindow, StaleTemporaryFilesGoFromTheDefaultFolderToo) {
+    const fs::path stale = UseDefaultOutputFolder() / "Net 2024-03-05 09h00.htm.~vexaAbC123";
+    std::ofstream(stale) << "half a report";
+    Open(new CountingReportDoc(), "");
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 // Whether collecting goes on when a run ends: while another run runs, or the
@@ -292,7 +243,7 @@ TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {
         };
         TestApp().ResetRecords();
         Open(new CountingReportDoc(), root_.string(), c.every, c.forMinutes);
-        auto* doc = static_cast<CReportDoc*>(doc_);
+        CReportDoc* doc = doc_;
         ASSERT_EQ(doc->Runs().size(), 1u);
         omReportObject* first = doc->Runs().front();
         const int64_t firstEnd = first->StartTime() + c.forMinutes * 60;
@@ -320,13 +271,7 @@ TEST_F(ReportWindow, CollectingGoesOnOnlyWhileARunNeedsIt) {
         ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
         PumpEvents();
         EXPECT_EQ(doc->IsCollecting(), c.collectingAfterFirstEnd);
-        doc_->GetFirstView()->GetFrame()->Close(true);
-        PumpEvents();
-        EXPECT_FALSE(docAlive_);
-        for (const auto& post : TestApp().worker) {
-            delete static_cast<omReportObject*>(post.lParam);
-        }
-        TestApp().ResetRecords();
+        CloseDocument();
     }
 }
 

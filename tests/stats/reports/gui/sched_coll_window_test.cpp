@@ -1,27 +1,23 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/resource.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "capture/capture_manager.h"
-#include "capture/packet_sink.h"
 #include "capture/replay_road.h"
-#include "foundation/ui/gui/message_view.h"
-#include "foundation/ui/gui/settings_manager_dlg.h"
-#include "foundation/ui/settings_manager.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/replay_capture_adapter.h"
-#include "platform/capture/replay_file.h"
 #include "platform/clock.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
@@ -29,92 +25,52 @@
 #include "stats/reports/gui/sched_coll_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
-#include "tests/shared_captures.h"
-#include "tests/stats/reports/gui/reports_test_app.h"
+#include "tests/stats/reports/gui/schedule_window_test.h"
+#include "tests/stats/reports/gui/settings_page_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Counts the main-window closes an automatic-mode document asks for.
-class CountingSchedCollDoc : public CSchedCollDoc {
+// While it lives, a write past `bytes` into any file of the process fails
+// with EFBIG (the signal such a write raises is ignored).
+class FileSizeLimit {
   public:
-    int closes = 0;
+    explicit FileSizeLimit(uintmax_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  protected:
-    void CloseMainWindow() override { ++closes; }
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
 };
 
-// A scheduled collector over a replayed capture: the capture manager opens
-// the file as adapter 0, which the sink's settings mark active.
-class SchedCollWindow : public testing::Test {
+// A scheduled collector over a replayed capture.
+class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink, CSchedCollView> {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(SharedCapturesPresent());
-        root_ = fs::temp_directory_path() / ("vexa-schedcoll-gui-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        ReportsTestApp& app = TestApp();
-        CaptureManagerOptions options;
-        options.capture.replayFiles = {SharedCapture(kCapture)};
-        ASSERT_TRUE(app.captureManager.Init(
-            {app.registry, *app.linkFinder, nullptr, app.time.Scale()}, options));
-        std::string error;
-        replay_ = platform::ReplayFile::Load(SharedCapture(kCapture), &error);
-        ASSERT_TRUE(replay_) << error;
-    }
-
-    void TearDown() override {
-        if (docAlive_) docAlive_->GetFirstView()->GetFrame()->Close(true);
-        PumpEvents();
-        EXPECT_FALSE(docAlive_) << "the document went with its frame";
-        TestApp().captureManager.Shutdown();
-        TestApp().automaticMode = false;
-        fs::remove_all(root_);
-    }
-
-    // A collector sink with the collection settings stored as "sci" and the
-    // replayed adapter active; the document of the template over it.
-    void Open(bool scheduled, CSchedCollDoc* doc = nullptr) {
-        ReportsTestApp& app = TestApp();
-        sink_ = std::make_unique<CSchedCollSink>();
-        CSchedCollSink* sink = sink_.get();
-        const uint32_t bit = app.registry.AllocateSinkBit();
-        ASSERT_NE(bit, 0u);
-        sink->SetFilterBit(bit);
-        omDir settings;
-        ASSERT_TRUE(settings.Reset());
-        omDir sources = settings.GetOrCreateSubDir(kSinkSourcesKey);
-        const CDeviceInfo* device = app.captureManager.Sources().at(0)->GetDeviceInfo();
-        sources.GetOrCreateSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText))
-            .SetInt(kSinkActiveKey, 1);
+    // The collection settings stored as "sci", the output in `directory`
+    // (null: the test's folder); the document `doc`, or (null) the template's.
+    void Open(bool scheduled, CSchedCollDoc* doc = nullptr, const char* directory = nullptr) {
+        omDir settings = SinkSettings();
         omScheduleSettings s = omSchedCollInfo().Schedule();
-        s.directory = root_.string();
+        s.directory = directory ? directory : root_.string();
         s.name = "Net";
         if (scheduled) s.flags |= kSchedCollScheduled;
         ASSERT_TRUE(
             settings.GetOrCreateSubDir(kSchedCollSection)
                 .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
-        sink->SetSettings(settings);
-        if (doc) {
-            doc->SetDocumentTemplate(app.templates.at(SinkDocumentKind::kScheduledCollector));
-            app.docManager->AddDocument(doc);
-            doc->SetPacketSink(sink);
-            ASSERT_TRUE(doc->OnNewDocument());
-            auto* view = new CSchedCollView();
-            view->SetDocument(doc);
-            ASSERT_TRUE(view->OnCreate(doc, 0));
-            view->OnInitialUpdate();
-            doc_ = doc;
-        } else {
-            doc_ = dynamic_cast<CSchedCollDoc*>(app.OpenSinkDocument(sink, std::string()));
-        }
-        ASSERT_NE(doc_, nullptr);
-        docAlive_ = doc_;
-        PumpEvents();
+        OpenDocument(settings, doc);
     }
-
-    CMessageView& View() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }
-    omMessageList& Messages() { return const_cast<omMessageList&>(View().GetMessages()); }
 
     void Command(int command) {
         wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
@@ -146,13 +102,6 @@ class SchedCollWindow : public testing::Test {
         EXPECT_TRUE(result.Ok()) << path << ": " << result.Message();
         return count.n;
     }
-
-    static constexpr const char* kCapture = "bgp-4byte-asn.pcap";
-    fs::path root_;
-    std::shared_ptr<const platform::ReplayFile> replay_;
-    std::unique_ptr<CSchedCollSink> sink_;  // the sink view's in the program
-    CSchedCollDoc* doc_ = nullptr;
-    wxWeakRef<wxDocument> docAlive_;
 };
 
 TEST_F(SchedCollWindow, ManualCollectionWritesTheReplayedPacketsIntoAFile) {
@@ -195,19 +144,65 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
     EXPECT_FALSE(doc_->IsCollecting());
     EXPECT_FALSE(doc_->IsSchedulingActive());
     ASSERT_EQ(Messages().GetNumRows(), 1);
-    CUGCell cell;
-    std::string text;
-    Messages().GetCell(0, 0, &cell);
-    cell.GetValueText(text);
-    EXPECT_EQ(text, "Packet collection failure");
+    EXPECT_EQ(Line(0), "Packet collection failure");
     EXPECT_FALSE(doc_->CanStartCollection());
+}
+
+// A collection whose file cannot be written is told with the system's
+// reason, once, whether its writer fails while the run collects (many
+// packets, the file already at its largest) or only as its file is completed
+// (the file reaches its largest after the packets).
+TEST_F(SchedCollWindow, AFileThatCannotBeWrittenIsToldOnceWithItsReason) {
+    struct Case {
+        bool limitFirst;
+        const char* failure;
+    };
+    const Case cases[] = {{true, "Failed to write packet-list file"},
+                          {false, "Failed to complete packet-list file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        TestApp().captureProblems.clear();
+        Open(false);
+        Command(doccmd::kStartCollect);
+        ASSERT_EQ(doc_->Runs().size(), 1u);
+        const std::string path = doc_->Runs().front()->FilePath();
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.limitFirst) limit = std::make_unique<FileSizeLimit>(fs::file_size(path));
+            for (int i = 0; i < 50 && TestApp().captureProblems.empty(); ++i) {
+                Replay();
+                PumpEvents();
+                if (!c.limitFirst) break;
+            }
+            if (!limit) limit = std::make_unique<FileSizeLimit>(fs::file_size(path));
+            Command(doccmd::kStopCollect);
+        }
+        const std::string why = "\"" + path + "\": " + c.failure + ": File too large";
+        EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+        EXPECT_EQ(Line(0), why) << "a line in the collector's window";
+        CloseDocument();
+    }
+}
+
+// When a collector opens, the temporary files a crash left in its folder go
+// (here the default folder that a Windows path in the settings stands for);
+// a file another writer holds stays.
+TEST_F(SchedCollWindow, StaleTemporaryFilesGoFromTheCollectionFolder) {
+    const fs::path folder = UseDefaultOutputFolder();
+    const fs::path stale = folder / "List.kpz.~vexaAbC123";
+    std::ofstream(stale) << "half a list";
+    platform::TemporaryFile held;
+    ASSERT_TRUE(held.Create(folder / "Other.kpz"));
+    Open(false, nullptr, "C:\\Captures");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held.Path()));
 }
 
 TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
     TestApp().automaticMode = true;
-    auto* doc = new CountingSchedCollDoc();
+    auto* doc = new CountingDoc<CSchedCollDoc>();
     Open(true, doc);
     ASSERT_EQ(doc->Runs().size(), 1u) << "the view's first update plans the run";
     omSchedCollObject* run = doc->Runs().front();
@@ -235,11 +230,7 @@ TEST_F(SchedCollWindow, ScheduledCollectorShowsItsNextRun) {
     ASSERT_EQ(doc_->Runs().size(), 1u);
     EXPECT_EQ(doc_->Runs().front()->GetState(), omScheduleObject::kScheduled);
     ASSERT_EQ(Messages().GetNumRows(), 1);
-    CUGCell cell;
-    std::string text;
-    Messages().GetCell(0, 0, &cell);
-    cell.GetValueText(text);
-    EXPECT_EQ(text, "Collection scheduled");
+    EXPECT_EQ(Line(0), "Collection scheduled");
     // Save is never offered.
     wxUpdateUIEvent save(cmd::WxIdFromCommand(doccmd::kFileSave));
     save.Enable(true);
@@ -277,35 +268,14 @@ TEST_F(SchedCollWindow, WebLoggerCollectsAndWritesNothing) {
 }
 
 // The collection page in the settings dialog, over a sink's settings.
-class SchedulePage : public testing::Test {
+class SchedulePage : public SettingsPageTest<CDlgSchedCollSettings> {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(manager_.RegisterPage(page_));
-        ASSERT_TRUE(manager_.AddVisiblePage(CDlgSchedCollSettings::kKey, true));
-        manager_.SetInputTree(omDir());
-        dialog_ = omSettingsDlg::ShowModeless(manager_, nullptr);
-        dialog_->SetMessageSink([this](uint32_t id) { messages_.push_back(id); });
-        PumpEvents();
-        ASSERT_TRUE(page_.HasWindow());
-    }
-    void TearDown() override {
-        if (manager_.IsInitialised()) dialog_->OnCancel();
-        PumpEvents();
-        if (omDir* tree = TestApp().GetSettingsTree())
-            tree->RemoveSubDir(CDlgSchedCollSettings::kKey);
-    }
-
     void Tick(int day, bool on) { page_.Weekday(day)->SetValue(on); }
 
     const omSchedCollInfo* Stored(const omDir& dir) {
         return static_cast<const omSchedCollInfo*>(
             dir.FindNamedValue(CDlgSchedCollSettings::kValueKey, &omSchedCollInfo::CreateInstance));
     }
-
-    CDlgSchedCollSettings page_;
-    omSettingsManager manager_;
-    omSettingsDlg* dialog_ = nullptr;
-    std::vector<uint32_t> messages_;
 };
 
 TEST_F(SchedulePage, NewPageShowsTheCollectionDefaults) {
