@@ -4,10 +4,29 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/values/size_class_table.h"
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+}  // namespace
+
 bool AddrName::Assign(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        std::string shown;
+        shown.reserve(text.size() + 2 * kReplacement.size());
+        for (const char c : text) {
+            if (c == '\0') {
+                shown += kReplacement;
+            } else {
+                shown += c;
+            }
+        }
+        return Assign(shown);
+    }
     if (text.empty()) {
         AddrName().Swap(*this);
         return true;

@@ -8,6 +8,10 @@
 // it so that a reader keeps its own reference to the text it read while another
 // thread renames the address: a rename replaces the text as a whole and never
 // frees text under a reader. The empty name needs no buffer.
+//
+// A name never holds a zero byte: names reach the screen, reports, charts and
+// files through both c_str() and view(), which must show the same text, so a
+// zero byte of a learned or loaded name is kept as U+FFFD.
 class AddrName {
 public:
     AddrName() = default;
@@ -19,8 +23,8 @@ public:
     }
     ~AddrName() { ReleaseBuffer(); }
 
-    // A new name holding a copy of the text; false when no memory was left
-    // (the name is then unchanged).
+    // A new name holding a copy of the text (zero bytes as U+FFFD); false
+    // when no memory was left (the name is then unchanged).
     bool Assign(std::string_view text);
 
     const char* c_str() const { return buffer_ ? buffer_->text : ""; }
