@@ -50,7 +50,7 @@ int WidestValueName(wxWindow& window) {
 }
 
 // A grid asks for all of its columns and a few rows; its first column (the
-// values) shows whole value names.
+// values) shows whole value names, and every column its whole heading.
 void SizeColumnsGrid(wxWindow& window, int nameWidth) {
     auto* grid = dynamic_cast<wxGrid*>(&window);
     if (!grid || grid->GetNumberCols() == 0) {
@@ -58,8 +58,14 @@ void SizeColumnsGrid(wxWindow& window, int nameWidth) {
         return;
     }
     grid->SetColSize(0, std::max(grid->GetColSize(0), nameWidth + kTextMargins));
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
     int width = grid->GetRowLabelSize();
-    for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        const int heading = dc.GetTextExtent(grid->GetColLabelValue(col)).x + kTextMargins;
+        grid->SetColSize(col, std::max(grid->GetColSize(col), heading));
+        width += grid->GetColSize(col);
+    }
     width += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 2 * kTextMargins / 3;
     grid->SetMinSize(wxSize(width, kListHeight));
 }
