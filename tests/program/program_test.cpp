@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
@@ -402,9 +403,33 @@ TEST(Program, ExitWithEveryKindOfDocumentOpenEndsCleanly) {
     for (const wxWeakRef<wxDocument>& doc : docs) EXPECT_FALSE(doc);
 }
 
+namespace {
+
+// What a page cuts although it fits: a drop-down list narrower than its chosen
+// text, a grid that cannot show all of its columns.
+void CollectCutControls(const wxWindow& window, const std::string& key,
+                        std::vector<std::string>& cut) {
+    for (const wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown()) continue;
+        if (const auto* box = dynamic_cast<const wxComboBox*>(child)) {
+            if (box->GetSize().x < box->GetTextExtent(box->GetValue()).x) {
+                cut.push_back(key + ": " + box->GetValue().utf8_string());
+            }
+        } else if (const auto* grid = dynamic_cast<const wxGrid*>(child)) {
+            int width = grid->GetRowLabelSize();
+            for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
+            if (width > grid->GetClientSize().x) cut.push_back(key + ": grid columns");
+            continue;
+        }
+        CollectCutControls(*child, key, cut);
+    }
+}
+
+}  // namespace
+
 // On a fresh settings folder, the settings dialog of every File > New command
 // shows each of its pages whole: no page asks for more room than the dialog
-// gives it.
+// gives it, and none cuts a chosen module's name or a column of its grids.
 TEST(Program, EveryPageOfEveryNewDocumentsSettingsFits) {
     const std::pair<int, const char*> commands[] = {
         {kCmdFileNewStatistics, "statistics"},
@@ -434,6 +459,7 @@ TEST(Program, EveryPageOfEveryNewDocumentsSettingsFits) {
                                            std::to_string(best.y) + ", has " +
                                            std::to_string(area.x) + "x" + std::to_string(area.y));
                     }
+                    CollectCutControls(*window, key, tooSmall);
                 }
             }
             PressButton(dialog, wxID_CANCEL);
