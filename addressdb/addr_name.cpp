@@ -8,24 +8,11 @@
 
 #include "foundation/values/size_class_table.h"
 
-namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-}  // namespace
-
 bool AddrName::Assign(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
-        std::string shown;
-        shown.reserve(text.size() + 2 * kReplacement.size());
-        for (const char c : text) {
-            if (c == '\0') {
-                shown += kReplacement;
-            } else {
-                shown += c;
-            }
-        }
-        return Assign(shown);
+        std::string kept(text);
+        std::erase(kept, '\0');
+        return Assign(kept);
     }
     if (text.empty()) {
         AddrName().Swap(*this);

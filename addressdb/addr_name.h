@@ -10,8 +10,9 @@
 // frees text under a reader. The empty name needs no buffer.
 //
 // A name never holds a zero byte: names reach the screen, reports, charts and
-// files through both c_str() and view(), which must show the same text, so a
-// zero byte of a learned or loaded name is kept as U+FFFD.
+// files through both c_str() and view(), which must show the same text, so the
+// zero bytes of a learned or loaded name are left out, as the import leaves
+// out control characters.
 class AddrName {
 public:
     AddrName() = default;
@@ -23,7 +24,7 @@ public:
     }
     ~AddrName() { ReleaseBuffer(); }
 
-    // A new name holding a copy of the text (zero bytes as U+FFFD); false
+    // A new name holding a copy of the text without its zero bytes; false
     // when no memory was left (the name is then unchanged).
     bool Assign(std::string_view text);
 

@@ -56,12 +56,12 @@ TEST(AddrInfo, SnapshotOutlivesARename) {
 }
 
 // A learned name with zero bytes reads the same through c_str() and view():
-// each zero byte as U+FFFD, the text after it kept.
-TEST(AddrInfo, ZeroBytesOfANameShowAsReplacementCharacters) {
+// the zero bytes are left out, the text after them kept.
+TEST(AddrInfo, ZeroBytesOfANameAreLeftOut) {
     CAddrInfo info;
     ASSERT_TRUE(info.SetSystemName(std::string("nul\0byte\0", 9)));
     const AddrName name = info.GetUserName();
-    EXPECT_EQ(name.view(), "nul\xEF\xBF\xBD" "byte\xEF\xBF\xBD");
+    EXPECT_EQ(name.view(), "nulbyte");
     EXPECT_EQ(std::string(name.c_str()), name.view());
 }
 

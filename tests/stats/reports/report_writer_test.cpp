@@ -351,16 +351,16 @@ TEST_F(ReportWriterTest, EachBarTableRanksTheRowsByItsOwnColumn) {
 }
 
 // A name with a zero byte reads the same in the table, in the bars and in the
-// text report: the byte shows as U+FFFD and the rest of the name stays.
+// text report: the byte is left out and the rest of the name stays.
 TEST_F(ReportWriterTest, ZeroByteOfANameShowsAlikeInCellsAndBars) {
     AddHosts(1, {{kAddressUser, 0}, {kSentPackets, kReportChartHtmlBars | 5 << 8}},
              {std::string("nul\0byte", 8)});
     const std::string html = Html();
-    EXPECT_NE(html.find(">nul&#65533;byte</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find(">nulbyte</td>"), std::string::npos) << html;
     EXPECT_EQ(Bars(html), (std::vector<std::string>{
-                              "<td class=\"barfull\" width=\"100%\">nul&#65533;byte|&nbsp;"}))
+                              "<td class=\"barfull\" width=\"100%\">nulbyte|&nbsp;"}))
         << html;
-    EXPECT_NE(Text().find("\r\nnul\xEF\xBF\xBDbyte\t10\r\n"), std::string::npos) << Text();
+    EXPECT_NE(Text().find("\r\nnulbyte\t10\r\n"), std::string::npos) << Text();
 }
 
 TEST(ReportAutoScale, SimpleEndAndStepNotBelowTheMaximum) {
