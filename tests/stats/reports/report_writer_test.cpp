@@ -360,7 +360,7 @@ TEST_F(ReportWriterTest, ZeroByteOfANameShowsAlikeInCellsAndBars) {
     EXPECT_EQ(Bars(html), (std::vector<std::string>{
                               "<td class=\"barfull\" width=\"100%\">nulbyte|&nbsp;"}))
         << html;
-    EXPECT_NE(Text().find("\r\nnulbyte\t10\r\n"), std::string::npos) << Text();
+    EXPECT_EQ(Text().find("nulbyte\t10\r\n"), 0u) << Text();
 }
 
 TEST(ReportAutoScale, SimpleEndAndStepNotBelowTheMaximum) {
