@@ -4,10 +4,16 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/values/size_class_table.h"
 
 bool AddrName::Assign(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        std::string kept(text);
+        std::erase(kept, '\0');
+        return Assign(kept);
+    }
     if (text.empty()) {
         AddrName().Swap(*this);
         return true;

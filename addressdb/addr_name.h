@@ -8,6 +8,11 @@
 // it so that a reader keeps its own reference to the text it read while another
 // thread renames the address: a rename replaces the text as a whole and never
 // frees text under a reader. The empty name needs no buffer.
+//
+// A name never holds a zero byte: names reach the screen, reports, charts and
+// files through both c_str() and view(), which must show the same text, so the
+// zero bytes of a learned or loaded name are left out, as the import leaves
+// out control characters.
 class AddrName {
 public:
     AddrName() = default;
@@ -19,8 +24,8 @@ public:
     }
     ~AddrName() { ReleaseBuffer(); }
 
-    // A new name holding a copy of the text; false when no memory was left
-    // (the name is then unchanged).
+    // A new name holding a copy of the text without its zero bytes; false
+    // when no memory was left (the name is then unchanged).
     bool Assign(std::string_view text);
 
     const char* c_str() const { return buffer_ ? buffer_->text : ""; }

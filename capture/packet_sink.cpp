@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/buffer_iterator.h"
@@ -72,6 +73,26 @@ bool CPacketSink::AttachToSources(std::span<CPacketSourceBase* const> sources, b
         }
     }
     return touched;
+}
+
+std::string CPacketSink::EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const {
+    omDir sourcesDir;
+    if (!settings_ || !settings_.FindSubDir(kSinkSourcesKey, sourcesDir)) return {};
+    std::string note;
+    for (CPacketSourceBase* source : sources) {
+        const CDeviceInfo* device = source ? source->GetDeviceInfo() : nullptr;
+        if (!device || !source->HasEnded()) continue;
+        omDir adapter;
+        if (!sourcesDir.FindSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText),
+                                   adapter) ||
+            adapter.GetInt(kSinkActiveKey, 0) == 0) {
+            continue;
+        }
+        if (!note.empty()) note += '\n';
+        note += "Packet source " + std::to_string(device->sourceIndex + 1) + " (" +
+                device->adapterName + ") has ended: it delivers no more packets.";
+    }
+    return note;
 }
 
 bool CPacketSink::DetachFromSources(std::span<CPacketSourceBase* const> sources) {

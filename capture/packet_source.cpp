@@ -145,7 +145,10 @@ void CPacketSource::CaptureThreadProc() {
     }
     // Not ended by Close: the thread closes its source itself, without
     // waiting for its own end.
-    if (open_.exchange(0, std::memory_order_acq_rel) != 0) Shutdown(false);
+    if (open_.exchange(0, std::memory_order_acq_rel) != 0) {
+        ended_.store(true, std::memory_order_release);
+        Shutdown(false);
+    }
     captureEnded_.Set();
 }
 

@@ -63,6 +63,9 @@ class CPacketSourceBase : public CNotificationSourceBase {
     // mask, colour. Null only for a virtual source made without one.
     CDeviceInfo* GetDeviceInfo() const { return deviceInfo_; }
     bool IsOpen() const { return open_.load(std::memory_order_acquire) != 0; }
+    // True once capture ended by itself (a replayed file played to its end,
+    // or a read failed): the source is closed and delivers nothing more.
+    bool HasEnded() const { return ended_.load(std::memory_order_acquire); }
 
     // Gives the source its index among the packet sources and the matching
     // mask bit. An index above 31 is refused (false, nothing changes): it has
@@ -104,6 +107,7 @@ class CPacketSourceBase : public CNotificationSourceBase {
 
     CDeviceInfo* deviceInfo_;
     std::atomic<uint32_t> open_;
+    std::atomic<bool> ended_{false};
     const omDecodeDataElem* linkProtocol_ = nullptr;
 
   private:

@@ -92,6 +92,8 @@ int CStatDataSrc::GetCell(int col, long row, CUGCell* cell) {
         const StatColumnText text = StatColumnTextOf(table_, def, record);
         cell->SetTextColor(text.colour);
         cell->SetText(text.text.c_str());
+        // An address too long for its column keeps its distinct end.
+        if (!def.IsProtocolText()) cell->SetAlignment(kUgTextEllipsisMiddle);
         return kUgSuccess;
     }
     const uint64_t value = StatColumnValue(table_, def, record);

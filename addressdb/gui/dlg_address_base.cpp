@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "addressdb/gui/address_app_context.h"
+#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_table.h"
@@ -161,12 +162,16 @@ void CDlgAddressBase::OnInitPage() {
     if (addressList_) {
         addressList_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
         addressList_->DeleteAllColumns();
-        addressList_->AppendColumn("Description", wxLIST_FORMAT_LEFT, 120);
+        // Names as long as a MAC address with its vendor's name show whole, and
+        // raw addresses of up to eight bytes.
+        const int nameWidth = AddressColumnWidth(*addressList_, addressList_->GetFont());
+        const int rawWidth = addressList_->GetTextExtent("0123456789ABCDEF").x + 16;
+        addressList_->AppendColumn("Description", wxLIST_FORMAT_LEFT, nameWidth);
         if (def_.isFilter) {
-            addressList_->AppendColumn("System", wxLIST_FORMAT_LEFT, 100);
-            addressList_->AppendColumn("Raw", wxLIST_FORMAT_LEFT, 100);
+            addressList_->AppendColumn("System", wxLIST_FORMAT_LEFT, nameWidth);
+            addressList_->AppendColumn("Raw", wxLIST_FORMAT_LEFT, rawWidth);
         } else {
-            addressList_->AppendColumn("Base Name", wxLIST_FORMAT_LEFT, 100);
+            addressList_->AppendColumn("Base Name", wxLIST_FORMAT_LEFT, nameWidth);
         }
     }
     CAddressAppContext* context = Context();

@@ -45,6 +45,19 @@ std::string Text(const omDir& dir, int32_t key) {
     return text ? text : "?";
 }
 
+// Whether the source listed under `key` has ended.
+bool SourceHasEnded(const std::string& key) {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return false;
+    for (const auto& source : context->GetCaptureManager().Sources()) {
+        const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        if (info && SinkSourceKey(info->adapterNumber, info->currentMacText) == key) {
+            return source->HasEnded();
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CDlgSelectPacketSources::CDlgSelectPacketSources() : omSettingsWxPage(kTemplateId) {
@@ -96,7 +109,8 @@ void CDlgSelectPacketSources::ResetSettings() {
     if (!context) return;
     for (const auto& source : context->GetCaptureManager().Sources()) {
         const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
-        if (!info || !source->IsOpen()) continue;
+        // A source that has ended stays listed: the page says so.
+        if (!info || !(source->IsOpen() || source->HasEnded())) continue;
         omDir adapter =
             settings.GetOrCreateSubDir(SinkSourceKey(info->adapterNumber, info->currentMacText));
         const int32_t active = defaults.GetIndexedInt(static_cast<int32_t>(info->sourceIndex), 1);
@@ -122,7 +136,8 @@ void CDlgSelectPacketSources::OnInitPage() {
     for (omDir* adapter = it ? it->Next() : nullptr; adapter; adapter = it->Next()) {
         const char* key = it->CurrentName();
         if (!key) continue;
-        const std::string name = Text(*adapter, 0);
+        std::string name = Text(*adapter, 0);
+        if (SourceHasEnded(key)) name += " (ended)";
         list_->InsertItem(row, wxString::FromUTF8(key));
         list_->SetItem(row, 1, wxString::FromUTF8(name));
         list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);

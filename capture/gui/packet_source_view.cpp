@@ -1,5 +1,7 @@
 #include "capture/gui/packet_source_view.h"
 
+#include <wx/arrstr.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -273,7 +275,30 @@ void CPacketSourceView::BuildGrid() {
     gridBuilt_ = true;
     WriteNames();
     grid->SetNumberRows(cells_.GetNumRows());
+    FitColumns();
     ShowNotice();
+}
+
+void CPacketSourceView::FitColumns() {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    // The cell's margins and a grid line; the colour column has its button too.
+    constexpr int kCellMargins = 8;
+    wxClientDC dc(grid->GetGridWindow());
+    for (int col = 0; col < kColumns; ++col) {
+        int widest = kColumnWidths[col];
+        for (long row = -1; row < cells_.GetNumRows(); ++row) {
+            CUGCell cell;
+            std::string text;
+            if (!cells_.ReadCell(col, row, cell) || cell.GetTextCopy(text) != kUgSuccess) continue;
+            dc.SetFont(row < 0 ? grid->GetLabelFont() : grid->GetDefaultCellFont());
+            for (const wxString& line : wxSplit(wxString::FromUTF8(text), '\n', '\0')) {
+                widest = std::max(widest, dc.GetTextExtent(line).x + kCellMargins);
+            }
+        }
+        if (col == kColourColumn) widest += grid->GetDefaultRowSize();
+        grid->SetColWidth(col, widest);
+    }
 }
 
 void CPacketSourceView::WriteNames() {

@@ -124,6 +124,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
   private:
     void BuildGrid();
     void WriteNames();
+    // Widens each column until its texts (and its heading's lines) show whole.
+    void FitColumns();
     void ShowNotice();
     // Wraps the notice to the pane's width and sizes its box; lays the pane
     // out again unless the pane is about to.

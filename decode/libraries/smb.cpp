@@ -1,5 +1,6 @@
 #include "decode/libraries/smb.h"
 
+#include <langinfo.h>
 #include <locale.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "decode/info_step.h"
 #include "decode/libraries/smb_printers.h"
 #include "decode/packet.h"
+#include "platform/time_locale.h"
 
 namespace DecodeSMB {
 namespace {
@@ -341,10 +343,11 @@ std::string FileTimeText(uint64_t ticks) {
         static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
     tm calendar{};
     const locale_t locale = TimeLocale();
+    if (!locale || !gmtime_r(&seconds, &calendar)) return "Undefined";
+    const std::string dateFormat = platform::LongDateFormat(nl_langinfo_l(D_FMT, locale));
     char date[128];
     char time[64];
-    if (!locale || !gmtime_r(&seconds, &calendar) ||
-        strftime_l(date, sizeof date, "%A, %d %B %Y", &calendar, locale) == 0 ||
+    if (strftime_l(date, sizeof date, dateFormat.c_str(), &calendar, locale) == 0 ||
         strftime_l(time, sizeof time, "%X", &calendar, locale) == 0) {
         return "Undefined";
     }

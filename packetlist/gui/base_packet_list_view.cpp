@@ -155,8 +155,9 @@ void CBasePacketListView::UseLayout(const PacketListColumnLayout& layout) {
     if (!grid_) return;
     grid_->SetNumberCols(layout.count);
     for (int i = 0; i < layout.count; ++i) {
-        grid_->SetColWidth(i, layout.widthStored[i] ? layout.widths[i]
-                                                    : grid_->DefaultColumnWidth(layout.widths[i]));
+        grid_->SetColWidth(i, layout.widthStored[i]
+                                  ? layout.widths[i]
+                                  : grid_->DefaultColumnWidth(layout.ids[i], layout.widths[i]));
     }
     grid_->RedrawAll();
 }

@@ -4,12 +4,24 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/shape_renderer.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "packetlist/packet_list_data_src.h"
+
+namespace {
+
+// The MAC columns by name and every layer 3 column: their texts can be long.
+bool IsAddressColumn(uint32_t id) {
+    return id == kColMacSrcRaw + 1 || id == kColMacSrcRaw + 2 || id == kColMacDestRaw + 1 ||
+           id == kColMacDestRaw + 2 || (id >= kColL3SrcRaw && id <= kColL3DestRaw + 2);
+}
+
+}  // namespace
 
 CPacketGrid::CPacketGrid() : shapeType_(std::make_unique<omShapeCellType>()) {}
 
@@ -154,14 +166,20 @@ void CPacketGrid::GotoRow(long row) {
     SelectRow(static_cast<int>(row));
 }
 
-int CPacketGrid::DefaultColumnWidth(int designWidth) const {
+int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int designWidth) const {
     // The mean width of the characters that addresses and times are made of.
     static const wxString sample = "0123456789abcdefABCDEF:._";
     wxClientDC dc(GetGridWindow());
     dc.SetFont(GetDefaultCellFont());
     const double charWidth = static_cast<double>(dc.GetTextExtent(sample).x) / sample.length();
-    if (charWidth <= kDesignCharWidth) return designWidth;
-    return static_cast<int>(std::lround(designWidth * charWidth / kDesignCharWidth));
+    int width = designWidth;
+    if (charWidth > kDesignCharWidth) {
+        width = static_cast<int>(std::lround(designWidth * charWidth / kDesignCharWidth));
+    }
+    if (IsAddressColumn(columnId)) {
+        width = std::max(width, AddressColumnWidth(*GetGridWindow(), GetDefaultCellFont()));
+    }
+    return width;
 }
 
 void CPacketGrid::SelectCursorRow(int row) {

@@ -40,9 +40,11 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
 
     // A column table's default width (pixels for the design's list font, a
     // small font of about kDesignCharWidth pixels a character) for the grid's
-    // font: wider fonts get wider columns, so that addresses show whole.
+    // font: wider fonts get wider columns, and the columns of MAC and layer 3
+    // addresses by name, and of layer 3 addresses as such, fit whole addresses
+    // (a MAC address with its vendor's name, an IPv6 address).
     static constexpr int kDesignCharWidth = 5;
-    int DefaultColumnWidth(int designWidth) const;
+    int DefaultColumnWidth(uint32_t columnId, int designWidth) const;
 
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }

@@ -138,7 +138,7 @@ void CDlgTypeFilter::CreateControls(wxPanel& panel) {
     auto* groups = new wxBoxSizer(wxVERTICAL);
     groups->Add(SettingsPageSeparator(panel, kGroupsSeparatorId, "Protocol Groups:"), 0,
                 wxEXPAND | wxBOTTOM, 4);
-    tree_ = new CProtocolTypeTreeCtrl(&panel, kTreeId, wxDefaultPosition, wxSize(180, 240));
+    tree_ = new CProtocolTypeTreeCtrl(&panel, kTreeId, wxDefaultPosition, wxSize(220, 240));
     groups->Add(tree_, 1, wxEXPAND);
     body->Add(groups, 0, wxEXPAND | wxRIGHT, 8);
     auto* protocols = new wxBoxSizer(wxVERTICAL);
@@ -149,7 +149,7 @@ void CDlgTypeFilter::CreateControls(wxPanel& panel) {
     list_->EnableCheckBoxes(true);
     list_->AppendColumn("Protocol/Type", wxLIST_FORMAT_LEFT, 140);
     list_->AppendColumn("Decoder", wxLIST_FORMAT_LEFT, 100);
-    list_->AppendColumn("Version", wxLIST_FORMAT_LEFT, 80);
+    list_->AppendColumn("Version", wxLIST_FORMAT_LEFT, 100);
     protocols->Add(list_, 1, wxEXPAND);
     body->Add(protocols, 1, wxEXPAND);
     all->Add(body, 1, wxEXPAND);

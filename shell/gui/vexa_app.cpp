@@ -32,6 +32,7 @@
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "platform/capture/capture_backend.h"
+#include "platform/time_locale.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
@@ -139,6 +140,8 @@ CVexaApp::CVexaApp()
           },
           &ProgramDumpSettings()) {
     SetAppName(std::string(kApplicationTitle));
+    // Reports, schedules and charts write dates and times as the user's locale does.
+    platform::UseUserTimeLocale();
 }
 
 CVexaApp::~CVexaApp() { ExitInstance(); }

@@ -4,24 +4,70 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
 
+#include "foundation/ui/gui/combo_box_width.h"
 #include "foundation/ui/gui/resource_bitmap.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
 #include "resources/resource_ids.h"
+#include "stats/stat_column_def.h"
+#include "stats/stat_type_entry.h"
 
 namespace {
 
 // The image of a slot button tells whether its slot is used.
 wxBitmap SlotImage(bool enabled) {
     return LoadResourceBitmap(enabled ? res::kBitmapSlotEnabled : res::kBitmapSlotDisabled);
+}
+
+// Room beside a text in a list or grid cell.
+constexpr int kTextMargins = 12;
+// The lists show a few rows; the page does not ask for all of them.
+constexpr int kListHeight = 80;
+
+// The width of the widest value name of either column table in the window's font.
+int WidestValueName(wxWindow& window) {
+    wxClientDC dc(&window);
+    dc.SetFont(window.GetFont());
+    int widest = 0;
+    for (const StatColumnTable table : {StatColumnTable::kDuplex, StatColumnTable::kNonDuplex}) {
+        for (const StatColumnDef& def : StatColumnsOf(table)) {
+            widest = std::max(widest,
+                              dc.GetTextExtent(wxString::FromUTF8(def.name, def.nameLength)).x);
+        }
+    }
+    return widest;
+}
+
+// A grid asks for all of its columns and a few rows; its first column (the
+// values) shows whole value names, and every column its whole heading.
+void SizeColumnsGrid(wxWindow& window, int nameWidth) {
+    auto* grid = dynamic_cast<wxGrid*>(&window);
+    if (!grid || grid->GetNumberCols() == 0) {
+        window.SetMinSize(wxSize(nameWidth + kTextMargins, kListHeight));
+        return;
+    }
+    grid->SetColSize(0, std::max(grid->GetColSize(0), nameWidth + kTextMargins));
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
+    int width = grid->GetRowLabelSize();
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        const int heading = dc.GetTextExtent(grid->GetColLabelValue(col)).x + kTextMargins;
+        grid->SetColSize(col, std::max(grid->GetColSize(col), heading));
+        width += grid->GetColSize(col);
+    }
+    width += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 2 * kTextMargins / 3;
+    grid->SetMinSize(wxSize(width, kListHeight));
 }
 
 }  // namespace
@@ -42,7 +88,6 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     top->Add(new wxStaticText(&panel, wxID_ANY, "Statistics Module:"), 0, wxALIGN_CENTER_VERTICAL);
     module_ = new wxComboBox(&panel, kModuleId, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                              nullptr, wxCB_READONLY | wxCB_DROPDOWN);
-    module_->SetMinSize(wxSize(80, -1));
     top->Add(module_, 1, wxEXPAND);
     const int filterIds[] = {kFilterProtocolId, kFilterAddressId, kFilterGroupId};
     for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
@@ -87,7 +132,10 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     values->Add(new wxStaticText(&panel, wxID_ANY, "Values:"), 0, wxBOTTOM, 2);
     values_ = new wxListBox(&panel, kValuesId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxLB_EXTENDED);
-    values_->SetMinSize(wxSize(60, 80));
+    const int nameWidth = WidestValueName(panel);
+    values_->SetMinSize(wxSize(
+        nameWidth + kTextMargins + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, values_),
+        kListHeight));
     values->Add(values_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -100,7 +148,7 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     auto* columns = new wxBoxSizer(wxVERTICAL);
     columns->Add(new wxStaticText(&panel, wxID_ANY, "Columns:"), 0, wxBOTTOM, 2);
     wxWindow* grid = CreateGrid(panel);
-    grid->SetMinSize(wxSize(100, 80));
+    SizeColumnsGrid(*grid, nameWidth);
     columns->Add(grid, 1, wxEXPAND);
 
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
@@ -154,6 +202,7 @@ void CDlgStatColumnSettingsBase::ShowModules() {
     module_->Clear();
     for (const auto& item : chooser.Items()) module_->Append(wxString::FromUTF8(item.text));
     module_->SetSelection(chooser.SelectedIndex());
+    FitComboBoxToItems(*module_);
 }
 
 void CDlgStatColumnSettingsBase::ShowValues(const std::vector<const StatColumnDef*>& columns) {

@@ -3,9 +3,11 @@
 #include <wx/app.h>
 #include <wx/mdi.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "foundation/ui/column_widths.h"
+#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
@@ -176,8 +178,14 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         setting.barMaximum = fields.barMaximum;
         setting.colour = fields.colour;
         source.SetColumn(count, setting);
-        shownWidths[count] =
-            widths ? widths.GetIndexedInt(fields.columnId, fields.width) : fields.width;
+        // Addresses show whole in the statistics font unless the user sized the column.
+        int width = fields.width;
+        const StatColumnDef& def = source.GetColumnDef(fields.columnId);
+        if (grid_ && def.IsText() && !def.IsProtocolText()) {
+            width = std::max(width,
+                             AddressColumnWidth(*grid_->GetGridWindow(), grid_->GetDefaultCellFont()));
+        }
+        shownWidths[count] = widths ? widths.GetIndexedInt(fields.columnId, width) : width;
     }
     source.SetColumnCount(count);
     if (!grid_) return;

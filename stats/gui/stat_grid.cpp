@@ -1,8 +1,12 @@
 #include "stats/gui/stat_grid.h"
 
 #include <wx/cshelp.h>
+#include <wx/grid.h>
 #include <wx/thread.h>
 
+#include <algorithm>
+
+#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
@@ -57,7 +61,6 @@ void CStatGrid::OnSetup() {
     const int p64 = AddCellType(&percent64_);
     types64_ = {u64, b64, p64, b64, p64};
     setUp_ = true;
-    SetSH_Width(kSideHeadingWidth);
     ApplyStatisticsFont();
     HandToSource();
 }
@@ -126,7 +129,25 @@ void CStatGrid::ShowHelp() {
     if (omHelpService* help = GetAppHelpService()) help->ShowContext(kHelpContext);
 }
 
-void CStatGrid::ApplyStatisticsFont() { ApplyFontCache(StatisticsFont()); }
+void CStatGrid::ApplyStatisticsFont() {
+    ApplyFontCache(StatisticsFont());
+    SetSH_Width(std::max(kSideHeadingWidth, AddressPairWidth(*this, GetLabelFont())));
+}
+
+void CStatGrid::DrawRowLabel(wxDC& dc, int row) {
+    if (GetRowHeight(row) <= 0 || GetRowLabelSize() <= 0) return;
+    wxRect rect(0, GetRowTop(row), GetRowLabelSize(), GetRowHeight(row));
+    static const wxGridRowHeaderRendererDefault renderer;
+    renderer.DrawBorder(*this, dc, rect);  // leaves the inner rectangle in rect
+    dc.SetFont(GetLabelFont());
+    dc.SetTextForeground(GetLabelTextColour());
+    constexpr int kMargin = 2;
+    const wxString label = CUGCellType::FittedText(dc, GetRowLabelValue(row),
+                                                   rect.width - 2 * kMargin, kUgTextEllipsisMiddle);
+    int horizontal = 0, vertical = 0;
+    GetRowLabelAlignment(&horizontal, &vertical);
+    renderer.DrawLabel(*this, dc, label, rect, horizontal, vertical, wxHORIZONTAL);
+}
 
 CGridFontCache& CStatGrid::StatisticsFont() {
     static CGridFontCache fonts;

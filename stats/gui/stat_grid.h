@@ -23,6 +23,8 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
   public:
     static constexpr int kControlId = 1092;
     static constexpr int kHelpContext = 0x60001;
+    // The narrowest side heading; a wider statistics font widens it until a
+    // pair of IPv4 addresses fits.
     static constexpr int kSideHeadingWidth = 140;
 
     CStatGrid();
@@ -62,6 +64,11 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     // Reads "SFont" (default "Small Fonts"), "SFSize" (default 7) and
     // "SSysFont" (default 0) from the application's settings key.
     static void LoadFontSettings(const platform::RegKey& settingsKey);
+
+  protected:
+    // Row labels too long for the side heading lose characters in the middle
+    // (of each address of a pair).
+    void DrawRowLabel(wxDC& dc, int row) override;
 
   private:
     // What the grid reads: the data source's cells, and its row labels in

@@ -10,6 +10,7 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
+#include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
 namespace {
@@ -163,7 +164,9 @@ std::string ReportTimeText(int64_t time, const char* format) {
     return std::string(text, n);
 }
 
-std::string ReportLongDate(int64_t time) { return ReportTimeText(time, "%A, %B %d, %Y"); }
+std::string ReportLongDate(int64_t time) {
+    return ReportTimeText(time, platform::LongDateFormat().c_str());
+}
 
 ReportAxis ReportAutoScale(double maximum) {
     ReportAxis axis;

@@ -55,6 +55,16 @@ TEST(AddrInfo, SnapshotOutlivesARename) {
     EXPECT_EQ(info.GetUserName(), "second name");
 }
 
+// A learned name with zero bytes reads the same through c_str() and view():
+// the zero bytes are left out, the text after them kept.
+TEST(AddrInfo, ZeroBytesOfANameAreLeftOut) {
+    CAddrInfo info;
+    ASSERT_TRUE(info.SetSystemName(std::string("nul\0byte\0", 9)));
+    const AddrName name = info.GetUserName();
+    EXPECT_EQ(name.view(), "nulbyte");
+    EXPECT_EQ(std::string(name.c_str()), name.view());
+}
+
 TEST(AddrInfo, PersistenceAndBitWordsLeaveOtherBitsAlone) {
     CAddrInfo info;
     info.SetSystemName("x");

@@ -217,6 +217,29 @@ TEST_F(PacketSinkTest, AttachFollowsTheActiveMarksOfTheSettings) {
     EXPECT_EQ(CNotificationSourceBase::FirstActiveNode(source.FirstNode()), nullptr);
 }
 
+// The user hears of a source the settings choose once it has ended, and only then.
+TEST_F(PacketSinkTest, EndedSourcesNoteNamesTheChosenSourcesThatEnded) {
+    device.Info().adapterName = "dns.pcap";
+    omDir settings = omDir::NewMap(7);
+    omDir adapter = settings.GetOrCreateSubDir("psources").GetOrCreateSubDir("03: 00A0C9123456");
+    adapter.SetInt("active", 1);
+    CRingBufferedSink sink;
+    sink.SetSettings(settings);
+    CPacketSourceBase* sources[] = {&source};
+    EXPECT_EQ(sink.EndedSourcesNote(sources), "") << "still open";
+    {
+        std::lock_guard guard(shared.mutex);
+        shared.statuses.push_back(platform::CaptureStatus::kEndOfData);
+    }
+    TestFinder finder;
+    ASSERT_TRUE(source.StartCaptureThread(finder));
+    ASSERT_TRUE(source.WaitForCaptureEnd(20s));
+    EXPECT_EQ(sink.EndedSourcesNote(sources),
+              "Packet source 1 (dns.pcap) has ended: it delivers no more packets.");
+    adapter.SetInt("active", 0);
+    EXPECT_EQ(sink.EndedSourcesNote(sources), "") << "not chosen";
+}
+
 // Attach posts the subscription; a detach before the hub thread makes it must
 // keep the sink out, since its owner deletes it at once and packets go on.
 TEST_F(PacketSinkTest, DetachRightAfterAttachKeepsADeletedSinkOutOfTheDispatch) {

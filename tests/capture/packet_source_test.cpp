@@ -338,6 +338,7 @@ TEST_F(PacketSourceTest, AnEndingReadMakesTheThreadCloseItsSource) {
         ASSERT_TRUE(source.StartCaptureThread(finder));
         ASSERT_TRUE(source.WaitForCaptureEnd(kLongWait));
         EXPECT_FALSE(source.IsOpen());
+        EXPECT_TRUE(source.HasEnded()) << "it ended by itself";
         EXPECT_FALSE(dev.IsOpen());
         std::lock_guard guard(state.mutex);
         EXPECT_TRUE(state.destroyed);
@@ -356,6 +357,7 @@ TEST_F(PacketSourceTest, CloseEndsABlockedThreadAndClosingTwiceIsHarmless) {
     EXPECT_TRUE(source.Close());
     EXPECT_TRUE(source.WaitForCaptureEnd(0ms));
     EXPECT_FALSE(source.IsOpen());
+    EXPECT_FALSE(source.HasEnded()) << "closed, not ended";
     EXPECT_FALSE(device.IsOpen());
     EXPECT_TRUE(shared.cancelled);
     EXPECT_TRUE(source.Close());

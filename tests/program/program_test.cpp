@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/mdi.h>
 #include <wx/weakref.h>
 
@@ -22,9 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_manager.h"
+#include "capture/device_info.h"
 #include "capture/gui/capture_doc_base.h"
+#include "capture/gui/dlg_select_packet_sources.h"
 #include "capture/gui/doc_prompt.h"
+#include "capture/packet_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_grid.h"
@@ -416,4 +423,107 @@ TEST(Program, ExitWithEveryKindOfDocumentOpenEndsCleanly) {
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
     for (const wxWeakRef<wxDocument>& doc : docs) EXPECT_FALSE(doc);
+}
+
+namespace {
+
+// What a page cuts although it fits: a drop-down list narrower than its chosen
+// text, a grid that cannot show all of its columns.
+void CollectCutControls(const wxWindow& window, const std::string& key,
+                        std::vector<std::string>& cut) {
+    for (const wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown()) continue;
+        if (const auto* box = dynamic_cast<const wxComboBox*>(child)) {
+            if (box->GetSize().x < box->GetTextExtent(box->GetValue()).x) {
+                cut.push_back(key + ": " + box->GetValue().utf8_string());
+            }
+        } else if (const auto* grid = dynamic_cast<const wxGrid*>(child)) {
+            int width = grid->GetRowLabelSize();
+            for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
+            if (width > grid->GetClientSize().x) cut.push_back(key + ": grid columns");
+            continue;
+        }
+        CollectCutControls(*child, key, cut);
+    }
+}
+
+}  // namespace
+
+// On a fresh settings folder, the settings dialog of every File > New command
+// shows each of its pages whole: no page asks for more room than the dialog
+// gives it, and none cuts a chosen module's name or a column of its grids.
+TEST(Program, EveryPageOfEveryNewDocumentsSettingsFits) {
+    const std::pair<int, const char*> commands[] = {
+        {kCmdFileNewStatistics, "statistics"},
+        {kCmdFileNewReport, "report"},
+        {kCmdFileNewPacketList, "packet_list"},
+        {kCmdFileNewLoadOverTime, "load_over_time"},
+        {kCmdFileNewScheduledCollector, "collector"}};
+    for (const auto& [command, name] : commands) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> tooSmall;
+        int pages = 0;
+        WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+            omSettingsManager& manager = dialog.GetManager();
+            const auto groups = manager.GetBar();
+            for (size_t g = 0; g < groups.size(); ++g) {
+                for (size_t i = 0; i < groups[g].pages.size(); ++i, ++pages) {
+                    manager.ActivatePage(static_cast<int>(g), static_cast<int>(i));
+                    PumpEvents();
+                    const std::string key = groups[g].pages[i]->GetKey();
+                    auto* page = dynamic_cast<omSettingsWxPage*>(groups[g].pages[i]);
+                    const wxWindow* window = page ? page->GetWindow() : nullptr;
+                    if (!window) continue;
+                    const wxSize best = window->GetBestSize();
+                    const wxSize area = dialog.GetPageParent()->GetClientSize();
+                    if (best.x > area.x || best.y > area.y) {
+                        tooSmall.push_back(key + " needs " + std::to_string(best.x) + "x" +
+                                           std::to_string(best.y) + ", has " +
+                                           std::to_string(area.x) + "x" + std::to_string(area.y));
+                    }
+                    CollectCutControls(*window, key, tooSmall);
+                }
+            }
+            PressButton(dialog, wxID_CANCEL);
+        });
+        SendCommand(TestApp().GetMainFrame(), command);
+        PumpEvents();
+        EXPECT_GT(pages, 1);
+        EXPECT_TRUE(tooSmall.empty()) << ::testing::PrintToString(tooSmall);
+    }
+    EXPECT_TRUE(Documents().GetDocumentsVector().empty()) << "every dialog was cancelled";
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The replayed adapter that has played its file to the end stays on the
+// Packet Sources page, marked as ended, and a document started on it says so.
+TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
+    auto* list = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(list, nullptr);
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    ASSERT_EQ(capture.Sources().size(), 1u);
+    const CPacketSource& source = *capture.Sources()[0];
+    ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
+    EXPECT_TRUE(TestApp().messages.empty());
+
+    wxString listed;
+    wxDocument* stats = NewDocument(kCmdFileNewStatistics, [&listed](omSettingsDlg& dialog) {
+        omSettingsManager& manager = dialog.GetManager();
+        omSettingsPage* page = manager.FindPageByKey(CDlgSelectPacketSources::kKey);
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) return;
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        wxListCtrl* adapters = static_cast<CDlgSelectPacketSources*>(page)->GetList();
+        if (adapters && adapters->GetItemCount() == 1) listed = adapters->GetItemText(0, 1);
+    });
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName + " (ended)");
+    const std::string said = "Packet source 1 (" + source.GetDeviceInfo()->adapterName +
+                             ") has ended: it delivers no more packets.";
+    EXPECT_TRUE(WaitFor([&] {
+        return std::find(TestApp().messages.begin(), TestApp().messages.end(), said) !=
+               TestApp().messages.end();
+    })) << ::testing::PrintToString(TestApp().messages);
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
 }

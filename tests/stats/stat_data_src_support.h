@@ -4,6 +4,7 @@
 // hands new entries to a data source, and reading columns and cells.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addressdb/address_info.h"
@@ -15,7 +16,8 @@ namespace stat_test {
 // An address with fixed names and colour that counts its context menus.
 class NamedAddress final : public IF_AddressInfo {
   public:
-    NamedAddress(const char* user, const char* system, const char* raw, COLORREF colour)
+    NamedAddress(std::string_view user, std::string_view system, std::string_view raw,
+                 COLORREF colour)
         : user_(MakeAddrName(user)),
           system_(MakeAddrName(system)),
           raw_(MakeAddrName(raw)),

@@ -92,6 +92,33 @@ wxColour CUGCellType::TextColour(const CUGCell& cell, bool selected) {
 
 wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int align) {
     if (!(align & kUgTextEllipsisMiddle) || dc.GetTextExtent(text).x <= width) return text;
+    // A pair loses characters in the middle of each address, so that both
+    // stay readable, and keeps the protocol that may follow it ("A <-> B -
+    // TCP"); an address that needs less than half leaves the rest to the other.
+    for (const wxString separator : {" <-> ", " -> "}) {
+        const int at = text.Find(separator);
+        if (at == wxNOT_FOUND) continue;
+        const wxString left = text.Left(static_cast<size_t>(at));
+        wxString right = text.Mid(static_cast<size_t>(at) + separator.length());
+        wxString protocol;
+        if (const size_t dash = right.rfind(" - "); dash != wxString::npos) {
+            protocol = right.Mid(dash);
+            right.Truncate(dash);
+        }
+        const int fixed = dc.GetTextExtent(separator + protocol).x;
+        if (fixed >= width) break;
+        const int room = width - fixed;
+        const int leftNeeds = dc.GetTextExtent(left).x;
+        const int rightNeeds = dc.GetTextExtent(right).x;
+        int leftRoom = room / 2;
+        if (leftNeeds < leftRoom) {
+            leftRoom = leftNeeds;
+        } else if (rightNeeds < room - leftRoom) {
+            leftRoom = room - rightNeeds;
+        }
+        return wxControl::Ellipsize(left, dc, wxELLIPSIZE_MIDDLE, leftRoom) + separator +
+               wxControl::Ellipsize(right, dc, wxELLIPSIZE_MIDDLE, room - leftRoom) + protocol;
+    }
     return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
 }
 

@@ -29,7 +29,8 @@ public:
                                CUGCell* cell);
 
     // The text as it fits a width in the DC's font: unchanged, or with an
-    // ellipsis in its middle when the alignment asks for it.
+    // ellipsis in its middle when the alignment asks for it (a pair "A <-> B"
+    // or "A -> B" in the middle of each side).
     static wxString FittedText(wxDC& dc, const wxString& text, int width, int align);
 
 protected:

@@ -1,6 +1,11 @@
 #include "foundation/ui/gui/message_view.h"
 
+#include <wx/dcclient.h>
 #include <wx/mdi.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "foundation/ui/gui/frame_icon.h"
 #include "resources/resource_ids.h"
@@ -38,9 +43,27 @@ void CMessageView::OnUpdateHint(wxView* sender, int hint, void* object) {
         for (int col = 0; col < columns_; ++col) grid->SetColWidth(col, kMessageColumnWidth);
         OnInitMessages(GetDocument());
     } else if (hint == kMessageHint && object) {
-        if (messages_.Apply(*static_cast<const CDisplayMessage*>(object))) {
+        const auto& message = *static_cast<const CDisplayMessage*>(object);
+        if (messages_.Apply(message)) {
             grid->SetNumberRows(messages_.GetNumRows());
         }
+        WidenColumnsFor(message);
         grid->RedrawAll();
+    }
+}
+
+void CMessageView::WidenColumnsFor(const CDisplayMessage& message) {
+    // A message's texts (a time as the user's locale writes it, a reason)
+    // show whole: its columns grow, and never shrink under the user.
+    constexpr int kCellMargins = 8;
+    CGridCtrl* grid = GetGrid();
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    const std::optional<std::string>* texts[] = {&message.text0, &message.text1};
+    for (int col = 0; col < std::min(columns_, 2); ++col) {
+        if (!*texts[col]) continue;
+        const int needed =
+            dc.GetTextExtent(wxString::FromUTF8(**texts[col])).x + kCellMargins;
+        if (needed > grid->GetColWidth(col)) grid->SetColWidth(col, needed);
     }
 }

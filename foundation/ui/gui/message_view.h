@@ -27,6 +27,9 @@ protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;
 
 private:
+    // Widens the columns whose new text would not show whole.
+    void WidenColumnsFor(const CDisplayMessage& message);
+
     int columns_;
     omMessageList messages_;
 

@@ -90,6 +90,8 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
     manager_.AttachView(this);
     manager_.InitRun();
     RestoreRect();
+    // A size kept from an earlier run may be too small for the page shown now.
+    GrowToFit();
 }
 
 omSettingsDlg::~omSettingsDlg() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "foundation/ui/gui/combo_box_width.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ui_app_context.h"
@@ -70,7 +71,6 @@ void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
     top->Add(label("Statistics Module:"), 0, wxALIGN_CENTER_VERTICAL);
     module_ = new wxComboBox(&panel, kIdTsModule, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                              nullptr, wxCB_READONLY | wxCB_DROPDOWN);
-    module_->SetMinSize(wxSize(80, -1));
     top->Add(module_, 1, wxEXPAND);
     const int filterIds[] = {kIdTsFilterProtocol, kIdTsFilterAddress, kIdTsFilterGroup};
     for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
@@ -188,6 +188,7 @@ bool CDlgTimeStatSettings::ShowModule(const std::string& key) {
     if (module_) {
         module_->Clear();
         for (const auto& item : chooser_.Items()) module_->Append(wxString::FromUTF8(item.text));
+        FitComboBoxToItems(*module_);
         module_->SetSelection(chooser_.SelectedIndex());
     }
     return known;
@@ -251,6 +252,7 @@ void CDlgTimeStatSettings::OnFilterChanged() {
     if (!module_) return;
     module_->Clear();
     for (const auto& item : chooser_.Items()) module_->Append(wxString::FromUTF8(item.text));
+    FitComboBoxToItems(*module_);
     module_->SetSelection(chooser_.SelectedIndex());
 }
 

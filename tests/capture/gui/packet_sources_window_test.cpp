@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/grid.h>
@@ -175,7 +176,17 @@ TEST_F(PacketSourcesWindow, StartupHintBuildsTwoRowsPerAdapterInPaletteColours) 
     EXPECT_EQ(doc_->GetViews().GetLast()->GetData(), sinks_);
     CGridCellStore& cells = sources_->Cells();
     EXPECT_EQ(sources_->GetGrid()->GetNumberRows(), 12);
-    EXPECT_EQ(sources_->GetGrid()->GetColSize(4), 400);
+    // Every column keeps at least its default width and shows its texts whole.
+    CGridCtrl* grid = sources_->GetGrid();
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    for (int col = 0; col < CPacketSourceView::kColumns; ++col) {
+        EXPECT_GE(grid->GetColSize(col), CPacketSourceView::kColumnWidths[col]) << col;
+        for (long row = 0; row < grid->GetNumberRows(); ++row) {
+            const wxString text = wxString::FromUTF8(CellText(cells, col, row));
+            EXPECT_LT(dc.GetTextExtent(text).x, grid->GetColSize(col)) << col << ": " << text;
+        }
+    }
     EXPECT_EQ(CellText(cells, 0, -1), "Name\nAddress");
     EXPECT_EQ(CellText(cells, 4, -1), "Description (Registry)\nDescription (Device)");
     EXPECT_FALSE(sources_->GetNotice()->IsShown());

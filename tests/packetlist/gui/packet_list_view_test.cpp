@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 #include <memory>
@@ -104,10 +105,20 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 6);
     // The table's default widths, widened for a list font larger than the
-    // design's.
-    EXPECT_GE(grid->DefaultColumnWidth(130), 130);
-    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(130));
-    EXPECT_EQ(grid->GetColWidth(4), grid->DefaultColumnWidth(120));
+    // design's; the address columns fit a MAC address with a long vendor name
+    // and an IPv6 address.
+    EXPECT_GE(grid->DefaultColumnWidth(kColTimeAndLength, 130), 130);
+    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColTimeAndLength, 130));
+    EXPECT_EQ(grid->GetColWidth(4), grid->DefaultColumnWidth(kColL3SrcRaw + 2, 120));
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    for (const int col : {1, 2}) {
+        EXPECT_GT(grid->GetColWidth(col), dc.GetTextExtent("Samsung Electronics Co.,Ltd-CC1800").x);
+    }
+    for (const int col : {4, 5}) {
+        EXPECT_GT(grid->GetColWidth(col),
+                  dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x);
+    }
     EXPECT_EQ(Heading(view_->DataSource(), 0), "Time  (Length)");
     EXPECT_EQ(Heading(view_->DataSource(), 3), "Type");
     EXPECT_EQ(grid->GetColumnKey(1), 10);
@@ -125,7 +136,7 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     EXPECT_EQ(grid->GetNumberCols(), 6);  // no window touched yet
     view_->OnUpdateHint(nullptr, kHintColumnsReapplied, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 2);
-    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(30));
+    EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColMark, 30));
     EXPECT_EQ(Heading(view_->DataSource(), 1), "Device");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/cshelp.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/docmdi.h>
 #include <wx/image.h>
@@ -370,6 +371,26 @@ TEST_F(StatWindow, ColumnWidthsAreSharedPerDataSourceKind) {
     Apply("L2AddrStat", {{0, kTotalPackets}, {1, 35}});
     EXPECT_EQ(View(1).Grid()->GetColWidth(1), 150);
     EXPECT_EQ(View(1).Grid()->GetColWidth(0), 90);
+}
+
+// Address columns and the row labels of pairs show whole addresses at the
+// statistics font; a width the user gave an address column stays.
+TEST_F(StatWindow, AddressesFitTheirColumnsAndPairsTheSideHeading) {
+    omDir& tree = *TestApp().GetSettingsTree();
+    tree.RemoveSubDir(kColumnWidthDirName);
+    Open("L3betwL3Stat", {{0, 71}, {1, kTotalPackets}});  // 71: Address A (User)
+    CStatGrid& grid = *View().Grid();
+    wxClientDC dc(grid.GetGridWindow());
+    dc.SetFont(grid.GetDefaultCellFont());
+    EXPECT_GT(grid.GetColWidth(0), dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x);
+    EXPECT_EQ(grid.GetColWidth(1), 90);
+    dc.SetFont(grid.GetLabelFont());
+    EXPECT_GT(grid.GetRowLabelSize(), dc.GetTextExtent("255.255.255.255 <-> 255.255.255.255").x);
+
+    int width = 70;
+    grid.OnColSized(0, &width);
+    Apply("L3betwL3Stat", {{0, 71}, {1, kTotalPackets}});
+    EXPECT_EQ(View().Grid()->GetColWidth(0), 70);
 }
 
 TEST_F(StatWindow, ClosingOneOfTwoViewsKeepsCounting) {

@@ -62,7 +62,7 @@ class ReportWriterTest : public testing::Test {
         for (int i = 0; i < hosts; ++i) {
             const std::string name =
                 i < static_cast<int>(names.size()) ? names[i] : "host" + std::to_string(i + 1);
-            addresses_.push_back(std::make_unique<NamedAddress>(name.c_str(), "", "", 0));
+            addresses_.push_back(std::make_unique<NamedAddress>(name, "", "", 0));
             Frame frame;
             frame.L3(addresses_.back().get(), &sinkHost_);
             Feed(*collector, frame, (i + 1) * 10);
@@ -348,6 +348,19 @@ TEST_F(ReportWriterTest, EachBarTableRanksTheRowsByItsOwnColumn) {
         << html;
     // The table itself keeps the module's order.
     EXPECT_LT(html.find("host3"), html.find("sink")) << html;
+}
+
+// A name with a zero byte reads the same in the table, in the bars and in the
+// text report: the byte is left out and the rest of the name stays.
+TEST_F(ReportWriterTest, ZeroByteOfANameShowsAlikeInCellsAndBars) {
+    AddHosts(1, {{kAddressUser, 0}, {kSentPackets, kReportChartHtmlBars | 5 << 8}},
+             {std::string("nul\0byte", 8)});
+    const std::string html = Html();
+    EXPECT_NE(html.find(">nulbyte</td>"), std::string::npos) << html;
+    EXPECT_EQ(Bars(html), (std::vector<std::string>{
+                              "<td class=\"barfull\" width=\"100%\">nulbyte|&nbsp;"}))
+        << html;
+    EXPECT_EQ(Text().find("nulbyte\t10\r\n"), 0u) << Text();
 }
 
 TEST(ReportAutoScale, SimpleEndAndStepNotBelowTheMaximum) {

@@ -137,6 +137,13 @@ TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
         UpdateAllViewsWithHint(first, nullptr, kMessageHint, &s.message);
         EXPECT_EQ(GridRows(grid), s.rows);
     }
+    // A text too long for its column (a time in a long locale form) widens it.
+    CDisplayMessage longTime{
+        "Scheduled", "Dienstag, 05. Dezember 2026 20:00:00 (Mitteleurop\xC3\xA4ische Zeit)",
+        CDisplayMessage::kAdd, &runB};
+    UpdateAllViewsWithHint(first, nullptr, kMessageHint, &longTime);
+    EXPECT_EQ(grid->GetColWidth(0), 150);
+    EXPECT_GT(grid->GetColWidth(1), 150);
 
     // Deleting the template takes the bar, its views and the document with it.
     wxWeakRef<wxDocument> docAlive(first);

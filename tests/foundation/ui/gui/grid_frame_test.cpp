@@ -227,4 +227,40 @@ TEST(CellTypes, ValueTextKeepsItsNumber) {
     EXPECT_EQ(cell.GetAlignment(), kUgAlignRight | kUgAlignVCenter);
 }
 
+// A text too long for its cell loses characters in its middle; a pair in the
+// middle of each address, so that both keep their start and their end, and the
+// protocol after a pair stays whole.
+TEST(CellTypes, FittedTextKeepsBothEndsOfAPair) {
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const wxString pair = "192.168.100.201 <-> 10.200.30.44";
+    EXPECT_EQ(CUGCellType::FittedText(dc, pair, 1000, kUgTextEllipsisMiddle), pair);
+    EXPECT_EQ(CUGCellType::FittedText(dc, pair, 20, 0), pair) << "not asked to shorten";
+    for (const wxString& separator : {wxString(" <-> "), wxString(" -> ")}) {
+        wxString text = pair;
+        text.Replace(" <-> ", separator);
+        const int width = dc.GetTextExtent(text).x * 3 / 4;
+        const wxString shown = CUGCellType::FittedText(dc, text, width, kUgTextEllipsisMiddle);
+        EXPECT_LE(dc.GetTextExtent(shown).x, width) << shown;
+        const int at = shown.Find(separator);
+        ASSERT_NE(at, wxNOT_FOUND) << shown;
+        const wxString left = shown.Left(static_cast<size_t>(at));
+        const wxString right = shown.Mid(static_cast<size_t>(at) + separator.length());
+        EXPECT_TRUE(left.StartsWith("19") && left.EndsWith("01")) << shown;
+        EXPECT_TRUE(right.StartsWith("10") && right.EndsWith("44")) << shown;
+    }
+    const wxString withProtocol = pair + " - OSPFIGP";
+    const wxString shownWithProtocol = CUGCellType::FittedText(
+        dc, withProtocol, dc.GetTextExtent(withProtocol).x * 3 / 4, kUgTextEllipsisMiddle);
+    EXPECT_TRUE(shownWithProtocol.StartsWith("19") &&
+                shownWithProtocol.EndsWith("44 - OSPFIGP") &&
+                shownWithProtocol.Contains("01 <-> 10"))
+        << shownWithProtocol;
+    const wxString single = "Samsung Electronics Co.,Ltd-CC1800";
+    const wxString shown = CUGCellType::FittedText(dc, single, dc.GetTextExtent(single).x / 2,
+                                                   kUgTextEllipsisMiddle);
+    EXPECT_TRUE(shown.StartsWith("Sam") && shown.EndsWith("1800")) << shown;
+}
+
 }  // namespace
