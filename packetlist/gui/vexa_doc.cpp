@@ -1,5 +1,6 @@
 #include "packetlist/gui/vexa_doc.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/mdi.h>
@@ -148,8 +149,15 @@ CVexaDoc::CVexaDoc() : mappedFile_(kMappingWindow) {
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
          command(doccmd::kEmptyBuffer));
-    for (int id : {command(doccmd::kFileSave), command(doccmd::kFileSaveAs),
-                   static_cast<int>(wxID_SAVE), static_cast<int>(wxID_SAVEAS)}) {
+    // A list opened from a damaged file is saved under another name only.
+    for (int id : {command(doccmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
+        Bind(wxEVT_UPDATE_UI,
+             [this](wxUpdateUIEvent& event) {
+                 event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
+             },
+             id);
+    }
+    for (int id : {command(doccmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); },
              id);
     }
@@ -405,7 +413,9 @@ std::string CVexaDoc::ProposedSaveName(bool replace) const {
 }
 
 bool CVexaDoc::Save() {
-    if (GetFilename().empty() || !GetDocumentSaved()) return DoSave({}, true);
+    if (GetFilename().empty() || !GetDocumentSaved() || namedAfterDamagedFile_) {
+        return DoSave({}, true);
+    }
     return DoSave(GetFilename().utf8_string(), true);
 }
 
@@ -432,6 +442,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
     const wxString file = wxString::FromUTF8(target.string());
     if (!OnSaveDocument(file)) return false;
     if (path.empty()) {
+        namedAfterDamagedFile_ = false;
         SetTitle(wxFileNameFromPath(file));
         SetFilename(file, true);
         if (GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
@@ -450,8 +461,24 @@ CBufferIterator* CVexaDoc::CreateSaveIterator() {
                                                                  : frame->CreateSelectedIterator();
 }
 
+bool CVexaDoc::IsDamagedSourceFile(const std::filesystem::path& path) const {
+    struct stat target {};
+    return damagedSource_ && ::stat(path.c_str(), &target) == 0 &&
+           target.st_dev == damagedSource_->device && target.st_ino == damagedSource_->inode;
+}
+
 bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     if (!GetPacketSink()) return false;
+    // The packets after the damage are still in that file, for tools that
+    // can recover them; this list holds only those before it.
+    if (IsDamagedSourceFile(path)) {
+        DocMessageBox(std::string(kPacketListSaveFailedText) + "The list was opened from " +
+                          damagedSource_->name +
+                          ", which is damaged: the packets after the damage are kept there and "
+                          "would be lost. Save the list under another name.",
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        return false;
+    }
     PacketListHeader header;
     header.version = kPacketListFormatVersion;
     header.compressed = saveOptions.compress;
@@ -558,6 +585,11 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
         }
     }
     if (damaged) {
+        struct stat file {};
+        if (::stat(path.c_str(), &file) == 0) {
+            damagedSource_ = FileIdentity{file.st_dev, file.st_ino, path.filename().string()};
+        }
+        namedAfterDamagedFile_ = true;
         DocMessageBox(PacketListDamageText(result.error, result.records),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,7 +176,8 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     std::string ProposedSaveName(bool replace) const;
 
     // Writes the packets of the chosen mode to a new file that replaces
-    // `path` only when everything was written.
+    // `path` only when everything was written. The damaged file the list was
+    // opened from is never replaced.
     bool WritePacketList(const std::filesystem::path& path);
     // Reads a packet-list file (or an older packet file) into the sink.
     bool ReadPacketList(const std::filesystem::path& path);
@@ -238,6 +242,19 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     std::unique_ptr<LoadedPacketMaker> sources_;
     // The text of that report.
     std::string RecordBytesLostText() const;
+
+    // Whether `path` names the damaged file the list was opened from (by
+    // device and inode: another name or a link to it is the same file).
+    bool IsDamagedSourceFile(const std::filesystem::path& path) const;
+
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+        std::string name;  // for the user
+    };
+    std::optional<FileIdentity> damagedSource_;
+    // The document's file is that damaged file: Save asks for another name.
+    bool namedAfterDamagedFile_ = false;
 
     CLargeMappedFile mappedFile_;
     CTimeReference time_;

@@ -1,5 +1,6 @@
 #include "tools/vexa_dump/save_mode.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,9 +102,30 @@ std::string Cause(PacketListError error) {
     return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
 }
 
+// The input that is the output file itself (by device and inode, whatever
+// the names), or null. Saving over it would destroy what is being read, and
+// of a damaged file the frames after its damage.
+const std::string* InputThatIsOutput(const DumpOptions& options) {
+    struct stat output {};
+    if (::stat(options.saveFile.c_str(), &output) != 0) return nullptr;
+    for (const std::string& path : options.files) {
+        struct stat input {};
+        if (::stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino) {
+            return &path;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int RunSave(const DumpOptions& options) {
+    if (const std::string* input = InputThatIsOutput(options)) {
+        Note(options.saveFile, "is also the input " + *input +
+                                   ": the output must be another file; nothing was written");
+        return kExitUsage;
+    }
     CaptureEngines engines;
     PacketListHeader header;
     header.compressed = options.compress;

@@ -764,6 +764,50 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
               "break were opened.");
 }
 
+// A list opened from a damaged file never replaces that file, under its own
+// name or through a link to it, so the packets after the damage stay for
+// tools that can recover them; another name takes the list.
+TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
+    const std::filesystem::path path = SavedList("damaged.kpz");
+    std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), 3) + 20);
+    const std::filesystem::path link = Dir() / "link.kpz";
+    std::filesystem::create_hard_link(path, link);
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string damagedBytes = bytesOf(path);
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSaveAs));
+
+    for (const std::filesystem::path& target : {path, link}) {
+        SCOPED_TRACE(target.filename().string());
+        EXPECT_FALSE(doc->WritePacketList(target));
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[1].find("damaged.kpz, which is damaged"), std::string::npos)
+            << messages[1];
+        messages.pop_back();
+        EXPECT_EQ(bytesOf(path), damagedBytes);
+    }
+    const std::filesystem::path copy = Dir() / "copy.kpz";
+    ASSERT_TRUE(doc->WritePacketList(copy));
+    EXPECT_EQ(messages.size(), 1u);
+    CFilePacketListDoc* saved = OpenFileList(copy);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Records(*saved), First(3));
+    EXPECT_TRUE(Enabled(*saved, doccmd::kFileSave)) << "a whole file saves over itself";
+    Close(saved);
+    Close(doc);
+}
+
 // Another program cuts the file of an open plain list short: the rows whose
 // bytes are left stay readable, the others are refused, nothing faults, and
 // the user is told once; a save of the whole list fails with that reason.

@@ -349,6 +349,29 @@ TEST(VexaDumpPacketList, SaveFailsWithoutReplacingAnythingWhenItCannotWrite) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// An output that is one of the inputs, under its name or another, is refused
+// before anything is written: a damaged input keeps the frames after its
+// damage.
+TEST(VexaDumpPacketList, SaveRefusesAnOutputThatIsOneOfItsInputs) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    const std::string kpz = TempPath("self.kpz");
+    ASSERT_EQ(RunTool({"--save", kpz, capture}, "save").exitCode, 0);
+    const std::string whole = ReadAll(kpz);
+    const std::string damaged = WriteBytes("self_damaged.kpz", whole.substr(0, whole.size() / 2));
+    const std::string link = TempPath("self_link.kpz");
+    fs::remove(link);
+    fs::create_hard_link(damaged, link);
+    for (const std::string& output : {damaged, link}) {
+        SCOPED_TRACE(output);
+        const ToolRun run = RunTool({"--save", output, capture, damaged});
+        EXPECT_EQ(run.exitCode, kExitUsage);
+        EXPECT_EQ(run.err, "vexa-dump: " + output + ": is also the input " + damaged +
+                               ": the output must be another file; nothing was written\n");
+        EXPECT_EQ(ReadAll(damaged), whole.substr(0, whole.size() / 2));
+    }
+}
+
 TEST(VexaDumpPacketList, SaveOptions) {
     struct Case {
         std::vector<const char*> args;
