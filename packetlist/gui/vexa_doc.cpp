@@ -185,11 +185,15 @@ void CVexaDoc::PacketCallback(void* owner, CPacket* packet) {
 }
 
 bool CVexaDoc::IsModified() const {
-    return vexaBaseDoc::IsModified() || unsavedPackets_.load(std::memory_order_relaxed);
+    return vexaBaseDoc::IsModified() || unsavedPackets_.load(std::memory_order_relaxed) ||
+           unsavedFlags_.load(std::memory_order_relaxed);
 }
 
 void CVexaDoc::Modify(bool modified) {
-    if (!modified) unsavedPackets_.store(false, std::memory_order_relaxed);
+    if (!modified) {
+        unsavedPackets_.store(false, std::memory_order_relaxed);
+        unsavedFlags_.store(false, std::memory_order_relaxed);
+    }
     vexaBaseDoc::Modify(modified);
 }
 
@@ -294,9 +298,15 @@ void CVexaDoc::ResetPacketTypes() {
 void CVexaDoc::ClearPacketFlags(uint32_t mask) {
     std::lock_guard hub(CNotificationHub::Lock());
     std::lock_guard guard(lock_);
+    bool cleared = false;
     if (CPacketSink* sink = GetPacketSink()) {
-        sink->ForEachStoredDecodeInfo([mask](CPacketDecodeInfo* info) { info->ClearFlags(mask); });
+        sink->ForEachStoredDecodeInfo([mask, &cleared](CPacketDecodeInfo* info) {
+            cleared = cleared || (info->Flags() & mask) != 0;
+            info->ClearFlags(mask);
+        });
     }
+    // Stored flags (bookmarks) are saved with the list.
+    if (cleared) unsavedFlags_.store(true, std::memory_order_relaxed);
 }
 
 void CVexaDoc::ReapplyViewColumns(wxView* view) {

@@ -213,8 +213,9 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     bool DeleteContents() override;
     bool DoSaveDocument(const wxString& file) override;
     bool DoOpenDocument(const wxString& file) override;
-    // Packets collected since the last save make the document modified, as
-    // edited notes do; saving or answering No to the save check clears both.
+    // Packets collected and bookmarks changed since the last save make the
+    // document modified, as edited notes do; saving or answering No to the
+    // save check clears them all.
     bool IsModified() const override;
     void Modify(bool modified) override;
 
@@ -261,6 +262,8 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     bool bytesLostReported_ = false;
     // Set on the capture thread for every packet the sink keeps.
     std::atomic<bool> unsavedPackets_{false};
+    // Set on the worker thread when clearing stored flags changed any.
+    std::atomic<bool> unsavedFlags_{false};
 };
 
 // The iterator over the rows of the main frame's active packet-list frame

@@ -675,6 +675,41 @@ TEST_F(VexaDocTest, EmptySubsetsSaveAsTheEndMarkAloneAndOpenAsEmptyReadOnlyLists
     full->saveOptions.mode = PacketListSaveOptions::kAll;
 }
 
+// Bookmarks are saved with a list: removing them from a list opened from a
+// file makes it modified, and its close asks whether to save; removing none
+// changes nothing.
+TEST_F(VexaDocTest, RemovedBookmarksMakeAListOpenedFromAFileModified) {
+    CPacketListDoc* live = NewLiveList();
+    ASSERT_TRUE(live);
+    for (uint64_t i = 0; i < 3; ++i) Feed(*live->GetPacketSink(), 0, 0x80000000, 1000 + i);
+    const std::filesystem::path plain = Dir() / "plain.kpz";
+    ASSERT_TRUE(live->WritePacketList(plain));
+    {
+        std::unique_ptr<CCookieIterator> records(live->GetPacketSink()->CreateCookieIterator());
+        CPacketDecodeInfo* first = records->Next();
+        ASSERT_TRUE(first);
+        first->SetFlags(first->Flags() | 1);
+    }
+    const std::filesystem::path marked = Dir() / "marked.kpz";
+    ASSERT_TRUE(live->WritePacketList(marked));
+
+    for (const auto& [path, bookmarked] : {std::pair{plain, false}, std::pair{marked, true}}) {
+        SCOPED_TRACE(path.filename().string());
+        CFilePacketListDoc* doc = OpenFileList(path);
+        ASSERT_TRUE(doc);
+        EXPECT_FALSE(doc->IsModified());
+        doc->ClearPacketFlags(1);
+        EXPECT_EQ(doc->IsModified(), bookmarked);
+        std::vector<std::string> asked;
+        DocPromptOverride prompt([&](const std::string& text, long) {
+            asked.push_back(text);
+            return wxNO;
+        });
+        ASSERT_TRUE(TestApp().docManager->CloseDocument(doc, false));
+        EXPECT_EQ(asked.size(), bookmarked ? 1u : 0u);
+    }
+}
+
 }  // namespace
 
 namespace {
