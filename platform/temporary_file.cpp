@@ -111,8 +111,9 @@ size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info {};
-        // Held by a writer: it is in use. Free: its writer is gone.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        // Held by a writer: it is in use. Free: its writer is gone. Only the
+        // user's own files: a shared folder may hold other users' writes.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, fd) &&
             ::unlink(path.c_str()) == 0) {
             ++removed;

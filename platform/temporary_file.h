@@ -45,8 +45,9 @@ unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile =
 // Whether `name` is a temporary file name of the program.
 bool IsTemporaryFileName(const std::string& name);
 
-// Deletes the temporary files in `folder` that no writer holds any more
-// (left by a run that crashed); the files of runs still writing stay.
+// Deletes the current user's temporary files in `folder` that no writer
+// holds any more (left by a run that crashed); the files of runs still
+// writing, and those of other users, stay.
 // Returns how many were deleted.
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 

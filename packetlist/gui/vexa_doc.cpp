@@ -35,6 +35,7 @@
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 
@@ -496,6 +497,9 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.dateNote = date;
     header.commentNote = comment;
     header.timeReference = time_;
+    // What a save cut short by a crash left beside the target goes first.
+    platform::RemoveStaleTemporaryFiles(path.has_parent_path() ? path.parent_path()
+                                                               : std::filesystem::path("."));
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
     bool bytesLost = false;

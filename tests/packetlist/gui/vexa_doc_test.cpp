@@ -23,6 +23,7 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/shared_captures.h"
@@ -673,6 +674,23 @@ TEST_F(VexaDocTest, EmptySubsetsSaveAsTheEndMarkAloneAndOpenAsEmptyReadOnlyLists
         Close(loaded);
     }
     full->saveOptions.mode = PacketListSaveOptions::kAll;
+}
+
+// A save cut short by a crash left its temporary file beside the target; the
+// next save there removes it, but not one another save still writes.
+TEST_F(VexaDocTest, SavingRemovesTemporaryFilesACrashedSaveLeft) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    Feed(*doc->GetPacketSink(), 0, 0x80000000);
+    const std::filesystem::path target = Dir() / "list.kpz";
+    const std::filesystem::path stale = Dir() / "list.kpz.~vexaAbC123";
+    std::ofstream(stale, std::ios::binary) << "half a list";
+    platform::TemporaryFile writing;
+    ASSERT_TRUE(writing.Create(Dir() / "other.kpz"));
+    ASSERT_TRUE(doc->WritePacketList(target));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(writing.Path()));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 // Bookmarks are saved with a list: removing them from a list opened from a
