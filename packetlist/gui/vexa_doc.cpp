@@ -544,8 +544,8 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
 
 std::string CVexaDoc::RecordBytesLostText() const {
     return "The file " + wxFileNameFromPath(GetFilename()).utf8_string() +
-           " was cut short by another program while it was open.\n"
-           "The packets past its new end can no longer be read; those before it can.";
+           " was changed by another program while it was open.\n"
+           "The packets it no longer holds as they were can no longer be read; the others can.";
 }
 
 void CVexaDoc::ReportRecordBytesLost() {

@@ -195,7 +195,7 @@ class CVexaDoc : public vexaBaseDoc<CRichEditDoc> {
     platform::RecursiveLock& Lock() { return lock_; }
     const CLargeMappedFile& MappedFile() const { return mappedFile_; }
     // Tells the user, once per document, that the file the list reads its
-    // packets from was cut short while it was open.
+    // packets from was cut short or rewritten while it was open.
     void ReportRecordBytesLost();
     // The container list (lock held).
     const std::vector<CPacketViewContainer*>& Containers() const { return containers_; }

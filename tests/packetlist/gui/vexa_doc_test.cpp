@@ -899,15 +899,73 @@ TEST_F(DamagedListFileTest, AFileCutShortWhileOpenKeepsTheRowsItStillHolds) {
     doc->ReportRecordBytesLost();
     doc->ReportRecordBytesLost();
     ASSERT_EQ(messages.size(), 1u) << "told once";
-    EXPECT_NE(messages[0].find("shrinking.kpz was cut short by another program"), std::string::npos)
+    EXPECT_NE(messages[0].find("shrinking.kpz was changed by another program"), std::string::npos)
         << messages[0];
 
     const std::filesystem::path copy = Dir() / "copy.kpz";
     EXPECT_FALSE(doc->WritePacketList(copy));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].rfind("Failed to save the file.\nThe file shrinking.kpz was cut short", 0),
+    EXPECT_EQ(messages[1].rfind("Failed to save the file.\nThe file shrinking.kpz was changed", 0),
               0u)
         << messages[1];
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    rows.Clear();
+    Close(doc);
+}
+
+// Another program rewrites the file of an open plain list in place: a record
+// cut out of its middle and the rest moved up. Rows whose stored header no
+// longer matches are unreadable, never shown with another record's bytes,
+// and the user is told as for a cut file.
+TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
+    const std::filesystem::path path = SavedList("rewritten.kpz");
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->MappedFile().HasMapping());
+    CFileBufferDataSrc rows;
+    ASSERT_TRUE(rows.ShareMapping(doc->MappedFile()));
+    std::unique_ptr<CBufferInternalIterator> blocks(doc->GetPacketSink()->CreateInternalIterator());
+    ASSERT_TRUE(blocks && rows.LoadFromIterator(*blocks));
+    ASSERT_EQ(rows.GetNumRows(), 5);
+
+    {
+        const uint64_t size = std::filesystem::file_size(path);
+        const uint64_t cut = RecordStart(size, 2);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        std::string rest(size - cut - kLaterRecordBytes, '\0');
+        file.seekg(static_cast<std::streamoff>(cut + kLaterRecordBytes));
+        file.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+        file.seekp(static_cast<std::streamoff>(cut));
+        file.write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        file.close();
+        std::filesystem::resize_file(path, size - kLaterRecordBytes);
+    }
+    CPacketDecodeInfo* info = nullptr;
+    for (long row = 0; row < 2; ++row) {
+        const uint8_t* bytes = rows.GetRowPacket(row, &info);
+        ASSERT_TRUE(bytes) << row;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + info->recordLength), saved_[row].bytes);
+    }
+    // Rows 2 and 3 lie where the file now holds records 3 and 4.
+    for (long row = 2; row < 4; ++row) {
+        EXPECT_EQ(rows.GetRowPacket(row, &info), nullptr) << row;
+        EXPECT_EQ(rows.PrepareDecodeRequest(row), nullptr) << row;
+    }
+    EXPECT_TRUE(rows.RecordBytesLost());
+    EXPECT_EQ(Records(*doc), First(2)) << "a save's walk ends at the first changed record";
+
+    const std::filesystem::path copy = Dir() / "copy.kpz";
+    EXPECT_FALSE(doc->WritePacketList(copy));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Failed to save the file.\nThe file rewritten.kpz was changed by "
+                                "another program while it was open.", 0),
+              0u)
+        << messages[0];
     EXPECT_FALSE(std::filesystem::exists(copy));
     rows.Clear();
     Close(doc);

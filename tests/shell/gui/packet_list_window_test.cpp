@@ -355,7 +355,7 @@ TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
         EXPECT_FALSE(view->DataSource().Request().IsBusy()) << "no request for a lost row";
     }
     ASSERT_EQ(messages.size(), 1u) << "told once";
-    EXPECT_NE(messages[0].find("window_cut.kpz was cut short by another program"),
+    EXPECT_NE(messages[0].find("window_cut.kpz was changed by another program"),
               std::string::npos)
         << messages[0];
     ASSERT_TRUE(SelectAndWaitForPanes(*frame, 0));
