@@ -119,8 +119,9 @@ void CPacketSource::CaptureThreadProc() {
         captureEnded_.Set();
         return;
     }
+    platform::CaptureResult read;
     for (;;) {
-        const platform::CaptureResult read = device_.Read(slot.Buffer(), kReadWithoutTimeLimit);
+        read = device_.Read(slot.Buffer(), kReadWithoutTimeLimit);
         if (read.status == platform::CaptureStatus::kTimedOut) continue;
         // A failed read, the end of the frames, a cancel and a record shorter
         // than its header all end capture.
@@ -134,6 +135,11 @@ void CPacketSource::CaptureThreadProc() {
             std::lock_guard guard(CNotificationHub::Lock());
             AccountLost(lost == std::numeric_limits<uint32_t>::max() ? lost : lost + 1);
         }
+    }
+    // Frames lost after the last record of a replay have no record to carry them.
+    if (read.status == platform::CaptureStatus::kEndOfData && read.lost != 0) {
+        std::lock_guard guard(CNotificationHub::Lock());
+        AccountLost(read.lost);
     }
     // Not ended by Close: the thread closes its source itself, without
     // waiting for its own end.

@@ -228,13 +228,18 @@ bool CaptureAdapter::Wait(int fd, int64_t until) {
 
 void CaptureAdapter::AddLost(uint64_t frames) { lostPending_ += frames; }
 
+uint32_t CaptureAdapter::TakeLost() {
+    const uint32_t lost = static_cast<uint32_t>(std::min<uint64_t>(lostPending_, UINT32_MAX));
+    lostPending_ -= lost;
+    return lost;
+}
+
 uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks,
                                      const uint8_t* frame, uint32_t length) {
     const uint32_t copied =
         static_cast<uint32_t>(std::min<size_t>(length, buffer.size() - kRecordHeaderBytes));
     // A count too large for the header goes with the next records.
-    const uint32_t lost = static_cast<uint32_t>(std::min<uint64_t>(lostPending_, UINT32_MAX));
-    lostPending_ -= lost;
+    const uint32_t lost = TakeLost();
     uint8_t* record = buffer.data();
     const uint32_t reserved = 0;
     std::memcpy(record, &ticks, sizeof ticks);

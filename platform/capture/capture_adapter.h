@@ -79,6 +79,9 @@ protected:
     bool Wait(int fd, int64_t until);
 
     void AddLost(uint64_t frames);
+    // The frames lost since the last record, taken from the counter: at the
+    // end of the frames no record carries them.
+    uint32_t TakeLost();
     // Writes the record header (ticks, the lost count since the last record,
     // reserved 0) and the frame cut to the buffer; returns the record length.
     // The buffer holds at least kMinReadBytes and the frame kLinkHeaderBytes.

@@ -145,7 +145,7 @@ int RunSave(const DumpOptions& options) {
     ReplayRoad road = engines.Road();
     RecordCounter counter;
     int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, counter,
-                             [&](uint64_t) { sink.NextFile(); });
+                             [&](uint64_t) { sink.NextFile(); }, /*noteShortFrames=*/true);
     if (!writer.Finish()) {
         writer.Abandon();
         Note(options.saveFile, "cannot write: " + Cause(writer.LastError()));
