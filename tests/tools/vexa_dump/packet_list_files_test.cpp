@@ -467,6 +467,42 @@ TEST(VexaDumpPacketList, FramesTooShortToReplayAreLeftOutWithANote) {
     EXPECT_EQ(rows.lengths, (std::vector<uint32_t>{60, 60}));
 }
 
+// A converted capture is dated by its first frame, in local time; a capture
+// without frames by today.
+TEST(VexaDumpPacketList, TheDateNoteIsTheLocalDateOfTheFirstFrame) {
+    ScopedTimeZone zone(kZone);
+    // 2020-02-29 23:30 UTC, 05:00 the next morning five and a half hours east.
+    const std::string capture =
+        WriteNanosecondPcap("dated.pcap", {{1583019000, 0}, {1583119000, 0}});
+    const std::string empty = WriteNanosecondPcap("undated.pcap", {});
+    const auto today = [] {
+        const time_t now = time(nullptr);
+        tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    for (const std::string& input : {capture, empty}) {
+        SCOPED_TRACE(input);
+        const std::string kpz = TempPath("dated.kpz");
+        const std::string before = today();
+        const ToolRun run = RunTool({"--save", kpz, input});
+        const std::string after = today();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        CPacketListFileReader reader;
+        Rows rows;
+        const PacketListReadResult result = reader.Read(kpz, rows);
+        ASSERT_TRUE(result.Ok());
+        if (input == capture) {
+            EXPECT_EQ(result.header.dateNote, "2020-03-01");
+        } else {
+            EXPECT_TRUE(result.header.dateNote == before || result.header.dateNote == after)
+                << result.header.dateNote;
+        }
+    }
+}
+
 // A stored adapter whose medium no decode library decodes makes no packets:
 // its records keep their numbers with empty lines, and the medium is noted
 // once.
