@@ -414,8 +414,17 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     EXPECT_FALSE(list->saveOptions.compressAllowed) << "read through the shared mapping";
     list->saveOptions.mode = PacketListSaveOptions::kSelected;
     ASSERT_TRUE(list->WritePacketList(part));
-    frame->Close(true);
-    PumpEvents();
+    // The bookmark set is a change to the list itself: its close asks.
+    std::vector<std::string> asked;
+    {
+        DocPromptOverride prompt([&asked](const std::string& text, long) {
+            asked.push_back(text);
+            return wxNO;
+        });
+        frame->Close(true);
+        PumpEvents();
+    }
+    EXPECT_EQ(asked.size(), 1u);
 
     wxDocument* reopened = CreateSinkForFile(*app.GetSinkView(), part);
     CPacketListFrame* again = FrameOf(reopened);
