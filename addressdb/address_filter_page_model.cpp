@@ -306,8 +306,9 @@ void CAddressFilterModel::RemoveFromBoth(const std::vector<int>& destSelected,
 CAddressFilterModel::TypedResult CAddressFilterModel::AddTyped(std::string_view text) {
     TypedResult result;
     if (!IsInitialised()) return result;
-    // Group names are names: they keep their inner blanks.
-    const std::string typed = def_.family == AddrFamily::kGroup ? std::string(TrimWhiteSpace(text))
+    // Group names are names: they keep their inner blanks and follow the
+    // rules of the names a file gives.
+    const std::string typed = def_.family == AddrFamily::kGroup ? ImportedAddressName(text)
                                                                 : RemoveWhiteSpace(text);
     AddrParse parsed = ParseAddress(def_.family, typed, *database_);
     if (!parsed.info) {
@@ -393,7 +394,7 @@ std::optional<uint32_t> CAddressFilterModel::CommonColor(const std::vector<int>&
 void CAddressFilterModel::SetUserName(int row, std::string_view name) {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     CAddrInfo& info = rows_[static_cast<size_t>(row)]->Info();
-    info.SetUserName(name);
+    info.SetUserName(ImportedAddressName(name));
     info.SetPersistent(true);
 }
 

@@ -173,7 +173,8 @@ class CAddressFilterModel {
     // The colour the selected rows share; none when they differ or no row is
     // selected.
     std::optional<uint32_t> CommonColor(const std::vector<int>& rows) const;
-    // User name edited in place: the address becomes persistent.
+    // User name edited in place (under the rules of imported names): the
+    // address becomes persistent.
     void SetUserName(int row, std::string_view name);
     // The persistent flag follows the row's check box.
     void SetPersistent(int row, bool persistent);

@@ -30,8 +30,13 @@ bool EndsLine(char c) { return c == kLineEnd || c == 0; }
 // too) or the end of the file.
 enum class FieldEnd { kSeparator, kLineEnd };
 
+// Bytes of a field kept: room for its characters in the longest UTF-8 form.
+// The name rules cut the text to kImportFieldMaxLength characters.
+constexpr size_t kImportFieldMaxBytes = 4 * kImportFieldMaxLength;
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
 void Keep(std::string& field, char c) {
-    if (field.size() < kImportFieldMaxLength) field.push_back(c);
+    if (field.size() < kImportFieldMaxBytes) field.push_back(c);
 }
 
 FieldEnd ReadField(CTextFileReader& reader, std::string& field) {
@@ -214,7 +219,8 @@ std::string ImportedAddressName(std::string_view bytes, bool cutAtLimit) {
     for (size_t at = 0; at < utf8.size() && characters < kImportFieldMaxLength;) {
         size_t length = 1;
         const std::optional<char32_t> c = DecodeUtf8(std::string_view(utf8).substr(at), length);
-        if (c && !IsControl(*c)) {
+        const bool leadingMark = c && *c == kByteOrderMark && characters == 0;
+        if (c && !IsControl(*c) && !leadingMark) {
             name.append(utf8, at, length);
             ++characters;
         }
@@ -244,7 +250,7 @@ bool ReadAddressImportFile(const std::filesystem::path& path,
         if (end == FieldEnd::kSeparator) reader.SkipLine();  // further fields
         const std::string_view address = TrimWhiteSpace(first);
         if (address.empty()) continue;
-        std::string name = ImportedAddressName(second, second.size() >= kImportFieldMaxLength);
+        std::string name = ImportedAddressName(second, second.size() >= kImportFieldMaxBytes);
         if (name.empty()) continue;
         line(AddressImportLine{lineNumber, std::string(address), std::move(name)});
     }

@@ -13,14 +13,16 @@
 // any case); other files are settings files.
 bool IsAddressImportFile(const std::filesystem::path& path);
 
-// Longest field kept; the rest of a longer field is skipped.
+// Most characters of a field kept; the rest of a longer field is skipped.
 inline constexpr size_t kImportFieldMaxLength = 99;
 
 // A name that a file gives an address (an import line's name, a name in an
-// imported database file): UTF-8 when it is UTF-8, else read as Windows-1252;
-// control characters removed; at most kImportFieldMaxLength characters; white
-// space trimmed. With `cutAtLimit` the bytes are a field cut at the limit, and
-// a UTF-8 sequence cut short at its end is dropped.
+// imported database file, a name typed by the user): UTF-8 when it is UTF-8,
+// else read as Windows-1252; control characters and a leading U+FEFF (a
+// byte-order mark carried into the text) removed; at most
+// kImportFieldMaxLength characters, never cut inside one; white space
+// trimmed. With `cutAtLimit` the bytes are a field cut at the byte limit of
+// the import reader, and a UTF-8 sequence cut short at its end is dropped.
 std::string ImportedAddressName(std::string_view bytes, bool cutAtLimit = false);
 
 // One line of the file that carries both fields, trimmed; the name as

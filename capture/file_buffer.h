@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "decode/packet_record_header.h"
+
 class CPacketDecodeInfo;
 class CPacketSink;
 
@@ -20,6 +22,15 @@ struct FBMemBlock {
 
     FBMemBlock() : offset(0) {}
 };
+
+// Whether record bytes read at a block's file offset are still the record
+// the block was made from: the stored header's time and lost count are the
+// ones the block keeps. A file rewritten in place by another program (a part
+// cut out of its middle) holds other bytes there.
+inline bool StoredHeaderMatches(const FBMemBlock& block, const uint8_t* record) {
+    const PacketRecordHeader header = ReadRecordHeader(record);
+    return header.timestamp == block.timestamp && header.lostCount == block.lostCount;
+}
 
 // The packets of a file-buffered sink: a list of blocks that is filled once
 // by a loader (through CFileBufferAllocator) and then only read. Blocks never

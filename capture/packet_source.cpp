@@ -121,8 +121,9 @@ void CPacketSource::CaptureThreadProc() {
         captureEnded_.Set();
         return;
     }
+    platform::CaptureResult read;
     for (;;) {
-        const platform::CaptureResult read = device_.Read(slot.Buffer(), kQuietReadMs);
+        read = device_.Read(slot.Buffer(), kQuietReadMs);
         if (read.status == platform::CaptureStatus::kTimedOut) {
             if (const uint32_t lost = device_.TakeLostCount(); lost != 0) {
                 std::lock_guard guard(CNotificationHub::Lock());
@@ -142,6 +143,11 @@ void CPacketSource::CaptureThreadProc() {
             std::lock_guard guard(CNotificationHub::Lock());
             AccountLost(lost == std::numeric_limits<uint32_t>::max() ? lost : lost + 1);
         }
+    }
+    // Frames lost after the last record of a replay have no record to carry them.
+    if (read.status == platform::CaptureStatus::kEndOfData && read.lost != 0) {
+        std::lock_guard guard(CNotificationHub::Lock());
+        AccountLost(read.lost);
     }
     // Not ended by Close: the thread closes its source itself, without
     // waiting for its own end.

@@ -88,7 +88,8 @@ class CBufferDataSrcBase : public CUGDataSource {
     // Record bytes and decode record (no reference) of a row; null when none.
     virtual const uint8_t* GetRowPacket(long row, CPacketDecodeInfo** info) = 0;
     // True once rows have lost their bytes: the file they are read from was
-    // cut short while it was open. Their rows stay; their bytes are gone.
+    // cut short or rewritten by another program while it was open. Their rows
+    // stay; their bytes are gone.
     virtual bool RecordBytesLost() const { return false; }
     // XORs bits into the row's decode-record flags.
     virtual void ToggleMark(long row, uint32_t bits) = 0;

@@ -60,6 +60,10 @@ const uint8_t* CFileBufferDataSrc::BlockBytes(const FBMemBlock& block) {
     if (file_.GetBufferPtr(CLargeMappedFile::kBufferRead, length, &start, &end) != length) {
         return nullptr;  // beyond the file end or no view: the bytes are not shown
     }
+    if (length < kPacketRecordHeaderBytes || !StoredHeaderMatches(block, start)) {
+        changed_ = true;  // another record's bytes are never shown as this one's
+        return nullptr;
+    }
     return start;
 }
 
@@ -131,7 +135,13 @@ PacketDecodeRequest* CFileBufferDataSrc::PrepareDecodeRequest(long row) {
     } else if (mapped_ &&
                file_.Seek(static_cast<int64_t>(block.offset), CLargeMappedFile::kFromBegin) &&
                file_.Read(request_.Buffer(), wanted) == wanted) {
-        length = wanted;  // a record the file no longer holds whole is not shown in part
+        // A record the file no longer holds whole is not shown in part, nor
+        // the bytes of another record where it was.
+        if (wanted >= kPacketRecordHeaderBytes && StoredHeaderMatches(block, request_.Buffer())) {
+            length = wanted;
+        } else {
+            changed_ = true;
+        }
     }
     CPacket* packet = length != 0 ? MakeRequestPacket(request_.Buffer(), length, info) : nullptr;
     if (!packet) {

@@ -29,7 +29,7 @@ class CFileBufferDataSrc : public CBufferDataSrcBase {
     bool ShareMapping(const CLargeMappedFile& file);
     void UnmapView() { file_.UnmapView(); }
     bool IsMapped() const { return mapped_; }
-    bool RecordBytesLost() const override { return file_.Shrunk(); }
+    bool RecordBytesLost() const override { return file_.Shrunk() || changed_; }
 
     // One row per block of a block iterator (kind 1), with each block's own
     // lost count; false (rows unchanged) for any other iterator.
@@ -67,6 +67,9 @@ class CFileBufferDataSrc : public CBufferDataSrcBase {
 
     CLargeMappedFile file_{kWindowBytes};
     bool mapped_ = false;
+    // A record read through the mapping was not the one its block was made
+    // from: the file was rewritten in place.
+    bool changed_ = false;
     bool blocksOwnData_ = true;
     CFileBufferedPacketArray rows_;
     uint32_t sizeHint_ = 0;

@@ -61,6 +61,8 @@ const char* ReadErrorDetail(PacketListError error) {
             return "A packet in the file has an impossible length.";
         case PacketListError::BadCompressedData:
             return "The compressed packet data is damaged.";
+        case PacketListError::BytesAfterEnd:
+            return "The packets end before the end of the file: a packet is damaged.";
         case PacketListError::Stopped:
             return "There is no room for more packets.";
         default:
@@ -108,6 +110,7 @@ bool IsPacketListDamage(PacketListError error) {
         case PacketListError::BadObject:
         case PacketListError::BadRecordLength:
         case PacketListError::BadCompressedData:
+        case PacketListError::BytesAfterEnd:
             return true;
         default:
             return false;

@@ -82,6 +82,7 @@ enum class PacketListError {
     BadObject,          // an adapter description that cannot be read
     BadRecordLength,    // shorter than the record header or longer than any frame
     BadCompressedData,  // the compressed stream is damaged
+    BytesAfterEnd,      // the end mark is not the file's end: records were cut or misread
     Stopped,            // the record consumer refused a record
     // Writing.
     CannotCreate,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "capture/device_info_objects.h"
@@ -102,6 +103,24 @@ PacketListError ReadNote(PacketListByteSource& source, std::string& note) {
 constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
 constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
 constexpr uint32_t kPcapngSectionHeader = 0x0A0D0D0A;
+
+// The end mark is twelve zero bytes, and the file ends with it. A null
+// reference anywhere else is damage: a record whose adapter reference was
+// zeroed, or a record length that runs past where the next record starts
+// (its reference is then read from inside that record). `consumed`: the end
+// mark's bytes already read, its flags and length among them.
+PacketListError EndMarkError(PacketListByteSource& source, uint32_t flags, uint32_t length,
+                             size_t consumed) {
+    if (flags != 0 || length != 0) return PacketListError::BytesAfterEnd;
+    const size_t rest = kPacketListEndMarkBytes - std::min(consumed, kPacketListEndMarkBytes);
+    const std::span<const uint8_t> after = source.Peek(rest + 1);
+    if (source.Failed()) return PacketListError::ReadFailed;
+    // A file whose end mark is cut after its length lost nothing.
+    if (after.size() > rest || std::any_of(after.begin(), after.end(), [](uint8_t b) { return b; })) {
+        return PacketListError::BytesAfterEnd;
+    }
+    return PacketListError::None;
+}
 
 PacketListError CompressedStreamError(const COXCompressedFile& stream) {
     return stream.LastError() == COXCompressedFile::Error::Io ? PacketListError::ReadFailed
@@ -296,7 +315,10 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
             return error;
         }
         // The end mark: a null reference with its flags and length.
-        if (kind == DeviceInfoObjectReader::Result::kNull) break;
+        if (kind == DeviceInfoObjectReader::Result::kNull) {
+            const size_t consumed = archive.Position() + (hasFlags ? 4 : 0) + sizeof length;
+            return EndMarkError(source, record.flags, length, consumed);
+        }
 
         if (length < kPacketRecordHeaderBytes || length > kMaxStoredRecordBytes) {
             return PacketListError::BadRecordLength;

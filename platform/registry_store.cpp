@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/damaged_copy.h"
 #include "platform/user_folders.h"
 
 namespace platform {
@@ -323,19 +324,11 @@ RegResult RegistryStore::Save() {
     if (keepDamagedCopy_) {
         // What could not be read is kept for the user rather than overwritten;
         // a file that cannot be kept is not overwritten either.
-        std::error_code ec;
-        std::filesystem::copy_file(file_, DamagedCopyPath(),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return RegResult::WriteFailed;
+        damagedCopy_ = KeepDamagedCopy(file_, DamagedCopyMode::kCopy);
+        if (damagedCopy_.empty()) return RegResult::WriteFailed;
         keepDamagedCopy_ = false;
     }
     return WriteFileAtomically(file_, text, true) ? RegResult::Ok : RegResult::WriteFailed;
-}
-
-std::filesystem::path RegistryStore::DamagedCopyPath() const {
-    std::filesystem::path copy = file_;
-    copy += ".damaged";
-    return copy;
 }
 
 RegResult RegistryStore::SetDamageAside() {

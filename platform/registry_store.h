@@ -69,7 +69,8 @@ struct RegValue {
 class RegistryStore {
   public:
     // Loads `file` when it exists. Lines that cannot be read are skipped and
-    // reported by LoadError; the damaged file is kept as "<file>.damaged" before
+    // reported by LoadError; the damaged file is kept as "<file>.damaged" (or
+    // ".damaged.N" beside older copies, see KeepDamagedCopy) before
     // it is first overwritten.
     explicit RegistryStore(std::filesystem::path file);
     ~RegistryStore();
@@ -84,9 +85,9 @@ class RegistryStore {
     const std::filesystem::path& File() const { return file_; }
     // Empty when the file loaded cleanly (or did not exist).
     const std::string& LoadError() const { return loadError_; }
-    // Where a damaged file is kept.
-    std::filesystem::path DamagedCopyPath() const;
-    // After a load that found damage: keeps the file as DamagedCopyPath() and
+    // Where the damaged file was kept; empty until it was.
+    const std::filesystem::path& DamagedCopyPath() const { return damagedCopy_; }
+    // After a load that found damage: keeps a copy of the file aside and
     // writes what could be read in its place, so the damage is met (and told)
     // once. Ok when there was nothing to do.
     RegResult SetDamageAside();
@@ -127,6 +128,7 @@ class RegistryStore {
     NodePtr root_;
     std::string loadError_;
     bool keepDamagedCopy_ = false;
+    std::filesystem::path damagedCopy_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "decode/decode_module_manager.h"
 #include "foundation/values/data_connection_files.h"
+#include "platform/damaged_copy.h"
 #include "platform/temporary_file.h"
 
 namespace fs = std::filesystem;
@@ -23,15 +24,8 @@ fs::path CAppDataFile::FilePath() const { return userFolder_ / kAppDataFileName;
 fs::path CAppDataFile::InitFilePath() const { return programDataFolder_ / kInitDataFileName; }
 
 bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
-    const fs::path file = FilePath();
-    fs::path copy = file;
-    copy += kDamagedFileSuffix;
-    std::error_code ec;
-    // An older damaged copy gives way to the newer one.
-    fs::rename(file, copy, ec);
-    if (ec) return false;
-    result.damagedCopy = copy;
-    return true;
+    result.damagedCopy = platform::KeepDamagedCopy(FilePath(), platform::DamagedCopyMode::kMove);
+    return !result.damagedCopy.empty();
 }
 
 CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {

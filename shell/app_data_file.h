@@ -15,8 +15,6 @@ class CDecodeModuleManager;
 // from "init.vexa" in the program's data folder.
 inline constexpr std::string_view kAppDataFileName = "default.vexa";
 inline constexpr std::string_view kInitDataFileName = "init.vexa";
-// A damaged application data file is kept under its name with this suffix.
-inline constexpr std::string_view kDamagedFileSuffix = ".damaged";
 // The main window's placement in the tree's root.
 inline constexpr std::string_view kWindowPlacementEntry = "WIN_PLCM";
 
@@ -28,8 +26,9 @@ struct CAppDataLoadResult {
     enum class Source { DefaultFile, InitFile, None };
     Source source = Source::None;
     // "default.vexa" existed but could not be read: it was moved aside to
-    // `damagedCopy` (empty when even that failed; saving is then refused so
-    // the file is not overwritten).
+    // `damagedCopy`, "default.vexa.damaged" or, beside older damaged copies,
+    // "default.vexa.damaged.N" (empty when even that failed; saving is then
+    // refused so the file is not overwritten).
     bool damaged = false;
     std::filesystem::path damagedCopy;
     int readResult = 0;  // of "default.vexa"

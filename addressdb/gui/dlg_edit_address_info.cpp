@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "addressdb/address_import.h"
 #include "addressdb/address_info.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
@@ -19,13 +20,6 @@ constexpr uint32_t kDefaultColorString = 26536;  // "Default"
 constexpr int kSwatchSize = 14;
 
 wxString Utf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-std::string_view TrimSpace(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 }  // namespace
 
@@ -128,7 +122,8 @@ void CDlgEditAddressInfo::OnReset() {
 
 void CDlgEditAddressInfo::Apply() {
     if (!info_) return;
-    userText_ = TrimSpace(userText_);
+    // A typed name follows the rules of the names a file gives.
+    userText_ = ImportedAddressName(userText_);
     if (!userText_.empty()) {
         info_->SetUserName(userText_);
     } else {

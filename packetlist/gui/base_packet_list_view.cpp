@@ -226,6 +226,8 @@ void CBasePacketListView::ToggleBookmark() {
     const int row = grid_->GetGridCursorRow();
     if (row < 0) return;
     DataSource().ToggleMark(row, kBookmarkBit);
+    // Bookmarks are saved with the list: the save check asks for them.
+    if (CVexaDoc* document = Document()) document->Modify(true);
     grid_->RedrawRow(row);
     if (wxDocument* document = GetDocument()) {
         UpdateAllViewsWithHint(document, this, kHintRedrawRows, nullptr);

@@ -17,5 +17,9 @@ uint8_t* CFileBufferFullIterator::Next(void** cookie) {
         failed_ = true;
         return nullptr;
     }
+    if (length < kPacketRecordHeaderBytes || !StoredHeaderMatches(*block, record_.data())) {
+        failed_ = changed_ = true;
+        return nullptr;
+    }
     return record_.data();
 }

@@ -27,12 +27,14 @@ class CFileBufferFullIterator final : public CBufferIterator {
     }
     uint8_t* Next(void** cookie) override;
     bool Failed() const { return failed_; }
-    // The file was cut short while it was open (the cause of a failure).
-    bool RecordBytesLost() const { return file_.Shrunk(); }
+    // The file was cut short or rewritten while it was open (the cause of a
+    // failure).
+    bool RecordBytesLost() const { return file_.Shrunk() || changed_; }
 
   private:
     std::unique_ptr<CBufferInternalIterator> blocks_;
     CLargeMappedFile file_{kWindowBytes};
     std::vector<uint8_t> record_;
     bool failed_ = false;
+    bool changed_ = false;
 };

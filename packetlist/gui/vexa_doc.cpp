@@ -1,5 +1,6 @@
 #include "packetlist/gui/vexa_doc.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/mdi.h>
@@ -34,6 +35,7 @@
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 
@@ -148,8 +150,15 @@ CVexaDoc::CVexaDoc() : mappedFile_(kMappingWindow) {
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
          command(doccmd::kEmptyBuffer));
-    for (int id : {command(doccmd::kFileSave), command(doccmd::kFileSaveAs),
-                   static_cast<int>(wxID_SAVE), static_cast<int>(wxID_SAVEAS)}) {
+    // A list opened from a damaged file is saved under another name only.
+    for (int id : {command(doccmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
+        Bind(wxEVT_UPDATE_UI,
+             [this](wxUpdateUIEvent& event) {
+                 event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
+             },
+             id);
+    }
+    for (int id : {command(doccmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); },
              id);
     }
@@ -177,11 +186,15 @@ void CVexaDoc::PacketCallback(void* owner, CPacket* packet) {
 }
 
 bool CVexaDoc::IsModified() const {
-    return vexaBaseDoc::IsModified() || unsavedPackets_.load(std::memory_order_relaxed);
+    return vexaBaseDoc::IsModified() || unsavedPackets_.load(std::memory_order_relaxed) ||
+           unsavedFlags_.load(std::memory_order_relaxed);
 }
 
 void CVexaDoc::Modify(bool modified) {
-    if (!modified) unsavedPackets_.store(false, std::memory_order_relaxed);
+    if (!modified) {
+        unsavedPackets_.store(false, std::memory_order_relaxed);
+        unsavedFlags_.store(false, std::memory_order_relaxed);
+    }
     vexaBaseDoc::Modify(modified);
 }
 
@@ -286,9 +299,15 @@ void CVexaDoc::ResetPacketTypes() {
 void CVexaDoc::ClearPacketFlags(uint32_t mask) {
     std::lock_guard hub(CNotificationHub::Lock());
     std::lock_guard guard(lock_);
+    bool cleared = false;
     if (CPacketSink* sink = GetPacketSink()) {
-        sink->ForEachStoredDecodeInfo([mask](CPacketDecodeInfo* info) { info->ClearFlags(mask); });
+        sink->ForEachStoredDecodeInfo([mask, &cleared](CPacketDecodeInfo* info) {
+            cleared = cleared || (info->Flags() & mask) != 0;
+            info->ClearFlags(mask);
+        });
     }
+    // Stored flags (bookmarks) are saved with the list.
+    if (cleared) unsavedFlags_.store(true, std::memory_order_relaxed);
 }
 
 void CVexaDoc::ReapplyViewColumns(wxView* view) {
@@ -405,7 +424,9 @@ std::string CVexaDoc::ProposedSaveName(bool replace) const {
 }
 
 bool CVexaDoc::Save() {
-    if (GetFilename().empty() || !GetDocumentSaved()) return DoSave({}, true);
+    if (GetFilename().empty() || !GetDocumentSaved() || namedAfterDamagedFile_) {
+        return DoSave({}, true);
+    }
     return DoSave(GetFilename().utf8_string(), true);
 }
 
@@ -432,6 +453,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
     const wxString file = wxString::FromUTF8(target.string());
     if (!OnSaveDocument(file)) return false;
     if (path.empty()) {
+        namedAfterDamagedFile_ = false;
         SetTitle(wxFileNameFromPath(file));
         SetFilename(file, true);
         if (GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
@@ -450,8 +472,24 @@ CBufferIterator* CVexaDoc::CreateSaveIterator() {
                                                                  : frame->CreateSelectedIterator();
 }
 
+bool CVexaDoc::IsDamagedSourceFile(const std::filesystem::path& path) const {
+    struct stat target {};
+    return damagedSource_ && ::stat(path.c_str(), &target) == 0 &&
+           target.st_dev == damagedSource_->device && target.st_ino == damagedSource_->inode;
+}
+
 bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     if (!GetPacketSink()) return false;
+    // The packets after the damage are still in that file, for tools that
+    // can recover them; this list holds only those before it.
+    if (IsDamagedSourceFile(path)) {
+        DocMessageBox(std::string(kPacketListSaveFailedText) + "The list was opened from " +
+                          damagedSource_->name +
+                          ", which is damaged: the packets after the damage are kept there and "
+                          "would be lost. Save the list under another name.",
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        return false;
+    }
     PacketListHeader header;
     header.version = kPacketListFormatVersion;
     header.compressed = saveOptions.compress;
@@ -459,6 +497,9 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.dateNote = date;
     header.commentNote = comment;
     header.timeReference = time_;
+    // What a save cut short by a crash left beside the target goes first.
+    platform::RemoveStaleTemporaryFiles(path.has_parent_path() ? path.parent_path()
+                                                               : std::filesystem::path("."));
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
@@ -503,8 +544,8 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
 
 std::string CVexaDoc::RecordBytesLostText() const {
     return "The file " + wxFileNameFromPath(GetFilename()).utf8_string() +
-           " was cut short by another program while it was open.\n"
-           "The packets past its new end can no longer be read; those before it can.";
+           " was changed by another program while it was open.\n"
+           "The packets it no longer holds as they were can no longer be read; the others can.";
 }
 
 void CVexaDoc::ReportRecordBytesLost() {
@@ -558,6 +599,11 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
         }
     }
     if (damaged) {
+        struct stat file {};
+        if (::stat(path.c_str(), &file) == 0) {
+            damagedSource_ = FileIdentity{file.st_dev, file.st_ino, path.filename().string()};
+        }
+        namedAfterDamagedFile_ = true;
         DocMessageBox(PacketListDamageText(result.error, result.records),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
     }

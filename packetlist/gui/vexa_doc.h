@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,7 +176,8 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     std::string ProposedSaveName(bool replace) const;
 
     // Writes the packets of the chosen mode to a new file that replaces
-    // `path` only when everything was written.
+    // `path` only when everything was written. The damaged file the list was
+    // opened from is never replaced.
     bool WritePacketList(const std::filesystem::path& path);
     // Reads a packet-list file (or an older packet file) into the sink.
     bool ReadPacketList(const std::filesystem::path& path);
@@ -191,7 +195,7 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     platform::RecursiveLock& Lock() { return lock_; }
     const CLargeMappedFile& MappedFile() const { return mappedFile_; }
     // Tells the user, once per document, that the file the list reads its
-    // packets from was cut short while it was open.
+    // packets from was cut short or rewritten while it was open.
     void ReportRecordBytesLost();
     // The container list (lock held).
     const std::vector<CPacketViewContainer*>& Containers() const { return containers_; }
@@ -209,8 +213,9 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     bool DeleteContents() override;
     bool DoSaveDocument(const wxString& file) override;
     bool DoOpenDocument(const wxString& file) override;
-    // Packets collected since the last save make the document modified, as
-    // edited notes do; saving or answering No to the save check clears both.
+    // Packets collected and bookmarks changed since the last save make the
+    // document modified, as edited notes do; saving or answering No to the
+    // save check clears them all.
     bool IsModified() const override;
     void Modify(bool modified) override;
 
@@ -239,11 +244,26 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     // The text of that report.
     std::string RecordBytesLostText() const;
 
+    // Whether `path` names the damaged file the list was opened from (by
+    // device and inode: another name or a link to it is the same file).
+    bool IsDamagedSourceFile(const std::filesystem::path& path) const;
+
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+        std::string name;  // for the user
+    };
+    std::optional<FileIdentity> damagedSource_;
+    // The document's file is that damaged file: Save asks for another name.
+    bool namedAfterDamagedFile_ = false;
+
     CLargeMappedFile mappedFile_;
     CTimeReference time_;
     bool bytesLostReported_ = false;
     // Set on the capture thread for every packet the sink keeps.
     std::atomic<bool> unsavedPackets_{false};
+    // Set on the worker thread when clearing stored flags changed any.
+    std::atomic<bool> unsavedFlags_{false};
 };
 
 // The iterator over the rows of the main frame's active packet-list frame

@@ -80,7 +80,8 @@ protected:
 
     void AddLost(uint64_t frames);
     // The lost frames no record has carried yet (at most a header's count);
-    // they are no longer pending.
+    // they are no longer pending. At the end of the frames no record carries
+    // them: the end-of-data result does.
     uint32_t TakeLost();
     // Writes the record header (ticks, the lost count since the last record,
     // reserved 0) and the frame cut to the buffer; returns the record length.

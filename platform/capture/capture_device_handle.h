@@ -21,6 +21,9 @@ const char* CaptureStatusText(CaptureStatus status);
 struct CaptureResult {
     CaptureStatus status = CaptureStatus::kFailed;
     uint32_t bytes = 0;  // bytes written into the caller's buffer
+    // kEndOfData: frames left out after the last record (no record follows
+    // to carry their count).
+    uint32_t lost = 0;
 
     bool Ok() const { return status == CaptureStatus::kOk; }
 };

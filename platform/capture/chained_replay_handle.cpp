@@ -67,13 +67,34 @@ CaptureResult ChainedReplayHandle::Read(std::span<uint8_t> buffer, int timeoutMs
     for (;;) {
         // Only this reading thread replaces the adapter (under the lock, for
         // the requests of other threads), so it reads the pointer without it.
-        const CaptureResult result = current_->Read(buffer, timeoutMs);
+        CaptureResult result = current_->Read(buffer, timeoutMs);
         if (result.status != CaptureStatus::kEndOfData) {
-            if (result.Ok()) records_.fetch_add(1, std::memory_order_relaxed);
+            if (result.Ok()) {
+                records_.fetch_add(1, std::memory_order_relaxed);
+                CarryLost(buffer);
+            }
             return result;
         }
-        if (!Advance()) return result;
+        // The frames a file left out after its last record go with the next
+        // file's first record, or with the end of the chain.
+        carriedLost_ += result.lost;
+        if (!Advance()) {
+            result.lost = static_cast<uint32_t>(std::min<uint64_t>(carriedLost_, UINT32_MAX));
+            carriedLost_ -= result.lost;
+            return result;
+        }
     }
+}
+
+void ChainedReplayHandle::CarryLost(std::span<uint8_t> record) {
+    if (carriedLost_ == 0) return;
+    uint32_t lost;
+    std::memcpy(&lost, &record[8], sizeof lost);
+    const uint64_t room = UINT32_MAX - lost;
+    const uint32_t added = static_cast<uint32_t>(std::min(carriedLost_, room));
+    lost += added;
+    carriedLost_ -= added;
+    std::memcpy(&record[8], &lost, sizeof lost);
 }
 
 std::string ChainedReplayHandle::ErrorText() const {

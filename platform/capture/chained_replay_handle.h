@@ -34,6 +34,8 @@ class ChainedReplayHandle : public CaptureDeviceHandle {
                         std::atomic<uint64_t>& recordsRead);
     // Moves on to the next file; false after the last one or a cancel.
     bool Advance();
+    // Adds the frames carried over from the files before to a record's lost count.
+    void CarryLost(std::span<uint8_t> record);
 
     const std::vector<std::shared_ptr<const ReplayFile>> files_;
     const size_t passes_;  // files x repeats
@@ -44,6 +46,7 @@ class ChainedReplayHandle : public CaptureDeviceHandle {
     std::vector<uint8_t> filterRequest_;  // the last packet filter set, given to every file
     bool cancelled_ = false;
     std::atomic<uint64_t>& records_;
+    uint64_t carriedLost_ = 0;  // reader-owned
 };
 
 }  // namespace platform

@@ -50,7 +50,8 @@ CaptureResult ReplayCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutM
             if (!Wait(-1, deadline)) return {CaptureStatus::kTimedOut, 0};
             continue;
         }
-        if (next_ >= file_->FrameCount()) return {CaptureStatus::kEndOfData, 0};
+        // Frames too short to deliver at the end are counted with the end.
+        if (next_ >= file_->FrameCount()) return {CaptureStatus::kEndOfData, 0, TakeLost()};
         if (speed_ > 0) {
             const int64_t now = CounterNow();
             if (paceOrigin_ < 0) {

@@ -11,8 +11,10 @@ namespace platform {
 // An adapter that delivers the frames of a capture file held in memory, as
 // fast as they are read (speed 0) or at their recorded spacing divided by
 // `speed`. Nothing is delivered while the packet filter is 0; the pacing
-// clock stands still meanwhile. After the last frame every read ends with
-// kEndOfData. A replayed file has no hardware address and no link speed.
+// clock stands still meanwhile. Frames shorter than a link header are left
+// out and counted as lost. After the last frame every read ends with
+// kEndOfData, the first one with the frames lost after the last record. A
+// replayed file has no hardware address and no link speed.
 class ReplayCaptureAdapter final : public CaptureAdapter {
 public:
     static std::unique_ptr<ReplayCaptureAdapter> Open(std::shared_ptr<const ReplayFile> file,

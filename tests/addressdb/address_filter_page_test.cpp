@@ -339,14 +339,29 @@ TEST_F(AddressPageModel, TypedAddressesAndEditsMakeAddressesPersistent) {
     EXPECT_EQ(model.CommonGroup({typed.row}), group);
     ASSERT_EQ(model.Groups().size(), 1u);
 
-    // Group names keep their inner blanks.
+    // Group names keep their inner blanks, and typed names follow the rules
+    // of imported names.
     omDir groupsPage;
     CAddressFilterModel groups(Def("agrflt"));
     groups.Init(db_, groupsPage);
-    const auto named = groups.AddTyped("  Lab servers ");
-    ASSERT_GE(named.row, 0);
-    EXPECT_EQ(groups.Rows()[static_cast<size_t>(named.row)]->Info().GetRawText().view(),
-              "Lab servers");
+    const struct {
+        std::string typed;
+        std::string name;
+    } cases[] = {
+        {"  Lab servers ", "Lab servers"},
+        {std::string("Lab\0\x1b[2J\x07 two", 13), "Lab[2J two"},
+        {std::string(5000, 'g'), std::string(kImportFieldMaxLength, 'g')},
+        {"Gr\xfcn", "Gr\xc3\xbcn"},  // not UTF-8: Windows-1252
+    };
+    for (const auto& c : cases) {
+        const auto named = groups.AddTyped(c.typed);
+        ASSERT_GE(named.row, 0) << c.name;
+        CAddrInfo& group = groups.Rows()[static_cast<size_t>(named.row)]->Info();
+        EXPECT_EQ(group.GetRawText().view(), c.name);
+        groups.SetUserName(named.row, c.typed);
+        EXPECT_EQ(group.GetUserName().view(), c.name) << "a name edited in place";
+    }
+    EXPECT_EQ(groups.AddTyped("\x01\x02").row, -1) << "nothing left of the name";
 }
 
 // --- text import ------------------------------------------------------------------
@@ -452,21 +467,35 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
 }
 
 // A short Windows-1252 name whose last letter looks like a UTF-8 lead byte
-// keeps it; only a field cut at the limit loses a broken last sequence.
-TEST(AddressImportFile, ShortWindows1252NamesKeepTheirLastLetter) {
+// keeps it. Names are cut at 99 characters, however many bytes they take, and
+// never inside one: a field cut at the reader's byte limit inside a UTF-8
+// sequence is still UTF-8.
+TEST(AddressImportFile, NamesKeepTheirCharactersUpToTheLimit) {
     const auto path = std::filesystem::path(::testing::TempDir()) / "names_1252.csv";
+    const auto times = [](size_t n, const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += text;
+        return out;
+    };
+    const std::string e = "\xc3\xa9";          // U+00E9
+    const std::string smile = "\xf0\x9f\x98\x80";  // U+1F600
     {
         std::ofstream out(path, std::ios::binary);
         out << "000000000001,M\xfc\n000000000002,\xf6\n000000000003,"
-            << std::string(kImportFieldMaxLength - 1, 'n') << "\xc3\xa9\n";
+            << std::string(kImportFieldMaxLength - 1, 'n') << e << "\n"
+            << "000000000004," << times(150, e) << "\n"
+            << "000000000005," << times(30, smile) << "\n"
+            << "000000000006,n" << times(200, e) << "\n";
     }
     std::vector<std::string> names;
     ASSERT_TRUE(ReadAddressImportFile(path, [&](const AddressImportLine& line) {
         names.push_back(line.name);
     }));
     std::filesystem::remove(path);
-    EXPECT_EQ(names, (std::vector<std::string>{"M\xc3\xbc", "\xc3\xb6",
-                                               std::string(kImportFieldMaxLength - 1, 'n')}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "M\xc3\xbc", "\xc3\xb6", std::string(kImportFieldMaxLength - 1, 'n') + e,
+                         times(kImportFieldMaxLength, e), times(30, smile),
+                         "n" + times(kImportFieldMaxLength - 1, e)}));
 }
 
 // The text as UTF-16 code units, little- or big-endian.
@@ -525,6 +554,10 @@ TEST(AddressImportFile, NamesAreCleanUtf8OfLimitedLength) {
         {"C1 \xc2\x85" "control", "C1 control"},             // U+0085 in UTF-8
         {"\x81\x8d", ""},                                  // 1252 bytes that are C1 controls
         {std::string(5000, 'n'), std::string(kImportFieldMaxLength, 'n')},
+        {"\xef\xbb\xbf" "Router", "Router"},               // a leading U+FEFF
+        {"\xef\xbb\xbf\xef\xbb\xbf" "Router", "Router"},
+        {"Rou\xef\xbb\xbf" "ter", "Rou\xef\xbb\xbf" "ter"},  // inside: a character
+        {"\x1b[31mRed", "[31mRed"},                          // no terminal escape
         {std::string(200, '\xe9'), [] {
              std::string e;
              for (size_t i = 0; i < kImportFieldMaxLength; ++i) e += "\xc3\xa9";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "capture/ring_buffer_iterator.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet_decode_info.h"
+#include "decode/packet_record_header.h"
 #include "packet_source_test_support.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
@@ -59,6 +61,47 @@ TEST(ReplayRoad, RecordsKeptAfterTheRunsStillReachTheirSource) {
     }
     EXPECT_EQ(kept, static_cast<size_t>(CountingLink::calls));
     EXPECT_EQ(sources.size(), 2u) << "one source per pass, both kept";
+}
+
+// Frames too short to deliver are lost: those in the middle with the next
+// record, those at the end with the end of the replay. Every frame is kept or
+// counted.
+TEST(ReplayRoad, RuntsAreCountedAsLostAlsoAtTheEnd) {
+    CountingLink::Reset();
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    CRingBufferedSink sink;
+    sink.SetEngines({&registry, nullptr});
+    sink.SetFilterBit(registry.AllocateSinkBit());
+    registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(sink.CreateBuffer(1u << 20));
+    std::string pcap;
+    const auto put = [&pcap](uint32_t v) { pcap.append(reinterpret_cast<const char*>(&v), 4); };
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 1u}) put(v);
+    const std::vector<uint32_t> lengths = {60, 10, 60, 5, 13, 0};
+    for (uint32_t length : lengths) {
+        for (uint32_t v : {1700000000u, 0u, length, length}) put(v);
+        pcap += std::string(length, '\x42');
+    }
+    const std::string path = testing::TempDir() + "road_runts.pcap";
+    std::ofstream(path, std::ios::binary) << pcap;
+    std::string error;
+    std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
+    ASSERT_TRUE(file) << error;
+    ReplayRoad road(registry, finder, 1.0);
+    double seconds = 0;
+    ASSERT_TRUE(road.Run(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error), sink, &seconds,
+                         &error))
+        << error;
+
+    CRingBufferIterator records(sink.Ring());
+    std::vector<uint32_t> lost;
+    void* cookie = nullptr;
+    while (const uint8_t* record = records.Next(&cookie)) {
+        lost.push_back(ReadRecordHeader(record).lostCount);
+    }
+    EXPECT_EQ(lost, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(sink.LostCount(0), 3u) << "the runts after the last record";
 }
 
 // A device that cannot describe itself builds no road and keeps nothing.

@@ -591,6 +591,63 @@ TEST_F(PacketListFileTest, DamageEndsTheLoadWithTheRightErrorAfterTheGoodPackets
               0u);
 }
 
+// The records end with the end mark, and the file with it: a null reference
+// elsewhere (a zeroed reference, or a length that runs into the next record
+// so that its reference is read from inside it) is damage, plain or
+// compressed, after the records read before it.
+TEST_F(PacketListFileTest, TheRecordsEndWhereTheFileEnds) {
+    const Bytes file = WriteFile(MakeHeader(4, false), TwoAdapters());
+    const Loaded whole = Load(file, reader_);
+    const size_t secondLength = whole.packets[1].fileOffset - 4;
+    const size_t thirdReference = whole.packets[2].fileOffset - 4 - 4 - 2;
+    const auto longer = static_cast<uint8_t>(r2_.size() + 3);
+    Bytes trailing = file;
+    Append(trailing, {0x01});
+    Bytes zeros = file;
+    Append(zeros, {0, 0, 0, 0});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        size_t packets;  // read before the damage
+        size_t intact;   // of them, those as they were written
+    } cases[] = {
+        {"adapter reference zeroed", Patched(file, thirdReference, {0, 0}), 2, 2},
+        {"length 3 too large", Patched(file, secondLength, {longer, 0, 0, 0}), 2, 1},
+        {"a byte after the end mark", trailing, 3, 3},
+        {"zeros after the end mark", zeros, 3, 3},
+        {"end mark not zero", Patched(file, file.size() - 1, {1}), 3, 3},
+    };
+    const size_t headerBytes = ExpectedHeader(4, false).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded loaded = Load(c.bytes, reader_);
+        EXPECT_EQ(loaded.result.error, PacketListError::BytesAfterEnd);
+        EXPECT_TRUE(IsPacketListDamage(loaded.result.error));
+        ASSERT_EQ(loaded.packets.size(), c.packets);
+        for (size_t i = 0; i < c.intact; ++i) {
+            EXPECT_EQ(loaded.packets[i].record, whole.packets[i].record);
+        }
+
+        // The same records as one compressed stream.
+        MemoryByteStream packed;
+        Bytes header = ExpectedHeader(4, true);
+        ASSERT_TRUE(packed.Write(header));
+        COXCompressedFile stream;
+        ASSERT_TRUE(stream.Attach(packed, COXCompressedFile::Mode::Write));
+        ASSERT_TRUE(stream.Write(std::span<const uint8_t>(c.bytes).subspan(headerBytes)));
+        ASSERT_TRUE(stream.Close());
+        stream.Detach();
+        Collector compressed;
+        const PacketListReadResult result =
+            reader_.Read(std::span<const uint8_t>(packed.Data()), compressed);
+        EXPECT_EQ(result.error, PacketListError::BytesAfterEnd);
+        EXPECT_EQ(compressed.received.size(), c.packets);
+    }
+    EXPECT_EQ(PacketListDamageText(PacketListError::BytesAfterEnd, 2),
+              "The packets end before the end of the file: a packet is damaged.\nThe file breaks "
+              "after packet 2; the 2 packets before the break were opened.");
+}
+
 TEST_F(PacketListFileTest, DamagedCompressedStreamFailsTheLoad) {
     // Enough records that the stream has full compressed blocks.
     std::vector<Packet> packets;

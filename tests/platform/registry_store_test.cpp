@@ -170,8 +170,20 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkippedAndTheFileIsKeptBeforeItIsRewrit
     EXPECT_EQ(store.SetDword(key, "new", 1), RegResult::Ok);
     fs::path copy = file_;
     copy += ".damaged";
+    EXPECT_EQ(store.DamagedCopyPath(), copy);
     EXPECT_EQ(ReadAll(copy), damaged);
     EXPECT_EQ(RegistryStore(file_).LoadError(), "");
+
+    // A second damage is kept beside the first.
+    std::ofstream(file_, std::ios::binary) << damaged << "x\n";
+    RegistryStore again(file_);
+    ASSERT_NE(again.LoadError(), "");
+    EXPECT_EQ(again.SetDamageAside(), RegResult::Ok);
+    fs::path second = file_;
+    second += ".damaged.1";
+    EXPECT_EQ(again.DamagedCopyPath(), second);
+    EXPECT_EQ(ReadAll(second), damaged + "x\n");
+    EXPECT_EQ(ReadAll(copy), damaged);
 }
 
 TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {

@@ -106,8 +106,15 @@ TEST_F(TemporaryFileTest, OnlyTemporaryFilesNoWriterHoldsAreRemoved) {
     fs::create_symlink(elsewhere / "target", link);
     const fs::path directory = folder_ / "e.txt.~vexaFolder";
     fs::create_directory(directory);
+    // Another user's file in a shared folder is that user's business (only
+    // root can make one here).
+    const fs::path foreign = folder_ / "f.kpz.~vexaOthers";
+    std::ofstream(foreign) << "theirs";
+    const bool foreignMade = ::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0;
+    if (!foreignMade) fs::remove(foreign);
 
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_), 2u);
+    EXPECT_EQ(fs::exists(foreign), foreignMade);
     EXPECT_FALSE(fs::exists(crashed));
     EXPECT_FALSE(fs::exists(written));
     EXPECT_TRUE(fs::exists(held.Path()));

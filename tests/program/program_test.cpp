@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -275,6 +277,53 @@ TEST(Program, YesToThePromptOfCloseSavesThePackets) {
         RunTool(std::string(VEXA_DUMP_TOOL) + " --classify '" + saved.string() + "'");
     EXPECT_EQ(std::count(classified.begin(), classified.end(), '\n'), static_cast<long>(frames))
         << classified;
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A list opened from a damaged file offers Save As only, and a bookmark set
+// in it is a change the prompt of Close asks about; nothing touches the file.
+TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
+    const std::filesystem::path path = std::filesystem::path(TestHome()) / "damaged.kpz";
+    std::filesystem::create_directories(path.parent_path());
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + ReplayedCapture() +
+            "'");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+    const auto bytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string damaged = bytes();
+
+    std::vector<std::string> prompts;
+    int answer = wxOK;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return answer;
+    });
+    // The way File > Open and the command line open a file.
+    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    ASSERT_NE(doc, nullptr);
+    PumpEvents();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("The file is cut short."), std::string::npos) << prompts[0];
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(MenuEnabled(frame, doccmd::kFileSave));
+    EXPECT_TRUE(MenuEnabled(frame, doccmd::kFileSaveAs));
+
+    EXPECT_FALSE(doc->IsModified());
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_GT(grid->GetNumberRows(), 0);
+    grid->SetGridCursor(0, 0);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    EXPECT_TRUE(doc->IsModified()) << "a bookmark is a change";
+
+    answer = wxNO;
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1], "Save changes to damaged.kpz?");
+    EXPECT_EQ(bytes(), damaged);
     EXPECT_EQ(ExitProgram(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/values/library_types.h"
 #include "foundation/values/registry_key.h"
 #include "foundation/values/type_registry.h"
+#include "platform/damaged_copy.h"
 #include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
@@ -180,8 +181,12 @@ TEST_F(AppDataSettingsTest, DamagedFileIsKeptAsideAndNotOverwrittenByTheFallBack
 
 TEST_F(AppDataSettingsTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     std::ofstream(user_ / "default.vexa", std::ios::binary) << "junk";
-    // A folder in the way of the damaged copy's name makes the rename fail.
-    fs::create_directories(user_ / "default.vexa.damaged" / "busy");
+    // Folders in the way of every damaged copy's name make the rename fail.
+    for (int n = 0; n < platform::kMaxDamagedCopies; ++n) {
+        fs::create_directories(user_ / ("default.vexa.damaged" +
+                                        (n ? "." + std::to_string(n) : std::string())) /
+                               "busy");
+    }
     CAppDataFile file(user_, program_);
     omDir root;
     const CAppDataLoadResult result = file.Load(root, nullptr);
@@ -193,10 +198,10 @@ TEST_F(AppDataSettingsTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
     std::ifstream kept(user_ / "default.vexa", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "junk");
 
-    // Once the way is free, a save moves the damaged file aside first.
-    fs::remove_all(user_ / "default.vexa.damaged");
+    // Once a way is free, a save moves the damaged file aside first.
+    fs::remove_all(user_ / "default.vexa.damaged.7");
     EXPECT_EQ(CAppDataFile(user_, program_).Save(root, nullptr), 0);
-    EXPECT_TRUE(fs::exists(user_ / "default.vexa.damaged"));
+    EXPECT_TRUE(fs::is_regular_file(user_ / "default.vexa.damaged.7"));
 }
 
 TEST_F(AppDataSettingsTest, PlacementOfAWindowClosedMinimisedReopensNormal) {

@@ -9,6 +9,7 @@
 #include "decode/packet_record_header.h"
 #include "packetlist/packet_list_file.h"
 #include "packetlist/packet_list_file_reader.h"
+#include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "tools/vexa_dump/options.h"
 #include "tools/vexa_dump/packet_list_replay.h"
@@ -23,7 +24,7 @@ void Note(const std::string& path, const std::string& text) {
 
 std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& path,
                                                             IF_LinkProtocolFinder* linkProtocols,
-                                                            int* status) {
+                                                            int* status, bool noteShortFrames) {
     std::string error;
     std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
     if (!file) {
@@ -38,6 +39,16 @@ std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& p
         Note(path, "damaged after " + std::to_string(file->FrameCount()) +
                        " frames: " + file->DamageReason());
         *status = WorseExitStatus(*status, kExitDamaged);
+    }
+    size_t runts = 0;
+    for (size_t i = 0; noteShortFrames && i < file->FrameCount(); ++i) {
+        runts += file->FrameAt(i).length < platform::kLinkHeaderBytes;
+    }
+    if (runts != 0) {
+        Note(path, std::to_string(runts) + " of " + std::to_string(file->FrameCount()) +
+                       " frames are shorter than a link header (" +
+                       std::to_string(platform::kLinkHeaderBytes) +
+                       " bytes) and were left out");
     }
     if (linkProtocols && !linkProtocols->FindLinkProtocol(MediumName(file->Medium()))) {
         Note(path, "link type " + file->LinkTypeName() +
@@ -82,7 +93,8 @@ bool IsPacketListPath(const std::string& path) {
 
 int ReplayFiles(ReplayRoad& road, IF_LinkProtocolFinder& linkProtocols,
                 const std::vector<std::string>& paths, CPacketNotificationSink& sink,
-                RecordObserver& observer, const std::function<void(uint64_t frames)>& finished) {
+                RecordObserver& observer, const std::function<void(uint64_t frames)>& finished,
+                bool noteShortFrames) {
     int status = kExitOk;
     PacketListReplay packetLists(linkProtocols);
     for (const std::string& path : paths) {
@@ -93,7 +105,7 @@ int ReplayFiles(ReplayRoad& road, IF_LinkProtocolFinder& linkProtocols,
             continue;
         }
         std::shared_ptr<const platform::ReplayFile> file =
-            LoadCaptureFile(path, &linkProtocols, &status);
+            LoadCaptureFile(path, &linkProtocols, &status, noteShortFrames);
         if (!file) continue;
         std::string error;
         std::unique_ptr<platform::CaptureDeviceHandle> adapter =

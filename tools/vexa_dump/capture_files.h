@@ -21,11 +21,15 @@ class ReplayRoad;
 // "vexa-dump: PATH: ...", PATH as given. Null when the file cannot be read at
 // all (*status becomes kExitFileProblem); a file damaged part way keeps the
 // frames before the damage, which is noted (*status becomes kExitDamaged at
-// least). With `linkProtocols`, a file whose medium no decode library handles
-// is noted once; its frames still replay, undecoded.
+// least). With `linkProtocols`, a file whose medium no decode library
+// handles is noted once; its frames still replay, undecoded. With
+// `noteShortFrames`, frames too short to replay (no whole link header: the
+// road counts them as lost) are noted with their count, for the modes whose
+// output leaves them out without a trace.
 std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& path,
                                                             IF_LinkProtocolFinder* linkProtocols,
-                                                            int* status);
+                                                            int* status,
+                                                            bool noteShortFrames = false);
 
 // The files that could be read, grouped by medium: the timed modes play the
 // files of one medium as one long capture, so the rate is that of the frames
@@ -98,4 +102,5 @@ int ReplayPacketListsTimed(IF_LinkProtocolFinder& linkProtocols,
 // cannot be replayed is noted too. Returns the exit status the files call for.
 int ReplayFiles(ReplayRoad& road, IF_LinkProtocolFinder& linkProtocols,
                 const std::vector<std::string>& paths, CPacketNotificationSink& sink,
-                RecordObserver& observer, const std::function<void(uint64_t frames)>& finished);
+                RecordObserver& observer, const std::function<void(uint64_t frames)>& finished,
+                bool noteShortFrames = false);

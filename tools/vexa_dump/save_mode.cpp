@@ -1,5 +1,6 @@
 #include "tools/vexa_dump/save_mode.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "capture/packet_source_base.h"
 #include "capture/replay_road.h"
 #include "decode/packet.h"
+#include "foundation/values/replacing_file.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
@@ -30,11 +32,16 @@ std::string ComputerName() {
     return std::string(name).substr(0, kMaxComputerName);
 }
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
+// The local date of a time in microseconds since the epoch, as the date
+// note shows it.
+std::string LocalDate(int64_t micros) {
+    constexpr int64_t kMicrosPerSecond = 1'000'000;
+    const std::time_t seconds = static_cast<std::time_t>(
+        micros / kMicrosPerSecond - (micros % kMicrosPerSecond < 0 ? 1 : 0));
     std::tm local{};
     char text[32] = {};
-    if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
+    if (!localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
         return {};
     }
     return text;
@@ -43,15 +50,27 @@ std::string Today() {
 // Writes every packet it receives. The writer tells descriptions apart by
 // address, and a replayed device's description goes with its device at the
 // end of each file, so the next file's may take its address: the sink hands
-// the writer copies of its own, made anew for every file.
+// the writer copies of its own, made anew for every file. The header is
+// written with the first packet: its date note is the local date of that
+// packet, the day the frames were captured.
 //
 // Threads: OnPacket runs on the capture thread of a capture file or on the
 // main thread for a packet-list file; NextFile between the files.
 class SaveSink : public CPacketNotificationSink {
   public:
-    explicit SaveSink(CPacketListFileWriter& writer) : writer_(writer) {}
+    SaveSink(CPacketListFileWriter& writer, ByteStream& file, PacketListHeader header)
+        : writer_(writer), file_(file), header_(std::move(header)) {}
+
+    // Writes the header when no packet did (the date note: today).
+    bool Begin(const std::string& date) {
+        if (begun_) return true;
+        begun_ = true;
+        header_.dateNote = date;
+        return writer_.Begin(file_, header_);
+    }
 
     void OnPacket(CPacket* packet) override {
+        if (!begun_) Begin(LocalDate(static_cast<int64_t>(packet->Timestamp())));
         const CPacketDecodeInfo* info = packet->decodeInfo;
         const CPacketSourceBase* source = info ? info->source : nullptr;
         const CDeviceInfo* device = Copy(source ? source->GetDeviceInfo() : nullptr);
@@ -76,6 +95,9 @@ class SaveSink : public CPacketNotificationSink {
     }
 
     CPacketListFileWriter& writer_;
+    ByteStream& file_;
+    PacketListHeader header_;
+    bool begun_ = false;
     std::map<const CDeviceInfo*, const CDeviceInfo*> copies_;  // of the current file
     std::vector<std::unique_ptr<CLanDeviceInfo>> kept_;        // as long as the writer
     uint64_t saved_ = 0;
@@ -101,32 +123,58 @@ std::string Cause(PacketListError error) {
     return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
 }
 
+// The input that is the output file itself (by device and inode, whatever
+// the names), or null. Saving over it would destroy what is being read, and
+// of a damaged file the frames after its damage.
+const std::string* InputThatIsOutput(const DumpOptions& options) {
+    struct stat output {};
+    if (::stat(options.saveFile.c_str(), &output) != 0) return nullptr;
+    for (const std::string& path : options.files) {
+        struct stat input {};
+        if (::stat(path.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino) {
+            return &path;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int RunSave(const DumpOptions& options) {
+    if (const std::string* input = InputThatIsOutput(options)) {
+        Note(options.saveFile, "is also the input " + *input +
+                                   ": the output must be another file; nothing was written");
+        return kExitUsage;
+    }
     CaptureEngines engines;
     PacketListHeader header;
     header.compressed = options.compress;
     header.computerNote = ComputerName();
-    header.dateNote = Today();
     header.commentNote = options.note;
     header.timeReference = engines.TimeReference();
     // The reader takes the first packet's time as the origin of relative times.
     header.timeReference.SetBase(0);
-    CPacketListFileWriter writer;
-    if (!writer.Create(options.saveFile, header)) {
-        Note(options.saveFile, "cannot write: " + Cause(writer.LastError()));
+    // The output takes the place of the old file only when it is whole.
+    ReplacingFile file;
+    if (!file.Open(options.saveFile)) {
+        Note(options.saveFile, "cannot write: " + Cause(PacketListError::CannotCreate));
         return kExitFileProblem;
     }
-    SaveSink sink(writer);
+    CPacketListFileWriter writer;
+    SaveSink sink(writer, file.Stream(), std::move(header));
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
     RecordCounter counter;
     int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, counter,
-                             [&](uint64_t) { sink.NextFile(); });
-    if (!writer.Finish()) {
+                             [&](uint64_t) { sink.NextFile(); }, /*noteShortFrames=*/true);
+    sink.Begin(LocalDate(std::time(nullptr) * int64_t{1'000'000}));
+    if (!writer.Finish() || !file.Commit()) {
+        const PacketListError error = writer.LastError() == PacketListError::None
+                                          ? PacketListError::WriteFailed
+                                          : writer.LastError();
         writer.Abandon();
-        Note(options.saveFile, "cannot write: " + Cause(writer.LastError()));
+        Note(options.saveFile, "cannot write: " + Cause(error));
         return kExitFileProblem;
     }
     if (counter.Records() > sink.Saved()) {

@@ -140,6 +140,24 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     EXPECT_EQ(Heading(view_->DataSource(), 1), "Device");
 }
 
+// A bookmark set or removed is a change the save check asks about.
+TEST_F(PacketListViewTest, ToggledBookmarkMakesTheDocumentModified) {
+    view_->ApplyColumnLayoutNow(true);
+    Feed(0, 0x11);
+    view_->RefreshRows();
+    ASSERT_EQ(view_->DataSource().GetNumRows(), 1);
+    view_->Grid()->SetGridCursor(0, 0);
+    for (const uint32_t flag : {1u, 0u}) {
+        doc_->Modify(false);
+        view_->ToggleBookmark();
+        CPacketDecodeInfo* info = view_->DataSource().GetRowDecodeInfo(0);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->Flags() & 1, flag);
+        info->Release();
+        EXPECT_TRUE(doc_->IsModified());
+    }
+}
+
 TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     view_->ApplyColumnLayoutNow(true);
     Feed(4, 0x11);

@@ -23,6 +23,7 @@
 #include "packetlist/ring_buffer_data_src.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/shared_captures.h"
@@ -675,6 +676,58 @@ TEST_F(VexaDocTest, EmptySubsetsSaveAsTheEndMarkAloneAndOpenAsEmptyReadOnlyLists
     full->saveOptions.mode = PacketListSaveOptions::kAll;
 }
 
+// A save cut short by a crash left its temporary file beside the target; the
+// next save there removes it, but not one another save still writes.
+TEST_F(VexaDocTest, SavingRemovesTemporaryFilesACrashedSaveLeft) {
+    CPacketListDoc* doc = NewLiveList();
+    ASSERT_TRUE(doc);
+    Feed(*doc->GetPacketSink(), 0, 0x80000000);
+    const std::filesystem::path target = Dir() / "list.kpz";
+    const std::filesystem::path stale = Dir() / "list.kpz.~vexaAbC123";
+    std::ofstream(stale, std::ios::binary) << "half a list";
+    platform::TemporaryFile writing;
+    ASSERT_TRUE(writing.Create(Dir() / "other.kpz"));
+    ASSERT_TRUE(doc->WritePacketList(target));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(writing.Path()));
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+// Bookmarks are saved with a list: removing them from a list opened from a
+// file makes it modified, and its close asks whether to save; removing none
+// changes nothing.
+TEST_F(VexaDocTest, RemovedBookmarksMakeAListOpenedFromAFileModified) {
+    CPacketListDoc* live = NewLiveList();
+    ASSERT_TRUE(live);
+    for (uint64_t i = 0; i < 3; ++i) Feed(*live->GetPacketSink(), 0, 0x80000000, 1000 + i);
+    const std::filesystem::path plain = Dir() / "plain.kpz";
+    ASSERT_TRUE(live->WritePacketList(plain));
+    {
+        std::unique_ptr<CCookieIterator> records(live->GetPacketSink()->CreateCookieIterator());
+        CPacketDecodeInfo* first = records->Next();
+        ASSERT_TRUE(first);
+        first->SetFlags(first->Flags() | 1);
+    }
+    const std::filesystem::path marked = Dir() / "marked.kpz";
+    ASSERT_TRUE(live->WritePacketList(marked));
+
+    for (const auto& [path, bookmarked] : {std::pair{plain, false}, std::pair{marked, true}}) {
+        SCOPED_TRACE(path.filename().string());
+        CFilePacketListDoc* doc = OpenFileList(path);
+        ASSERT_TRUE(doc);
+        EXPECT_FALSE(doc->IsModified());
+        doc->ClearPacketFlags(1);
+        EXPECT_EQ(doc->IsModified(), bookmarked);
+        std::vector<std::string> asked;
+        DocPromptOverride prompt([&](const std::string& text, long) {
+            asked.push_back(text);
+            return wxNO;
+        });
+        ASSERT_TRUE(TestApp().docManager->CloseDocument(doc, false));
+        EXPECT_EQ(asked.size(), bookmarked ? 1u : 0u);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -764,6 +817,50 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
               "break were opened.");
 }
 
+// A list opened from a damaged file never replaces that file, under its own
+// name or through a link to it, so the packets after the damage stay for
+// tools that can recover them; another name takes the list.
+TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
+    const std::filesystem::path path = SavedList("damaged.kpz");
+    std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), 3) + 20);
+    const std::filesystem::path link = Dir() / "link.kpz";
+    std::filesystem::create_hard_link(path, link);
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string damagedBytes = bytesOf(path);
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSaveAs));
+
+    for (const std::filesystem::path& target : {path, link}) {
+        SCOPED_TRACE(target.filename().string());
+        EXPECT_FALSE(doc->WritePacketList(target));
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[1].find("damaged.kpz, which is damaged"), std::string::npos)
+            << messages[1];
+        messages.pop_back();
+        EXPECT_EQ(bytesOf(path), damagedBytes);
+    }
+    const std::filesystem::path copy = Dir() / "copy.kpz";
+    ASSERT_TRUE(doc->WritePacketList(copy));
+    EXPECT_EQ(messages.size(), 1u);
+    CFilePacketListDoc* saved = OpenFileList(copy);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Records(*saved), First(3));
+    EXPECT_TRUE(Enabled(*saved, doccmd::kFileSave)) << "a whole file saves over itself";
+    Close(saved);
+    Close(doc);
+}
+
 // Another program cuts the file of an open plain list short: the rows whose
 // bytes are left stay readable, the others are refused, nothing faults, and
 // the user is told once; a save of the whole list fails with that reason.
@@ -802,15 +899,73 @@ TEST_F(DamagedListFileTest, AFileCutShortWhileOpenKeepsTheRowsItStillHolds) {
     doc->ReportRecordBytesLost();
     doc->ReportRecordBytesLost();
     ASSERT_EQ(messages.size(), 1u) << "told once";
-    EXPECT_NE(messages[0].find("shrinking.kpz was cut short by another program"), std::string::npos)
+    EXPECT_NE(messages[0].find("shrinking.kpz was changed by another program"), std::string::npos)
         << messages[0];
 
     const std::filesystem::path copy = Dir() / "copy.kpz";
     EXPECT_FALSE(doc->WritePacketList(copy));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].rfind("Failed to save the file.\nThe file shrinking.kpz was cut short", 0),
+    EXPECT_EQ(messages[1].rfind("Failed to save the file.\nThe file shrinking.kpz was changed", 0),
               0u)
         << messages[1];
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    rows.Clear();
+    Close(doc);
+}
+
+// Another program rewrites the file of an open plain list in place: a record
+// cut out of its middle and the rest moved up. Rows whose stored header no
+// longer matches are unreadable, never shown with another record's bytes,
+// and the user is told as for a cut file.
+TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
+    const std::filesystem::path path = SavedList("rewritten.kpz");
+    std::vector<std::string> messages;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        messages.push_back(text);
+        return wxOK;
+    });
+    CFilePacketListDoc* doc = OpenFileList(path);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->MappedFile().HasMapping());
+    CFileBufferDataSrc rows;
+    ASSERT_TRUE(rows.ShareMapping(doc->MappedFile()));
+    std::unique_ptr<CBufferInternalIterator> blocks(doc->GetPacketSink()->CreateInternalIterator());
+    ASSERT_TRUE(blocks && rows.LoadFromIterator(*blocks));
+    ASSERT_EQ(rows.GetNumRows(), 5);
+
+    {
+        const uint64_t size = std::filesystem::file_size(path);
+        const uint64_t cut = RecordStart(size, 2);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        std::string rest(size - cut - kLaterRecordBytes, '\0');
+        file.seekg(static_cast<std::streamoff>(cut + kLaterRecordBytes));
+        file.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+        file.seekp(static_cast<std::streamoff>(cut));
+        file.write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        file.close();
+        std::filesystem::resize_file(path, size - kLaterRecordBytes);
+    }
+    CPacketDecodeInfo* info = nullptr;
+    for (long row = 0; row < 2; ++row) {
+        const uint8_t* bytes = rows.GetRowPacket(row, &info);
+        ASSERT_TRUE(bytes) << row;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + info->recordLength), saved_[row].bytes);
+    }
+    // Rows 2 and 3 lie where the file now holds records 3 and 4.
+    for (long row = 2; row < 4; ++row) {
+        EXPECT_EQ(rows.GetRowPacket(row, &info), nullptr) << row;
+        EXPECT_EQ(rows.PrepareDecodeRequest(row), nullptr) << row;
+    }
+    EXPECT_TRUE(rows.RecordBytesLost());
+    EXPECT_EQ(Records(*doc), First(2)) << "a save's walk ends at the first changed record";
+
+    const std::filesystem::path copy = Dir() / "copy.kpz";
+    EXPECT_FALSE(doc->WritePacketList(copy));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Failed to save the file.\nThe file rewritten.kpz was changed by "
+                                "another program while it was open.", 0),
+              0u)
+        << messages[0];
     EXPECT_FALSE(std::filesystem::exists(copy));
     rows.Clear();
     Close(doc);

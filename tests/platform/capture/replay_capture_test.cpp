@@ -13,6 +13,7 @@
 
 #include "capture_test_util.h"
 #include "platform/capture/capture_file_damage.h"
+#include "platform/capture/chained_replay_handle.h"
 #include "platform/capture/frame_time.h"
 #include "platform/capture/replay_file.h"
 #include "test_pcap_file.h"
@@ -36,7 +37,9 @@ TEST(ReplayCaptureTest, DeliversRecordsWithSpacingTruncationAndRuntsAsLost) {
     const std::string path = WriteTestPcap("replay_basic.pcap", kDltEthernet,
                                            {{100, 5, TestFrame(60, 1)},
                                             {100, 6, TestFrame(10, 7)},  // runt: no link header
-                                            {102, 500'006, TestFrame(2000, 3)}});
+                                            {102, 500'006, TestFrame(2000, 3)},
+                                            {103, 0, TestFrame(13, 1)},
+                                            {103, 1, TestFrame(0, 1)}});
     auto backend = ReplayBackend({path});
     ASSERT_EQ(backend->Status(), CaptureBackendStatus::kReady) << backend->StatusText();
     ASSERT_EQ(backend->AdapterCount(), 1);
@@ -64,8 +67,38 @@ TEST(ReplayCaptureTest, DeliversRecordsWithSpacingTruncationAndRuntsAsLost) {
     EXPECT_EQ(first.ticks, 100'000'005'000) << "the file's own time, in nanoseconds";
     EXPECT_EQ(third.ticks, 102'500'006'000);
 
-    EXPECT_EQ(device->Read(buffer, -1).status, CaptureStatus::kEndOfData);
-    EXPECT_EQ(device->Read(buffer, 0).status, CaptureStatus::kEndOfData);
+    r = device->Read(buffer, -1);
+    EXPECT_EQ(r.status, CaptureStatus::kEndOfData);
+    EXPECT_EQ(r.lost, 2u) << "the runts after the last record come with the end";
+    r = device->Read(buffer, 0);
+    EXPECT_EQ(r.status, CaptureStatus::kEndOfData);
+    EXPECT_EQ(r.lost, 0u) << "counted once";
+}
+
+// Files chained into one capture: the runts at the end of one file are lost
+// before the next file's first record, those of the last file at the end.
+TEST(ReplayCaptureTest, AChainCountsTheRuntsAtTheEndOfEveryFile) {
+    std::string error;
+    std::vector<std::shared_ptr<const ReplayFile>> files;
+    for (const char* name : {"chain_a.pcap", "chain_b.pcap"}) {
+        files.push_back(ReplayFile::Load(
+            WriteTestPcap(name, kDltEthernet,
+                          {{1, 0, TestFrame(60, 1)}, {2, 0, TestFrame(5, 1)}, {3, 0, TestFrame(9, 1)}}),
+            &error));
+        ASSERT_TRUE(files.back()) << error;
+    }
+    std::atomic<uint64_t> records{0};
+    auto chain = ChainedReplayHandle::Open(files, 2, records, &error);
+    ASSERT_TRUE(chain) << error;
+    ASSERT_TRUE(SetPacketFilter(*chain, kPacketFilterPromiscuous).Ok());
+    std::vector<uint8_t> buffer(16 + 1514);
+    std::vector<uint32_t> lost;
+    CaptureResult r;
+    while ((r = chain->Read(buffer, -1)).Ok()) lost.push_back(LoadU32At(buffer, 8));
+    EXPECT_EQ(r.status, CaptureStatus::kEndOfData);
+    EXPECT_EQ(lost, (std::vector<uint32_t>{0, 2, 2, 2}));
+    EXPECT_EQ(r.lost, 2u);
+    EXPECT_EQ(records.load(), 4u);
 }
 
 TEST(ReplayCaptureTest, AnswersTheAdapterRequests) {
@@ -300,7 +333,10 @@ TEST(ReplayCaptureTest, ReplaysEverySharedCapture) {
         uint64_t lost = 0;
         for (;;) {
             const CaptureResult r = device->Read(buffer, -1);
-            if (r.status == CaptureStatus::kEndOfData) break;
+            if (r.status == CaptureStatus::kEndOfData) {
+                lost += r.lost;
+                break;
+            }
             ASSERT_TRUE(r.Ok()) << CaptureStatusText(r.status);
             ASSERT_GE(r.bytes, kMinReadBytes);
             lost += LoadU32At(buffer, 8);
@@ -311,13 +347,13 @@ TEST(ReplayCaptureTest, ReplaysEverySharedCapture) {
             ASSERT_EQ(r.bytes, 16 + frame.length);
             ASSERT_EQ(std::memcmp(buffer.data() + 16, file->Bytes(frame), frame.length), 0);
         }
-        // Runts at the very end stay counted in the adapter: no record follows them.
+        // Every frame is delivered or counted lost, the runts at the end with the end.
         size_t whole = 0;
         for (size_t i = 0; i < file->FrameCount(); ++i) {
             whole += file->FrameAt(i).length >= kLinkHeaderBytes;
         }
         EXPECT_EQ(delivered, whole);
-        EXPECT_LE(delivered + lost, file->FrameCount());
+        EXPECT_EQ(delivered + lost, file->FrameCount());
         ++replayed;
     }
     EXPECT_GT(replayed, paths.size() / 2);

@@ -345,7 +345,7 @@ TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
         EXPECT_FALSE(view->DataSource().Request().IsBusy()) << "no request for a lost row";
     }
     ASSERT_EQ(messages.size(), 1u) << "told once";
-    EXPECT_NE(messages[0].find("window_cut.kpz was cut short by another program"),
+    EXPECT_NE(messages[0].find("window_cut.kpz was changed by another program"),
               std::string::npos)
         << messages[0];
     ASSERT_TRUE(SelectAndWaitForPanes(*frame, 0));
@@ -404,8 +404,17 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     EXPECT_FALSE(list->saveOptions.compressAllowed) << "read through the shared mapping";
     list->saveOptions.mode = PacketListSaveOptions::kSelected;
     ASSERT_TRUE(list->WritePacketList(part));
-    frame->Close(true);
-    PumpEvents();
+    // The bookmark set is a change to the list itself: its close asks.
+    std::vector<std::string> asked;
+    {
+        DocPromptOverride prompt([&asked](const std::string& text, long) {
+            asked.push_back(text);
+            return wxNO;
+        });
+        frame->Close(true);
+        PumpEvents();
+    }
+    EXPECT_EQ(asked.size(), 1u);
 
     wxDocument* reopened = CreateSinkForFile(*app.GetSinkView(), part);
     CPacketListFrame* again = FrameOf(reopened);

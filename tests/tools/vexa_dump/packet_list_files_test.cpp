@@ -54,9 +54,9 @@ std::vector<std::string> With(std::vector<std::string> args,
     return args;
 }
 
-// Shared Ethernet captures whose frames all reach the sinks: whole, and not
-// ending in frames too short to be captured (their losses are counted in the
-// next record's header, and a file ending in them has no next record).
+// Shared Ethernet captures whose frames all reach the sinks: whole, and
+// without frames too short to be captured (--save leaves them out with a
+// note).
 std::vector<std::string> WholeEthernetCaptures() {
     std::vector<std::string> files;
     for (const std::string& path : SharedCaptureFiles()) {
@@ -64,8 +64,11 @@ std::vector<std::string> WholeEthernetCaptures() {
         auto file = platform::ReplayFile::Load(path, &error);
         if (!file || !file->DamageReason().empty() || file->FrameCount() == 0) continue;
         if (std::string(MediumName(file->Medium())) != "Ethernet") continue;
-        if (file->FrameAt(file->FrameCount() - 1).length < platform::kLinkHeaderBytes) continue;
-        files.push_back(path);
+        bool runts = false;
+        for (size_t i = 0; i < file->FrameCount(); ++i) {
+            runts = runts || file->FrameAt(i).length < platform::kLinkHeaderBytes;
+        }
+        if (!runts) files.push_back(path);
     }
     return files;
 }
@@ -349,6 +352,29 @@ TEST(VexaDumpPacketList, SaveFailsWithoutReplacingAnythingWhenItCannotWrite) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// An output that is one of the inputs, under its name or another, is refused
+// before anything is written: a damaged input keeps the frames after its
+// damage.
+TEST(VexaDumpPacketList, SaveRefusesAnOutputThatIsOneOfItsInputs) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    const std::string kpz = TempPath("self.kpz");
+    ASSERT_EQ(RunTool({"--save", kpz, capture}, "save").exitCode, 0);
+    const std::string whole = ReadAll(kpz);
+    const std::string damaged = WriteBytes("self_damaged.kpz", whole.substr(0, whole.size() / 2));
+    const std::string link = TempPath("self_link.kpz");
+    fs::remove(link);
+    fs::create_hard_link(damaged, link);
+    for (const std::string& output : {damaged, link}) {
+        SCOPED_TRACE(output);
+        const ToolRun run = RunTool({"--save", output, capture, damaged});
+        EXPECT_EQ(run.exitCode, kExitUsage);
+        EXPECT_EQ(run.err, "vexa-dump: " + output + ": is also the input " + damaged +
+                               ": the output must be another file; nothing was written\n");
+        EXPECT_EQ(ReadAll(damaged), whole.substr(0, whole.size() / 2));
+    }
+}
+
 TEST(VexaDumpPacketList, SaveOptions) {
     struct Case {
         std::vector<const char*> args;
@@ -416,6 +442,65 @@ TEST(VexaDumpPacketList, FramesNotDeliveredAreCountedNotSaved) {
     ReadBack back;
     ASSERT_TRUE(reader.Read(kpz, back).Ok());
     EXPECT_EQ(back.devices.size(), frames);
+}
+
+// Frames too short to replay are left out of the saved list, also at the end
+// of the capture: the note says how many, so that the saved and the left-out
+// frames make up the capture.
+TEST(VexaDumpPacketList, FramesTooShortToReplayAreLeftOutWithANote) {
+    std::string runts;
+    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 1u}) Append32(runts, v);
+    for (const uint32_t length : {60u, 10u, 60u, 13u, 0u}) {
+        for (uint32_t v : {1700000000u, 0u, length, length}) Append32(runts, v);
+        runts += std::string(length, '\x01');
+    }
+    const std::string capture = WriteBytes("runts.pcap", runts);
+    const std::string kpz = TempPath("runts.kpz");
+    const ToolRun run = RunTool({"--save", kpz, capture});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "vexa-dump: " + capture +
+                           ": 3 of 5 frames are shorter than a link header (14 bytes) and were "
+                           "left out\n");
+    CPacketListFileReader reader;
+    Rows rows;
+    ASSERT_TRUE(reader.Read(kpz, rows).Ok());
+    EXPECT_EQ(rows.lengths, (std::vector<uint32_t>{60, 60}));
+}
+
+// A converted capture is dated by its first frame, in local time; a capture
+// without frames by today.
+TEST(VexaDumpPacketList, TheDateNoteIsTheLocalDateOfTheFirstFrame) {
+    ScopedTimeZone zone(kZone);
+    // 2020-02-29 23:30 UTC, 05:00 the next morning five and a half hours east.
+    const std::string capture =
+        WriteNanosecondPcap("dated.pcap", {{1583019000, 0}, {1583119000, 0}});
+    const std::string empty = WriteNanosecondPcap("undated.pcap", {});
+    const auto today = [] {
+        const time_t now = time(nullptr);
+        tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    };
+    for (const std::string& input : {capture, empty}) {
+        SCOPED_TRACE(input);
+        const std::string kpz = TempPath("dated.kpz");
+        const std::string before = today();
+        const ToolRun run = RunTool({"--save", kpz, input});
+        const std::string after = today();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        CPacketListFileReader reader;
+        Rows rows;
+        const PacketListReadResult result = reader.Read(kpz, rows);
+        ASSERT_TRUE(result.Ok());
+        if (input == capture) {
+            EXPECT_EQ(result.header.dateNote, "2020-03-01");
+        } else {
+            EXPECT_TRUE(result.header.dateNote == before || result.header.dateNote == after)
+                << result.header.dateNote;
+        }
+    }
 }
 
 // A stored adapter whose medium no decode library decodes makes no packets:

@@ -1,0 +1,96 @@
+#include "platform/damaged_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::filesystem::path CopyName(const std::filesystem::path& file, int number) {
+    std::filesystem::path name = file;
+    name += ".damaged";
+    if (number > 0) name += "." + std::to_string(number);
+    return name;
+}
+
+// Writes all of `from` to `to`; false on any failure.
+bool CopyBytes(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return ::fsync(to) == 0;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+// Creates `copy` anew (O_EXCL: never an existing name, link or not) with the
+// bytes of `file`. EEXIST in *error when the name is taken.
+bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy, int* error) {
+    const int from = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        *error = errno;
+        return false;
+    }
+    const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0) {
+        *error = errno;
+        ::close(from);
+        return false;
+    }
+    const bool copied = CopyBytes(from, to);
+    *error = copied ? 0 : EIO;
+    ::close(from);
+    if (::close(to) != 0 || !copied) {
+        ::unlink(copy.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Renames `file` to `copy` unless that name exists in any form.
+bool MoveTo(const std::filesystem::path& file, const std::filesystem::path& copy, int* error) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    *error = errno;
+    if (*error != EINVAL && *error != ENOSYS) return false;
+    // A file system without the flag: a new link fails on an existing name
+    // just as well, and the old name goes once the new one is there.
+    if (::link(file.c_str(), copy.c_str()) != 0) {
+        *error = errno;
+        return false;
+    }
+    ::unlink(file.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path KeepDamagedCopy(const std::filesystem::path& file, DamagedCopyMode mode) {
+    for (int number = 0; number < kMaxDamagedCopies; ++number) {
+        const std::filesystem::path copy = CopyName(file, number);
+        int error = 0;
+        const bool kept =
+            mode == DamagedCopyMode::kCopy ? CopyTo(file, copy, &error) : MoveTo(file, copy, &error);
+        if (kept) return copy;
+        if (error != EEXIST) return {};
+    }
+    return {};
+}
+
+}  // namespace platform

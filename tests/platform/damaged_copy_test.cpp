@@ -1,0 +1,103 @@
+#include "platform/damaged_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DamagedCopyMode;
+
+class DamagedCopyTest : public ::testing::TestWithParam<DamagedCopyMode> {
+  protected:
+    DamagedCopyTest() {
+        std::string dir = (fs::temp_directory_path() / "vexa-damaged-XXXXXX").string();
+        folder_ = ::mkdtemp(dir.data());
+        file_ = folder_ / "settings";
+    }
+    ~DamagedCopyTest() override { fs::remove_all(folder_); }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // The file stays for a copy and is gone after a move.
+    void ExpectSourceAfterKeeping(const std::string& text) const {
+        if (GetParam() == DamagedCopyMode::kCopy) {
+            EXPECT_EQ(Read(file_), text);
+        } else {
+            EXPECT_FALSE(fs::exists(file_));
+        }
+    }
+
+    fs::path folder_;
+    fs::path file_;
+};
+
+// Each damage is kept under a name of its own: the first damaged settings
+// are not lost to a second damage.
+TEST_P(DamagedCopyTest, OlderCopiesAreKeptAndTheNextNumberIsTaken) {
+    const fs::path first = folder_ / "settings.damaged";
+    const fs::path second = folder_ / "settings.damaged.1";
+    Write(file_, "first damage");
+    EXPECT_EQ(platform::KeepDamagedCopy(file_, GetParam()), first);
+    ExpectSourceAfterKeeping("first damage");
+    Write(file_, "second damage");
+    EXPECT_EQ(platform::KeepDamagedCopy(file_, GetParam()), second);
+    ExpectSourceAfterKeeping("second damage");
+    EXPECT_EQ(Read(first), "first damage");
+    EXPECT_EQ(Read(second), "second damage");
+    if (GetParam() == DamagedCopyMode::kCopy) {
+        struct stat info {};
+        ASSERT_EQ(::stat(second.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "settings stay private";
+    }
+}
+
+// A link planted at the copy's name, to a file or to nowhere, is never
+// written through nor replaced.
+TEST_P(DamagedCopyTest, ALinkPlantedAtTheNameIsLeftAlone) {
+    const fs::path victim = folder_ / "victim";
+    Write(victim, "keep me");
+    for (const fs::path& target : {victim, folder_ / "nowhere"}) {
+        SCOPED_TRACE(target.filename().string());
+        fs::remove_all(folder_ / "settings.damaged");
+        fs::remove_all(folder_ / "settings.damaged.1");
+        fs::create_symlink(target, folder_ / "settings.damaged");
+        Write(file_, "damaged");
+        EXPECT_EQ(platform::KeepDamagedCopy(file_, GetParam()), folder_ / "settings.damaged.1");
+        EXPECT_TRUE(fs::is_symlink(folder_ / "settings.damaged"));
+        EXPECT_EQ(Read(victim), "keep me");
+        EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
+        EXPECT_EQ(Read(folder_ / "settings.damaged.1"), "damaged");
+    }
+}
+
+TEST_P(DamagedCopyTest, NoFreeNameOrNoFileKeepsNothing) {
+    EXPECT_TRUE(platform::KeepDamagedCopy(file_, GetParam()).empty()) << "no file";
+    Write(file_, "damaged");
+    for (int n = 0; n < platform::kMaxDamagedCopies; ++n) {
+        Write(folder_ / ("settings.damaged" + (n ? "." + std::to_string(n) : std::string())),
+              "older");
+    }
+    EXPECT_TRUE(platform::KeepDamagedCopy(file_, GetParam()).empty());
+    EXPECT_EQ(Read(file_), "damaged");
+    EXPECT_EQ(Read(folder_ / "settings.damaged.99"), "older");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DamagedCopyTest,
+                         ::testing::Values(DamagedCopyMode::kCopy, DamagedCopyMode::kMove),
+                         [](const auto& info) {
+                             return info.param == DamagedCopyMode::kCopy ? "Copy" : "Move";
+                         });
+
+}  // namespace
