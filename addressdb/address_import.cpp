@@ -248,7 +248,9 @@ bool ReadAddressImportFile(const std::filesystem::path& path,
         if (ReadField(reader, first) != FieldEnd::kSeparator) continue;  // one field only
         const FieldEnd end = ReadField(reader, second);
         if (end == FieldEnd::kSeparator) reader.SkipLine();  // further fields
-        const std::string_view address = TrimWhiteSpace(first);
+        // An address is plain text: its first kImportFieldMaxLength bytes count.
+        const std::string_view address =
+            TrimWhiteSpace(std::string_view(first).substr(0, kImportFieldMaxLength));
         if (address.empty()) continue;
         std::string name = ImportedAddressName(second, second.size() >= kImportFieldMaxBytes);
         if (name.empty()) continue;

@@ -485,13 +485,17 @@ TEST(AddressImportFile, NamesKeepTheirCharactersUpToTheLimit) {
             << std::string(kImportFieldMaxLength - 1, 'n') << e << "\n"
             << "000000000004," << times(150, e) << "\n"
             << "000000000005," << times(30, smile) << "\n"
-            << "000000000006,n" << times(200, e) << "\n";
+            << "000000000006,n" << times(200, e) << "\n"
+            << std::string(300, 'A') << ",long address\n";
     }
     std::vector<std::string> names;
+    std::string lastAddress;
     ASSERT_TRUE(ReadAddressImportFile(path, [&](const AddressImportLine& line) {
-        names.push_back(line.name);
+        if (line.name != "long address") names.push_back(line.name);
+        lastAddress = line.address;
     }));
     std::filesystem::remove(path);
+    EXPECT_EQ(lastAddress, std::string(kImportFieldMaxLength, 'A')) << "an address keeps its bytes";
     EXPECT_EQ(names, (std::vector<std::string>{
                          "M\xc3\xbc", "\xc3\xb6", std::string(kImportFieldMaxLength - 1, 'n') + e,
                          times(kImportFieldMaxLength, e), times(30, smile),
