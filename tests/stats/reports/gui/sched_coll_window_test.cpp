@@ -22,7 +22,7 @@
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
 #include "stats/reports/gui/sched_coll_doc.h"
-#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
 #include "tests/stats/reports/gui/schedule_window_test.h"
@@ -223,6 +223,11 @@ TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_GE(RecordsOf(path), replay_->FrameCount());
     EXPECT_EQ(Messages().GetNumRows(), 0);
+}
+
+TEST_F(SchedCollWindow, OpensAsAScheduledCollectorsWindow) {
+    Open(false);
+    ExpectWindowOfKind("Collection Status", 284, 0x60008, "Packet Collector", "kpz");
 }
 
 TEST_F(SchedCollWindow, ScheduledCollectorShowsItsNextRun) {
