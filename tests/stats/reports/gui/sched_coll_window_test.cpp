@@ -25,6 +25,7 @@
 #include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
+#include "tests/menu_command.h"
 #include "tests/stats/reports/gui/schedule_window_test.h"
 #include "tests/stats/reports/gui/settings_page_test.h"
 
@@ -72,9 +73,9 @@ class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink,
         OpenDocument(settings, doc);
     }
 
+    // Clicks a menu command of the collector's window.
     void Command(int command) {
-        wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
-        doc_->ProcessEvent(event);
+        SendCommand(dynamic_cast<wxFrame*>(doc_->GetFirstView()->GetFrame()), command);
         PumpEvents();
     }
 
