@@ -174,7 +174,7 @@ TEST_F(AddressPages, TypedAddressIntoTheDestinationListFiltersByItsBitOnOk) {
     ip4_.MoveToDest();
     EXPECT_EQ(ip4_.GetDestList()->GetItemCount(), 1);
     EXPECT_TRUE(ip4_.GetModeRadio(true, kAddrFilterIncl)->GetValue());
-    SaveScreenshot(dialog_, "ip4_address_filter_page");
+    SaveScreenshot(dialog_, "ip4_address_filter_page.png");
     Ok();
 
     CAddrInfo* typed = Ip4(255, 1, 2, 0);

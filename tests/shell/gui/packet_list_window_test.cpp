@@ -529,6 +529,12 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     dc.SetFont(grid->GetDefaultCellFont());
     for (int col : {1, 2}) {
         const int room = grid->GetColSize(col) - 6;  // 3 pixels in from either side
+        // At their default widths: a vendor name of 32 characters with its
+        // address part, and an IPv6 address in full.
+        for (const char* whole : {"Function ATI (Huizhou) Telecommu-010345",
+                                  "FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAC"}) {
+            EXPECT_LE(dc.GetTextExtent(whole).x, room) << col << ": " << whole;
+        }
         for (int row = 0; row < grid->GetNumberRows(); ++row) {
             CUGCell cell;
             view->DataSource().GetCell(col, row, &cell);
