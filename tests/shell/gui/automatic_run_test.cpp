@@ -32,6 +32,8 @@
 #include "stats/reports/sched_coll_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
+#include "tests/run_tool.h"
+#include "tests/shell/gui/process_windows.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
 #include "tests/stats/reports/report_test_support.h"
@@ -511,6 +513,142 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
         EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), 0) << run.account->Errors();
         EXPECT_TRUE(fs::exists(run.account->home / "data" / "vexa" / "default.vexa"));
     }
+}
+
+// What a sanitizer or the C library says when memory is misused.
+bool SaysMemoryFault(const std::string& errors) {
+    for (const char* fault : {"AddressSanitizer", "runtime error:", "double free",
+                              "invalid pointer", "corrupted"}) {
+        if (errors.find(fault) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Stores the user data folder an earlier start chose: nothing is asked.
+void ChooseDataFolderBefore(const FreshAccount& account) {
+    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    ASSERT_TRUE(settings.WriteString("UsrPath", (account.home / "data" / "vexa").string()));
+}
+
+// SIGTERM while the first start asks for the settings folder ends the
+// program: the folder is neither stored nor made, the status is 0. The
+// handlers are in place while the dialog is open.
+TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) {
+    const FreshAccount account(fs::path(TestHome()) / "signalled-first-start");
+    const pid_t pid = account.Start({});
+    const bool asking = WaitUntil(
+        [&] {
+            return ShowsWindow(pid, [](const ShownWindow& w) {
+                return w.title == "Choose Settings Directory";
+            });
+        },
+        std::chrono::seconds(120));
+    if (!asking) KillAll({pid});
+    ASSERT_TRUE(asking) << account.Errors();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(CatchesSignal(pid, signal)) << signal;
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(30)), 0) << account.Errors();
+    EXPECT_FALSE(SaysMemoryFault(account.Errors())) << account.Errors();
+    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    std::string folder;
+    EXPECT_FALSE(settings.ReadString("UsrPath", folder)) << folder;
+    EXPECT_FALSE(fs::exists(account.home / "data" / "vexa"));
+}
+
+// SIGTERM while a message box is open (here the one that says a file handed
+// over by a later start is cut short) ends the box, then the program, with
+// status 0 and no memory fault.
+TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
+    const FreshAccount account(fs::path(TestHome()) / "signalled-message-box");
+    ChooseDataFolderBefore(account);
+    const fs::path damaged = account.home / "damaged.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + damaged.string() + "' '" +
+            VEXA_CAPTURES_DIR + "/" + kReplayFileA + "'");
+    ASSERT_TRUE(fs::exists(damaged));
+    fs::resize_file(damaged, fs::file_size(damaged) * 2 / 3);
+
+    const pid_t pid = account.Start({});
+    const bool started = WaitUntil(
+        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
+        std::chrono::seconds(120));
+    if (!started) KillAll({pid});
+    ASSERT_TRUE(started) << account.Errors();
+    const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
+                                     (account.home / "later.txt").string());
+    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
+    const bool boxed = WaitUntil(
+        [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
+        std::chrono::seconds(120));
+    if (!boxed) KillAll({pid});
+    ASSERT_TRUE(boxed) << account.Errors();
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(30)), 0) << account.Errors();
+    EXPECT_FALSE(SaysMemoryFault(account.Errors())) << account.Errors();
+}
+
+// Unattended runs beside an interactive program of the same user (the same
+// runtime and settings folders): each is a run of its own. A failing run
+// says why on its own standard error and ends with status 1; a collection
+// collects in its own process, which its signal ends with status 0 and the
+// file closed; the interactive program runs on and hears nothing of them.
+TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
+    FreshAccount account(fs::path(TestHome()) / "beside-interactive");
+    for (std::string& entry : account.env) {
+        if (entry.starts_with("VEXA_REPLAY=")) {
+            entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
+        } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
+            entry = "VEXA_REPLAY_PACE=1";
+        }
+    }
+    ChooseDataFolderBefore(account);
+    const pid_t interactive = account.Start({});
+    const bool started = WaitUntil(
+        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
+        std::chrono::seconds(120));
+    if (!started) KillAll({interactive});
+    ASSERT_TRUE(started) << account.Errors();
+
+    const fs::path good = account.home / "good";
+    const fs::path bad = account.home / "bad";
+    fs::create_directories(good / "out");
+    fs::create_directories(bad);
+    std::ofstream(bad / "out") << "a file where the output folder should be";
+    const auto start = [&](const fs::path& folder, const fs::path& settings) {
+        return StartProgram({"-o", "-c", settings.string()}, account.home.string(), account.env,
+                            (folder / "stderr.txt").string());
+    };
+    const pid_t failing = start(bad, WriteCollectorSettings(bad));
+    const pid_t collecting = start(good, WriteCollectorSettings(good, 10));
+
+    EXPECT_EQ(WaitForProgram(failing, std::chrono::seconds(120)), 1);
+    const std::string failed = ReadText(bad / "stderr.txt");
+    EXPECT_NE(failed.find("vexa: \"" + (bad / "out").string() +
+                          "\": Failed to create packet-list file"),
+              std::string::npos)
+        << failed;
+
+    const bool collected =
+        WaitUntil([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
+                  std::chrono::seconds(120));
+    EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
+    ASSERT_EQ(kill(collecting, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)
+        << ReadText(good / "stderr.txt");
+    EXPECT_TRUE(collected);
+    const std::vector<fs::path> lists = FilesEndingWith(good / "out", kSchedCollExtension);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(ReadPacketList(lists[0]).error, PacketListError::None) << "closed with its end mark";
+
+    EXPECT_EQ(kill(interactive, 0), 0) << "the interactive program runs on";
+    EXPECT_EQ(account.Errors().find("Failed to create"), std::string::npos) << account.Errors();
+    ASSERT_EQ(kill(interactive, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(interactive, std::chrono::seconds(120)), 0) << account.Errors();
 }
 
 }  // namespace
