@@ -28,7 +28,8 @@ using namespace appcmd;
 namespace {
 
 // Runs `act` inside the loop of the first dialog of class T that is shown
-// modally, once it runs; counts what was shown and what has returned.
+// modally, once it runs; counts the showings that began and that returned
+// (a file chooser is one showing within another).
 template <typename T>
 class WhenShown : public wxModalDialogHook {
   public:
@@ -73,7 +74,7 @@ TEST(EndingSignal, WithHelpAboutOpen) {
     WhenShown<CAboutDlg> about(RaiseSignal<CAboutDlg>);
     SendCommand(TestApp().GetMainFrame(), kCmdAppAbout);
     EXPECT_EQ(about.shown, 1);
-    EXPECT_EQ(about.returned, 1);
+    EXPECT_EQ(about.returned, about.shown);
     ExpectEndedAsExitEnds();
 }
 
@@ -82,7 +83,8 @@ TEST(EndingSignal, WithTheSettingsDialogOfANewPacketListOpen) {
     const size_t before = OpenDocuments();
     WhenShown<omSettingsDlg> settings(RaiseSignal<omSettingsDlg>);
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
-    EXPECT_EQ(settings.returned, 1);
+    EXPECT_EQ(settings.shown, 1);
+    EXPECT_EQ(settings.returned, settings.shown);
     EXPECT_EQ(OpenDocuments(), before);
     ExpectEndedAsExitEnds();
 }
@@ -92,8 +94,8 @@ TEST(EndingSignal, WithTheFileChooserOfFileOpenOpen) {
     const size_t before = OpenDocuments();
     WhenShown<wxFileDialog> chooser(RaiseSignal<wxFileDialog>);
     SendCommand(TestApp().GetMainFrame(), kCmdFileOpen);
-    EXPECT_EQ(chooser.shown, 1);
-    EXPECT_EQ(chooser.returned, 1);
+    EXPECT_GE(chooser.shown, 1);
+    EXPECT_EQ(chooser.returned, chooser.shown);
     EXPECT_EQ(OpenDocuments(), before);
     ExpectEndedAsExitEnds();
 }
@@ -116,8 +118,9 @@ TEST(EndingSignal, WithAMessageBoxOverTheSettingsDialogOpen) {
     });
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
     EXPECT_EQ(box.shown, 1);
-    EXPECT_EQ(box.returned, 1);
-    EXPECT_EQ(settings.returned, 1);
+    EXPECT_EQ(box.returned, box.shown);
+    EXPECT_EQ(settings.shown, 1);
+    EXPECT_EQ(settings.returned, settings.shown);
     EXPECT_EQ(OpenDocuments(), before);
     ExpectEndedAsExitEnds();
 }

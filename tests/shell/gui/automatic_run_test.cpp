@@ -474,6 +474,11 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     EXPECT_EQ(temporaries(), 0u);
 }
 
+// Whether the program's main window shows: start-up is over.
+bool ShowsMainWindow(pid_t pid) {
+    return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
+}
+
 // The program used by hand ends on SIGTERM, SIGINT and SIGHUP as File > Exit
 // ends it, without asking anything: it stores its data file and exits with
 // status 0.
@@ -495,12 +500,12 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
         runs.push_back({signal, std::move(account)});
     }
     for (Run& run : runs) run.pid = run.account->Start({});
-    // Its instance socket exists once it takes the signals.
+    // Started once its main window shows (a signal during start-up ends the
+    // program before anything is stored).
     const bool started = WaitUntil(
         [&] {
-            return std::all_of(runs.begin(), runs.end(), [](const Run& run) {
-                return fs::exists(run.account->home / "run" / "vexa" / "instance.sock");
-            });
+            return std::all_of(runs.begin(), runs.end(),
+                               [](const Run& run) { return ShowsMainWindow(run.pid); });
         },
         std::chrono::seconds(120));
     if (!started) {
