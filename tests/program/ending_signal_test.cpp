@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
-#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -15,10 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "capture/gui/dlg_select_packet_sources.h"
-#include "foundation/ui/gui/settings_manager_dlg.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/main_frame_menu.h"
 #include "tests/program/program_test_app.h"
@@ -107,12 +103,7 @@ TEST(EndingSignal, WithAMessageBoxOverTheSettingsDialogOpen) {
     const size_t before = OpenDocuments();
     WhenShown<wxMessageDialog> box(RaiseSignal<wxMessageDialog>);
     WhenShown<omSettingsDlg> settings([](omSettingsDlg& dialog) {
-        omSettingsManager& manager = dialog.GetManager();
-        omSettingsPage* page = manager.FindPageByKey(CDlgSelectPacketSources::kKey);
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) return;
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        wxListCtrl* adapters = static_cast<CDlgSelectPacketSources*>(page)->GetList();
+        wxListCtrl* adapters = ShowPacketSourcesPage(dialog);
         for (int i = 0; adapters && i < adapters->GetItemCount(); ++i) adapters->CheckItem(i, false);
         PressButton(dialog, wxID_OK);
     });

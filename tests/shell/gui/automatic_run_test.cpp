@@ -84,6 +84,17 @@ struct FreshAccount {
                std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/" + kReplayFileA,
                "VEXA_REPLAY_PACE="};
     }
+    // A capture of a minute replayed at its pace: frames keep coming while a
+    // run collects (an unpaced replay is over before a run starts).
+    void ReplayPaced() {
+        for (std::string& entry : env) {
+            if (entry.starts_with("VEXA_REPLAY=")) {
+                entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
+            } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
+                entry = "VEXA_REPLAY_PACE=1";
+            }
+        }
+    }
     pid_t Start(const std::vector<std::string>& params) const {
         return StartProgram(params, home.string(), env, (home / "stderr.txt").string());
     }
@@ -398,17 +409,8 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     const fs::path root = fs::path(TestHome()) / "signalled-collection";
     FreshAccount ended(root / "term");
     FreshAccount killed(root / "kill");
-    // A capture of a minute replayed at its pace: frames keep coming while
-    // the runs collect (an unpaced replay is over before a run starts).
-    for (FreshAccount* account : {&ended, &killed}) {
-        for (std::string& entry : account->env) {
-            if (entry.starts_with("VEXA_REPLAY=")) {
-                entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
-            } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
-                entry = "VEXA_REPLAY_PACE=1";
-            }
-        }
-    }
+    ended.ReplayPaced();
+    killed.ReplayPaced();
     // Runs of ten minutes: the signal comes while they collect.
     const pid_t term = ended.Start({"-o", "-c", WriteCollectorSettings(ended.home, 10).string()});
     const pid_t kill9 = killed.Start({"-o", "-c", WriteCollectorSettings(killed.home, 10).string()});
@@ -474,6 +476,23 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     EXPECT_EQ(temporaries(), 0u);
 }
 
+// What a sanitizer or the C library says when memory is misused.
+bool SaysMemoryFault(const std::string& errors) {
+    for (const char* fault : {"AddressSanitizer", "runtime error:", "double free",
+                              "invalid pointer", "corrupted"}) {
+        if (errors.find(fault) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Stores the user data folder an earlier start chose: nothing is asked.
+void ChooseDataFolderBefore(const FreshAccount& account) {
+    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    ASSERT_TRUE(settings.WriteString("UsrPath", (account.home / "data" / "vexa").string()));
+}
+
 // Whether the program's main window shows: start-up is over.
 bool ShowsMainWindow(pid_t pid) {
     return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
@@ -492,11 +511,7 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
     std::vector<Run> runs;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         auto account = std::make_unique<FreshAccount>(root / std::to_string(signal));
-        // A user data folder chosen at an earlier start: nothing is asked.
-        platform::RegistryStore store(account->home / "config" / "vexa" / "registry");
-        CRegistryKey settings;
-        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
-        ASSERT_TRUE(settings.WriteString("UsrPath", (account->home / "data" / "vexa").string()));
+        ChooseDataFolderBefore(*account);
         runs.push_back({signal, std::move(account)});
     }
     for (Run& run : runs) run.pid = run.account->Start({});
@@ -520,21 +535,17 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
     }
 }
 
-// What a sanitizer or the C library says when memory is misused.
-bool SaysMemoryFault(const std::string& errors) {
-    for (const char* fault : {"AddressSanitizer", "runtime error:", "double free",
-                              "invalid pointer", "corrupted"}) {
-        if (errors.find(fault) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// Stores the user data folder an earlier start chose: nothing is asked.
-void ChooseDataFolderBefore(const FreshAccount& account) {
-    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
-    CRegistryKey settings;
-    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
-    ASSERT_TRUE(settings.WriteString("UsrPath", (account.home / "data" / "vexa").string()));
+// Starts the program of `account` for use by hand and waits until it is the
+// user's running instance; -1 (and nothing left running) when it did not
+// get there.
+pid_t StartInteractive(const FreshAccount& account) {
+    const pid_t pid = account.Start({});
+    const bool started = WaitUntil(
+        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
+        std::chrono::seconds(120));
+    if (started) return pid;
+    KillAll({pid});
+    return -1;
 }
 
 // SIGTERM while the first start asks for the settings folder ends the
@@ -577,12 +588,8 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     ASSERT_TRUE(fs::exists(damaged));
     fs::resize_file(damaged, fs::file_size(damaged) * 2 / 3);
 
-    const pid_t pid = account.Start({});
-    const bool started = WaitUntil(
-        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
-        std::chrono::seconds(120));
-    if (!started) KillAll({pid});
-    ASSERT_TRUE(started) << account.Errors();
+    const pid_t pid = StartInteractive(account);
+    ASSERT_GT(pid, 0) << account.Errors();
     const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
                                      (account.home / "later.txt").string());
     EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
@@ -604,20 +611,10 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
 // file closed; the interactive program runs on and hears nothing of them.
 TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
     FreshAccount account(fs::path(TestHome()) / "beside-interactive");
-    for (std::string& entry : account.env) {
-        if (entry.starts_with("VEXA_REPLAY=")) {
-            entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
-        } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
-            entry = "VEXA_REPLAY_PACE=1";
-        }
-    }
+    account.ReplayPaced();
     ChooseDataFolderBefore(account);
-    const pid_t interactive = account.Start({});
-    const bool started = WaitUntil(
-        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
-        std::chrono::seconds(120));
-    if (!started) KillAll({interactive});
-    ASSERT_TRUE(started) << account.Errors();
+    const pid_t interactive = StartInteractive(account);
+    ASSERT_GT(interactive, 0) << account.Errors();
 
     const fs::path good = account.home / "good";
     const fs::path bad = account.home / "bad";

@@ -213,7 +213,7 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     std::filesystem::create_directories(folder);
     // The file is not there: the packet list that tries to open it says so.
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
-    EXPECT_EQ(RunProgram({"-o", "missing.kpz"}, folder.string()), 0);
+    EXPECT_EQ(RunProgram({"missing.kpz"}, folder.string()), 0);
     for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
         PumpEvents();
         wxMilliSleep(10);
