@@ -5,6 +5,7 @@
 // program with status 0. Every test is a program run of its own, so every
 // document sees the whole replay.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>
@@ -184,6 +185,26 @@ std::string StatsRows(CStatCollectorBase& collector) {
 }
 
 }  // namespace
+
+// Pressing a button the dialog does not have fails the test and cancels the
+// dialog, so that the test goes on.
+TEST(Program, PressingAButtonADialogLacksFailsAndCancelsIt) {
+    bool pressed = true;
+    testing::TestPartResultArray failures;
+    WhenModal<wxDialog>([&](wxDialog& open) {
+        testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        pressed = PressButton(open, wxID_OK);
+    });
+    {
+        wxDialog dialog(TestApp().GetMainFrame(), wxID_ANY, "No buttons");
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_FALSE(pressed);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_EQ(ExitProgram(), 0);
+}
 
 TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     const size_t frames = ReplayedFrames();

@@ -374,18 +374,6 @@ ReadBack ReadPacketList(const fs::path& path) {
     return {result.error, result.records};
 }
 
-// Waits until `done` holds, taking the test application's events the while;
-// false when `limit` passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        PumpEvents();
-        wxMilliSleep(50);
-    }
-    return true;
-}
-
 // Ends the programs a failed wait left running.
 void KillAll(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) {
@@ -417,13 +405,13 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     // Records reach the files while the runs go on.
     uint64_t seenEnded = 0;
     uint64_t seenKilled = 0;
-    const bool written = WaitUntil(
+    const bool written = WaitFor(
         [&] {
             seenEnded = RecordsIn(ended.home / "out", kSchedCollExtension);
             seenKilled = RecordsIn(killed.home / "out", kSchedCollExtension);
             return seenEnded > 0 && seenKilled > 0;
         },
-        std::chrono::seconds(120));
+        120000);
     if (!written) KillAll({term, kill9});
     ASSERT_TRUE(written) << "records are written through while the runs go on\n"
                          << ended.Errors() << killed.Errors();
@@ -461,7 +449,7 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
         }
         return count;
     };
-    const bool running = WaitUntil([&] { return temporaries() > 0; }, std::chrono::seconds(120));
+    const bool running = WaitFor([&] { return temporaries() > 0; }, 120000);
     if (!running) KillAll({report});
     ASSERT_TRUE(running) << reporter.Errors();
 
@@ -517,12 +505,12 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
     for (Run& run : runs) run.pid = run.account->Start({});
     // Started once its main window shows (a signal during start-up ends the
     // program before anything is stored).
-    const bool started = WaitUntil(
+    const bool started = WaitFor(
         [&] {
             return std::all_of(runs.begin(), runs.end(),
                                [](const Run& run) { return ShowsMainWindow(run.pid); });
         },
-        std::chrono::seconds(120));
+        120000);
     if (!started) {
         for (const Run& run : runs) KillAll({run.pid});
     }
@@ -540,9 +528,9 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
 // get there.
 pid_t StartInteractive(const FreshAccount& account) {
     const pid_t pid = account.Start({});
-    const bool started = WaitUntil(
+    const bool started = WaitFor(
         [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
-        std::chrono::seconds(120));
+        120000);
     if (started) return pid;
     KillAll({pid});
     return -1;
@@ -554,13 +542,13 @@ pid_t StartInteractive(const FreshAccount& account) {
 TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) {
     const FreshAccount account(fs::path(TestHome()) / "signalled-first-start");
     const pid_t pid = account.Start({});
-    const bool asking = WaitUntil(
+    const bool asking = WaitFor(
         [&] {
             return ShowsWindow(pid, [](const ShownWindow& w) {
                 return w.title == "Choose Settings Directory";
             });
         },
-        std::chrono::seconds(120));
+        120000);
     if (!asking) KillAll({pid});
     ASSERT_TRUE(asking) << account.Errors();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(CatchesSignal(pid, signal)) << signal;
@@ -593,9 +581,9 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
                                      (account.home / "later.txt").string());
     EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
-    const bool boxed = WaitUntil(
+    const bool boxed = WaitFor(
         [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
-        std::chrono::seconds(120));
+        120000);
     if (!boxed) KillAll({pid});
     ASSERT_TRUE(boxed) << account.Errors();
 
@@ -636,8 +624,8 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
         << failed;
 
     const bool collected =
-        WaitUntil([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
-                  std::chrono::seconds(120));
+        WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
+                  120000);
     EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
     ASSERT_EQ(kill(collecting, SIGTERM), 0);
     EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)

@@ -33,6 +33,7 @@
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
+#include "tests/menu_command.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/gui/stats_test_app.h"
 #include "tests/stats/stat_test_support.h"
@@ -277,8 +278,7 @@ TEST_F(StatWindow, EmptyBufferAsksOnlyWithEntriesAndResetsOnYes) {
     EXPECT_EQ(Source()->GetNumRows(), 4);
 
     answer = wxYES;
-    wxCommandEvent command(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kEmptyBuffer));
-    doc_->ProcessEvent(command);
+    SendCommand(frames_[0], doccmd::kEmptyBuffer);
     EXPECT_EQ(asked.size(), 2u);
     ASSERT_NE(doc_->Collector(), nullptr);
     EXPECT_NE(doc_->Collector(), collector);
