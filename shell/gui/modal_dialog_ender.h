@@ -31,9 +31,6 @@ class ModalDialogEnder : public wxModalDialogHook {
     // loop is the one running (not a nested loop, not a yield); at once when
     // that is so now. Later calls do nothing.
     void End(std::function<void()> then);
-    bool IsEnding() const { return ending_; }
-    // Dialogs shown modally now.
-    size_t OpenCount() const { return open_.size(); }
 
   protected:
     int Enter(wxDialog* dialog) override;
