@@ -97,6 +97,7 @@ CDriverNT::CDriverNT(StarterSettings starter)
     : throughStarter_(true),
       launch_(std::move(starter.launch)),
       answerTimeoutMs_(starter.answerTimeoutMs),
+      cancelled_(std::move(starter.cancelled)),
       starterPath_(starter.starterPath.empty() ? DefaultStarterPath() : starter.starterPath) {}
 
 CDriverNT::~CDriverNT() { Close(); }
@@ -252,6 +253,11 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs_);
     for (;;) {
+        if (cancelled_ && cancelled_()) {
+            GiveUpOnStarter(
+                "The program was asked to end while it waited for the capture starter.");
+            return false;
+        }
         if (std::chrono::steady_clock::now() > until) {
             GiveUpOnStarter("The capture starter did not report within " +
                             std::to_string(answerTimeoutMs_ / 1000) +

@@ -24,6 +24,10 @@ struct StarterSettings {
     // How long the program waits for the starter to connect and report,
     // the authorisation included; then it gives up.
     int answerTimeoutMs = 120'000;
+    // Asked again and again during that wait: true when the program no
+    // longer wants the starter (it was asked to end), which ends the wait
+    // at once. Called on the waiting thread.
+    std::function<bool()> cancelled;
 };
 
 // How a run of the starter ended, for what the user is told.
@@ -97,6 +101,7 @@ private:
     const bool throughStarter_;
     StarterLauncher launch_;
     int answerTimeoutMs_ = 0;
+    std::function<bool()> cancelled_;
     std::string starterPath_;
     std::string runPath_;  // the starter's path as it is run
     bool runDirectly_ = false;

@@ -15,12 +15,23 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // Written by Stop to end the watcher; no signal has the number 0.
 constexpr unsigned char kStopByte = 0;
 
-// The write end of the pipe of the installed object: a signal handler can
-// reach nothing else.
+// The write end of the pipe of the installed object, and which kinds of
+// signal came already: a signal handler can reach nothing else.
 std::atomic<int> g_signalPipe{-1};
+std::atomic<bool> g_taken[std::size(kSignals)];
+static_assert(std::atomic<bool>::is_always_lock_free, "touched in a signal handler");
 
 void OnTerminationSignal(int signal) {
     const int saved = errno;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] != signal || !g_taken[i].exchange(true)) continue;
+        // The second of its kind: the default action, which takes effect as
+        // soon as the handler returns (the signal is blocked until then).
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+        errno = saved;
+        return;
+    }
     const unsigned char byte = static_cast<unsigned char>(signal);
     // A full pipe already holds a signal for the watcher.
     [[maybe_unused]] const ssize_t n = write(g_signalPipe.load(), &byte, 1);
@@ -56,8 +67,11 @@ bool TerminationSignals::Start(Handler onSignal) {
     struct sigaction action = {};
     action.sa_handler = &OnTerminationSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        g_taken[i].store(false);
+        sigaction(kSignals[i], &action, &previous_[i]);
+    }
     return true;
 }
 

@@ -11,8 +11,9 @@ namespace platform {
 // closed terminal) ends as it ends by itself. The signal handler only writes
 // the signal's number into a pipe; a watcher thread reads it and calls the
 // handler given to Start, which hands the work to the program's main loop.
-// Each signal is taken once: a second one of the same kind has its default
-// effect and ends the program at once.
+// The handlers stay installed until Stop. Each kind of signal is taken once:
+// a second one of the same kind has its default effect and ends the program
+// at once (the way out when the orderly end hangs).
 //
 // One object at a time installs the handlers in a process.
 class TerminationSignals {

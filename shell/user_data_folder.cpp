@@ -37,7 +37,9 @@ bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::st
     }
     std::string proposed = DefaultUserDataFolder();
     for (;;) {
-        std::string chosen = Absolute(ui.ChooseFolder(proposed));
+        const std::optional<std::string> answer = ui.ChooseFolder(proposed);
+        if (!answer) return false;
+        std::string chosen = Absolute(*answer);
         if (UsableFolder(chosen)) {
             settings.WriteString(regval::kUsrPath, chosen);
             folder = chosen;

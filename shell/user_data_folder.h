@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 class CRegistryKey;
@@ -9,8 +10,9 @@ class IF_UserDataFolderUi {
   public:
     virtual ~IF_UserDataFolderUi() = default;
     // Shows the folder chooser with the proposed folder: the edited folder
-    // after OK, the proposed one when the chooser was closed otherwise.
-    virtual std::string ChooseFolder(const std::string& proposed) = 0;
+    // after OK, the proposed one when the chooser was closed otherwise;
+    // nothing when the program is asked to end meanwhile.
+    virtual std::optional<std::string> ChooseFolder(const std::string& proposed) = 0;
     // The folder could not be created: true to choose again (Retry), false to
     // give up (Cancel).
     virtual bool AskRetry() = 0;
@@ -20,7 +22,9 @@ class IF_UserDataFolderUi {
 // made: an unattended run has no one to answer a dialog.
 class CProposedUserDataFolder : public IF_UserDataFolderUi {
   public:
-    std::string ChooseFolder(const std::string& proposed) override { return proposed; }
+    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
+        return proposed;
+    }
     bool AskRetry() override { return false; }
 };
 
@@ -32,5 +36,6 @@ std::string DefaultUserDataFolder();
 // can be made; otherwise asks the user, starting from the default, until a
 // folder exists or can be made, and stores it. A relative folder is made
 // absolute first, so the choice does not depend on the current folder. False
-// only when the user gives up.
+// only when the user gives up or the chooser gives no folder (the program is
+// ending); nothing is stored then.
 bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder);

@@ -64,9 +64,12 @@ std::string CChooseDirectoryDlg::Choose() {
     return folder_;
 }
 
-std::string CUserDataFolderUiWx::ChooseFolder(const std::string& proposed) {
+std::optional<std::string> CUserDataFolderUiWx::ChooseFolder(const std::string& proposed) {
+    if (ending_()) return std::nullopt;
     CChooseDirectoryDlg dialog(parent_, proposed, kBrowseTitle);
-    return dialog.Choose();
+    std::string folder = dialog.Choose();
+    if (ending_()) return std::nullopt;
+    return folder;
 }
 
 bool CUserDataFolderUiWx::AskRetry() {

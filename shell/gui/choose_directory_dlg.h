@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/ui/gui/context_help_dlg.h"
@@ -39,13 +41,17 @@ class CChooseDirectoryDlg : public omContextHelpDialog {
     Browser browser_;
 };
 
-// The start-up talk about the user data folder, in dialogs.
+// The start-up talk about the user data folder, in dialogs. `ending` tells
+// whether the program was asked to end: the chooser then gives no folder,
+// whatever its dialog returned (it was ended as Cancel ends it).
 class CUserDataFolderUiWx : public IF_UserDataFolderUi {
   public:
-    explicit CUserDataFolderUiWx(wxWindow* parent = nullptr) : parent_(parent) {}
-    std::string ChooseFolder(const std::string& proposed) override;
+    CUserDataFolderUiWx(wxWindow* parent, std::function<bool()> ending)
+        : parent_(parent), ending_(std::move(ending)) {}
+    std::optional<std::string> ChooseFolder(const std::string& proposed) override;
     bool AskRetry() override;
 
   private:
     wxWindow* parent_;
+    std::function<bool()> ending_;
 };

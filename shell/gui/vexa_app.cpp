@@ -1,7 +1,6 @@
 #include "shell/gui/vexa_app.h"
 
 #include <unistd.h>
-#include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -71,10 +70,6 @@ constexpr unsigned kVersionMinor = 1;
 // Tick source periods.
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
-
-// Modal dialogs open when a signal asks the program to end are ended for
-// at most this many rounds of the event loop before the main window closes.
-constexpr int kMaxModalEndRounds = 10;
 
 // Broadcast hint: start-up finished (to the Packet Sources document only).
 constexpr int kHintStartupDone = 2;
@@ -188,14 +183,27 @@ bool CVexaApp::CheckSingleInstance() {
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
-    // From here on a signal that asks the program to end (a shutdown, a
-    // service manager, Ctrl+C) ends it as File > Exit does; the work is done
-    // by the main loop, never in the signal handler.
-    if (!signals_.Start([this](int) { CallAfter([this] { EndOnSignal(); }); })) {
+    // From here on, for the program's whole life, a signal that asks it to
+    // end (a shutdown, a service manager, Ctrl+C) ends it as File > Exit
+    // does; the work is done by the main loop, never in the signal handler.
+    if (!signals_.Start([this](int) {
+            signalled_.store(true);
+            CallAfter([this] { EndOnSignal(); });
+        })) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
     }
-    // A later start hands its command line over and ends.
-    if (!CheckSingleInstance()) {
+    commandLine_ = ParseCommandLine(CommandLineParams());
+    {
+        // A file named relative to where the program was started keeps
+        // naming it (in the recent files, say) from anywhere else.
+        std::error_code ec;
+        commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
+    }
+    // A later start hands its command line over and ends. An unattended run
+    // is a run of its own: it neither hands its work to a running program
+    // nor takes a later start's, so its errors, signals and exit status stay
+    // its own.
+    if (!commandLine_.automatic && !CheckSingleInstance()) {
         EndQuietly();
         return true;
     }
@@ -216,13 +224,6 @@ bool CVexaApp::InitInstance() {
     }
     // Short texts and other small blocks come from pools from now on.
     omAddStartupSizeClasses(omSizeClassTable::Shared());
-    commandLine_ = ParseCommandLine(CommandLineParams());
-    {
-        // A file named relative to where the program was started keeps
-        // naming it (in the recent files, say) from anywhere else.
-        std::error_code ec;
-        commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
-    }
     LoadStartupSettings();
     omTypeRegistry& types = omTypeRegistry::Shared();
     RegisterPersistentTypes(types);
@@ -245,7 +246,11 @@ bool CVexaApp::InitInstance() {
     }
     tickSource1_.SetFixedPeriod(kTickPeriodMs);
     tickSource2_.SetClockPeriod(kTickPeriodMs, kClockTickGranularityMs);
-    if (!InitUserData()) return false;
+    // Each step that may wait (for the user, for the capture starter) is
+    // followed by a look whether a signal asked the program to end meanwhile.
+    if (StartupCutShort()) return true;
+    if (!InitUserData()) return StartupCutShort();
+    if (StartupCutShort()) return true;
 
     CreateTemplates();
     if (!CreateMainFrame()) {
@@ -259,6 +264,7 @@ bool CVexaApp::InitInstance() {
     const ShellCommand shell = commandLine_.shellCommand;
     if (shell != ShellCommand::kAppRegister && shell != ShellCommand::kAppUnregister) {
         StartCapture();
+        if (StartupCutShort()) return true;
     }
     automatic_ = commandLine_.automatic;
 
@@ -506,6 +512,8 @@ void CVexaApp::StartCapture() {
                                         engines_->Scale()};
     CaptureManagerOptions options;
     options.capture = platform::CaptureOptions::FromEnvironment();
+    // A signal ends the wait for the capture starter (and its password prompt).
+    options.starter.cancelled = [this] { return signalled_.load(); };
     // Without capture the program still opens stored packet lists; the
     // Packet Sources window says why there is no capture and how to get it.
     captureManager_.Init(context, options);
@@ -671,22 +679,16 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
 }
 
 void CVexaApp::EndOnSignal() {
-    endingOnSignal_ = true;
-    // A modal dialog ends as Cancel ends it; the main window closes once its
-    // loop has returned.
-    bool modal = false;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog && dialog->IsModal()) {
-            dialog->EndModal(wxID_CANCEL);
-            modal = true;
-        }
-    }
-    if (modal && ++endOnSignalRounds_ < kMaxModalEndRounds) {
-        CallAfter([this] { EndOnSignal(); });
-        return;
-    }
-    if (!mainFrame_) {
+    // A modal dialog lives on the stack of the command that shows it, often
+    // with the main window as its parent: the window closes only once every
+    // such dialog has returned.
+    modalDialogs_.End([this] { CloseOnSignal(); });
+}
+
+void CVexaApp::CloseOnSignal() {
+    // A start-up cut short stores nothing: the loop ends, and the exit takes
+    // down whatever start-up made.
+    if (!mainFrame_ || !startupDone_) {
         ExitMainLoop();
         return;
     }
@@ -761,7 +763,7 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
     if (text.empty()) return;
     // An unattended run, or one asked to end by a signal, must not wait for
     // anyone to close a message box.
-    if (commandLine_.automatic || endingOnSignal_) {
+    if (commandLine_.automatic || signalled_.load()) {
         PrintUnattendedMessage(text);
         return;
     }
@@ -771,7 +773,7 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
     if (commandLine_.automatic) return std::make_unique<CProposedUserDataFolder>();
-    return std::make_unique<CUserDataFolderUiWx>(nullptr);
+    return std::make_unique<CUserDataFolderUiWx>(nullptr, [this] { return signalled_.load(); });
 }
 
 std::vector<std::string> CVexaApp::CommandLineParams() const {

@@ -22,6 +22,7 @@
 #include "shell/gui/command_line.h"
 #include "shell/gui/instance_message_queue.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/modal_dialog_ender.h"
 #include "shell/gui/single_instance.h"
 #include "shell/gui/vexa_settings_manager.h"
 
@@ -73,7 +74,7 @@ class CVexaApp : public wxApp,
     omSettingsManager* GetSettingsManager(uint32_t filterBit) override;
     int RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) override;
     bool IsAutomaticMode() const override { return automatic_; }
-    bool IsEndingOnSignal() const override { return endingOnSignal_; }
+    bool IsEndingOnSignal() const override { return signalled_.load(); }
     bool IsAutoStart() const override;
     bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
@@ -169,9 +170,15 @@ class CVexaApp : public wxApp,
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
-    // SIGTERM, SIGINT or SIGHUP came: the program ends as File > Exit ends
-    // it, asking nothing (on the UI thread).
+    // SIGTERM, SIGINT or SIGHUP came: every modal dialog ends as Cancel ends
+    // it, then the program ends as File > Exit ends it, asking nothing (on
+    // the UI thread).
     void EndOnSignal();
+    // The last step of EndOnSignal, once no dialog is open.
+    void CloseOnSignal();
+    // A signal came during start-up: start-up goes no further, and the main
+    // loop ends as soon as it runs (EndOnSignal).
+    bool StartupCutShort() const { return signalled_.load(); }
     // An unattended run's settings files can run: they are of the kind its
     // switch names, a collection ends by itself, every statistics module
     // exists. Otherwise says why on standard error; checked before anything
@@ -210,11 +217,13 @@ class CVexaApp : public wxApp,
     bool automatic_ = false;
     bool startupDone_ = false;
     bool exited_ = false;
+    // Ends the modal dialogs before the program ends on a signal.
+    ModalDialogEnder modalDialogs_;
     // Turns the signals that ask the program to end into EndOnSignal.
     platform::TerminationSignals signals_;
-    // Set once such a signal came: nobody is asked anything any more.
-    bool endingOnSignal_ = false;
-    int endOnSignalRounds_ = 0;
+    // Set (on the signal thread) once such a signal came: nobody is asked
+    // anything any more, and a start-up under way stops.
+    std::atomic<bool> signalled_{false};
     int exitStatus_ = 0;
     // Set on the tick or worker thread by a document whose automatic run failed.
     std::atomic<bool> automaticRunFailed_{false};

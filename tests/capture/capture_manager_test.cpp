@@ -308,33 +308,49 @@ TEST(CaptureManagerTest, WithoutAStarterFitForPrivilegeThereIsNoCapturePrivilege
 }
 
 // A starter that never reports (here a process that only sleeps): the
-// program gives up after its time limit, ends the process and says so.
+// program gives up after its time limit, or at once when it is asked to end
+// meanwhile, ends the process and says why.
 TEST(CaptureManagerTest, StarterThatDoesNotReportIsGivenUpInTime) {
-    Engines engines;
-    CaptureManagerOptions options;
-    options.path = CapturePath::kStarter;
-    options.starter.starterPath = WIREKEEP_PATH;
-    options.starter.answerTimeoutMs = 1000;
-    options.starter.launch = [](const std::vector<std::string>&, std::string* error)
-        -> std::unique_ptr<platform::StarterProcess> {
-        char sleepPath[] = "/bin/sleep";
-        char seconds[] = "60";
-        char* argv[] = {sleepPath, seconds, nullptr};
-        pid_t pid;
-        if (posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
-            *error = "cannot start sleep";
-            return nullptr;
-        }
-        return std::make_unique<platform::StarterProcess>(pid);
+    struct Case {
+        int limitMs;
+        bool cancelled;
+        const char* why;
     };
-    CCaptureManager manager;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(manager.Init(engines.Context(), options));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait);
-    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kFailed);
-    EXPECT_NE(manager.StatusText().find("did not report within 1 s"), std::string::npos)
-        << manager.StatusText();
-    EXPECT_EQ(manager.StarterExitCode(), 128 + SIGTERM) << "the silent process was ended";
+    const Case cases[] = {
+        {1000, false, "did not report within 1 s"},
+        {600'000, true, "asked to end while it waited for the capture starter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Engines engines;
+        CaptureManagerOptions options;
+        options.path = CapturePath::kStarter;
+        options.starter.starterPath = WIREKEEP_PATH;
+        options.starter.answerTimeoutMs = c.limitMs;
+        if (c.cancelled) {
+            const auto asked = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            options.starter.cancelled = [asked] { return std::chrono::steady_clock::now() > asked; };
+        }
+        options.starter.launch = [](const std::vector<std::string>&, std::string* error)
+            -> std::unique_ptr<platform::StarterProcess> {
+            char sleepPath[] = "/bin/sleep";
+            char seconds[] = "60";
+            char* argv[] = {sleepPath, seconds, nullptr};
+            pid_t pid;
+            if (posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) {
+                *error = "cannot start sleep";
+                return nullptr;
+            }
+            return std::make_unique<platform::StarterProcess>(pid);
+        };
+        CCaptureManager manager;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(manager.Init(engines.Context(), options));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kLongWait);
+        EXPECT_EQ(manager.Status(), CaptureManagerStatus::kFailed);
+        EXPECT_NE(manager.StatusText().find(c.why), std::string::npos) << manager.StatusText();
+        EXPECT_EQ(manager.StarterExitCode(), 128 + SIGTERM) << "the silent process was ended";
+    }
 }
 
 // A prefix that does not name the starting process, a folder others may

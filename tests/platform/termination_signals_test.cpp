@@ -1,5 +1,7 @@
 // The signals that ask a program to end reach a handler on a thread of its
-// own, once each; afterwards the signals do what they did before.
+// own, once each, for as long as the handlers are installed; a second one of
+// a kind ends the program at once; after Stop the signals do what they did
+// before.
 #include "platform/termination_signals.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -47,8 +50,9 @@ TEST(TerminationSignals, EachSignalReachesTheHandlerOnceAndStopPutsBackWhatWasTh
         ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(60), [&] {
             return !taken.empty() && taken.back() == signal;
         }));
-        // Taken once: a second one has its default effect.
-        EXPECT_EQ(Disposition(signal), SIG_DFL);
+        // Still installed: a signal taken leaves the handler in place.
+        EXPECT_NE(Disposition(signal), SIG_DFL);
+        EXPECT_NE(Disposition(signal), SIG_IGN);
     }
     signals.Stop();
     EXPECT_EQ(taken, std::vector<int>(std::begin(kEndingSignals), std::end(kEndingSignals)));
@@ -58,6 +62,39 @@ TEST(TerminationSignals, EachSignalReachesTheHandlerOnceAndStopPutsBackWhatWasTh
     EXPECT_TRUE(second.Start([](int) {}));
     second.Stop();
     for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &before[i], nullptr);
+}
+
+// The first signal of a kind goes to the handler; the second of the same
+// kind ends the program by that signal, though the handler never returns.
+TEST(TerminationSignalsDeathTest, ASecondSignalOfAKindEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : kEndingSignals) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                std::mutex lock;
+                std::condition_variable arrived;
+                bool taken = false;
+                platform::TerminationSignals signals;
+                if (!signals.Start([&](int) {
+                        std::lock_guard guard(lock);
+                        taken = true;
+                        arrived.notify_all();
+                    })) {
+                    std::exit(2);
+                }
+                raise(signal);
+                {
+                    std::unique_lock guard(lock);
+                    if (!arrived.wait_for(guard, std::chrono::seconds(60), [&] { return taken; })) {
+                        std::exit(3);
+                    }
+                }
+                raise(signal);
+                std::exit(4);
+            },
+            testing::KilledBySignal(signal), "");
+    }
 }
 
 }  // namespace

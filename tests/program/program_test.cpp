@@ -617,12 +617,7 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
 
     wxString listed;
     wxDocument* stats = NewDocument(kCmdFileNewStatistics, [&listed](omSettingsDlg& dialog) {
-        omSettingsManager& manager = dialog.GetManager();
-        omSettingsPage* page = manager.FindPageByKey(CDlgSelectPacketSources::kKey);
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) return;
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        wxListCtrl* adapters = static_cast<CDlgSelectPacketSources*>(page)->GetList();
+        wxListCtrl* adapters = ShowPacketSourcesPage(dialog);
         if (adapters && adapters->GetItemCount() == 1) listed = adapters->GetItemText(0, 1);
     });
     ASSERT_NE(stats, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/gui/dlg_select_packet_sources.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
 #include "resources/command_ids.h"
 #include "shell/gui/vexa_app.h"
 #include "tests/gui_test_runner.h"
@@ -38,6 +41,17 @@ class ProgramTestApp : public CVexaApp {
 inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp); }
 
 std::string& TestHome();
+
+// Shows the Packet Sources page of a capture document's settings dialog, as
+// a click on its entry does; the page's list of adapters, or null.
+inline wxListCtrl* ShowPacketSourcesPage(omSettingsDlg& dialog) {
+    omSettingsManager& manager = dialog.GetManager();
+    omSettingsPage* page = manager.FindPageByKey(CDlgSelectPacketSources::kKey);
+    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+    if (!position) return nullptr;
+    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+    return static_cast<CDlgSelectPacketSources*>(page)->GetList();
+}
 
 // The modal dialog of class T that is open, or null.
 template <typename T>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,9 @@ TEST_F(RegistrySettingsTest, FacesThisSystemLacksAreReplacedByItsOwn) {
 // Answers the folder dialog from a script and records what it was shown.
 class ScriptedFolderUi : public IF_UserDataFolderUi {
   public:
-    std::string ChooseFolder(const std::string& proposed) override {
+    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
         shown.push_back(proposed);
+        if (ending) return std::nullopt;
         if (answers.empty()) return proposed;
         std::string answer = answers.front();
         answers.erase(answers.begin());
@@ -142,6 +144,7 @@ class ScriptedFolderUi : public IF_UserDataFolderUi {
     std::vector<std::string> shown;
     int questions = 0;
     bool retry = true;
+    bool ending = false;  // the program was asked to end while the chooser was open
 };
 
 TEST_F(RegistrySettingsTest, FirstStartProposesTheXdgDataFolderAndStoresTheChoice) {
@@ -192,6 +195,21 @@ TEST_F(RegistrySettingsTest, AFolderThatCannotBeMadeAsksRetryOrCancel) {
     ASSERT_TRUE(settings_.WriteString("UsrPath", blocked));
     EXPECT_FALSE(InitUserDataFolder(settings_, giveUp, chosen));
     EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), blocked);
+}
+
+// A chooser that gives no folder (the program is ending) ends the search:
+// nothing is made, stored or asked again.
+TEST_F(RegistrySettingsTest, AChooserThatGivesNoFolderStoresNothing) {
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    ScriptedFolderUi ui;
+    ui.ending = true;
+    std::string chosen;
+    EXPECT_FALSE(InitUserDataFolder(settings_, ui, chosen));
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.questions, 0);
+    EXPECT_EQ(ReadRegString(settings_, "UsrPath", "none"), "none");
+    EXPECT_FALSE(fs::exists(folder_ / "data" / "vexa"));
+    unsetenv("XDG_DATA_HOME");
 }
 
 // Records what the fonts page hands on.

@@ -32,6 +32,8 @@
 #include "stats/reports/sched_coll_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
+#include "tests/run_tool.h"
+#include "tests/shell/gui/process_windows.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
 #include "tests/stats/reports/report_test_support.h"
@@ -81,6 +83,17 @@ struct FreshAccount {
                "XDG_CONFIG_HOME=" + (home / "config").string(),
                std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/" + kReplayFileA,
                "VEXA_REPLAY_PACE="};
+    }
+    // A capture of a minute replayed at its pace: frames keep coming while a
+    // run collects (an unpaced replay is over before a run starts).
+    void ReplayPaced() {
+        for (std::string& entry : env) {
+            if (entry.starts_with("VEXA_REPLAY=")) {
+                entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
+            } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
+                entry = "VEXA_REPLAY_PACE=1";
+            }
+        }
     }
     pid_t Start(const std::vector<std::string>& params) const {
         return StartProgram(params, home.string(), env, (home / "stderr.txt").string());
@@ -384,17 +397,8 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     const fs::path root = fs::path(TestHome()) / "signalled-collection";
     FreshAccount ended(root / "term");
     FreshAccount killed(root / "kill");
-    // A capture of a minute replayed at its pace: frames keep coming while
-    // the runs collect (an unpaced replay is over before a run starts).
-    for (FreshAccount* account : {&ended, &killed}) {
-        for (std::string& entry : account->env) {
-            if (entry.starts_with("VEXA_REPLAY=")) {
-                entry = std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/ptp_ethernet.pcap";
-            } else if (entry.starts_with("VEXA_REPLAY_PACE=")) {
-                entry = "VEXA_REPLAY_PACE=1";
-            }
-        }
-    }
+    ended.ReplayPaced();
+    killed.ReplayPaced();
     // Runs of ten minutes: the signal comes while they collect.
     const pid_t term = ended.Start({"-o", "-c", WriteCollectorSettings(ended.home, 10).string()});
     const pid_t kill9 = killed.Start({"-o", "-c", WriteCollectorSettings(killed.home, 10).string()});
@@ -460,6 +464,28 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     EXPECT_EQ(temporaries(), 0u);
 }
 
+// What a sanitizer or the C library says when memory is misused.
+bool SaysMemoryFault(const std::string& errors) {
+    for (const char* fault : {"AddressSanitizer", "runtime error:", "double free",
+                              "invalid pointer", "corrupted"}) {
+        if (errors.find(fault) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Stores the user data folder an earlier start chose: nothing is asked.
+void ChooseDataFolderBefore(const FreshAccount& account) {
+    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    ASSERT_TRUE(settings.WriteString("UsrPath", (account.home / "data" / "vexa").string()));
+}
+
+// Whether the program's main window shows: start-up is over.
+bool ShowsMainWindow(pid_t pid) {
+    return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
+}
+
 // The program used by hand ends on SIGTERM, SIGINT and SIGHUP as File > Exit
 // ends it, without asking anything: it stores its data file and exits with
 // status 0.
@@ -473,20 +499,16 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
     std::vector<Run> runs;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         auto account = std::make_unique<FreshAccount>(root / std::to_string(signal));
-        // A user data folder chosen at an earlier start: nothing is asked.
-        platform::RegistryStore store(account->home / "config" / "vexa" / "registry");
-        CRegistryKey settings;
-        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
-        ASSERT_TRUE(settings.WriteString("UsrPath", (account->home / "data" / "vexa").string()));
+        ChooseDataFolderBefore(*account);
         runs.push_back({signal, std::move(account)});
     }
     for (Run& run : runs) run.pid = run.account->Start({});
-    // Its instance socket exists once it takes the signals.
+    // Started once its main window shows (a signal during start-up ends the
+    // program before anything is stored).
     const bool started = WaitFor(
         [&] {
-            return std::all_of(runs.begin(), runs.end(), [](const Run& run) {
-                return fs::exists(run.account->home / "run" / "vexa" / "instance.sock");
-            });
+            return std::all_of(runs.begin(), runs.end(),
+                               [](const Run& run) { return ShowsMainWindow(run.pid); });
         },
         120000);
     if (!started) {
@@ -499,6 +521,124 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
         EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), 0) << run.account->Errors();
         EXPECT_TRUE(fs::exists(run.account->home / "data" / "vexa" / "default.vexa"));
     }
+}
+
+// Starts the program of `account` for use by hand and waits until it is the
+// user's running instance; -1 (and nothing left running) when it did not
+// get there.
+pid_t StartInteractive(const FreshAccount& account) {
+    const pid_t pid = account.Start({});
+    const bool started = WaitFor(
+        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
+        120000);
+    if (started) return pid;
+    KillAll({pid});
+    return -1;
+}
+
+// SIGTERM while the first start asks for the settings folder ends the
+// program: the folder is neither stored nor made, the status is 0. The
+// handlers are in place while the dialog is open.
+TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) {
+    const FreshAccount account(fs::path(TestHome()) / "signalled-first-start");
+    const pid_t pid = account.Start({});
+    const bool asking = WaitFor(
+        [&] {
+            return ShowsWindow(pid, [](const ShownWindow& w) {
+                return w.title == "Choose Settings Directory";
+            });
+        },
+        120000);
+    if (!asking) KillAll({pid});
+    ASSERT_TRUE(asking) << account.Errors();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(CatchesSignal(pid, signal)) << signal;
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(30)), 0) << account.Errors();
+    EXPECT_FALSE(SaysMemoryFault(account.Errors())) << account.Errors();
+    platform::RegistryStore store(account.home / "config" / "vexa" / "registry");
+    CRegistryKey settings;
+    ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+    std::string folder;
+    EXPECT_FALSE(settings.ReadString("UsrPath", folder)) << folder;
+    EXPECT_FALSE(fs::exists(account.home / "data" / "vexa"));
+}
+
+// SIGTERM while a message box is open (here the one that says a file handed
+// over by a later start is cut short) ends the box, then the program, with
+// status 0 and no memory fault.
+TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
+    const FreshAccount account(fs::path(TestHome()) / "signalled-message-box");
+    ChooseDataFolderBefore(account);
+    const fs::path damaged = account.home / "damaged.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + damaged.string() + "' '" +
+            VEXA_CAPTURES_DIR + "/" + kReplayFileA + "'");
+    ASSERT_TRUE(fs::exists(damaged));
+    fs::resize_file(damaged, fs::file_size(damaged) * 2 / 3);
+
+    const pid_t pid = StartInteractive(account);
+    ASSERT_GT(pid, 0) << account.Errors();
+    const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
+                                     (account.home / "later.txt").string());
+    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
+    const bool boxed = WaitFor(
+        [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
+        120000);
+    if (!boxed) KillAll({pid});
+    ASSERT_TRUE(boxed) << account.Errors();
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(30)), 0) << account.Errors();
+    EXPECT_FALSE(SaysMemoryFault(account.Errors())) << account.Errors();
+}
+
+// Unattended runs beside an interactive program of the same user (the same
+// runtime and settings folders): each is a run of its own. A failing run
+// says why on its own standard error and ends with status 1; a collection
+// collects in its own process, which its signal ends with status 0 and the
+// file closed; the interactive program runs on and hears nothing of them.
+TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
+    FreshAccount account(fs::path(TestHome()) / "beside-interactive");
+    account.ReplayPaced();
+    ChooseDataFolderBefore(account);
+    const pid_t interactive = StartInteractive(account);
+    ASSERT_GT(interactive, 0) << account.Errors();
+
+    const fs::path good = account.home / "good";
+    const fs::path bad = account.home / "bad";
+    fs::create_directories(good / "out");
+    fs::create_directories(bad);
+    std::ofstream(bad / "out") << "a file where the output folder should be";
+    const auto start = [&](const fs::path& folder, const fs::path& settings) {
+        return StartProgram({"-o", "-c", settings.string()}, account.home.string(), account.env,
+                            (folder / "stderr.txt").string());
+    };
+    const pid_t failing = start(bad, WriteCollectorSettings(bad));
+    const pid_t collecting = start(good, WriteCollectorSettings(good, 10));
+
+    EXPECT_EQ(WaitForProgram(failing, std::chrono::seconds(120)), 1);
+    const std::string failed = ReadText(bad / "stderr.txt");
+    EXPECT_NE(failed.find("vexa: \"" + (bad / "out").string() +
+                          "\": Failed to create packet-list file"),
+              std::string::npos)
+        << failed;
+
+    const bool collected =
+        WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
+                  120000);
+    EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
+    ASSERT_EQ(kill(collecting, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)
+        << ReadText(good / "stderr.txt");
+    EXPECT_TRUE(collected);
+    const std::vector<fs::path> lists = FilesEndingWith(good / "out", kSchedCollExtension);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(ReadPacketList(lists[0]).error, PacketListError::None) << "closed with its end mark";
+
+    EXPECT_EQ(kill(interactive, 0), 0) << "the interactive program runs on";
+    EXPECT_EQ(account.Errors().find("Failed to create"), std::string::npos) << account.Errors();
+    ASSERT_EQ(kill(interactive, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(interactive, std::chrono::seconds(120)), 0) << account.Errors();
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     std::filesystem::create_directories(folder);
     // The file is not there: the packet list that tries to open it says so.
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
-    EXPECT_EQ(RunProgram({"-o", "missing.kpz"}, folder.string()), 0);
+    EXPECT_EQ(RunProgram({"missing.kpz"}, folder.string()), 0);
     WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
     // The first instance is still the one and only, with its window in front.

@@ -1,0 +1,95 @@
+#include "shell/gui/modal_dialog_ender.h"
+
+#include <dlfcn.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStepMs = 20;
+// A dialog still open this long after it was asked is ended without its
+// own handlers (its close box may have been refused).
+constexpr auto kInsistAfter = std::chrono::milliseconds(500);
+
+// GTK's answer "Cancel" to a dialog it runs itself (gtk_dialog_run), which
+// ends that loop. The program is not built against GTK's headers: the one
+// call is taken from the process, into which wx has loaded GTK.
+void RespondCancel(void* gtkDialog) {
+    using Respond = void (*)(void* dialog, int response);
+    static const auto respond =
+        reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    constexpr int kGtkResponseCancel = -6;
+    if (respond && gtkDialog) respond(gtkDialog, kGtkResponseCancel);
+}
+
+}  // namespace
+
+ModalDialogEnder::ModalDialogEnder() { Register(); }
+
+ModalDialogEnder::~ModalDialogEnder() = default;
+
+int ModalDialogEnder::Enter(wxDialog* dialog) {
+    if (ending_) return wxID_CANCEL;
+    open_.push_back({dialog, nextSerial_++});
+    return wxID_NONE;
+}
+
+void ModalDialogEnder::Exit(wxDialog* dialog) {
+    // The innermost showing of the dialog is the one that returned.
+    const auto it = std::find_if(open_.rbegin(), open_.rend(),
+                                 [dialog](const OpenDialog& o) { return o.dialog == dialog; });
+    if (it != open_.rend()) open_.erase(std::next(it).base());
+}
+
+void ModalDialogEnder::End(std::function<void()> then) {
+    if (ending_) return;
+    ending_ = true;
+    then_ = std::move(then);
+    timer_ = std::make_unique<wxTimer>();
+    timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Step(); });
+    timer_->Start(kStepMs);
+    Step();
+}
+
+void ModalDialogEnder::Step() {
+    if (!then_) return;
+    if (!open_.empty()) {
+        const OpenDialog innermost = open_.back();
+        const auto now = std::chrono::steady_clock::now();
+        if (innermost.serial != askedSerial_) {
+            askedSerial_ = innermost.serial;
+            askedAt_ = now;
+            Cancel(*innermost.dialog, false);
+        } else if (now - askedAt_ >= kInsistAfter) {
+            askedAt_ = now;
+            Cancel(*innermost.dialog, true);
+        }
+        return;
+    }
+    // Ended dialogs return from ShowModal only when their loop unwinds; what
+    // comes next must not run inside such a loop or a yield.
+    wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+    if (!main || wxEventLoopBase::GetActive() != main || main->IsYielding()) return;
+    timer_->Stop();
+    const std::function<void()> then = std::move(then_);
+    then_ = nullptr;
+    then();
+}
+
+void ModalDialogEnder::Cancel(wxDialog& dialog, bool insist) {
+    if (dialog.IsModal()) {
+        // A close that cannot be refused: the dialog cancels as its close box
+        // cancels it (the settings dialog closes its pages so).
+        if (insist) {
+            dialog.EndModal(wxID_CANCEL);
+        } else {
+            dialog.Close(true);
+        }
+        return;
+    }
+    RespondCancel(dialog.GetHandle());
+}
