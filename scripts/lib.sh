@@ -8,7 +8,7 @@ VEXA_PACKAGES=(
   libwxgtk3.2-dev libpcap-dev libcairo2-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ieee-data fonts-liberation2 xvfb xauth
-  libcap-dev libcap2-bin pkexec
+  libcap-dev libcap2-bin pkexec libx11-dev
 )
 
 vexa_install_packages() {
