@@ -42,8 +42,8 @@ class omSchedCollObject : public omScheduleObject {
     // Every tick of a running run (tick thread, hub lock held, so no record
     // is being written) puts its records into the file first.
     bool OnTick() override;
-    // Writes the end mark and closes the file; false when no file was open or
-    // the close failed.
+    // Writes the end mark and closes the file; false when no file was open,
+    // the close failed or the file is no longer there (its folder removed).
     bool CloseFile();
     // Whether the file's writer failed and refuses every further record.
     bool WriteFailed() const;

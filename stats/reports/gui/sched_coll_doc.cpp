@@ -104,19 +104,20 @@ void CSchedCollDoc::OnStartCollection() {
     ScheduleNext();
     const std::vector<omSchedCollObject*> runs = Runs();
     if (runs.empty()) return;
+    // Sources that ended before this start send the collection nothing.
+    const std::string ended = EndedSourcesNote();
     std::string failure;
-    if (StartRun(*runs.front(), failure)) return;
-    if (IsAutomaticMode()) {
-        FailAutomaticRun(failure);
-    } else {
-        UpdateRunMessage(runs.front(), kFailureText, std::string());
+    if (!StartRun(*runs.front(), failure)) {
+        DropFailedRun(*runs.front(), failure);
+        return;
     }
+    TellEndedSources(ended);
 }
 
 void CSchedCollDoc::OnStopCollection() {
     if (!manual_) return;
     const std::vector<omSchedCollObject*> runs = Runs();
-    if (!runs.empty()) OnRunEnd(*runs.front());
+    if (!runs.empty()) EndRun(*runs.front());
 }
 
 bool CSchedCollDoc::TryBefore(wxEvent& event) {
