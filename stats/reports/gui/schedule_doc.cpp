@@ -134,9 +134,13 @@ void CScheduleDoc::DropFailedRun(omScheduleObject& run, const std::string& failu
     // address.
     RemoveRunMessage(&run);
     AddRunMessage(failure, TimeText(platform::UnixTimeSeconds()), nullptr);
-    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+    // The same failure period after period gets its line each time but only
+    // one message box; a start by hand is answered every time.
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (context && (IsManual() || failure != lastStartFailure_)) {
         context->ReportCaptureProblem(failure);
     }
+    lastStartFailure_ = failure;
     // A folder that comes back is used by the next period.
     if (!IsManual()) ScheduleNext();
 }
@@ -162,6 +166,7 @@ void CScheduleDoc::BeginRun(uint64_t serial) {
         DropFailedRun(*run, failure);
         return;
     }
+    lastStartFailure_.clear();
     if (IsAutomaticMode()) return;
     UpdateRunMessage(run, texts_.runningTill, TimeText(run->EndTime()));
     TellEndedSources(ended);

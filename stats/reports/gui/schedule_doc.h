@@ -61,9 +61,9 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // Opens what the run writes and makes sure the document collects (UI
     // thread); `failure` is told why a start failed.
     bool StartRun(omScheduleObject& run, std::string& failure);
-    // A run that could not start goes: its line, a message box (or, in
-    // automatic mode, the failed run) say why, and the next run is planned
-    // (UI thread).
+    // A run that could not start goes: its line and a message box (one for
+    // the same failure in a row; in automatic mode, the failed run) say why,
+    // and the next run is planned (UI thread).
     void DropFailedRun(omScheduleObject& run, const std::string& failure);
     // Finishes a run that has ended, and stops collecting when no run needs
     // it soon (UI thread).
@@ -220,8 +220,10 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     std::vector<RunEntry> runs_;
     std::vector<omScheduleObject*> running_;
     uint64_t lastSerial_ = 0;
-    // The ended-sources note last told (UI thread).
+    // The ended-sources note last told, and the failure of the last planned
+    // start when it failed (UI thread).
     std::string endedTold_;
+    std::string lastStartFailure_;
     std::atomic<bool> schedulingActive_{false};
     std::atomic<int64_t> nextStart_{0};
     // Set while StopAll takes the runs away: a run starting meanwhile on the

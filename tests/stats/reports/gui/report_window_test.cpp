@@ -153,9 +153,24 @@ TEST_F(ReportWindow, AFolderThatCannotBeWrittenIsToldAndTheNextPeriodUsesItOnceI
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_TRUE(doc->IsSchedulingActive());
-    ASSERT_TRUE(WaitFor([&] { return doc->Runs().size() == 1 && shown(CReportDoc::kScheduledText); }));
+    const auto nextPlanned = [&](int64_t after) {
+        return WaitFor([&] {
+            const std::vector<omReportObject*> runs = doc->Runs();
+            return runs.size() == 1 && runs.front()->StartTime() > after &&
+                   shown(CReportDoc::kScheduledText);
+        });
+    };
+    ASSERT_TRUE(nextPlanned(failedStart)) << "the next period";
+
+    // The same failure in the next period: its own line, no second box.
+    const int64_t secondStart = doc->Runs().front()->StartTime();
+    advanceTo(secondStart);
+    ASSERT_TRUE(nextPlanned(secondStart));
+    long failures = 0;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) failures += Line(row) == why;
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
     omReportObject* next = doc->Runs().front();
-    EXPECT_GT(next->StartTime(), failedStart) << "the next period";
 
     fs::remove(root_ / "file");
     advanceTo(next->StartTime());
