@@ -58,15 +58,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-// A decimal number of at least one digit; above 255 it counts as 255.
-bool ReadClampedOctet(std::string_view text, uint8_t& out) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return false;
-    uint32_t value = 0;
-    for (char c : text) value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(c - '0'), 255);
-    out = static_cast<uint8_t>(value);
-    return true;
-}
-
 AddrKeyParse ParseMac(std::string_view text) {
     if (text.size() != kMacChars) return Refuse(kMsgAddressLength, kMacChars);
     if (!AllHex(text)) return Refuse(kMsgAddressNotParsed);
@@ -75,30 +66,27 @@ AddrKeyParse ParseMac(std::string_view text) {
     return Accept(new omDirMacAddrName(bytes));
 }
 
-// One to four decimal numbers separated by "."; missing octets are 0.
-AddrKeyParse ParseIp4(std::string_view text) {
-    const std::vector<std::string_view> numbers = Split(text, '.');
-    std::array<uint8_t, 4> bytes{};
-    if (numbers.size() > bytes.size()) return Refuse(kMsgAddressNotParsed);
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (!ReadClampedOctet(numbers[i], bytes[i])) return Refuse(kMsgAddressNotParsed);
-    }
-    return Accept(new omDirIp4AddrName(bytes));
-}
-
-// A dotted-decimal IPv4 address of exactly four numbers of 0 to 255, as the
-// last 32 bits of an IPv6 text carry it.
-bool ReadEmbeddedIp4(std::string_view text, std::span<uint8_t, 4> out) {
+// Dotted decimal as inet_pton reads it: exactly four numbers of 0 to 255,
+// each written without leading zeros (which other readers take for octal).
+bool ReadDottedIp4(std::string_view text, std::span<uint8_t, 4> out) {
     const std::vector<std::string_view> numbers = Split(text, '.');
     if (numbers.size() != out.size()) return false;
     for (size_t i = 0; i < numbers.size(); ++i) {
         const std::string_view n = numbers[i];
         if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), IsDigit)) return false;
-        const int value = std::stoi(std::string(n));
+        if (n.size() > 1 && n.front() == '0') return false;
+        int value = 0;
+        for (char c : n) value = value * 10 + (c - '0');
         if (value > 255) return false;
         out[i] = static_cast<uint8_t>(value);
     }
     return true;
+}
+
+AddrKeyParse ParseIp4(std::string_view text) {
+    std::array<uint8_t, 4> bytes{};
+    if (!ReadDottedIp4(text, bytes)) return Refuse(kMsgAddressNotParsed);
+    return Accept(new omDirIp4AddrName(bytes));
 }
 
 // Groups of 1 to 4 hex digits separated by ":" as 16-bit words; the last
@@ -111,7 +99,7 @@ bool ReadIp6Groups(std::string_view text, bool lastMayBeIp4, std::vector<uint8_t
         const std::string_view g = groups[i];
         if (lastMayBeIp4 && i + 1 == groups.size() && g.find('.') != std::string_view::npos) {
             std::array<uint8_t, 4> ip4{};
-            if (!ReadEmbeddedIp4(g, ip4)) return false;
+            if (!ReadDottedIp4(g, ip4)) return false;
             out.insert(out.end(), ip4.begin(), ip4.end());
             return true;
         }

@@ -38,8 +38,8 @@ struct AddrKeyParse {
 // (kMsgAddressNotParsed unless the family has a message of its own), so that
 // garbage never names the all-zero address or a prefix of itself.
 //  - MAC: exactly 12 hex digits (other lengths: 166 with 12);
-//  - IPv4: one to four decimal numbers separated by "."; a number above 255
-//    counts as 255 and missing octets are 0;
+//  - IPv4: four decimal numbers of 0 to 255 separated by "." (inet_pton's
+//    form: no leading zeros);
 //  - IPv6: the text forms of RFC 4291 (eight groups of 1 to 4 hex digits,
 //    one "::" for a run of zero groups, the last 32 bits optionally dotted);
 //  - OSI system id: an even number of 2 to 16 hex digits (else 186);

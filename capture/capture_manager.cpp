@@ -93,7 +93,8 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
     for (size_t i = 0; i < n; ++i) {
         auto source = std::make_unique<CPacketSource>(*devices_[i], context.registry, context.scale);
         source->SetSourceIndex(static_cast<uint32_t>(i));
-        source->StartCaptureThread(context.linkProtocols);
+        std::string why;
+        if (!source->StartCaptureThread(context.linkProtocols, &why)) AddNote(why);
         largestBufferSize_ = std::max<int32_t>(
             largestBufferSize_, static_cast<int32_t>(devices_[i]->Info().bufferSize));
         sources_.push_back(std::move(source));

@@ -30,7 +30,8 @@ constexpr int kStarterEndWaitMs = 5000;
 // How often the program looks for the starter's socket while it starts.
 constexpr auto kConnectRetry = std::chrono::milliseconds(20);
 constexpr int kStatusPollMs = 100;
-// pkexec's exit codes when the user dismissed the request or was not allowed.
+// pkexec's exit codes: the user dismissed the request; not authorised, or
+// pkexec itself failed (no polkit authority, no authentication agent).
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorised = 127;
 
@@ -260,16 +261,24 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
         int code = -1;
         if (process_->WaitEnd(0, &code)) {
             exitCode_ = code;
-            const bool refused = !launch_ && (code == kPkexecDismissed || code == kPkexecNotAuthorised);
+            const bool throughPkexec = !launch_ && !runDirectly_;
+            const bool refused =
+                throughPkexec && (code == kPkexecDismissed || code == kPkexecNotAuthorised);
             outcome_ = refused ? StarterOutcome::kNoElevation : StarterOutcome::kEndedEarly;
             if (statusText_.empty() || outcome_ == StarterOutcome::kNoElevation) {
-                // The starter says on standard error why it refused.
-                const std::string reason = refused ? std::string() : process_->LastErrorLine();
-                statusText_ = refused ? "The request for the capture privilege was dismissed or "
-                                        "not allowed."
-                                      : "The capture starter ended with code " +
-                                            std::to_string(code) + " before it could capture" +
-                                            (reason.empty() ? "." : ": " + reason);
+                // The starter, or pkexec when it could not run it (no polkit
+                // authority, no authentication agent), says why on standard
+                // error.
+                const std::string reason = process_->LastErrorLine();
+                const std::string because = reason.empty() ? "." : ": " + reason;
+                if (refused && code == kPkexecDismissed) {
+                    statusText_ = "The request for the capture privilege was dismissed" + because;
+                } else if (refused) {
+                    statusText_ = "pkexec did not run the capture starter" + because;
+                } else {
+                    statusText_ = "The capture starter ended with code " + std::to_string(code) +
+                                  " before it could capture" + because;
+                }
             }
             return false;
         }

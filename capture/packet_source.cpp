@@ -1,10 +1,12 @@
 #include "capture/packet_source.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
@@ -27,22 +29,6 @@ constexpr int kIdleQueries = 10;
 // A read ends after this long without a frame, so that losses of a quiet
 // adapter are counted within a second even when no frame carries them.
 constexpr int kQuietReadMs = 500;
-
-// The read slot: one record (header and frame) of the adapter's buffer size.
-// The device fills it and the packet points into it until Dispatch returns,
-// so it is reused for the next read at once.
-class ReadSlot {
-  public:
-    explicit ReadSlot(uint32_t bufferSize)
-        : size_(bufferSize), bytes_(new (std::nothrow) uint8_t[bufferSize]()) {}
-    explicit operator bool() const { return bytes_ != nullptr; }
-    std::span<uint8_t> Buffer() { return {bytes_.get(), size_}; }
-    uint8_t* Record() { return bytes_.get(); }
-
-  private:
-    uint32_t size_;
-    std::unique_ptr<uint8_t[]> bytes_;
-};
 
 // Divisors beyond this are no calibrated scale.
 constexpr double kWholeDivisorLimit = 1e9;
@@ -98,8 +84,25 @@ void CPacketSource::OnLastSink() {
     }
 }
 
-bool CPacketSource::StartCaptureThread(IF_LinkProtocolFinder& finder) {
+bool CPacketSource::StartCaptureThread(IF_LinkProtocolFinder& finder, std::string* why) {
     if (thread_.Running() || !IsOpen()) return false;
+    // The read slot: one record (header and frame) of the adapter's buffer
+    // size. The device fills it and the packet points into it until Dispatch
+    // returns, so it is reused for the next read at once.
+    if (!readSlot_) readSlot_.reset(new (std::nothrow) uint8_t[deviceInfo_->bufferSize]);
+    if (!readSlot_) {
+        const std::string text = "Cannot capture on " + deviceInfo_->adapterName +
+                                 ": there is no memory for its read buffer of " +
+                                 std::to_string(deviceInfo_->bufferSize) + " bytes.";
+        std::fprintf(stderr, "vexa: %s\n", text.c_str());
+        if (why) *why = text;
+        // A source that cannot read is not left open.
+        if (open_.exchange(0, std::memory_order_acq_rel) != 0) {
+            ended_.store(true, std::memory_order_release);
+            Shutdown(false);
+        }
+        return false;
+    }
     BindLinkProtocol(finder);
     captureEnded_.Reset();
     if (!thread_.Start([this] { CaptureThreadProc(); })) {
@@ -115,15 +118,10 @@ bool CPacketSource::WaitForCaptureEnd(std::chrono::milliseconds timeout) const {
 }
 
 void CPacketSource::CaptureThreadProc() {
-    ReadSlot slot(deviceInfo_->bufferSize);
-    if (!slot) {
-        // No memory for the reads: the source stays open and delivers nothing.
-        captureEnded_.Set();
-        return;
-    }
+    const std::span<uint8_t> slot(readSlot_.get(), deviceInfo_->bufferSize);
     platform::CaptureResult read;
     for (;;) {
-        read = device_.Read(slot.Buffer(), kQuietReadMs);
+        read = device_.Read(slot, kQuietReadMs);
         if (read.status == platform::CaptureStatus::kTimedOut) {
             if (const uint32_t lost = device_.TakeLostCount(); lost != 0) {
                 std::lock_guard guard(CNotificationHub::Lock());
@@ -134,12 +132,12 @@ void CPacketSource::CaptureThreadProc() {
         // A failed read, the end of the frames, a cancel and a record shorter
         // than its header all end capture.
         if (!read.Ok() || read.bytes < kPacketRecordHeaderBytes) break;
-        if (CPacket* packet = deviceInfo_->CreatePacket(slot.Record(), read.bytes, nullptr)) {
+        if (CPacket* packet = deviceInfo_->CreatePacket(slot.data(), read.bytes, nullptr)) {
             Dispatch(packet);
         } else {
             // Pools exhausted: the frame is dropped and counted as lost with
             // the frames the driver lost before it.
-            const uint32_t lost = ReadRecordHeader(slot.Record()).lostCount;
+            const uint32_t lost = ReadRecordHeader(slot.data()).lostCount;
             std::lock_guard guard(CNotificationHub::Lock());
             AccountLost(lost == std::numeric_limits<uint32_t>::max() ? lost : lost + 1);
         }
@@ -161,10 +159,18 @@ void CPacketSource::CaptureThreadProc() {
 bool CPacketSource::Close() {
     if (open_.exchange(0, std::memory_order_acq_rel) == 0) {
         // A capture thread that closed the source itself may still be ending.
-        if (thread_.Running()) thread_.JoinFor(kCaptureThreadWait);
+        AwaitCaptureThread();
         return true;
     }
     return Shutdown(true);
+}
+
+void CPacketSource::AwaitCaptureThread() {
+    if (!thread_.Running() || thread_.IsCurrent() || thread_.JoinFor(kCaptureThreadWait)) return;
+    // Left running after the wait (and reported so): it still reads the
+    // device and hands frames to the sinks, so neither the source nor the
+    // device it reads may go before it has ended.
+    captureEnded_.Wait();
 }
 
 bool CPacketSource::Shutdown(bool waitForThread) {
@@ -172,7 +178,7 @@ bool CPacketSource::Shutdown(bool waitForThread) {
         std::lock_guard guard(deviceMutex_);
         device_.CancelReads();
     }
-    if (waitForThread && thread_.Running()) thread_.JoinFor(kCaptureThreadWait);
+    if (waitForThread) AwaitCaptureThread();
     platform::YieldThread();
     WaitForDriverIdle();
     std::lock_guard guard(deviceMutex_);

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "capture/packet_source_base.h"
 #include "platform/thread_event.h"
@@ -39,13 +41,16 @@ class CPacketSource : public CPacketSourceBase {
 
     // Binds the link protocol and starts the capture thread, unless the
     // source has a thread already or is not open. False when no thread was
-    // started.
-    bool StartCaptureThread(IF_LinkProtocolFinder& finder);
+    // started. When there is no memory to read into, that is told on stderr
+    // and in *why, and the source is closed.
+    bool StartCaptureThread(IF_LinkProtocolFinder& finder, std::string* why = nullptr);
 
     // Cancels the reads, waits for the capture thread, lets the driver's
     // outstanding work drain and closes the device; returns the device's
     // close result. On a source that is not open it only waits for a capture
-    // thread that closed the source itself, and returns true.
+    // thread that closed the source itself, and returns true. A thread that
+    // has not ended after 10 s is reported, and still waited for: the source
+    // and its device stay until it has ended.
     bool Close();
 
     // Classifies one packet and hands it to the sinks whose filter bit it
@@ -60,6 +65,7 @@ class CPacketSource : public CPacketSourceBase {
 
   private:
     void CaptureThreadProc();
+    void AwaitCaptureThread();
     // Closes the device after its reads were cancelled (the open flag is
     // already 0); `waitForThread` joins the capture thread first.
     bool Shutdown(bool waitForThread);
@@ -69,6 +75,7 @@ class CPacketSource : public CPacketSourceBase {
     void AccountLost(uint32_t lost);
 
     CDevice& device_;
+    std::unique_ptr<uint8_t[]> readSlot_;  // the record each read fills
     std::mutex deviceMutex_;  // device requests other than reads
     platform::Thread thread_;
     std::atomic<bool> threadStarted_{false};

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <optional>
 
 namespace platform {
 
@@ -35,6 +36,49 @@ Field FieldOf(char conversion) {
     }
 }
 
+// One conversion of a strftime format: its character and where the text
+// after it starts.
+struct Conversion {
+    char conversion = 0;
+    size_t end = 0;
+};
+
+// The conversion that starts at `at` (a '%'), skipping the flags, a width
+// and the E or O modifier; none when the format ends first.
+std::optional<Conversion> ConversionAt(std::string_view format, size_t at) {
+    size_t next = at + 1;
+    while (next < format.size() && std::strchr("-_0^#123456789EO", format[next])) ++next;
+    if (next >= format.size()) return std::nullopt;
+    return Conversion{format[next], next + 1};
+}
+
+bool IsMonthName(char conversion) { return std::strchr("bBh", conversion) != nullptr; }
+
+// Whether a day is written with a "." after it in `format`: a day that is
+// followed by a month name when `beforeMonthName`, else a day that is the
+// format's first field. None when the format has no such day.
+std::optional<bool> DotAfterDay(std::string_view format, bool beforeMonthName) {
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        const std::optional<Conversion> day = ConversionAt(format, i);
+        if (!day) break;
+        i = day->end - 1;
+        const Field field = FieldOf(day->conversion);
+        if (field == Field::kNone) continue;
+        if (field != Field::kDay) {
+            if (!beforeMonthName) return std::nullopt;
+            continue;
+        }
+        const bool dot = day->end < format.size() && format[day->end] == '.';
+        if (!beforeMonthName) return dot;
+        const size_t next = format.find('%', day->end);
+        if (next == std::string_view::npos) return std::nullopt;
+        const std::optional<Conversion> month = ConversionAt(format, next);
+        if (month && IsMonthName(month->conversion)) return dot;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool UseUserTimeLocale() {
@@ -46,31 +90,30 @@ bool UseUserTimeLocale() {
     return false;
 }
 
-std::string LongDateFormat(std::string_view dateFormat) {
+std::string LongDateFormat(std::string_view dateFormat, std::string_view fullDateFormat) {
     Field first = Field::kNone;
     Field dayOrMonth = Field::kNone;
     std::string widened;
     for (size_t i = 0; i < dateFormat.size(); ++i) {
         widened += dateFormat[i];
-        if (dateFormat[i] != '%' || i + 1 >= dateFormat.size()) continue;
-        // Flags, a width and the E or O modifier come before the conversion.
-        size_t at = i + 1;
-        while (at < dateFormat.size() && std::strchr("-_0^#123456789EO", dateFormat[at])) ++at;
-        if (at >= dateFormat.size()) break;
-        const char conversion = dateFormat[at];
-        widened.append(dateFormat.substr(i + 1, at - i - 1));
-        widened += conversion == 'y' && at == i + 1 ? 'Y' : conversion;
-        i = at;
-        const Field field = FieldOf(conversion);
+        if (dateFormat[i] != '%') continue;
+        const std::optional<Conversion> at = ConversionAt(dateFormat, i);
+        if (!at) break;
+        widened.append(dateFormat.substr(i + 1, at->end - i - 2));  // flags and width
+        widened += at->conversion == 'y' && at->end == i + 2 ? 'Y' : at->conversion;
+        i = at->end - 1;
+        const Field field = FieldOf(at->conversion);
         if (field == Field::kNone) continue;
         if (first == Field::kNone) first = field;
         if (dayOrMonth == Field::kNone && field != Field::kYear) dayOrMonth = field;
     }
     if (first == Field::kYear) return "%A, " + widened;
-    if (dayOrMonth == Field::kDay) return "%A, %d %B %Y";
-    return "%A, %B %d, %Y";
+    if (dayOrMonth != Field::kDay) return "%A, %B %d, %Y";
+    const bool dot = DotAfterDay(fullDateFormat, true)
+                         .value_or(DotAfterDay(dateFormat, false).value_or(false));
+    return dot ? "%A, %d. %B %Y" : "%A, %d %B %Y";
 }
 
-std::string LongDateFormat() { return LongDateFormat(nl_langinfo(D_FMT)); }
+std::string LongDateFormat() { return LongDateFormat(nl_langinfo(D_FMT), nl_langinfo(_DATE_FMT)); }
 
 }  // namespace platform

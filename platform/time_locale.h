@@ -19,8 +19,11 @@ bool UseUserTimeLocale();
 // The strftime format of a long date (weekday, day, month name and year) in
 // the order of a locale's short date format `dateFormat` (its D_FMT): day
 // first, month first, or year first (then the short form itself, with the
-// year in four digits).
-std::string LongDateFormat(std::string_view dateFormat);
+// year in four digits). A day before the month name takes a "." where the
+// locale writes one there: as its `fullDateFormat` (the form date(1) prints)
+// does after a day before a month name, or, when that form says nothing of
+// it, as the short date does after a day that comes first ("%d.%m.%Y").
+std::string LongDateFormat(std::string_view dateFormat, std::string_view fullDateFormat = {});
 
 // The long date format of the process's time locale.
 std::string LongDateFormat();

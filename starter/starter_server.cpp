@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -304,8 +305,10 @@ public:
             if (!handle) {
                 problems += (problems.empty() ? "" : "\n") + error;
                 devices_.push_back(nullptr);
+                unopened_.push_back(error);
                 continue;
             }
+            unopened_.emplace_back();
             devices_.push_back(std::make_unique<ServedDevice>(std::move(handle), facts));
         }
         for (const auto& device : devices_) {
@@ -356,9 +359,20 @@ private:
         return number < devices_.size() ? devices_[number].get() : nullptr;
     }
 
+    // Why a device cannot be opened: its own reason when its capture could
+    // not be opened (an interface that is down, say), else that there is no
+    // such device.
+    std::string Unopened(uint32_t number) const {
+        if (number < unopened_.size() && !unopened_[number].empty()) return unopened_[number];
+        return "There is no capture adapter number " + std::to_string(number) + ".";
+    }
+
+    // A reason longer than a message can carry is cut to fit.
     bool Reply(MessageType type, uint32_t device, uint32_t value, const std::string& text = {}) {
-        return SendStarterMessage(connection_, type, device, value,
-                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        return SendStarterMessage(
+            connection_, type, device, value,
+            {reinterpret_cast<const uint8_t*>(text.data()),
+             std::min(text.size(), starter::kMaxPayloadBytes)});
     }
 
     static bool IsRequest(uint32_t type) {
@@ -378,9 +392,7 @@ private:
             case MessageType::kOpen: {
                 if (!device || device->Serving()) {
                     return Reply(MessageType::kOpened, header.device, 1,
-                                 device ? "The adapter is open already."
-                                        : "There is no capture adapter number " +
-                                              std::to_string(header.device) + ".");
+                                 device ? "The adapter is open already." : Unopened(header.device));
                 }
                 std::string error;
                 if (!device->Start(&error)) return Reply(MessageType::kOpened, header.device, 1, error);
@@ -410,6 +422,7 @@ private:
     std::unique_ptr<CaptureBackend> backend_;
     int adapterCount_ = 0;
     std::vector<std::unique_ptr<ServedDevice>> devices_;
+    std::vector<std::string> unopened_;  // per device: why its capture did not open
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
+#include "foundation/ui/gui/list_column_fit.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -82,6 +83,10 @@ CDlgAddressBase::CDlgAddressBase(const AddressPageDef& def)
     : omSettingsWxPage(def.templateId), model_(def), def_(def) {
     const uint32_t arcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 1, def.identifierArc};
     Identifier().SetArcs(arcs);
+}
+
+int CDlgAddressBase::NameColumnWidth(wxListCtrl& list) {
+    return AddressColumnWidth(list, list.GetFont());
 }
 
 std::string CDlgAddressBase::GetTitle() const { return std::string(LoadResString(def_.titleId)); }
@@ -164,7 +169,7 @@ void CDlgAddressBase::OnInitPage() {
         addressList_->DeleteAllColumns();
         // Names as long as a MAC address with its vendor's name show whole, and
         // raw addresses of up to eight bytes.
-        const int nameWidth = AddressColumnWidth(*addressList_, addressList_->GetFont());
+        const int nameWidth = NameColumnWidth(*addressList_);
         const int rawWidth = addressList_->GetTextExtent("0123456789ABCDEF").x + 16;
         addressList_->AppendColumn("Description", wxLIST_FORMAT_LEFT, nameWidth);
         if (def_.isFilter) {
@@ -187,6 +192,8 @@ void CDlgAddressBase::FillAddressList() {
     addressList_->DeleteAllItems();
     for (size_t row = 0; row < model_.Rows().size(); ++row)
         AppendAddressItem(static_cast<int>(row));
+    // The address itself and its names show whole without scrolling sideways.
+    FitListColumns(*addressList_, NameColumnWidth(*addressList_));
     addressList_->Thaw();
     filling_ = false;
 }

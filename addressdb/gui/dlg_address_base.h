@@ -80,6 +80,8 @@ class CDlgAddressBase : public omSettingsWxPage {
     void FillAddressList();
     void AppendAddressItem(int row);
     static std::vector<int> SelectedItems(const wxListCtrl* list);
+    // The width of a column of address names in `list`'s font.
+    static int NameColumnWidth(wxListCtrl& list);
     void ShowMessage(const std::string& text);
     void Broadcast(uint32_t hint);
     static CAddressAppContext* Context();

@@ -14,6 +14,7 @@
 #include "addressdb/address_import.h"
 #include "addressdb/filter_bit_registry.h"
 #include "addressdb/gui/address_app_context.h"
+#include "foundation/ui/gui/list_column_fit.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -162,7 +163,7 @@ void CDlgAddressFilter::OnInitPage() {
     }
     for (wxListCtrl* list : {destList_, sourceList_}) {
         list->DeleteAllColumns();
-        list->AppendColumn("Description", wxLIST_FORMAT_LEFT, 150);
+        list->AppendColumn("Description", wxLIST_FORMAT_LEFT, NameColumnWidth(*list));
     }
     FillFilterLists();
     ShowModes();
@@ -178,6 +179,7 @@ void CDlgAddressFilter::FillFilterList(wxListCtrl* list, const std::vector<Addre
     for (const AddressRow& row : rows) {
         list->InsertItem(item++, Utf8(row->Info().GetUserName().view()));
     }
+    FitListColumns(*list, NameColumnWidth(*list));
     list->Thaw();
 }
 

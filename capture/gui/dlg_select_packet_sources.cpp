@@ -45,6 +45,14 @@ std::string Text(const omDir& dir, int32_t key) {
     return text ? text : "?";
 }
 
+// The MAC address of the source listed under `key` ("NN: <MAC>"); empty
+// when it has none.
+std::string MacOfKey(std::string_view key) {
+    const size_t separator = key.find(": ");
+    return separator == std::string_view::npos ? std::string()
+                                               : std::string(key.substr(separator + 2));
+}
+
 // Whether the source listed under `key` has ended.
 bool SourceHasEnded(const std::string& key) {
     CCaptureAppContext* context = GetCaptureAppContext();
@@ -142,9 +150,14 @@ void CDlgSelectPacketSources::OnInitPage() {
         list_->SetItem(row, 1, wxString::FromUTF8(name));
         list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);
         char block[1024];
-        std::snprintf(block, sizeof block, "%ld: %s\r\n    %s  %s;  MAC: %s\r\n", row + 1,
-                      name.c_str(), Text(*adapter, 1).c_str(), Text(*adapter, 2).c_str(), key);
+        std::snprintf(block, sizeof block, "%ld: %s\r\n    %s  %s", row + 1, name.c_str(),
+                      Text(*adapter, 1).c_str(), Text(*adapter, 2).c_str());
         info += wxString::FromUTF8(block);
+        // A replayed file has no MAC address: its key holds only the number.
+        if (const std::string mac = MacOfKey(key); !mac.empty()) {
+            info += wxString::FromUTF8(";  MAC: " + mac);
+        }
+        info += "\r\n";
         ++row;
     }
     info_->SetValue(info);

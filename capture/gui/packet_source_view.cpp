@@ -169,11 +169,15 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
 void CPacketSourceView::OnUpdateHint(wxView*, int hint, void*) {
     if (hint == kHintStartupFinished) {
         BuildGrid();
+        if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
     } else if (hint == kHintAddressNamesChanged) {
-        WriteNames();
-    } else {
-        return;
+        ShowNames();
     }
+}
+
+void CPacketSourceView::ShowNames() {
+    WriteNames();
+    FitColumns();
     if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
 }
 
@@ -314,6 +318,11 @@ void CPacketSourceView::WriteNames() {
         if (name.empty()) name = info->adapterName;
         if (name.empty()) name = info->description;
         if (name.empty()) name = std::to_string(info->adapterNumber);
+        // A replay played to its end stays listed, marked as the settings page marks it.
+        if (source->HasEnded()) {
+            name += " (ended)";
+            endedShown_.fetch_or(info->sourceMask);
+        }
         const long row = static_cast<long>(2 * i);
         CUGCell cell;
         cells_.ReadCell(0, row, cell);
@@ -327,6 +336,14 @@ void CPacketSourceView::RefreshCounters() {
     CPacketSourceDoc* doc = GetSourceDoc();
     if (!doc) return;
     bool any = false;
+    // A source that ended since the names were written gets its mark.
+    bool ended = false;
+    for (size_t n = 0; n < SourceCount(); ++n) {
+        const CPacketSource* source = doc->Source(n);
+        const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        ended = ended || (info && source->HasEnded() && !(endedShown_.load() & info->sourceMask));
+    }
+    if (ended) CallAfter([this] { ShowNames(); });
     for (uint32_t n = 0; mask != 0 && n < 32; ++n, mask >>= 1) {
         if (!(mask & 1)) continue;
         CPacketSource* source = doc->Source(n);
@@ -373,6 +390,7 @@ void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
             SetUpdateSubscription(true);
         }
     } else if (message == kMsgSourceReceptionStopped) {
+        ShowNames();
         if (activeSources_ == 0) return;
         if (--activeSources_ == 0) {
             {

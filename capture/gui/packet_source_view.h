@@ -124,6 +124,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
   private:
     void BuildGrid();
     void WriteNames();
+    // Writes the names again and fits the columns to them.
+    void ShowNames();
     // Widens each column until its texts (and its heading's lines) show whole.
     void FitColumns();
     void ShowNotice();
@@ -141,6 +143,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     wxString noticeText_;  // unwrapped
     int noticeWidth_ = 0;  // the pane's width it was wrapped for
     std::atomic<uint32_t> changedMask_{0};
+    // The sources whose names say that they have ended.
+    std::atomic<uint32_t> endedShown_{0};
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;
     bool updateSubscribed_ = false;

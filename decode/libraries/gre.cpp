@@ -20,8 +20,9 @@ namespace {
 
 // Flags and version (2 bytes), protocol type (2); then, as the flags say,
 // checksum and offset (4; also present when routing is), key (4; in version 1
-// the PPTP payload length and call id), sequence number (4) and, in version 1,
-// acknowledgement number (4).
+// the PPTP payload length and call id), sequence number (4), in version 1
+// acknowledgement number (4) and, with routing, the source route entries
+// (RFC 1701) up to and including the null entry.
 constexpr size_t kFixedHeader = 4;
 constexpr uint8_t kChecksumPresent = 0x80;
 constexpr uint8_t kRoutingPresent = 0x40;
@@ -41,14 +42,45 @@ struct GreHeader {
     }
     unsigned Version() const { return flagsVersion & kVersionMask; }
     bool HasChecksum() const { return flags & (kChecksumPresent | kRoutingPresent); }
+    bool HasRouting() const { return flags & kRoutingPresent; }
     bool HasKey() const { return flags & kKeyPresent; }
     bool HasSequence() const { return flags & kSequencePresent; }
     bool HasAck() const { return Version() == 1 && (flagsVersion & kAckPresent); }
+    // Without the source route entries.
     size_t Length() const {
         return kFixedHeader + (HasChecksum() ? 4 : 0) + (HasKey() ? 4 : 0) +
                (HasSequence() ? 4 : 0) + (HasAck() ? 4 : 0);
     }
 };
+
+// A source route entry: address family (2 bytes; the protocol types' values,
+// 0x0800 for a list of IPv4 addresses), SRE offset (1), SRE length (1), then
+// SRE length bytes of routing information. Family 0 with length 0 ends the
+// list.
+struct SourceRouteEntry {
+    uint16_t family = 0;
+    uint8_t offset = 0;
+    uint8_t length = 0;
+
+    bool Read(BoundedReader& in) {
+        return in.ReadU16(family) && in.ReadU8(offset) && in.ReadU8(length);
+    }
+    bool IsNull() const { return family == 0 && length == 0; }
+};
+
+constexpr uint16_t kIp4Family = 0x0800;
+constexpr size_t kIp4AddressBytes = 4;
+
+// Moves past the source route entries, the null entry included; false when
+// they do not all fit.
+bool SkipSourceRoute(BoundedReader& in) {
+    for (;;) {
+        SourceRouteEntry entry;
+        if (!entry.Read(in)) return false;
+        if (entry.IsNull()) return true;
+        if (!in.Skip(entry.length)) return false;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Dump tables
@@ -101,6 +133,52 @@ bool PrintOptionalFields(CPacket& packet, CDumpWriter& w, const GreHeader& heade
     return !header.HasAck() || w.PrintField32(&packet, "Ack Sequence Number", kDumpLevelAll);
 }
 
+// The routing information of an entry: IPv4 addresses for family 0x0800
+// when they fill it, otherwise its bytes.
+bool PrintRoutingInformation(CPacket& packet, CDumpWriter& w, const SourceRouteEntry& entry) {
+    if (entry.length == 0) return true;
+    if (entry.family != kIp4Family || entry.length % kIp4AddressBytes != 0) {
+        return packet.Reader().Has(entry.length) &&
+               w.DumpBytesAtLevel(kDumpLevelCommon, &packet, entry.length) != 0;
+    }
+    w.PrintText(kDumpLevelCommon, "Route Addresses");
+    w.RaiseIndent();
+    for (size_t i = 0; i < entry.length / kIp4AddressBytes; ++i) {
+        if (!w.PrintIp4Address(&packet, nullptr, kDumpLevelCommon)) return false;
+    }
+    w.LowerIndent();
+    return true;
+}
+
+// The source route entries up to and including the null entry; false when
+// one does not fit.
+bool PrintSourceRoute(CPacket& packet, CDumpWriter& w) {
+    for (;;) {
+        BoundedReader in = packet.Reader();
+        SourceRouteEntry entry;
+        if (!entry.Read(in)) return false;
+        w.PrintText(kDumpLevelCommon, entry.IsNull() ? "Source Route End" : "Source Route Entry");
+        w.RaiseIndent();
+        const omDecodeDataElem* family = DecodeLan::FindEtherType(entry.family);
+        const uint32_t familyFormat = kDumpHex | kDumpLevelCommon;
+        if (!w.PrintField16(&packet, "Address Family",
+                            family ? familyFormat | kDumpNoLineEnd : familyFormat)) {
+            return false;
+        }
+        if (family) {
+            w.AppendNoteAt(kDumpLevelCommon, family->description ? family->description : family->name);
+            w.EndLineAt(kDumpLevelCommon);
+        }
+        if (!w.PrintField8(&packet, "SRE Offset", kDumpLevelAll) ||
+            !w.PrintField8(&packet, "SRE Length", kDumpLevelAll) ||
+            !PrintRoutingInformation(packet, w, entry)) {
+            return false;
+        }
+        w.LowerIndent();
+        if (entry.IsNull()) return true;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,6 +198,7 @@ int info_GRE(CPacket* packet) {
     p.decodeInfo->Layer(kLayerNetwork) = next;
     in = p.Reader();
     if (!in.Skip(header.Length())) return 1;
+    if (header.HasRouting() && !SkipSourceRoute(in)) return 1;
     p.Commit(in);
     if (p.LogicalBytesLeft() == 0) return 1;
     return next->info(&p);
@@ -150,10 +229,12 @@ int dump_GRE(CPacket* packet, CDumpWriter* writer) {
     w.AppendNoteAt(kDumpLevelCommon, next && next->description ? std::string_view(next->description)
                                                                : std::string_view("Unknown Type"));
     w.EndLineAt(kDumpLevelCommon);
-    if (!PrintOptionalFields(p, w, header)) return w.PrintBlockError(kErrUnexpectedEnd);
+    if (!PrintOptionalFields(p, w, header) || (header.HasRouting() && !PrintSourceRoute(p, w))) {
+        return w.PrintBlockError(kErrUnexpectedEnd);
+    }
     w.LowerIndent();
-    // Nothing carried (a keep-alive, say).
-    if (p.LogicalBytesLeft() == 0) return kDumpResultError;
+    // Nothing carried: a keep-alive, complete as it is.
+    if (p.LogicalBytesLeft() == 0) return kDumpResultComplete;
     w.EndLine();
     return w.HandOver(&p, next);
 }

@@ -15,6 +15,7 @@
 #include "decode/decode_module_manager.h"
 #include "foundation/ui/check_tree.h"
 #include "foundation/ui/gui/colorref_wx.h"
+#include "foundation/ui/gui/list_column_fit.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "resources/string_table.h"
 #include "shell/gui/protocol_type_tree_ctrl.h"
@@ -40,6 +41,8 @@ void StoreColors(omDir& tree, const CProtocolTypeFilter& model) {
 }
 
 // The groups the tree starts with when none are stored.
+// The longest protocol name, in characters, that widens its column.
+constexpr int kWidestNameChars = 60;
 constexpr const char* kStartGroups[] = {"Drag protocols", "to create new groups"};
 
 // "Include additional Data": which global parts a saved or loaded page file
@@ -223,6 +226,9 @@ void CDlgTypeFilter::FillProtocolList() {
         list_->SetItem(item, 2, wxString::FromUTF8(row.version));
         ++item;
     }
+    // Every name shows whole: two entries that differ only at their ends
+    // ("CLNP - Echo Request", "CLNP - Echo Response") can be told apart.
+    FitListColumns(*list_, list_->GetCharWidth() * kWidestNameChars);
     list_->Thaw();
     ShowChecks();
 }

@@ -19,10 +19,9 @@
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/reports/gui/report_doc.h"
-#include "stats/reports/gui/report_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
-#include "stats/reports/gui/sched_coll_view.h"
 #include "stats/reports/gui/web_log_view.h"
 
 namespace {

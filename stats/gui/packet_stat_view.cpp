@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "foundation/ui/column_widths.h"
 #include "foundation/ui/gui/address_text_width.h"
@@ -164,6 +165,7 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         }
     }
     int shownWidths[kMaxStatColumns] = {};
+    std::vector<int> fitted;
     int count = 0;
     for (; count < kMaxStatColumns; ++count) {
         const auto* value = dynamic_cast<const omDirStatColumnEntry*>(
@@ -185,12 +187,16 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
             width = std::max(width,
                              AddressColumnWidth(*grid_->GetGridWindow(), grid_->GetDefaultCellFont()));
         }
-        shownWidths[count] = widths ? widths.GetIndexedInt(fields.columnId, width) : width;
+        const int stored = widths ? widths.GetIndexedInt(fields.columnId, -1) : -1;
+        shownWidths[count] = stored >= 0 ? stored : width;
+        // Protocol names widen their column as they come, unless the user sized it.
+        if (stored < 0 && def.IsProtocolText()) fitted.push_back(count);
     }
     source.SetColumnCount(count);
     if (!grid_) return;
     grid_->SetNumberCols(count);
     for (int i = 0; i < count; ++i) grid_->SetColWidth(i, shownWidths[i]);
+    grid_->SetFittedColumns(std::move(fitted));
 }
 
 void CPacketStatView::OnUpdateHint(wxView*, int hint, void*) {

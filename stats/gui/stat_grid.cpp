@@ -1,13 +1,17 @@
 #include "stats/gui/stat_grid.h"
 
 #include <wx/cshelp.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
+#include "foundation/ui/gui/side_heading_sizer.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/values/registry_key.h"
@@ -20,6 +24,13 @@ constexpr const char* kFontSizeValue = "SFSize";
 constexpr const char* kSystemFontValue = "SSysFont";
 constexpr const char* kDefaultFontFace = "Small Fonts";
 constexpr int kDefaultFontPoints = 7;
+// Long texts widen the side heading or a column up to two thirds of the
+// grid's width; the user may widen either further.
+constexpr int kFittedShareOf3 = 2;
+// Rows measured from the first one shown.
+constexpr long kMeasuredRows = 500;
+// Room beside a text: a label's or a cell's margins and the lines.
+constexpr int kTextRoom = 16;
 
 }  // namespace
 
@@ -45,6 +56,21 @@ bool CStatGrid::Create(wxWindow* parent, wxWindowID id) {
         OnCellRightClicked(event.GetCol(), event.GetRow(),
                            GetGridWindow()->ClientToScreen(event.GetPosition()));
     });
+    sideSizer_ = std::make_unique<SideHeadingSizer>(*this, kSideHeadingWidth / 2,
+                                                    [this](int width) { userSideWidth_ = width; });
+    // Rows scrolled into view and a wider window may widen the texts' room.
+    const auto fitLater = [this](wxEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitToTexts(); });
+    };
+    Bind(wxEVT_SIZE, [fitLater](wxSizeEvent& event) { fitLater(event); });
+    for (const wxEventTypeTag<wxScrollWinEvent>& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+          wxEVT_SCROLLWIN_THUMBRELEASE}) {
+        Bind(type, [fitLater](wxScrollWinEvent& event) { fitLater(event); });
+    }
+    GetGridWindow()->Bind(wxEVT_MOUSEWHEEL, [fitLater](wxMouseEvent& event) { fitLater(event); });
     return true;
 }
 
@@ -77,11 +103,14 @@ void CStatGrid::AttachSource(CStatDataSrc* source) {
     if (source_) source_->SetGrid(nullptr);
     source_ = source;
     labelled_.source = source;
+    labelWidth_ = 0;
+    fittedColumns_.clear();
     SetDataSource(source ? &labelled_ : nullptr);
     if (source_) {
         HandToSource();
         source_->SetGrid(this);
     }
+    FitToTexts();
 }
 
 long CStatGrid::LabelledSource::GetNumRows() { return source ? source->GetNumRows() : 0; }
@@ -101,7 +130,52 @@ void CStatGrid::SetNumberRows(long rows) {
         return;
     }
     CUGCtrl::SetNumberRows(rows);
+    FitToTexts();
     RedrawAll();
+}
+
+void CStatGrid::SetFittedColumns(std::vector<int> columns) {
+    fittedColumns_ = std::move(columns);
+    FitToTexts();
+}
+
+void CStatGrid::OnColSized(int col, int* width) {
+    std::erase(fittedColumns_, col);
+    omBaseGrid::OnColSized(col, width);
+}
+
+int CStatGrid::WidestText(int col, const wxFont& font) {
+    int x = 0, top = 0;
+    CalcUnscrolledPosition(0, 0, &x, &top);
+    const long first = std::max(0, YToRow(top));
+    const long end = std::min<long>(GetNumberRows(), first + kMeasuredRows);
+    wxClientDC dc(GetGridWindow());
+    dc.SetFont(font.IsOk() ? font : GetFont());
+    int widest = 0;
+    for (long row = first; row < end; ++row) {
+        std::string text;
+        if (col < 0) {
+            text = source_->GetRowLabel(row);
+        } else if (CUGCell cell; source_->GetCell(col, row, &cell) == kUgSuccess) {
+            cell.GetValueText(text);
+        }
+        if (!text.empty()) widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(text)).x);
+    }
+    return widest == 0 ? 0 : widest + kTextRoom;
+}
+
+void CStatGrid::FitToTexts() {
+    if (!source_ || !GetGridWindow() || GetRowLabelSize() <= 0) return;
+    const int share = GetClientSize().x * kFittedShareOf3 / 3;
+    labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
+    const int side =
+        std::max({sideMinimum_, std::min(labelWidth_, share), userSideWidth_});
+    if (side != GetRowLabelSize()) SetRowLabelSize(side);
+    for (const int col : fittedColumns_) {
+        if (col >= GetNumberCols()) continue;
+        const int width = std::min(WidestText(col, GetDefaultCellFont()), share);
+        if (width > GetColWidth(col)) SetColWidth(col, width);
+    }
 }
 
 const char* CStatGrid::GetGridName() { return source_ ? source_->GetName() : nullptr; }
@@ -131,7 +205,10 @@ void CStatGrid::ShowHelp() {
 
 void CStatGrid::ApplyStatisticsFont() {
     ApplyFontCache(StatisticsFont());
-    SetSH_Width(std::max(kSideHeadingWidth, AddressPairWidth(*this, GetLabelFont())));
+    sideMinimum_ = std::max(kSideHeadingWidth, AddressPairWidth(*this, GetLabelFont()));
+    labelWidth_ = 0;
+    SetSH_Width(sideMinimum_);
+    FitToTexts();
 }
 
 void CStatGrid::DrawRowLabel(wxDC& dc, int row) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ui/gui/base_grid_ctrl.h"
 #include "foundation/ui/gui/cell_type_renderer.h"
@@ -11,6 +13,7 @@
 #include "stats/stat_data_src.h"
 
 class CGridFontCache;
+class SideHeadingSizer;
 
 // The grid of a statistics view over its statistics data source. Column
 // widths are stored per data-source kind ("dsStatD", "dsStatND") under the
@@ -19,6 +22,10 @@ class CGridFontCache;
 //
 // The data source tells the row count from the tick and capture threads; it
 // reaches the grid on the UI thread.
+//
+// The side heading widens to the widest row label among the rows shown (and
+// a few pages below them), up to a share of the grid's width; so do the
+// columns named fitted. The user may drag the side heading wider or narrower.
 class CStatGrid : public omBaseGrid, public IF_StatGrid {
   public:
     static constexpr int kControlId = 1092;
@@ -57,6 +64,13 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     // Takes the statistics font again.
     void ApplyStatisticsFont();
 
+    // The columns that widen to their texts, as the rows come (a width the
+    // user gives one ends that).
+    void SetFittedColumns(std::vector<int> columns);
+    // Widens the side heading and the fitted columns to the texts they show.
+    void FitToTexts();
+    void OnColSized(int col, int* width) override;
+
     // The process-wide statistics font every statistics grid takes.
     static CGridFontCache& StatisticsFont();
     // Sets it; true when it changed (views then get hint 13).
@@ -81,6 +95,9 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     };
 
     void HandToSource();
+    // The widest text of the rows measured: row labels (col -1) or a column's
+    // cells, at `font`, with the room beside it.
+    int WidestText(int col, const wxFont& font);
 
     CStatDataSrc* source_ = nullptr;
     LabelledSource labelled_;
@@ -97,4 +114,11 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     std::array<int, 5> types32_{};
     std::array<int, 5> types64_{};
     bool setUp_ = false;
+    // The narrowest side heading at the statistics font; the widest label
+    // measured since the source came, and the width the user dragged it to.
+    int sideMinimum_ = kSideHeadingWidth;
+    int labelWidth_ = 0;
+    int userSideWidth_ = 0;
+    std::unique_ptr<SideHeadingSizer> sideSizer_;
+    std::vector<int> fittedColumns_;
 };

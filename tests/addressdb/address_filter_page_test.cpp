@@ -57,11 +57,24 @@ TEST(AddressParse, EveryFamilyReadsItsFormAndRefusesWithItsMessage) {
         {AddrFamily::kMac, "0c29abcdef1x", "", kMsgAddressNotParsed},
         {AddrFamily::kMac, "NUL NUL NUL ", "", kMsgAddressNotParsed},
         {AddrFamily::kIp4, "192.168.0.1", "192.168.0.1"},
-        {AddrFamily::kIp4, "300.1.2", "255.1.2.0"},
-        {AddrFamily::kIp4, "10", "10.0.0.0"},
-        {AddrFamily::kIp4, "99999999999999999999.1.1.1", "255.1.1.1"},
+        {AddrFamily::kIp4, "0.0.0.0", "0.0.0.0"},
+        {AddrFamily::kIp4, "255.255.255.255", "255.255.255.255"},
+        // Only four numbers of 0 to 255 are an address: nothing is cut to
+        // fit or filled in, so no text names an address it does not write.
+        {AddrFamily::kIp4, "300.1.2", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "999.1.1.1", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "1.2.3.256", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "10", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "005056002015", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "1234567890", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "99999999999999999999.1.1.1", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "0x0A000001", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "010.0.0.1", "", kMsgAddressNotParsed},  // octal to some readers
         {AddrFamily::kIp4, "10.1.2.3.4", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "10.0.0.1.5", "", kMsgAddressNotParsed},
         {AddrFamily::kIp4, "10..7", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "10.0.0.", "", kMsgAddressNotParsed},
+        {AddrFamily::kIp4, "-1.0.0.1", "", kMsgAddressNotParsed},
         {AddrFamily::kIp4, "10.0.7.0/24", "", kMsgAddressNotParsed},
         // The first line of a UTF-16 file read as bytes.
         {AddrFamily::kIp4, "1 0 . 0 . 1 . 2", "", kMsgAddressNotParsed},
@@ -403,6 +416,33 @@ TEST_F(AddressPageModel, ImportNamesListedAndNewAddresses) {
     EXPECT_EQ(name(5), "<none>");
     EXPECT_EQ(name(6), std::string(kImportFieldMaxLength, 'n'));
     EXPECT_EQ(model.Rows().size(), 4u);
+}
+
+// Lines whose address is no IPv4 address are refused with their numbers;
+// none of them names (or renames) an address of its own making.
+TEST_F(AddressPageModel, Ip4ImportRefusesTextThatIsNoAddress) {
+    CAddrInfo* stored = db_.FindOrAddIp4Addr(std::array<uint8_t, 4>{255, 0, 0, 0});
+    stored->SetUserName("Kept");
+    omDir page;
+    CAddressFilterModel model(Def("ip4flt"));
+    model.Init(db_, page);
+    const auto path = WriteFile("ip4.csv",
+                                "005056002015,Camera\n"
+                                "1234567890,Phone\n"
+                                "999.1.1.1,Far\n"
+                                "10.0.0.9,Good\n"
+                                "10.0.0.1.5,Long\n");
+    const AddressImportResult result = model.Import(path);
+    EXPECT_EQ(result.added, 1u);
+    ASSERT_EQ(result.refused.size(), 4u);
+    const size_t lines[] = {1, 2, 3, 5};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(result.refused[i].lineNumber, lines[i]);
+        EXPECT_EQ(result.refused[i].messageId, kMsgAddressNotParsed);
+    }
+    EXPECT_EQ(stored->GetUserName().view(), "Kept");
+    EXPECT_EQ(db_.Find(omDirIp4AddrName(std::array<uint8_t, 4>{255, 1, 1, 1})), nullptr);
+    EXPECT_GE(Row(model, 9), 0);
 }
 
 TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {

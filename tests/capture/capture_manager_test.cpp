@@ -36,7 +36,9 @@
 #include "capture/notification_hub.h"
 #include "foundation/values/time_reference.h"
 #include "packet_source_test_support.h"
+#include "platform/capture/capture_privilege.h"
 #include "platform/capture/replay_file.h"
+#include "platform/capture/root_owned_file.h"
 #include "platform/capture/starter_client.h"
 #include "tests/platform/capture/test_network.h"
 #include "tests/run_program.h"
@@ -198,6 +200,37 @@ TEST(CaptureManagerTest, AStartersRefusalIsPassedOnWithItsReason) {
                                         "name the program"),
               std::string::npos)
         << manager.StatusText();
+}
+
+// pkexec that cannot run the starter (here: there is no polkit authority to
+// ask, as on a machine without a system bus) says why on standard error; the
+// notice passes its words on rather than calling the request dismissed.
+TEST(CaptureManagerTest, PkexecsOwnReasonIsPassedOn) {
+    if (access("/usr/bin/pkexec", X_OK) != 0 && access("/bin/pkexec", X_OK) != 0) {
+        GTEST_SKIP() << "no pkexec here";
+    }
+    if (access("/run/dbus/system_bus_socket", F_OK) == 0) {
+        GTEST_SKIP() << "a system bus is here: pkexec would really ask";
+    }
+    std::string why;
+    if (platform::RootOwnedPath(WIREKEEP_PATH, &why).empty() ||
+        platform::FileHasCaptureCapabilities(WIREKEEP_PATH)) {
+        GTEST_SKIP() << "the built starter is not one pkexec would run: " << why;
+    }
+    Engines engines;
+    CaptureManagerOptions options;
+    options.path = CapturePath::kStarter;
+    options.starter.starterPath = WIREKEEP_PATH;
+    options.starter.answerTimeoutMs = 20'000;
+    CCaptureManager manager;
+    EXPECT_FALSE(manager.Init(engines.Context(), options));
+    EXPECT_EQ(manager.StarterExitCode(), 127);
+    EXPECT_EQ(manager.Status(), CaptureManagerStatus::kNoCapturePrivilege);
+    const std::string& text = manager.StatusText();
+    EXPECT_NE(text.find("(pkexec did not run the capture starter: Error getting authority"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("dismissed"), std::string::npos) << text;
 }
 
 // A user outside the starter's group is told how an administrator adds
@@ -694,6 +727,11 @@ TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
         }
     }
     ASSERT_NE(receiver, nullptr) << "the starter captures the namespace's interfaces";
+    // The namespace's loopback interface is down: the starter could not open
+    // it, and says so as the program's own capture would.
+    EXPECT_NE(manager.StatusText().find("Cannot capture on lo: That device is not up"),
+              std::string::npos)
+        << manager.StatusText();
     const auto* info = static_cast<const CLanDeviceInfo*>(receiver->GetDeviceInfo());
     EXPECT_EQ(info->largestFrame, 1514u);
     EXPECT_EQ(info->currentMacText.size(), 12u);

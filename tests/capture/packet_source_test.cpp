@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -362,6 +365,60 @@ TEST_F(PacketSourceTest, CloseEndsABlockedThreadAndClosingTwiceIsHarmless) {
     EXPECT_TRUE(shared.cancelled);
     EXPECT_TRUE(source.Close());
     EXPECT_FALSE(source.StartCaptureThread(finder));  // a closed source reads no more
+}
+
+// A device whose read ignores the cancel until the test lets it end, so the
+// capture thread outlasts the 10 s that Close waits for it.
+class StubbornDeviceHandle : public platform::CaptureDeviceHandle {
+  public:
+    struct State {
+        std::atomic<bool> reading{false};
+        std::atomic<bool> released{false};
+        std::atomic<bool> readEnded{false};
+    };
+    explicit StubbornDeviceHandle(State& state) : state_(state) {}
+
+    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
+        if (code == platform::kIoctlIdleTime) {
+            const uint32_t idle = 0xFFFFFFFE;
+            std::memcpy(&buffer[4], &idle, 4);
+        }
+        return {CaptureStatus::kOk, static_cast<uint32_t>(buffer.size())};
+    }
+    platform::CaptureResult Read(std::span<uint8_t>, int) override {
+        state_.reading = true;
+        while (!state_.released) std::this_thread::sleep_for(10ms);
+        state_.readEnded = true;
+        return {CaptureStatus::kCancelled, 0};
+    }
+    std::string ErrorText() const override { return {}; }
+
+  private:
+    State& state_;
+};
+
+// A capture thread that does not end in time is reported, but the source (and
+// so the device it reads) goes only once the thread has ended.
+TEST(PacketSourceLifetime, TheSourceOutlivesACaptureThreadThatEndsLate) {
+    StubbornDeviceHandle::State state;
+    CDevice device{std::make_unique<StubbornDeviceHandle>(state)};
+    device.Info().mediumName = "Ethernet";
+    device.Info().bufferSize = 1530;
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    auto source = std::make_unique<CPacketSource>(device, registry, 1.0);
+    ASSERT_TRUE(source->StartCaptureThread(finder));
+    while (!state.reading) std::this_thread::sleep_for(1ms);
+    std::thread release([&state] {
+        std::this_thread::sleep_for(11s);
+        state.released = true;
+    });
+    testing::internal::CaptureStderr();
+    source.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(state.readEnded) << "the source went while its thread still read";
+    EXPECT_NE(said.find("did not end within 10000 ms"), std::string::npos) << said;
+    release.join();
 }
 
 TEST_F(PacketSourceTest, SourceOverAClosedDeviceIsNotOpenAndCloseDoesNothing) {

@@ -20,9 +20,10 @@ TEST(TimeLocale, LongDateFollowsTheOrderOfTheShortDate) {
     } cases[] = {
         {"%m/%d/%y", "%A, %B %d, %Y"},  // the C locale's
         {"%D", "%A, %B %d, %Y"},
-        {"%d.%m.%Y", "%A, %d %B %Y"},
+        {"%d.%m.%Y", "%A, %d. %B %Y"},
         {"%e/%m/%y", "%A, %d %B %Y"},
-        {"%-d. %b %Y", "%A, %d %B %Y"},
+        {"%-d. %b %Y", "%A, %d. %B %Y"},
+        {"%m.%d.%Y", "%A, %B %d, %Y"},
         {"%Y-%m-%d", "%A, %Y-%m-%d"},
         {"%y/%m/%d", "%A, %Y/%m/%d"},
         {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
@@ -33,6 +34,30 @@ TEST(TimeLocale, LongDateFollowsTheOrderOfTheShortDate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::LongDateFormat(c.shortForm), c.longForm) << c.shortForm;
+    }
+}
+
+// Where the locale's full date form writes a day before a month name, the
+// long date writes the day the same way, whatever the short date does.
+TEST(TimeLocale, LongDateWritesTheDayAsTheFullDateDoes) {
+    const struct {
+        const char* shortForm;
+        const char* fullForm;
+        const char* longForm;
+    } cases[] = {
+        {"%d.%m.%Y", "%a %-d. %b %H:%M:%S %Z %Y", "%A, %d. %B %Y"},  // German
+        {"%d.%m.%Y", "%a %d %b %Y %T %Z", "%A, %d %B %Y"},           // Russian
+        {"%d.%m.%Y", "%a, %-d %b %Y, %T %Z", "%A, %d %B %Y"},        // Polish
+        {"%d-%m-%Y", "%a %e. %b %Y %T %Z", "%A, %d. %B %Y"},
+        {"%d/%m/%Y", "%a %d %b %Y %T %Z", "%A, %d %B %Y"},
+        {"%d.%m.%Y", "%a %b %e %H:%M:%S %Z %Y", "%A, %d. %B %Y"},  // says nothing of it
+        {"%d.%m.%Y", "%a %d.%m. %Y", "%A, %d. %B %Y"},
+        {"%m/%d/%Y", "%a %-d. %b %Y", "%A, %B %d, %Y"},
+        {"%Y-%m-%d", "%a %-d. %b %Y", "%A, %Y-%m-%d"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::LongDateFormat(c.shortForm, c.fullForm), c.longForm)
+            << c.shortForm << " / " << c.fullForm;
     }
 }
 
@@ -80,7 +105,7 @@ TEST(TimeLocale, UserLocaleGivesTheFormsOfItsDates) {
         ScopedEnvironment time("LC_TIME", "xx_TL.UTF-8");
         ASSERT_TRUE(platform::UseUserTimeLocale());
     }
-    EXPECT_EQ(platform::LongDateFormat(), "%A, %d %B %Y");
+    EXPECT_EQ(platform::LongDateFormat(), "%A, %d. %B %Y");
     std::tm march5{};
     march5.tm_year = 124;
     march5.tm_mon = 2;
@@ -88,7 +113,7 @@ TEST(TimeLocale, UserLocaleGivesTheFormsOfItsDates) {
     march5.tm_wday = 2;
     char text[64];
     ASSERT_GT(std::strftime(text, sizeof text, platform::LongDateFormat().c_str(), &march5), 0u);
-    EXPECT_STREQ(text, "Dienstag, 05 M\xC3\xA4rz 2024");
+    EXPECT_STREQ(text, "Dienstag, 05. M\xC3\xA4rz 2024");
     std::filesystem::remove_all(folder);
 }
 

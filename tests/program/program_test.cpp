@@ -5,12 +5,15 @@
 // program with status 0. Every test is a program run of its own, so every
 // document sees the whole replay.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
+#include <wx/renderer.h>
+#include <wx/dcclient.h>
 #include <wx/weakref.h>
 
 #include <signal.h>
@@ -31,6 +34,8 @@
 #include "capture/gui/capture_doc_base.h"
 #include "capture/gui/dlg_select_packet_sources.h"
 #include "capture/gui/doc_prompt.h"
+#include "capture/gui/packet_source_doc.h"
+#include "capture/gui/packet_source_view.h"
 #include "capture/packet_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_wx.h"
@@ -184,6 +189,26 @@ std::string StatsRows(CStatCollectorBase& collector) {
 }
 
 }  // namespace
+
+// Pressing a button the dialog does not have fails the test and cancels the
+// dialog, so that the test goes on.
+TEST(Program, PressingAButtonADialogLacksFailsAndCancelsIt) {
+    bool pressed = true;
+    testing::TestPartResultArray failures;
+    WhenModal<wxDialog>([&](wxDialog& open) {
+        testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        pressed = PressButton(open, wxID_OK);
+    });
+    {
+        wxDialog dialog(TestApp().GetMainFrame(), wxID_ANY, "No buttons");
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_FALSE(pressed);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_EQ(ExitProgram(), 0);
+}
 
 TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     const size_t frames = ReplayedFrames();
@@ -476,8 +501,39 @@ TEST(Program, ExitWithEveryKindOfDocumentOpenEndsCleanly) {
 
 namespace {
 
+// The columns of a report list that show only in part: a heading or a text
+// wider than its column (the first column holds the check box too), or
+// columns wider together than the list.
+void CollectCutListColumns(const wxListCtrl& list, const std::string& key,
+                           std::vector<std::string>& cut) {
+    wxClientDC dc(const_cast<wxListCtrl*>(&list));
+    dc.SetFont(list.GetFont());
+    const int checkBox = list.HasCheckBoxes() ? wxRendererNative::Get().GetCheckBoxSize(
+                                                    const_cast<wxListCtrl*>(&list)).x
+                                              : 0;
+    int total = 0;
+    for (int col = 0; col < list.GetColumnCount(); ++col) {
+        const int width = list.GetColumnWidth(col) - (col == 0 ? checkBox : 0);
+        total += list.GetColumnWidth(col);
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        list.GetColumn(col, heading);
+        std::vector<wxString> texts = {heading.GetText()};
+        for (long item = 0; item < std::min(list.GetItemCount(), 200); ++item) {
+            texts.push_back(list.GetItemText(item, col));
+        }
+        for (const wxString& text : texts) {
+            if (dc.GetTextExtent(text).x + 8 > width) {
+                cut.push_back(key + ": " + text.utf8_string());
+                break;
+            }
+        }
+    }
+    if (total > list.GetClientSize().x) cut.push_back(key + ": list columns");
+}
+
 // What a page cuts although it fits: a drop-down list narrower than its chosen
-// text, a grid that cannot show all of its columns.
+// text, a grid that cannot show all of its columns, a list column cut.
 void CollectCutControls(const wxWindow& window, const std::string& key,
                         std::vector<std::string>& cut) {
     for (const wxWindow* child : window.GetChildren()) {
@@ -486,6 +542,10 @@ void CollectCutControls(const wxWindow& window, const std::string& key,
             if (box->GetSize().x < box->GetTextExtent(box->GetValue()).x) {
                 cut.push_back(key + ": " + box->GetValue().utf8_string());
             }
+        } else if (const auto* list = dynamic_cast<const wxListCtrl*>(child);
+                   list && list->InReportView()) {
+            CollectCutListColumns(*list, key, cut);
+            continue;
         } else if (const auto* grid = dynamic_cast<const wxGrid*>(child)) {
             int width = grid->GetRowLabelSize();
             for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
@@ -567,6 +627,24 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
     });
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName + " (ended)");
+    // The docked Packet Sources window says so too, and shows every text whole.
+    auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
+    ASSERT_NE(sources, nullptr);
+    auto* sourceView = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
+    ASSERT_NE(sourceView, nullptr);
+    wxGrid& sourceGrid = *sourceView->GetGrid();
+    EXPECT_TRUE(WaitFor([&] {
+        return sourceGrid.GetCellValue(0, 0).utf8_string() ==
+               source.GetDeviceInfo()->adapterName + " (ended)";
+    })) << sourceGrid.GetCellValue(0, 0);
+    wxClientDC dc(sourceGrid.GetGridWindow());
+    dc.SetFont(sourceGrid.GetDefaultCellFont());
+    for (int col = 0; col < sourceGrid.GetNumberCols(); ++col) {
+        for (int row = 0; row < sourceGrid.GetNumberRows(); ++row) {
+            const wxString text = sourceGrid.GetCellValue(row, col);
+            EXPECT_LE(dc.GetTextExtent(text).x + 6, sourceGrid.GetColSize(col)) << text;
+        }
+    }
     const std::string said = "Packet source 1 (" + source.GetDeviceInfo()->adapterName +
                              ") has ended: it delivers no more packets.";
     EXPECT_TRUE(WaitFor([&] {

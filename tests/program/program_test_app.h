@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "resources/command_ids.h"
 #include "shell/gui/vexa_app.h"
 #include "tests/gui_test_runner.h"
+#include "tests/menu_command.h"
 
 // The capture file the program replays as its one adapter.
 inline std::string ReplayedCapture() {
@@ -38,31 +38,6 @@ class ProgramTestApp : public CVexaApp {
 inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp); }
 
 std::string& TestHome();
-
-// Whether `frame` shows the command in its menus, and enabled.
-inline bool MenuHas(wxFrame* frame, int command) {
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    return bar && bar->FindItem(cmd::WxIdFromCommand(command)) != nullptr;
-}
-inline bool MenuEnabled(wxFrame* frame, int command) {
-    if (!MenuHas(frame, command)) return false;
-    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    return frame->GetMenuBar()->IsEnabled(cmd::WxIdFromCommand(command));
-}
-
-// A click on the command's item in `frame`'s menus. Only what a user can
-// click is sent: an item that is missing or greyed out fails the test and
-// sends nothing.
-inline void SendCommand(wxFrame* frame, int command) {
-    if (!MenuEnabled(frame, command)) {
-        ADD_FAILURE() << "menu command " << command
-                      << (MenuHas(frame, command) ? " is greyed out" : " is not in the menus");
-        return;
-    }
-    wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
-    event.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
 
 // The modal dialog of class T that is open, or null.
 template <typename T>
@@ -88,13 +63,17 @@ void WhenModal(std::function<void(T&)> act, int tries = 500) {
     });
 }
 
-// Presses a dialog's button as a click does.
-inline void PressButton(wxDialog& dialog, int id) {
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    if (wxWindow* button = dialog.FindWindow(id)) {
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    } else {
-        dialog.EndModal(id);
+// Presses a dialog's button as a click does. A dialog without the button
+// fails the test (false) and is cancelled, so that the test goes on.
+inline bool PressButton(wxDialog& dialog, int id) {
+    wxWindow* button = dialog.FindWindow(id);
+    if (!button) {
+        ADD_FAILURE() << "the dialog has no button " << id;
+        dialog.EndModal(wxID_CANCEL);
+        return false;
     }
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    return true;
 }

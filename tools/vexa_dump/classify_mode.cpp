@@ -14,6 +14,7 @@
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
 #include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/escaped_text.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class ClassifyWriter {
   private:
     void AddField(std::string_view text) {
         line_ += '\t';
-        for (char c : text) line_ += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+        AppendShown(line_, text);
     }
 
     void WriteEmpty() { std::fprintf(out_, "%llu\t\t\t\t\t\t\t\t\t\n", ToPrint(frame_)); }

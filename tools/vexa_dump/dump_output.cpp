@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "richtext/rtf_reader.h"
+#include "tools/vexa_dump/escaped_text.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void DumpOutput::Run() {
             } else {
                 text_.clear();
                 AppendRtfText(text_, bytes);
+                ShowC1Controls(text_);
                 Write(text_);
             }
         }

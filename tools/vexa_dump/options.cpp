@@ -1,8 +1,11 @@
 #include "tools/vexa_dump/options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -93,155 +96,252 @@ int WorseExitStatus(int a, int b) {
     return a < b ? a : b;
 }
 
-bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* error) {
-    bool haveClassify = false;
-    bool haveBench = false;
-    bool haveDump = false;
-    bool haveNames = false;
-    bool haveRepeat = false;
-    bool haveFrame = false;
-    bool haveSink = false;
-    bool haveSave = false;
-    bool haveNote = false;
-    bool haveStats = false;
-    bool filesOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (filesOnly || arg.empty() || arg[0] != '-') {
-            options.files.emplace_back(arg);
-        } else if (arg == "--") {
-            filesOnly = true;
-        } else if (arg == "--help") {
-            options.help = true;
-        } else if (arg == "--classify" || arg == "--bench" || arg == "--dump" ||
-                   arg.starts_with("--dump=")) {
-            bool& seen = arg == "--classify" ? haveClassify
-                         : arg == "--bench"  ? haveBench
-                                             : haveDump;
-            if (seen) {
-                *error = "choose one mode";
-                return false;
-            }
-            seen = true;
-            if (arg.starts_with("--dump=") &&
-                !ParseNumber(arg.substr(7), 0, kMaxDetailLevel, &options.detailLevel)) {
-                *error = "--dump takes a detail level from 0 to 10";
-                return false;
-            }
-        } else if (arg == "--names") {
-            if (haveNames) {
-                *error = "choose one mode";
-                return false;
-            }
-            haveNames = true;
-        } else if (arg == "--repeat") {
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], 1, kMaxRepeat, &options.repeat)) {
-                *error = "--repeat needs a count from 1 to 1000000";
-                return false;
-            }
-            haveRepeat = true;
-            ++i;
-        } else if (arg == "--frame") {
-            if (i + 1 >= argc ||
-                !ParseNumber<uint64_t>(argv[i + 1], 1, UINT64_MAX, &options.frame)) {
-                *error = "--frame needs a frame number from 1";
-                return false;
-            }
-            haveFrame = true;
-            ++i;
-        } else if (arg == "--sink") {
-            const std::string_view kind = i + 1 < argc ? std::string_view(argv[i + 1]) : "";
-            if (kind == "file") {
-                options.sink = BenchSink::kFile;
-            } else if (kind == "ring") {
-                options.sink = BenchSink::kRing;
-            } else if (kind.starts_with("ring=") &&
-                       ParseNumber<uint32_t>(kind.substr(5), kMinRingBytes, UINT32_MAX,
-                                             &options.ringBytes)) {
-                options.sink = BenchSink::kRing;
-            } else {
-                *error = "--sink needs ring, ring=BYTES (4096 or more) or file";
-                return false;
-            }
-            haveSink = true;
-            ++i;
-        } else if (arg == "--save") {
-            if (haveSave) {
-                *error = "choose one mode";
-                return false;
-            }
-            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
-                *error = "--save needs an output file";
-                return false;
-            }
-            options.saveFile = argv[++i];
-            haveSave = true;
-        } else if (arg == "--stats") {
-            if (haveStats) {
-                *error = "choose one mode";
-                return false;
-            }
-            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
-                *error = "--stats needs a statistics module";
-                return false;
-            }
-            options.statsModule = argv[++i];
-            haveStats = true;
-        } else if (arg == "--compress") {
-            options.compress = true;
-        } else if (arg == "--note") {
-            if (haveNote || i + 1 >= argc) {
-                *error = "--note needs one text";
-                return false;
-            }
-            options.note = argv[++i];
-            haveNote = true;
-        } else if (arg == "--rtf") {
-            options.rtf = true;
-        } else {
-            *error = "unknown option " + std::string(arg);
-            return false;
-        }
+namespace {
+
+// Option values getopt_long answers with; none is a character.
+enum OptionId : int {
+    kOptClassify = 0x100,
+    kOptBench,
+    kOptDump,
+    kOptNames,
+    kOptRepeat,
+    kOptFrame,
+    kOptSink,
+    kOptSave,
+    kOptStats,
+    kOptCompress,
+    kOptNote,
+    kOptRtf,
+    kOptHelp,
+};
+
+constexpr option kLongOptions[] = {
+    {"classify", no_argument, nullptr, kOptClassify},
+    {"bench", no_argument, nullptr, kOptBench},
+    {"dump", optional_argument, nullptr, kOptDump},
+    {"names", no_argument, nullptr, kOptNames},
+    {"repeat", required_argument, nullptr, kOptRepeat},
+    {"frame", required_argument, nullptr, kOptFrame},
+    {"sink", required_argument, nullptr, kOptSink},
+    {"save", required_argument, nullptr, kOptSave},
+    {"stats", required_argument, nullptr, kOptStats},
+    {"compress", no_argument, nullptr, kOptCompress},
+    {"note", required_argument, nullptr, kOptNote},
+    {"rtf", no_argument, nullptr, kOptRtf},
+    {"help", no_argument, nullptr, kOptHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-": files come back in their places as option 1, so that they keep their
+// order among the options; ":": a missing value comes back as ':'.
+constexpr char kShortOptions[] = "-:";
+
+// What the options seen so far ask for.
+struct Seen {
+    bool classify = false;
+    bool bench = false;
+    bool dump = false;
+    bool names = false;
+    bool repeat = false;
+    bool frame = false;
+    bool sink = false;
+    bool save = false;
+    bool note = false;
+    bool stats = false;
+};
+
+// A value that is empty or looks like an option names no file or module.
+bool IsName(const char* value) { return value && value[0] != '\0' && value[0] != '-'; }
+
+// The message for an option whose value is missing or wrong.
+const char* ValueError(int id) {
+    switch (id) {
+        case kOptRepeat:
+            return "--repeat needs a count from 1 to 1000000";
+        case kOptFrame:
+            return "--frame needs a frame number from 1";
+        case kOptSink:
+            return "--sink needs ring, ring=BYTES (4096 or more) or file";
+        case kOptSave:
+            return "--save needs an output file";
+        case kOptStats:
+            return "--stats needs a statistics module";
+        case kOptNote:
+            return "--note needs one text";
+        default:
+            return "--dump takes a detail level from 0 to 10";
     }
-    if (options.help) return true;  // whatever else was given
-    // --bench times the dump when it is given with --dump.
-    if ((options.compress || haveNote) && !haveSave) {
-        *error = "--compress and --note belong to --save";
+}
+
+bool ParseSink(std::string_view kind, DumpOptions& options) {
+    if (kind == "file") {
+        options.sink = BenchSink::kFile;
+    } else if (kind == "ring") {
+        options.sink = BenchSink::kRing;
+    } else if (kind.starts_with("ring=") &&
+               ParseNumber<uint32_t>(kind.substr(5), kMinRingBytes, UINT32_MAX,
+                                     &options.ringBytes)) {
+        options.sink = BenchSink::kRing;
+    } else {
         return false;
     }
-    const int replayModes = int{haveNames} + int{haveSave} + int{haveStats};
-    if (replayModes > 0) {
-        if (haveClassify || haveBench || haveDump || replayModes > 1) {
+    return true;
+}
+
+// Takes one option and its value; false with *error set when it is refused.
+bool TakeOption(int id, const char* value, Seen& seen, DumpOptions& options, std::string* error) {
+    bool* mode = nullptr;
+    switch (id) {
+        case kOptClassify:
+            mode = &seen.classify;
+            break;
+        case kOptBench:
+            mode = &seen.bench;
+            break;
+        case kOptDump:
+            mode = &seen.dump;
+            break;
+        case kOptNames:
+            mode = &seen.names;
+            break;
+        case kOptSave:
+            mode = &seen.save;
+            break;
+        case kOptStats:
+            mode = &seen.stats;
+            break;
+        default:
+            break;
+    }
+    if (mode) {
+        if (*mode) {
             *error = "choose one mode";
             return false;
         }
-        options.mode = haveSave ? DumpMode::kSave : haveNames ? DumpMode::kNames : DumpMode::kStats;
-    } else if (!haveClassify && !haveBench && !haveDump) {
+        *mode = true;
+    }
+    bool valid = true;
+    switch (id) {
+        case kOptDump:
+            valid = !value || ParseNumber(value, 0, kMaxDetailLevel, &options.detailLevel);
+            break;
+        case kOptRepeat:
+            valid = ParseNumber(value, 1, kMaxRepeat, &options.repeat);
+            seen.repeat = true;
+            break;
+        case kOptFrame:
+            valid = ParseNumber<uint64_t>(value, 1, UINT64_MAX, &options.frame);
+            seen.frame = true;
+            break;
+        case kOptSink:
+            valid = ParseSink(value, options);
+            seen.sink = true;
+            break;
+        case kOptSave:
+            valid = IsName(value);
+            if (valid) options.saveFile = value;
+            break;
+        case kOptStats:
+            valid = IsName(value);
+            if (valid) options.statsModule = value;
+            break;
+        case kOptNote:
+            valid = !seen.note;
+            options.note = value;
+            seen.note = true;
+            break;
+        case kOptCompress:
+            options.compress = true;
+            break;
+        case kOptRtf:
+            options.rtf = true;
+            break;
+        case kOptHelp:
+            options.help = true;
+            break;
+        default:
+            break;
+    }
+    if (!valid) *error = ValueError(id);
+    return valid;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* error) {
+    // getopt_long keeps its place in globals: a fresh scan, in a copy of the
+    // words ended by a null as it expects, with its own messages off.
+    std::vector<char*> words(argv, argv + argc);
+    words.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+    Seen seen;
+    for (;;) {
+        // The word being read when the option turns out to be wrong: every
+        // error ends the scan, so it never comes from the middle of a word.
+        const int at = optind == 0 ? 1 : optind;
+        const int id = getopt_long(argc, words.data(), kShortOptions, kLongOptions, nullptr);
+        if (id == -1) break;
+        if (id == 1) {
+            // "-" alone is no file, whatever getopt makes of it.
+            if (std::string_view(optarg) == "-") {
+                *error = "unknown option -";
+                return false;
+            }
+            options.files.emplace_back(optarg);
+        } else if (id == ':') {
+            const bool duplicate = (optopt == kOptSave && seen.save) ||
+                                   (optopt == kOptStats && seen.stats);
+            *error = duplicate ? "choose one mode" : ValueError(optopt);
+            return false;
+        } else if (id == '?') {
+            *error = "unknown option " + std::string(words[at]);
+            return false;
+        } else if (!TakeOption(id, optarg, seen, options, error)) {
+            return false;
+        }
+    }
+    // After "--" every word is a file.
+    for (int i = optind; i < argc; ++i) options.files.emplace_back(words[i]);
+    if (options.help) return true;  // whatever else was given
+    // --bench times the dump when it is given with --dump.
+    if ((options.compress || seen.note) && !seen.save) {
+        *error = "--compress and --note belong to --save";
+        return false;
+    }
+    const int replayModes = int{seen.names} + int{seen.save} + int{seen.stats};
+    if (replayModes > 0) {
+        if (seen.classify || seen.bench || seen.dump || replayModes > 1) {
+            *error = "choose one mode";
+            return false;
+        }
+        options.mode = seen.save ? DumpMode::kSave : seen.names ? DumpMode::kNames : DumpMode::kStats;
+    } else if (!seen.classify && !seen.bench && !seen.dump) {
         *error = "no mode given";
         return false;
     }
-    if (haveClassify && (haveBench || haveDump)) {
+    if (seen.classify && (seen.bench || seen.dump)) {
         *error = "choose one mode";
         return false;
     }
     if (replayModes == 0) {
         options.mode =
-            haveDump ? DumpMode::kDump : haveBench ? DumpMode::kBench : DumpMode::kClassify;
+            seen.dump ? DumpMode::kDump : seen.bench ? DumpMode::kBench : DumpMode::kClassify;
     }
-    options.timed = haveDump && haveBench;
-    if (haveRepeat && !haveBench) {
+    options.timed = seen.dump && seen.bench;
+    if (seen.repeat && !seen.bench) {
         *error = "--repeat belongs to --bench";
         return false;
     }
-    if ((options.rtf || haveFrame) && !haveDump) {
+    if ((options.rtf || seen.frame) && !seen.dump) {
         *error = "--rtf and --frame belong to --dump";
         return false;
     }
-    if (haveSink && (!haveBench || haveDump)) {
+    if (seen.sink && (!seen.bench || seen.dump)) {
         *error = "--sink belongs to --bench";
         return false;
     }
-    if (haveFrame && haveBench) {
+    if (seen.frame && seen.bench) {
         *error = "--frame does not go with --bench";
         return false;
     }

@@ -12,22 +12,36 @@ namespace {
 // Room beside the text: the cell renderer's margins and a grid line.
 constexpr int kCellMargins = 8;
 
-int WidestText(wxWindow& window, const wxFont& font, std::initializer_list<const char*> texts) {
-    wxClientDC dc(&window);
-    dc.SetFont(font.IsOk() ? font : window.GetFont());
+int WidestText(wxDC& dc, std::initializer_list<wxString> texts) {
     int widest = 0;
-    for (const char* text : texts) widest = std::max(widest, dc.GetTextExtent(text).x);
+    for (const wxString& text : texts) widest = std::max(widest, dc.GetTextExtent(text).x);
     return widest + kCellMargins;
+}
+
+// The widest IPv6 address the font draws: eight groups of its widest hex digit.
+wxString WidestIpv6(wxDC& dc) {
+    wxChar widest = '0';
+    for (const wxChar digit : wxString("0123456789ABCDEF")) {
+        if (dc.GetTextExtent(digit).x > dc.GetTextExtent(widest).x) widest = digit;
+    }
+    wxString address(widest, 4);
+    for (int group = 1; group < 8; ++group) address += ':' + wxString(widest, 4);
+    return address;
 }
 
 }  // namespace
 
 int AddressColumnWidth(wxWindow& window, const wxFont& font) {
-    return WidestText(window, font,
-                      {"Samsung Electronics Co.,Ltd-CC1800",
-                       "2001:db8:1234:5678:9abc:def0:1234:5678"});
+    wxClientDC dc(&window);
+    dc.SetFont(font.IsOk() ? font : window.GetFont());
+    // Vendor names of 32 characters, in mixed and in upper case, with the
+    // address part of a group address.
+    return WidestText(dc, {"Function ATI (Huizhou) Telecommu MC-010345",
+                           "HUAWEI TECHNOLOGIES CO.,LTD MC-CC1800", WidestIpv6(dc)});
 }
 
 int AddressPairWidth(wxWindow& window, const wxFont& font) {
-    return WidestText(window, font, {"255.255.255.255 <-> 255.255.255.255 - OSPFIGP"});
+    wxClientDC dc(&window);
+    dc.SetFont(font.IsOk() ? font : window.GetFont());
+    return WidestText(dc, {"255.255.255.255 <-> 255.255.255.255 - OSPFIGP"});
 }

@@ -90,18 +90,50 @@ wxColour CUGCellType::TextColour(const CUGCell& cell, bool selected) {
                                               : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }
 
+namespace {
+
+// Where the address part of a MAC address's system name starts: the "-" of
+// "<vendor>-XXXXXX" (8 digits for IPv6 neighbour discovery), or the blank of
+// "<vendor> MC-XXXXXX"; npos when the text is no such name.
+size_t MacAddressPart(const wxString& text) {
+    const size_t dash = text.rfind('-');
+    if (dash == wxString::npos || dash == 0) return wxString::npos;
+    const size_t digits = text.length() - dash - 1;
+    if (digits != 6 && digits != 8) return wxString::npos;
+    for (size_t i = dash + 1; i < text.length(); ++i) {
+        if (!wxIsxdigit(text[i])) return wxString::npos;
+    }
+    const wxString group = " MC";
+    return text.Left(dash).EndsWith(group) && dash > group.length() ? dash - group.length() : dash;
+}
+
+// One address in `width`: a MAC address's system name loses the end of its
+// vendor and keeps its address part, so that two addresses never read the
+// same; any other text loses its middle.
+wxString FittedAddress(wxDC& dc, const wxString& text, int width) {
+    if (dc.GetTextExtent(text).x <= width) return text;
+    if (const size_t part = MacAddressPart(text); part != wxString::npos) {
+        const wxString address = text.Mid(part);
+        const int room = width - dc.GetTextExtent(address).x;
+        if (room > 0) return wxControl::Ellipsize(text.Left(part), dc, wxELLIPSIZE_END, room) + address;
+    }
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
+}  // namespace
+
 wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int align) {
     if (!(align & kUgTextEllipsisMiddle) || dc.GetTextExtent(text).x <= width) return text;
-    // A pair loses characters in the middle of each address, so that both
-    // stay readable, and keeps the protocol that may follow it ("A <-> B -
-    // TCP"); an address that needs less than half leaves the rest to the other.
+    // A pair is shortened in each address, so that both stay readable, and
+    // keeps the protocol that may follow it ("A <-> B - UDP - Other Ports");
+    // an address that needs less than half leaves the rest to the other.
     for (const wxString separator : {" <-> ", " -> "}) {
         const int at = text.Find(separator);
         if (at == wxNOT_FOUND) continue;
         const wxString left = text.Left(static_cast<size_t>(at));
         wxString right = text.Mid(static_cast<size_t>(at) + separator.length());
         wxString protocol;
-        if (const size_t dash = right.rfind(" - "); dash != wxString::npos) {
+        if (const size_t dash = right.find(" - "); dash != wxString::npos) {
             protocol = right.Mid(dash);
             right.Truncate(dash);
         }
@@ -116,10 +148,10 @@ wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int 
         } else if (rightNeeds < room - leftRoom) {
             leftRoom = room - rightNeeds;
         }
-        return wxControl::Ellipsize(left, dc, wxELLIPSIZE_MIDDLE, leftRoom) + separator +
-               wxControl::Ellipsize(right, dc, wxELLIPSIZE_MIDDLE, room - leftRoom) + protocol;
+        return FittedAddress(dc, left, leftRoom) + separator +
+               FittedAddress(dc, right, room - leftRoom) + protocol;
     }
-    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
+    return FittedAddress(dc, text, width);
 }
 
 void CUGCellType::DrawText(wxDC& dc, const wxRect& rect, const CUGCell& cell, bool selected) {

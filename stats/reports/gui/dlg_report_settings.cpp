@@ -9,13 +9,16 @@
 
 #include <algorithm>
 
-#include "resources/string_table.h"
 #include "stats/reports/report_info.h"
 
 namespace {
 
-constexpr uint32_t kIdsTitle = 222;
-constexpr uint32_t kIdsDescription = 223;
+constexpr SchedulePageKind kReportPage{CDlgReportSettings::kTemplateId,
+                                       CDlgReportSettings::kKey,
+                                       CDlgReportSettings::kValueKey,
+                                       &omReportInfo::CreateInstance,
+                                       222,
+                                       223};
 
 bool Ticked(const wxCheckBox* box) { return box && box->GetValue(); }
 
@@ -25,11 +28,7 @@ void Tick(wxCheckBox* box, bool value) {
 
 }  // namespace
 
-std::string CDlgReportSettings::GetTitle() const { return std::string(LoadResString(kIdsTitle)); }
-
-std::string CDlgReportSettings::GetDescription() const {
-    return std::string(LoadResString(kIdsDescription));
-}
+CDlgReportSettings::CDlgReportSettings() : CDlgScheduleBase(kReportPage) {}
 
 void CDlgReportSettings::CreateControls(wxPanel& panel) {
     auto* all = new wxBoxSizer(wxVERTICAL);
@@ -69,24 +68,11 @@ void CDlgReportSettings::CreateControls(wxPanel& panel) {
     panel.SetSizer(all);
 }
 
-void CDlgReportSettings::ResetSettings() {
-    omDir& settings = SettingsDir();
-    settings.Reset();
-    const omDir app = AppSection(kKey, false);
-    const auto* stored = static_cast<const omReportInfo*>(
-        app.FindNamedValue(kValueKey, &omReportInfo::CreateInstance));
-    omRef<omValBaseData> value(stored ? stored->Clone() : new omReportInfo());
-    if (value) settings.SetValue(kValueKey, value.Get());
-}
-
-void CDlgReportSettings::ShowValue(const omDir& dir) {
-    const auto* stored = static_cast<const omReportInfo*>(
-        dir.FindNamedValue(kValueKey, &omReportInfo::CreateInstance));
-    const omReportInfo defaults;
-    const omReportInfo& value = stored ? *stored : defaults;
+void CDlgReportSettings::ShowValue(const omScheduleInfo& value) {
     const omScheduleSettings& schedule = value.Schedule();
     SetSchedule(schedule);
-    if (title_) title_->ChangeValue(wxString::FromUTF8(value.Title()));
+    const auto& report = static_cast<const omReportInfo&>(value);
+    if (title_) title_->ChangeValue(wxString::FromUTF8(report.Title()));
     if (rowLimit_) rowLimit_->ChangeValue(wxString::Format("%d", schedule.rowLimit));
     const uint32_t flags = schedule.flags;
     if (flags & kReportOutputBits) {
@@ -102,8 +88,6 @@ void CDlgReportSettings::ShowValue(const omDir& dir) {
     Tick(heading_, (flags & kReportColumnHeading) != 0);
     Tick(total_, (flags & kReportTotalRow) != 0);
 }
-
-void CDlgReportSettings::OnInitPage() { ShowValue(SettingsDir()); }
 
 bool CDlgReportSettings::CheckPage() {
     if (!CheckSchedule()) return false;
@@ -122,7 +106,7 @@ bool CDlgReportSettings::CheckPage() {
     return true;
 }
 
-omReportInfo* CDlgReportSettings::ReadControls() const {
+omScheduleInfo* CDlgReportSettings::ReadControls() const {
     auto* value = new omReportInfo();
     omScheduleSettings& schedule = value->Schedule();
     GetSchedule(schedule);
@@ -142,24 +126,4 @@ omReportInfo* CDlgReportSettings::ReadControls() const {
     if (!(flags & kReportOutputBits)) flags |= kReportText;
     schedule.flags = flags;
     return value;
-}
-
-bool CDlgReportSettings::Validate(bool ok) { return !ok || CheckPage(); }
-
-bool CDlgReportSettings::ApplyChanges() {
-    if (!CheckPage()) return false;
-    omRef<omReportInfo> value(ReadControls());
-    SettingsDir().SetValue(kValueKey, value.Get());
-    omRef<omValBaseData> copy(value->Clone());
-    omDir app = AppSection(kKey, true);
-    if (!app.IsNull() && copy) app.SetValue(kValueKey, copy.Get());
-    return true;
-}
-
-void CDlgReportSettings::LoadFromDir(const omDir& dir, int) { ShowValue(dir); }
-
-void CDlgReportSettings::SaveToDir(omDir& dir, int) {
-    if (!CheckPage()) return;
-    omRef<omReportInfo> value(ReadControls());
-    dir.SetValue(kValueKey, value.Get());
 }

@@ -2,7 +2,6 @@
 
 #include "stats/reports/gui/dlg_schedule_base.h"
 
-class omReportInfo;
 class wxCheckBox;
 class wxTextCtrl;
 
@@ -26,20 +25,7 @@ class CDlgReportSettings : public CDlgScheduleBase {
     static constexpr const char* kKey = "reports";
     static constexpr const char* kValueKey = "ri";
 
-    CDlgReportSettings() : CDlgScheduleBase(kTemplateId) {}
-
-    std::string GetKey() const override { return kKey; }
-    std::string GetTitle() const override;
-    std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 231; }
-    int GetSmallBitmap() const override { return 232; }
-
-    void ResetSettings() override;
-    void OnInitPage() override;
-    bool Validate(bool ok) override;
-    bool ApplyChanges() override;
-    void LoadFromDir(const omDir& dir, int flags) override;
-    void SaveToDir(omDir& dir, int flags) override;
+    CDlgReportSettings();
 
     wxTextCtrl* Title() const { return title_; }
     wxTextCtrl* RowLimit() const { return rowLimit_; }
@@ -52,14 +38,13 @@ class CDlgReportSettings : public CDlgScheduleBase {
 
   protected:
     void CreateControls(wxPanel& panel) override;
+    // The schedule's checks, a row limit of 0 to 65000 and a title that is
+    // not too long.
+    bool CheckPage() override;
+    omScheduleInfo* ReadControls() const override;
+    void ShowValue(const omScheduleInfo& value) override;
 
   private:
-    // The schedule's checks and a row limit of 0 to 65000.
-    bool CheckPage();
-    // A new value from the controls (one reference for the caller).
-    omReportInfo* ReadControls() const;
-    void ShowValue(const omDir& dir);
-
     wxTextCtrl* title_ = nullptr;
     wxTextCtrl* rowLimit_ = nullptr;
     wxCheckBox* text_ = nullptr;

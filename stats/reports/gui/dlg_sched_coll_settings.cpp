@@ -5,23 +5,20 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "resources/string_table.h"
 #include "stats/reports/sched_coll_info.h"
 
 namespace {
 
-constexpr uint32_t kIdsTitle = 288;
-constexpr uint32_t kIdsDescription = 289;
+constexpr SchedulePageKind kSchedCollPage{CDlgSchedCollSettings::kTemplateId,
+                                          CDlgSchedCollSettings::kKey,
+                                          CDlgSchedCollSettings::kValueKey,
+                                          &omSchedCollInfo::CreateInstance,
+                                          288,
+                                          289};
 
 }  // namespace
 
-std::string CDlgSchedCollSettings::GetTitle() const {
-    return std::string(LoadResString(kIdsTitle));
-}
-
-std::string CDlgSchedCollSettings::GetDescription() const {
-    return std::string(LoadResString(kIdsDescription));
-}
+CDlgSchedCollSettings::CDlgSchedCollSettings() : CDlgScheduleBase(kSchedCollPage) {}
 
 void CDlgSchedCollSettings::CreateControls(wxPanel& panel) {
     auto* all = new wxBoxSizer(wxVERTICAL);
@@ -41,54 +38,18 @@ void CDlgSchedCollSettings::CreateControls(wxPanel& panel) {
     scheduled_->Bind(wxEVT_RADIOBUTTON, choose);
 }
 
-void CDlgSchedCollSettings::ResetSettings() {
-    omDir& settings = SettingsDir();
-    settings.Reset();
-    const omDir app = AppSection(kKey, false);
-    const auto* stored = static_cast<const omSchedCollInfo*>(
-        app.FindNamedValue(kValueKey, &omSchedCollInfo::CreateInstance));
-    omRef<omValBaseData> value(stored ? stored->Clone() : new omSchedCollInfo());
-    if (value) settings.SetValue(kValueKey, value.Get());
-}
-
-void CDlgSchedCollSettings::ShowValue(const omDir& dir) {
-    const auto* stored = static_cast<const omSchedCollInfo*>(
-        dir.FindNamedValue(kValueKey, &omSchedCollInfo::CreateInstance));
-    const omSchedCollInfo defaults;
-    const omSchedCollInfo& value = stored ? *stored : defaults;
+void CDlgSchedCollSettings::ShowValue(const omScheduleInfo& value) {
     SetSchedule(value.Schedule());
-    const bool scheduled = value.IsScheduled();
+    const bool scheduled = static_cast<const omSchedCollInfo&>(value).IsScheduled();
     if (scheduled_) scheduled_->SetValue(scheduled);
     if (manual_) manual_->SetValue(!scheduled);
     EnableScheduleControls(scheduled);
 }
 
-void CDlgSchedCollSettings::OnInitPage() { ShowValue(SettingsDir()); }
-
-omSchedCollInfo* CDlgSchedCollSettings::ReadControls() const {
+omScheduleInfo* CDlgSchedCollSettings::ReadControls() const {
     auto* value = new omSchedCollInfo();
     omScheduleSettings& schedule = value->Schedule();
     GetSchedule(schedule);
     if (scheduled_ && scheduled_->GetValue()) schedule.flags |= kSchedCollScheduled;
     return value;
-}
-
-bool CDlgSchedCollSettings::Validate(bool ok) { return !ok || CheckSchedule(); }
-
-bool CDlgSchedCollSettings::ApplyChanges() {
-    if (!CheckSchedule()) return false;
-    omRef<omSchedCollInfo> value(ReadControls());
-    SettingsDir().SetValue(kValueKey, value.Get());
-    omRef<omValBaseData> copy(value->Clone());
-    omDir app = AppSection(kKey, true);
-    if (!app.IsNull() && copy) app.SetValue(kValueKey, copy.Get());
-    return true;
-}
-
-void CDlgSchedCollSettings::LoadFromDir(const omDir& dir, int) { ShowValue(dir); }
-
-void CDlgSchedCollSettings::SaveToDir(omDir& dir, int) {
-    if (!CheckSchedule()) return;
-    omRef<omSchedCollInfo> value(ReadControls());
-    dir.SetValue(kValueKey, value.Get());
 }

@@ -145,14 +145,63 @@ void CDlgScheduleBase::ShowMessage(uint32_t messageId) {
     }
 }
 
-omDir CDlgScheduleBase::AppSection(const std::string& key, bool create) {
+omDir CDlgScheduleBase::AppSection(bool create) const {
     omUiAppContext* context = GetUiAppContext();
     omDir* tree = context ? context->GetSettingsTree() : nullptr;
     if (!tree) return omDir();
-    if (create) return tree->GetOrCreateSubDir(key);
+    if (create) return tree->GetOrCreateSubDir(kind_.key);
     omDir section;
-    tree->FindSubDir(key, section);
+    tree->FindSubDir(kind_.key, section);
     return section;
+}
+
+std::string CDlgScheduleBase::GetTitle() const { return std::string(LoadResString(kind_.titleId)); }
+
+std::string CDlgScheduleBase::GetDescription() const {
+    return std::string(LoadResString(kind_.descriptionId));
+}
+
+const omScheduleInfo* CDlgScheduleBase::StoredValue(const omDir& dir) const {
+    return static_cast<const omScheduleInfo*>(dir.FindNamedValue(kind_.valueKey, kind_.type));
+}
+
+void CDlgScheduleBase::ResetSettings() {
+    omDir& settings = SettingsDir();
+    settings.Reset();
+    const omScheduleInfo* stored = StoredValue(AppSection(false));
+    omRef<omValBaseData> value(stored ? stored->Clone() : kind_.type());
+    if (value) settings.SetValue(kind_.valueKey, value.Get());
+}
+
+void CDlgScheduleBase::ShowStored(const omDir& dir) {
+    if (const omScheduleInfo* stored = StoredValue(dir)) {
+        ShowValue(*stored);
+        return;
+    }
+    omRef<omValBaseData> defaults(kind_.type());
+    ShowValue(static_cast<const omScheduleInfo&>(*defaults.Get()));
+}
+
+void CDlgScheduleBase::OnInitPage() { ShowStored(SettingsDir()); }
+
+void CDlgScheduleBase::LoadFromDir(const omDir& dir, int) { ShowStored(dir); }
+
+bool CDlgScheduleBase::Validate(bool ok) { return !ok || CheckPage(); }
+
+bool CDlgScheduleBase::ApplyChanges() {
+    if (!CheckPage()) return false;
+    omRef<omScheduleInfo> value(ReadControls());
+    SettingsDir().SetValue(kind_.valueKey, value.Get());
+    omRef<omValBaseData> copy(value->Clone());
+    omDir app = AppSection(true);
+    if (!app.IsNull() && copy) app.SetValue(kind_.valueKey, copy.Get());
+    return true;
+}
+
+void CDlgScheduleBase::SaveToDir(omDir& dir, int) {
+    if (!CheckPage()) return;
+    omRef<omScheduleInfo> value(ReadControls());
+    dir.SetValue(kind_.valueKey, value.Get());
 }
 
 bool CDlgScheduleBase::ReadNumber(wxTextCtrl* edit, int low, int high, int& out, const char* what) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/ui/gui/settings_page_wx.h"
+#include "foundation/values/val_base_data.h"
 #include "stats/reports/schedule_info.h"
 
 class wxCheckBox;
@@ -14,10 +15,28 @@ class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
 
-// The weekly schedule and output controls that the report and collection
-// pages share: the seven weekday boxes, the start and end hour, every N and
-// for M minutes, the file prefix and the output folder with its "..." button.
-// The pages check the schedule before they store it (CheckSchedule).
+// What tells one schedule page from the other: its dialog template, where it
+// keeps its value and the texts it shows.
+struct SchedulePageKind {
+    int templateId;
+    // The page's key, which also names the application's section that keeps
+    // a copy of the value for the next new document.
+    const char* key;
+    // The value's name in the page's settings directory and in that section.
+    const char* valueKey;
+    // The value's type; it also makes the value of a new page.
+    omTypeKey type;
+    uint32_t titleId;
+    uint32_t descriptionId;
+};
+
+// The report and collection pages: the weekly schedule and output controls
+// they share (the seven weekday boxes, the start and end hour, every N and
+// for M minutes, the file prefix and the output folder with its "..."
+// button), and how they keep their value. The page stores its value in its
+// settings directory and, on Apply, a copy in the application's section of
+// its key; a new page starts from that copy. What the page shows beyond the
+// schedule is the derived page's (ShowValue, ReadControls, CheckPage).
 class CDlgScheduleBase : public omSettingsWxPage {
   public:
     static constexpr int kSeparatorDaysId = 1103;
@@ -35,10 +54,24 @@ class CDlgScheduleBase : public omSettingsWxPage {
     static constexpr uint32_t kMsgEndNotAfterStart = 3011;
     static constexpr uint32_t kMsgNoWeekday = 3012;
 
-    using omSettingsWxPage::omSettingsWxPage;
+    explicit CDlgScheduleBase(const SchedulePageKind& kind)
+        : omSettingsWxPage(kind.templateId), kind_(kind) {}
 
+    std::string GetKey() const override { return kind_.key; }
+    std::string GetTitle() const override;
+    std::string GetDescription() const override;
+    int GetLargeBitmap() const override { return 231; }
+    int GetSmallBitmap() const override { return 232; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
+
+    // A new page: the copy kept for the next document, else the defaults.
+    void ResetSettings() override;
+    void OnInitPage() override;
+    bool Validate(bool ok) override;
+    bool ApplyChanges() override;
+    void LoadFromDir(const omDir& dir, int flags) override;
+    void SaveToDir(omDir& dir, int flags) override;
 
     // The controls' own validation (numbers in range, texts not too long),
     // then at least one weekday and a start hour before the end hour; false
@@ -68,13 +101,25 @@ class CDlgScheduleBase : public omSettingsWxPage {
   protected:
     // Builds the schedule's controls on `panel` into `sizer`.
     void CreateScheduleControls(wxPanel& panel, wxSizer& sizer);
-    // Shows a message of the string table through the settings dialog.
-    void ShowMessage(uint32_t messageId);
-    // The application's settings section of `key` (made when asked); a null
-    // handle without a settings tree.
-    static omDir AppSection(const std::string& key, bool create);
+    // Whether the controls may be stored; false (with the message shown)
+    // keeps the page open. The schedule's checks unless the page has more.
+    virtual bool CheckPage() { return CheckSchedule(); }
+    // A new value of the page's type from the controls (one reference for
+    // the caller).
+    virtual omScheduleInfo* ReadControls() const = 0;
+    // Value to controls: `value` is of the page's type.
+    virtual void ShowValue(const omScheduleInfo& value) = 0;
 
   private:
+    // Shows a message of the string table through the settings dialog.
+    void ShowMessage(uint32_t messageId);
+    // The application's settings section of the page's key (made when
+    // asked); a null handle without a settings tree.
+    omDir AppSection(bool create) const;
+    // The value of the page's type stored in `dir`; null when there is none.
+    const omScheduleInfo* StoredValue(const omDir& dir) const;
+    // Shows the value stored in `dir`, or the defaults.
+    void ShowStored(const omDir& dir);
     void OnBrowse();
     // A number edit's value when it is a whole number within the limits.
     bool ReadNumber(wxTextCtrl* edit, int low, int high, int& out, const char* what);
@@ -87,4 +132,5 @@ class CDlgScheduleBase : public omSettingsWxPage {
     wxTextCtrl* name_ = nullptr;
     wxTextCtrl* directory_ = nullptr;
     std::array<wxStaticText*, 6> labels_{};
+    const SchedulePageKind& kind_;
 };

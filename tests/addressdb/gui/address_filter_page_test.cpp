@@ -151,8 +151,15 @@ TEST_F(AddressPages, TypedAddressIntoTheDestinationListFiltersByItsBitOnOk) {
     EXPECT_GE(FindRaw(list, "192.168.7.1"), 0);
     EXPECT_EQ(list->GetColumnCount(), 3);
 
-    // Typed with a number above 255 and a missing octet.
+    // A number above 255 or a missing octet is no address: refused, with
+    // the text left for the user to mend.
     ip4_.GetAddressEdit()->SetValue("300.1.2");
+    EXPECT_EQ(ip4_.AddTypedAddress(), -1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "The text is not an address of this kind.");
+    EXPECT_EQ(ip4_.GetAddressEdit()->GetValue(), "300.1.2");
+
+    ip4_.GetAddressEdit()->SetValue(" 255.1.2.0 ");
     const int row = ip4_.AddTypedAddress();
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->GetItemText(row, 2), "255.1.2.0");
@@ -167,7 +174,7 @@ TEST_F(AddressPages, TypedAddressIntoTheDestinationListFiltersByItsBitOnOk) {
     ip4_.MoveToDest();
     EXPECT_EQ(ip4_.GetDestList()->GetItemCount(), 1);
     EXPECT_TRUE(ip4_.GetModeRadio(true, kAddrFilterIncl)->GetValue());
-    SaveScreenshot(dialog_, "ip4_address_filter_page");
+    SaveScreenshot(dialog_, "ip4_address_filter_page.png");
     Ok();
 
     CAddrInfo* typed = Ip4(255, 1, 2, 0);

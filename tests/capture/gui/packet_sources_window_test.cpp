@@ -13,7 +13,6 @@
 #include <wx/textctrl.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,17 +56,6 @@ CUGCell Cell(CGridCellStore& cells, int col, long row) {
 }
 
 int SinkBitsTaken() { return std::popcount(TestApp().registry.SinkBits()); }
-
-template <typename Done>
-bool PumpUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A sink whose fill level the test sets; no buffer behind it.
 class FillSink : public CPacketSink {
@@ -381,7 +369,7 @@ TEST_F(PacketSourcesWindow, UpdateSinkIsSubscribedWhileAnySourceReceives) {
     EXPECT_EQ(sources_->UpdateSink().view.load(), sources_);
     EXPECT_EQ(sources_->UpdateSink().sinkView.load(), sinks_);
     EXPECT_EQ(sources_->ChangedMask(), 3u);
-    ASSERT_TRUE(PumpUntil([&] { return ticks.ThreadId() != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ticks.ThreadId() != 0; }));
     // The ticks refresh the counters of the changed sources and the fill levels.
     CGridCellStore& cells = sources_->Cells();
     for (long row : {0L, 2L}) {
@@ -390,7 +378,7 @@ TEST_F(PacketSourcesWindow, UpdateSinkIsSubscribedWhileAnySourceReceives) {
         cells.WriteCell(1, row, cell);
     }
     sources_->MarkSourcesChanged(2);
-    ASSERT_TRUE(PumpUntil([&] { return CellText(cells, 1, 2) == "0"; }));
+    ASSERT_TRUE(WaitFor([&] { return CellText(cells, 1, 2) == "0"; }));
     EXPECT_EQ(CellText(cells, 1, 0), "0") << "marked by the start message";
     EXPECT_EQ(sources_->ChangedMask(), 0u);
 
@@ -402,7 +390,7 @@ TEST_F(PacketSourcesWindow, UpdateSinkIsSubscribedWhileAnySourceReceives) {
     // A stray stop does not go below zero.
     sources_->OnSourceMessage(kMsgSourceReceptionStopped, 2);
     EXPECT_EQ(sources_->ActiveSourceCount(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ticks.ThreadId() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ticks.ThreadId() == 0; }));
 }
 
 // A sink that only counts what it receives.
@@ -415,10 +403,10 @@ class CountingSink : public CPacketNotificationSink {
 TEST_F(PacketSourcesWindow, SourcesPostReceptionMessagesFromTheHubThread) {
     CountingSink sink;
     ASSERT_TRUE(Source(0).Subscribe(&sink));
-    ASSERT_TRUE(PumpUntil([&] { return sources_->ActiveSourceCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return sources_->ActiveSourceCount() == 1; }));
     EXPECT_TRUE(sources_->IsUpdateSinkSubscribed());
     ASSERT_TRUE(Source(0).Unsubscribe(&sink));
-    ASSERT_TRUE(PumpUntil([&] { return sources_->ActiveSourceCount() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return sources_->ActiveSourceCount() == 0; }));
     EXPECT_FALSE(sources_->IsUpdateSinkSubscribed());
 }
 

@@ -78,8 +78,10 @@ TEST_F(SelectPacketSourcesPage, NewDocumentListsTheAdaptersWithTheRememberedChoi
     EXPECT_TRUE(page_.IsBufferSizeEditable());
     EXPECT_TRUE(page_.GetBufferSizeEdit()->IsEnabled());
     EXPECT_EQ(page_.GetBufferSizeEdit()->GetValue(), "16");
+    // A replayed file has no MAC address to show.
+    ASSERT_TRUE(info->currentMacText.empty());
     const std::string expected = "1: " + info->adapterName + "\r\n    " + info->mediumName + "  " +
-                                 info->linkSpeedText + ";  MAC: " + Key(0) + "\r\n";
+                                 info->linkSpeedText + "\r\n";
     // The text control may keep line ends as "\n" only.
     auto plain = [](std::string text) {
         std::erase(text, '\r');

@@ -46,6 +46,10 @@ std::string Ip6(const std::string& payloadLength, const std::string& nextHeader)
 }
 
 const std::string kEcho = "0800 F7FF 0001 0001 61626364";  // ICMP echo, 4 data bytes
+// GRE carrying IPv4 with the routing bit: checksum and offset, one IPv4 source
+// route entry of two addresses (the second one next), the null entry.
+const std::string kGreSourceRoute =
+    "4000 0800 0000 0000 0800 04 08 C0000201 C0000202 0000 00 00 ";
 // Neighbor solicitation with a source link-layer address option of length 1.
 const std::string kNeighborSolicitation =
     "8700 0000 00000000 FE800000000000000000000000000002 0101 001122334455";
@@ -87,6 +91,10 @@ TEST_F(IpLibraries, ClassifiesNetworkAndTransportLayers) {
         {"IPv4 in GRE", kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
          1, "IPv4", "ICMP - Echo"},
         {"GRE cut short", kEthernetIp4 + Ip4("0017", "2F") + "000008", 1, "IPv4", "GRE"},
+        {"IPv4 in GRE after a source route", kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute +
+         Ip4("0020", "01") + kEcho, 1, "IPv4", "ICMP - Echo"},
+        {"GRE source route without its null entry", kEthernetIp4 + Ip4("0030", "2F") +
+         "4000 0800 0000 0000 0800 04 08 C0000201 C0000202", 1, "IP", ""},
         {"IP version 5", kEthernetIp4 + "5500 0014 0000 0000 4006 0000 C0A80001 C0A80002", 1,
          "IP v?", ""},
         {"IPv6 fragment", kEthernetIp6 + Ip6("0008", "2C") + "3A00 0000 00000001", 1, "IPv6",
@@ -355,8 +363,18 @@ TEST_F(IpLibraries, DumpsGre) {
         {"IPv4 inside", kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
          5, 1, {"Protocol Type", "0800  (IP - Internet Protocol)", "IPv4 - Internet Protocol v4",
                 "ICMP - Echo"}},
-        {"keep-alive without payload", kEthernetIp4 + Ip4("0018", "2F") + "0000 0800", 5, 0,
-         {"GRE - Generic Routing Encapsulation"}, {"IPv4 - Internet Protocol v4\n\tVer"}},
+        {"source route", kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute + Ip4("0020", "01") +
+         kEcho, 10, 1,
+         {"Routing present", "Source Route Entry", "Address Family", "0800  (IP - Internet Protocol)",
+          "SRE Offset", "4", "SRE Length", "8", "Route Addresses", "192.0.2.1", "192.0.2.2",
+          "Source Route End", "IPv4 - Internet Protocol v4", "ICMP - Echo"}},
+        {"source route cut short", kEthernetIp4 + Ip4("002C", "2F") +
+         "4000 0800 0000 0000 0800 04 08 C0000201 C000", 10, 0,
+         {"Source Route Entry", "ERROR - Unexpected end of packet"}, {"Source Route End"}},
+        {"keep-alive without payload", kEthernetIp4 + Ip4("0018", "2F") + "0000 0800", 5, 5,
+         {"GRE - Generic Routing Encapsulation"}, {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
+        {"keep-alive after a source route", kEthernetIp4 + Ip4("002C", "2F") + kGreSourceRoute, 5,
+         5, {"Source Route End"}, {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
     };
     for (const DumpCase& c : cases) ExpectDump(c);
 }

@@ -14,6 +14,7 @@
 #include "resources/command_ids.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_frame_menu.h"
+#include "tests/menu_command.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ struct ChosenFiles : IF_AddrDbFileUi {
     std::vector<uint32_t> messages;
 };
 
-void RunCommand(CMainFrame& frame, int command) {
-    wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
-    event.SetEventObject(&frame);
-    frame.ProcessWindowEvent(event);
-}
 
 // The File menu's two commands reach the application's address database.
 TEST(AddressDbCommands, FileMenuExportsAndImports) {
@@ -58,11 +54,11 @@ TEST(AddressDbCommands, FileMenuExportsAndImports) {
     ui.path = fs::temp_directory_path() / ("vexa_shell_addrdb_" + std::to_string(::getpid()) +
                                            ".omadb");
     frame->SetAddrDbFileUi(&ui);
-    RunCommand(*frame, appcmd::kCmdExportAddressDb);
+    SendCommand(frame, appcmd::kCmdExportAddressDb);
     EXPECT_TRUE(fs::exists(ui.path));
 
     info->SetUserName("Changed");
-    RunCommand(*frame, appcmd::kCmdImportAddressDb);
+    SendCommand(frame, appcmd::kCmdImportAddressDb);
     frame->SetAddrDbFileUi(nullptr);
     fs::remove(ui.path);
     EXPECT_TRUE(ui.messages.empty());

@@ -361,18 +361,6 @@ ReadBack ReadPacketList(const fs::path& path) {
     return {result.error, result.records};
 }
 
-// Waits until `done` holds, taking the test application's events the while;
-// false when `limit` passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        PumpEvents();
-        wxMilliSleep(50);
-    }
-    return true;
-}
-
 // Ends the programs a failed wait left running.
 void KillAll(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) {
@@ -413,13 +401,13 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     // Records reach the files while the runs go on.
     uint64_t seenEnded = 0;
     uint64_t seenKilled = 0;
-    const bool written = WaitUntil(
+    const bool written = WaitFor(
         [&] {
             seenEnded = RecordsIn(ended.home / "out", kSchedCollExtension);
             seenKilled = RecordsIn(killed.home / "out", kSchedCollExtension);
             return seenEnded > 0 && seenKilled > 0;
         },
-        std::chrono::seconds(120));
+        120000);
     if (!written) KillAll({term, kill9});
     ASSERT_TRUE(written) << "records are written through while the runs go on\n"
                          << ended.Errors() << killed.Errors();
@@ -457,7 +445,7 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
         }
         return count;
     };
-    const bool running = WaitUntil([&] { return temporaries() > 0; }, std::chrono::seconds(120));
+    const bool running = WaitFor([&] { return temporaries() > 0; }, 120000);
     if (!running) KillAll({report});
     ASSERT_TRUE(running) << reporter.Errors();
 
@@ -532,13 +520,13 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
     }
     for (Run& run : runs) run.pid = run.account->Start({});
     // Its instance socket exists once it takes the signals.
-    const bool started = WaitUntil(
+    const bool started = WaitFor(
         [&] {
             return std::all_of(runs.begin(), runs.end(), [](const Run& run) {
                 return fs::exists(run.account->home / "run" / "vexa" / "instance.sock");
             });
         },
-        std::chrono::seconds(120));
+        120000);
     if (!started) {
         for (const Run& run : runs) KillAll({run.pid});
     }

@@ -44,6 +44,7 @@
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/vexa_settings_manager.h"
 #include "tests/run_tool.h"
+#include "tests/menu_command.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
@@ -288,8 +289,7 @@ TEST(PacketListWindow, FileListMatchesTheToolAndASecondWindowClosesAlone) {
     SaveScreenshot(frame, "packet_list_file.png");
 
     // A second window over the same document: its own container and rows.
-    wxCommandEvent newWindow(wxEVT_MENU, cmd::WxIdFromCommand(plcmd::kNewWindow));
-    frame->GetEventHandler()->ProcessEvent(newWindow);
+    SendCommand(frame, plcmd::kNewWindow);
     PumpEvents();
     ASSERT_EQ(doc->GetViews().GetCount(), 2u);
     auto* secondView = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
@@ -331,8 +331,7 @@ TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
     });
 
     std::filesystem::resize_file(kpz, std::filesystem::file_size(kpz) / 2);
-    wxCommandEvent newWindow(wxEVT_MENU, cmd::WxIdFromCommand(plcmd::kNewWindow));
-    first->GetEventHandler()->ProcessEvent(newWindow);
+    SendCommand(first, plcmd::kNewWindow);
     PumpEvents();
     ASSERT_EQ(doc->GetViews().GetCount(), 2u);
     auto* view = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
@@ -390,7 +389,7 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     // The current row's time becomes the origin of every window's relative times.
     uint64_t stamp = 0;
     ASSERT_TRUE(view->DataSource().GetTimestamp(4, &stamp));
-    frame->ProcessCommand(cmd::WxIdFromCommand(plcmd::kSetTimeOrigin));
+    SendCommand(frame, plcmd::kSetTimeOrigin);
     EXPECT_EQ(list->TimeReference().Base(), static_cast<int64_t>(stamp));
     EXPECT_EQ(view->DataSource().TimeReference().Base(), static_cast<int64_t>(stamp));
 
@@ -478,11 +477,7 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
         told.push_back(text);
         return static_cast<int>(wxOK);
     });
-    auto command = [&](int id) {
-        wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(id));
-        frame->GetEventHandler()->ProcessEvent(event);
-    };
-    command(plcmd::kFind);
+    SendCommand(frame, plcmd::kFind);
     wxFindReplaceDialog* find = nullptr;
     // A document window is no top-level window: the dialog is the main window's.
     for (wxWindow* window : wxTopLevelWindows) {
@@ -502,7 +497,7 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("\"no such text in this packet\" not found"), std::string::npos)
         << told[0];
-    command(plcmd::kFindNext);
+    SendCommand(frame, plcmd::kFindNext);
     EXPECT_EQ(told.size(), 2u);
     find->Close(true);
     PumpEvents();
@@ -534,6 +529,12 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     dc.SetFont(grid->GetDefaultCellFont());
     for (int col : {1, 2}) {
         const int room = grid->GetColSize(col) - 6;  // 3 pixels in from either side
+        // At their default widths: a vendor name of 32 characters with its
+        // address part, and an IPv6 address in full.
+        for (const char* whole : {"Function ATI (Huizhou) Telecommu-010345",
+                                  "FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAC"}) {
+            EXPECT_LE(dc.GetTextExtent(whole).x, room) << col << ": " << whole;
+        }
         for (int row = 0; row < grid->GetNumberRows(); ++row) {
             CUGCell cell;
             view->DataSource().GetCell(col, row, &cell);
@@ -572,7 +573,7 @@ TEST(PacketListWindow, ViewFiltersOfTwoWindowsShowDifferentRows) {
     ASSERT_NE(first, nullptr);
     const long rows = first->ListView()->Grid()->GetNumberRows();
     ASSERT_GT(rows, 0);
-    first->ProcessCommand(cmd::WxIdFromCommand(plcmd::kNewWindow));
+    SendCommand(first, plcmd::kNewWindow);
     PumpEvents();
     auto* secondView = static_cast<CBasePacketListView*>(doc->GetViews().GetLast()->GetData());
     auto* second = dynamic_cast<CPacketListFrame*>(secondView->GetFrame());

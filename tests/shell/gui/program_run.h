@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,16 +61,12 @@ inline pid_t StartProgram(const std::vector<std::string>& params, const std::str
 // is then killed).
 inline int WaitForProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(600)) {
     if (pid <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        PumpEvents();
-        wxMilliSleep(10);
+    const auto ended = [&] { return waitpid(pid, &status, WNOHANG) != 0; };
+    if (!WaitFor(ended, static_cast<int>(std::chrono::milliseconds(limit).count()))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -6,7 +6,6 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <csignal>
@@ -214,10 +213,7 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     // The file is not there: the packet list that tries to open it says so.
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
     EXPECT_EQ(RunProgram({"-o", "missing.kpz"}, folder.string()), 0);
-    for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
-        PumpEvents();
-        wxMilliSleep(10);
-    }
+    WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
@@ -239,10 +235,7 @@ TEST(VexaApp, ALaterStartOpensEveryFileItNamesUnderItsAbsoluteName) {
     }
     const size_t before = app.HandledInstanceMessages();
     EXPECT_EQ(RunProgram(names, folder.string()), 0);
-    for (int i = 0; i < 500 && app.HandledInstanceMessages() == before; ++i) {
-        PumpEvents();
-        wxMilliSleep(10);
-    }
+    WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
     ASSERT_EQ(app.HandledInstanceMessages(), before + 1);
     PumpEvents();
 

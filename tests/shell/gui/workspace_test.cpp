@@ -40,6 +40,7 @@
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"
 #include "stats/stat_sink.h"
+#include "tests/menu_command.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
 namespace {
@@ -49,11 +50,9 @@ using namespace appcmd;
 
 int WxId(int command) { return cmd::WxIdFromCommand(command); }
 
-// Sends a menu command to the main window as its menu would.
+// Clicks a menu command of the main window.
 void RunCommand(CMainFrame& frame, int command) {
-    wxCommandEvent event(wxEVT_MENU, WxId(command));
-    event.SetEventObject(&frame);
-    frame.ProcessWindowEvent(event);
+    SendCommand(&frame, command);
     PumpEvents();
 }
 

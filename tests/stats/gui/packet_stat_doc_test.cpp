@@ -8,6 +8,7 @@
 #include <wx/docmdi.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/notification_hub.h"
 #include "capture/replay_road.h"
+#include "decode/decode_data_elem.h"
 #include "foundation/ui/column_widths.h"
 #include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
@@ -33,6 +35,7 @@
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
+#include "tests/menu_command.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/gui/stats_test_app.h"
 #include "tests/stats/stat_test_support.h"
@@ -109,6 +112,39 @@ class StatWindow : public testing::Test {
             packets_.push_back(std::move(frame));
         }
         Tick();
+    }
+
+    // Counts one frame between each pair of L3 addresses of the given names.
+    void CountNamedPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+        for (const auto& [a, b] : pairs) {
+            CAddrInfo* first = addresses_.New();
+            CAddrInfo* second = addresses_.New();
+            first->SetUserName(a);
+            second->SetUserName(b);
+            auto frame = std::make_unique<Frame>();
+            frame->L2(addresses_.New(), addresses_.New()).L3(first, second);
+            std::lock_guard hub(CNotificationHub::Lock());
+            sink_.OnPacket(frame->packet());
+            packets_.push_back(std::move(frame));
+        }
+        Tick();
+        PumpEvents();
+    }
+
+    // The row labels as the side heading shows them.
+    std::vector<std::string> ShownLabels() {
+        CStatGrid& grid = *View().Grid();
+        wxClientDC dc(grid.GetGridRowLabelWindow());
+        dc.SetFont(grid.GetLabelFont());
+        std::vector<std::string> shown;
+        for (int row = 0; row < grid.GetNumberRows(); ++row) {
+            // The label's margins and border, as it is drawn.
+            shown.push_back(CUGCellType::FittedText(dc, grid.GetRowLabelValue(row),
+                                                    grid.GetRowLabelSize() - 8,
+                                                    kUgTextEllipsisMiddle)
+                                .utf8_string());
+        }
+        return shown;
     }
 
     void Tick() {
@@ -277,8 +313,7 @@ TEST_F(StatWindow, EmptyBufferAsksOnlyWithEntriesAndResetsOnYes) {
     EXPECT_EQ(Source()->GetNumRows(), 4);
 
     answer = wxYES;
-    wxCommandEvent command(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kEmptyBuffer));
-    doc_->ProcessEvent(command);
+    SendCommand(frames_[0], doccmd::kEmptyBuffer);
     EXPECT_EQ(asked.size(), 2u);
     ASSERT_NE(doc_->Collector(), nullptr);
     EXPECT_NE(doc_->Collector(), collector);
@@ -390,6 +425,100 @@ TEST_F(StatWindow, AddressesFitTheirColumnsAndPairsTheSideHeading) {
     int width = 70;
     grid.OnColSized(0, &width);
     Apply("L3betwL3Stat", {{0, 71}, {1, kTotalPackets}});
+    EXPECT_EQ(View().Grid()->GetColWidth(0), 70);
+}
+
+// The side heading widens to the widest row label, up to a share of the
+// window: pairs that differ only in their last address read differently; a
+// label longer than that share is shortened in its vendor names, never in
+// the address parts that tell the rows apart; the user may drag the heading
+// wider, and it stays so.
+TEST_F(StatWindow, PairLabelsWidenTheSideHeadingAndNeverReadTheSame) {
+    TestApp().mainFrame->SetSize(1280, 800);
+    Open("L3betwL3Stat", {{0, kTotalPackets}});
+    CStatGrid& grid = *View().Grid();
+    const std::vector<std::pair<std::string, std::string>> near = {
+        {"131.151.32.21", "131.151.1.59"},
+        {"131.151.32.21", "131.151.1.70"},
+        {"131.151.32.21", "131.151.1.60"},
+        {"FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAC", "FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAD"},
+    };
+    CountNamedPairs(near);
+    ASSERT_EQ(grid.GetNumberRows(), 4);
+    std::vector<std::string> shown = ShownLabels();
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(shown[static_cast<size_t>(row)], grid.GetRowLabelValue(row).utf8_string())
+            << "shown whole";
+    }
+
+    const std::string vendor = "Function ATI (Huizhou) Telecommunication";
+    CountNamedPairs({{vendor + "-010345", vendor + "-010346"},
+                     {vendor + "-010345", vendor + "-010347"},
+                     {vendor + " MC-010345", vendor + "-010346"}});
+    ASSERT_EQ(grid.GetNumberRows(), 7);
+    const int share = grid.GetClientSize().x * 2 / 3;
+    EXPECT_LE(grid.GetRowLabelSize(), std::max(share, CStatGrid::kSideHeadingWidth));
+    shown = ShownLabels();
+    std::vector<std::string> sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << ::testing::PrintToString(shown);
+    for (const std::string& label : shown) {
+        if (label.find("0103") == std::string::npos) continue;
+        EXPECT_NE(label.find("-010345 <-> "), std::string::npos) << label;
+    }
+
+    // A drag on the heading's edge widens it; new rows leave it so.
+    wxWindow* labels = grid.GetGridRowLabelWindow();
+    const auto mouse = [labels](wxEventType type, int x, bool down) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = 4;
+        event.m_leftDown = down;
+        event.SetEventObject(labels);
+        labels->GetEventHandler()->ProcessEvent(event);
+    };
+    const int before = grid.GetRowLabelSize();
+    mouse(wxEVT_LEFT_DOWN, before - 1, true);
+    mouse(wxEVT_MOTION, before + 200, true);
+    mouse(wxEVT_LEFT_UP, before + 200, false);
+    EXPECT_EQ(grid.GetRowLabelSize(), before + 200);
+    CountNamedPairs({{"10.0.0.1", "10.0.0.2"}});
+    EXPECT_EQ(grid.GetRowLabelSize(), before + 200);
+    SaveScreenshot(frames_[0], "statistics_pairs.png");
+}
+
+// A protocol column widens to the names it shows, unless the user sized it.
+TEST_F(StatWindow, ProtocolColumnFitsItsNames) {
+    omDir& tree = *TestApp().GetSettingsTree();
+    tree.RemoveSubDir(kColumnWidthDirName);
+    const std::vector<std::pair<int, int>> columns = {{0, 51}, {1, kTotalPackets}};  // 51: Protocol
+    Open("L3DetlProtStat", columns);
+    CStatGrid& grid = *View().Grid();
+    EXPECT_EQ(grid.GetColWidth(0), 90);
+    omDecodeDataElem protocol{"Kerberos - Authentication Server Request",
+                              "Kerberos - Authentication Server Request"};
+    Frame frame;
+    frame.info().network = &protocol;
+    {
+        std::lock_guard hub(CNotificationHub::Lock());
+        sink_.OnPacket(frame.packet());
+    }
+    Tick();
+    PumpEvents();
+    ASSERT_EQ(grid.GetNumberRows(), 1);
+    wxClientDC dc(grid.GetGridWindow());
+    dc.SetFont(grid.GetDefaultCellFont());
+    const int nameWidth = dc.GetTextExtent(protocol.description).x;
+    EXPECT_GT(grid.GetColWidth(0), nameWidth);
+
+    int width = 70;
+    grid.OnColSized(0, &width);
+    grid.SetColWidth(0, width);
+    Tick();
+    PumpEvents();
+    EXPECT_EQ(grid.GetColWidth(0), 70) << "the user's width stays";
+    Apply("L3DetlProtStat", columns);
     EXPECT_EQ(View().Grid()->GetColWidth(0), 70);
 }
 

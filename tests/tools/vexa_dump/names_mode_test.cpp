@@ -70,6 +70,9 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
     // A name with a line break, a tab and a backslash.
     manager.FindIp4AddrInfo(0x0200000A)->SetSystemName("evil\nname\twith\\");
     manager.FindIp4AddrInfo(0x0300000A)->SetSystemName("host.example");
+    // C1 controls (an operating-system command, a command sequence) and DEL;
+    // "\xC2\xA0" (no-break space) is text.
+    manager.FindIp4AddrInfo(0x0400000A)->SetSystemName("o\xC2\x9D" "0;t\x07\xC2\x9B" "2J\x7F\xC2\xA0");
     const std::array<uint8_t, 16> ip6 = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     manager.FindIp6AddrInfo(ip6)->SetSystemName("six.example");
     manager.FindMacAddrInfo(std::array<uint8_t, 6>{0, 0xAA, 0, 0, 0, 1})->SetUserName("laptop");
@@ -86,6 +89,7 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
               "MAC\t00AA00000001\t00AA00000001\tlaptop\n"
               "IPv4\t10.0.0.2\tevil\\x0Aname\\x09with\\\\\tevil\\x0Aname\\x09with\\\\\n"
               "IPv4\t10.0.0.3\thost.example\thost.example\n"
+              "IPv4\t10.0.0.4\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\n"
               "IPv6\tFE80::1\tsix.example\tsix.example\n");
 }
 

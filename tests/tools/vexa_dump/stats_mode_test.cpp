@@ -96,9 +96,8 @@ void Append(std::string& out, std::initializer_list<uint8_t> bytes) {
 }
 
 // One Ethernet frame with a DNS answer that names its receiver, 10.0.0.2,
-// with a label holding an escape sequence, a tab and a line end.
-std::string WriteHostileDnsAnswer() {
-    const std::string label = "x\x1B[2J\tevil\nname";
+// with this label.
+std::string WriteDnsAnswer(const std::string& label, const std::string& fileName) {
     std::string dns;
     Append(dns, {0x12, 0x34, 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0});
     dns += static_cast<char>(label.size());
@@ -120,28 +119,59 @@ std::string WriteHostileDnsAnswer() {
     const auto length = static_cast<uint32_t>(frame.size());
     for (uint32_t v : {1700000000u, 0u, length, length}) append32(v);
     file += frame;
-    const std::string path =
-        (std::filesystem::path(testing::TempDir()) / "stats_hostile_dns.pcap").string();
+    const std::string path = (std::filesystem::path(testing::TempDir()) / fileName).string();
     std::ofstream(path, std::ios::binary) << file;
     return path;
 }
 
+// The raw bytes hold no control character but tab and line end: none of C0,
+// DEL or C1 (UTF-8 C2 80 to C2 9F).
+void ExpectNoControls(const std::string& out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        EXPECT_TRUE((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n')
+            << "control character " << int(c) << " at " << i << " in\n" << out;
+        if (c == 0xC2 && i + 1 < out.size()) {
+            const auto next = static_cast<unsigned char>(out[i + 1]);
+            EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "C1 control at " << i << " in\n" << out;
+        }
+    }
+}
+
 // A row label is a name the traffic taught: it is written escaped, so it
-// neither splits its row nor reaches the terminal as a control sequence.
+// neither splits its row nor reaches the terminal as a control sequence, in
+// every statistics type that shows names.
 TEST(StatsRun, RowLabelsAreEscaped) {
-    const ToolRun run = RunTool({"--stats", "L3AddrStat", WriteHostileDnsAnswer()});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (char c : run.out) {
-        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
-            << "control character " << int(c) << " in\n" << run.out;
+    struct Case {
+        const char* label;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"x\x1B[2J\tevil\nname", "x\\x1B[2J\\x09evil\\x0Aname"},
+        // Names are read as Windows-1252, where the bytes 0x81, 0x8D, 0x8F,
+        // 0x90 and 0x9D stand for the C1 controls of those numbers: here an
+        // operating-system command.
+        {"o\x9D" "0;t\x07\x8F", "o\\x9D0;t\\x07\\x8F"},
+    };
+    for (const Case& c : cases) {
+        const std::string capture = WriteDnsAnswer(c.label, "stats_hostile_dns.pcap");
+        for (const char* module : {"L3AddrStat", "L3betwL3Stat", "L3toL3Stat"}) {
+            SCOPED_TRACE(std::string(module) + " " + c.escaped);
+            const ToolRun run = RunTool({"--stats", module, capture});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            ExpectNoControls(run.out);
+            std::stringstream out(run.out);
+            std::string line;
+            ASSERT_TRUE(std::getline(out, line));
+            const size_t columns = Fields(line).size();
+            bool named = false;
+            while (std::getline(out, line)) {
+                EXPECT_EQ(Fields(line).size(), columns) << line;
+                if (line.find(c.escaped) != std::string::npos) named = true;
+            }
+            EXPECT_TRUE(named) << run.out;
+        }
     }
-    std::stringstream out(run.out);
-    bool named = false;
-    for (std::string line; std::getline(out, line);) {
-        EXPECT_EQ(Fields(line).size(), 7u) << line;
-        if (line.starts_with("x\\x1B[2J\\x09evil\\x0Aname")) named = true;
-    }
-    EXPECT_TRUE(named) << run.out;
 }
 
 TEST(StatsRun, AnUnknownModuleIsAUsageError) {

@@ -531,6 +531,55 @@ TEST(VexaDumpOptions, ModesAndTheirSettings) {
     }
 }
 
+// The edges of the command line: what is an option, what is a file, and
+// which error comes first.
+TEST(VexaDumpOptions, OptionsFilesAndTheFirstError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;  // null: accepted
+        std::vector<std::string> files = {};
+    } cases[] = {
+        {{"-", "--classify", "a.pcap"}, "unknown option -"},
+        {{"-abc", "--classify", "a.pcap"}, "unknown option -abc"},
+        {{"--classify", "--help=x", "a.pcap"}, "unknown option --help=x"},
+        {{"--classify", "--rtf=1", "a.pcap"}, "unknown option --rtf=1"},
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+        {{"--help", "--bogus"}, "unknown option --bogus"},
+        {{"--save", "a.kpz", "--save"}, "choose one mode"},
+        {{"--stats", "A", "--stats"}, "choose one mode"},
+        {{"--save", "o.kpz", "--note"}, "--note needs one text"},
+        {{"--bench", "--sink", "a.pcap"}, "--sink needs ring, ring=BYTES (4096 or more) or file"},
+        {{"--save", "", "a.pcap"}, "--save needs an output file"},
+        {{"--stats", "", "a.pcap"}, "--stats needs a statistics module"},
+        // Files keep their order wherever they stand; an empty one is a file.
+        {{"b.pcap", "--classify", "", "a.pcap"}, nullptr, {"b.pcap", "", "a.pcap"}},
+        // A level is only given with "=": the next word is a file.
+        {{"--dump", "3"}, nullptr, {"3"}},
+        // A value may look like an option.
+        {{"--save", "o.kpz", "--note", "--classify", "-"}, "unknown option -"},
+        {{"--save", "o.kpz", "--note", "-x", "--", "-"}, nullptr, {"-"}},
+        {{"a.pcap", "--classify", "--", "-", "--"}, nullptr, {"a.pcap", "-", "--"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        DumpOptions options;
+        std::string error;
+        const bool ok = Parse(c.args, options, &error);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, c.error);
+        } else {
+            ASSERT_TRUE(ok) << error;
+            EXPECT_EQ(options.files, c.files);
+        }
+    }
+    DumpOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--save", "o.kpz", "--note", "--classify", "a"}, options, &error)) << error;
+    EXPECT_EQ(options.note, "--classify");
+    EXPECT_EQ(options.mode, DumpMode::kSave);
+}
+
 // The program itself: a refused command line and --help.
 TEST(VexaDump, RefusesAWrongCommandLineWithTheUsageAndHelpsOnRequest) {
     const ToolRun refused = RunTool({"--bench", "--repeat", "0", "x.pcap"});

@@ -257,10 +257,46 @@ TEST(CellTypes, FittedTextKeepsBothEndsOfAPair) {
                 shownWithProtocol.EndsWith("44 - OSPFIGP") &&
                 shownWithProtocol.Contains("01 <-> 10"))
         << shownWithProtocol;
-    const wxString single = "Samsung Electronics Co.,Ltd-CC1800";
-    const wxString shown = CUGCellType::FittedText(dc, single, dc.GetTextExtent(single).x / 2,
-                                                   kUgTextEllipsisMiddle);
-    EXPECT_TRUE(shown.StartsWith("Sam") && shown.EndsWith("1800")) << shown;
+    // The whole protocol after a pair stays, however many parts it has.
+    const wxString detailed = "131.151.32.21 <-> 131.151.1.59 - UDP - Other Ports";
+    const wxString shownDetailed = CUGCellType::FittedText(
+        dc, detailed, dc.GetTextExtent(detailed).x * 3 / 4, kUgTextEllipsisMiddle);
+    EXPECT_TRUE(shownDetailed.EndsWith(".59 - UDP - Other Ports")) << shownDetailed;
+}
+
+// A MAC address's system name too long for its cell loses the end of its
+// vendor, never its address part; other single texts lose their middle.
+TEST(CellTypes, FittedTextKeepsTheAddressPartOfAVendorName) {
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const struct {
+        const char* text;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"Function ATI (Huizhou) Telecommunication-010345", "Func", "...-010345"},
+        {"Function ATI (Huizhou) Telecommunication MC-010345", "Func", "... MC-010345"},
+        {"IPv6 Neighbor Discovery Multicast-0000FB01", "IPv6", "...-0000FB01"},
+        {"FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAC", "FDFD", "FEAC"},
+        {"Samsung Electronics Co.,Ltd-CC18", "Sam", "CC18"},  // no address part
+    };
+    for (const auto& c : cases) {
+        const wxString text = c.text;
+        const int width = dc.GetTextExtent(text).x * 2 / 3;
+        const wxString shown = CUGCellType::FittedText(dc, text, width, kUgTextEllipsisMiddle);
+        EXPECT_LE(dc.GetTextExtent(shown).x, width) << shown;
+        EXPECT_TRUE(shown.StartsWith(c.start) && shown.EndsWith(c.end) && shown != text)
+            << c.text << " shown as " << shown;
+    }
+    // Two names of one vendor stay apart in a pair too narrow for both.
+    const wxString vendor = "Function ATI (Huizhou) Telecommunication";
+    const wxString a = vendor + "-010345 <-> " + vendor + "-010346";
+    const wxString b = vendor + "-010345 <-> " + vendor + "-010347";
+    const int width = dc.GetTextExtent(a).x / 2;
+    EXPECT_NE(CUGCellType::FittedText(dc, a, width, kUgTextEllipsisMiddle),
+              CUGCellType::FittedText(dc, b, width, kUgTextEllipsisMiddle));
+    EXPECT_TRUE(CUGCellType::FittedText(dc, a, width, kUgTextEllipsisMiddle).EndsWith("-010346"));
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 #include "capture/gui/packet_sink_doc_template.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
-#include "stats/reports/gui/report_view.h"
-#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_view.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 

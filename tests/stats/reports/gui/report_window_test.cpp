@@ -12,7 +12,7 @@
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/report_doc.h"
-#include "stats/reports/gui/report_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/report_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
@@ -116,6 +116,11 @@ TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) 
     EXPECT_NE(html.find("<td class=\"charttitle\">Sent Packets</td>"), std::string::npos)
         << "the column's bar table";
     EXPECT_TRUE(fs::exists(root_ / "vexa.css"));
+}
+
+TEST_F(ReportWindow, OpensAsAReportGeneratorsWindow) {
+    Open(nullptr, root_.string());
+    ExpectWindowOfKind("Report Status", 264, 0x60003, "Report", "");
 }
 
 // A run that cannot start names the folder and the system's reason in a line

@@ -22,9 +22,10 @@
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
 #include "stats/reports/gui/sched_coll_doc.h"
-#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
+#include "tests/menu_command.h"
 #include "tests/stats/reports/gui/schedule_window_test.h"
 #include "tests/stats/reports/gui/settings_page_test.h"
 
@@ -72,9 +73,9 @@ class SchedCollWindow : public ScheduleWindowTest<CSchedCollDoc, CSchedCollSink,
         OpenDocument(settings, doc);
     }
 
+    // Clicks a menu command of the collector's window.
     void Command(int command) {
-        wxCommandEvent event(wxEVT_MENU, cmd::WxIdFromCommand(command));
-        doc_->ProcessEvent(event);
+        SendCommand(dynamic_cast<wxFrame*>(doc_->GetFirstView()->GetFrame()), command);
         PumpEvents();
     }
 
@@ -259,6 +260,11 @@ TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_GE(RecordsOf(path), replay_->FrameCount());
     EXPECT_EQ(Messages().GetNumRows(), 0);
+}
+
+TEST_F(SchedCollWindow, OpensAsAScheduledCollectorsWindow) {
+    Open(false);
+    ExpectWindowOfKind("Collection Status", 284, 0x60008, "Packet Collector", "kpz");
 }
 
 TEST_F(SchedCollWindow, ScheduledCollectorShowsItsNextRun) {

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "stats/reports/gui/sched_coll_doc.h"
-#include "stats/reports/gui/sched_coll_view.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/sched_coll_sink.h"
 #include "tests/stats/reports/gui/schedule_window_test.h"
 

@@ -15,6 +15,7 @@
 #include "capture/capture_manager.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_sink.h"
+#include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/values/dir_handle.h"
 #include "platform/capture/replay_file.h"
@@ -125,6 +126,24 @@ class ScheduleWindowTest : public testing::Test {
         const std::filesystem::path folder = DefaultScheduleOutputFolder();
         std::filesystem::create_directories(folder);
         return folder;
+    }
+
+    // What the document's window shows of its kind: the status heading, the
+    // icon, the help topic and a title after the template's document name;
+    // the template gives the runs' files their extension.
+    void ExpectWindowOfKind(const char* heading, int icon, uint32_t helpContext, const char* name,
+                            const char* extension) {
+        std::string text;
+        MessageView().GetColumnHeading(0, text);
+        EXPECT_EQ(text, heading);
+        MessageView().GetColumnHeading(1, text);
+        EXPECT_EQ(text, "Time");
+        EXPECT_EQ(MessageView().GetIconId(), icon);
+        auto* frame = dynamic_cast<omMaxMDIChildWnd*>(doc_->GetFirstView()->GetFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetHelpContext(), helpContext);
+        EXPECT_TRUE(frame->GetTitle().StartsWith(name)) << frame->GetTitle();
+        EXPECT_EQ(doc_->GetDocumentTemplate()->GetDefaultExtension(), extension);
     }
 
     CMessageView& MessageView() { return *dynamic_cast<CMessageView*>(doc_->GetFirstView()); }

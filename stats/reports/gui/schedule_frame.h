@@ -4,22 +4,23 @@
 
 class omWindowView;
 
-// The MDI child frame of a scheduled collector: its message view over the
-// whole client area.
-class CSchedCollFrame : public omMaxMDIChildWnd {
+// The MDI child frame of a schedule document (a report generator or a
+// scheduled collector): its message view over the whole client area.
+class CScheduleFrame : public omMaxMDIChildWnd {
   public:
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 300;
-    static constexpr uint32_t kHelpId = 8;
 
-    CSchedCollFrame() = default;
+    explicit CScheduleFrame(uint32_t helpId) : helpId_(helpId) {}
 
     // Makes the frame and shows `view` (made by the template) in it; false
     // when either fails (the caller then destroys the frame).
     bool Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title,
                 omWindowView* view);
-    uint32_t GetHelpId() const override { return kHelpId; }
+    uint32_t GetHelpId() const override { return helpId_; }
 
   private:
-    wxDECLARE_DYNAMIC_CLASS(CSchedCollFrame);
+    uint32_t helpId_;
+
+    wxDECLARE_CLASS(CScheduleFrame);
 };

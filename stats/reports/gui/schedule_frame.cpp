@@ -1,12 +1,12 @@
-#include "stats/reports/gui/report_frame.h"
+#include "stats/reports/gui/schedule_frame.h"
 
 #include "capture/gui/capture_doc_menu.h"
 #include "foundation/ui/gui/window_view.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CReportFrame, wxDocMDIChildFrame);
+wxIMPLEMENT_CLASS(CScheduleFrame, wxDocMDIChildFrame);
 
-bool CReportFrame::Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title,
-                          omWindowView* view) {
+bool CScheduleFrame::Create(wxDocument* document, wxMDIParentFrame* parent, const wxString& title,
+                            omWindowView* view) {
     if (!view || !wxDocMDIChildFrame::Create(document, view, parent, wxID_ANY, title,
                                              wxDefaultPosition, wxSize(kWidth, kHeight))) {
         return false;
