@@ -479,8 +479,7 @@ TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
         return found;
     };
     const pid_t killed = reporter.Start({"-o", "-r", settings.string()});
-    const bool running =
-        WaitUntil([&] { return temporaries().size() >= 2; }, std::chrono::seconds(120));
+    const bool running = WaitFor([&] { return temporaries().size() >= 2; }, 120000);
     if (!running) KillAll({killed});
     ASSERT_TRUE(running) << reporter.Errors();
     ASSERT_EQ(kill(killed, SIGKILL), 0);
@@ -491,9 +490,12 @@ TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
     EXPECT_GE(left.size(), 2u);
 
     const pid_t next = reporter.Start({"-o", "-r", settings.string()});
-    const bool cleaned = WaitUntil(
-        [&] { return std::none_of(left.begin(), left.end(), [](const fs::path& p) { return fs::exists(p); }); },
-        std::chrono::seconds(120));
+    const bool cleaned = WaitFor(
+        [&] {
+            return std::none_of(left.begin(), left.end(),
+                                [](const fs::path& p) { return fs::exists(p); });
+        },
+        120000);
     KillAll({next});
     EXPECT_TRUE(cleaned) << reporter.Errors();
 }
