@@ -162,6 +162,24 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeIsToldAndAStartLaterUsesIt
     Command(doccmd::kStopCollect);
 }
 
+// A collection whose folder is removed while it runs is told as lost when it
+// stops, with the system's reason.
+TEST_F(SchedCollWindow, AFolderRemovedDuringTheRunIsToldWhenItStops) {
+    TestApp().captureProblems.clear();
+    Open(false);
+    Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    const std::string path = doc_->Runs().front()->FilePath();
+    fs::remove_all(root_);
+    TestApp().captureProblems.clear();  // a replay that has ended
+    Command(doccmd::kStopCollect);
+    const std::string why =
+        "\"" + path + "\": " + CSchedCollDoc::kCloseFailedText + ": No such file or directory";
+    ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    EXPECT_FALSE(fs::exists(root_)) << "not made again";
+}
+
 // A collection started by hand on a source that has played its file to the
 // end says so, in a line and a message box, as the other documents do.
 TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
