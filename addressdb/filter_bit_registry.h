@@ -18,7 +18,8 @@ inline constexpr uint32_t kMsgNoFreeFilterBit = 3004;
 // Hands out the 31 filter bits of the process and takes them back, and keeps
 // one address-filter mask per address filter page key.
 //
-// Threads: every change happens on the UI thread. Packet sources read the
+// Threads: every change happens on the UI thread (documents start and stop
+// collecting there, scheduled runs included). Packet sources read the
 // sink and active bits at every packet through pointers they keep, so those
 // words are atomic and never move; the page-key map is used by the UI thread
 // only (decoders fetch their mask pointers once, before capture starts).

@@ -24,24 +24,38 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         bool privateFile) {
+// Makes the folder and a temporary file beside `path` that holds `content`
+// on disk with the permissions `path` is to have.
+bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
+                    std::string_view content, bool privateFile) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return false;
-
-    TemporaryFile temp;
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
     if (!temp.Create(path)) return false;
     // The temporary file is 0600.
     const mode_t mode = ReplacementMode(path, privateFile);
     const int fd = temp.Fd();
-    // On failure the temporary file goes with `temp`.
-    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&
-           temp.RenameOver(path);
+    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+// On failure the temporary file goes with `temp`.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         bool privateFile) {
+    TemporaryFile temp;
+    return WriteTemporary(temp, path, content, privateFile) && temp.RenameOver(path);
+}
+
+bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,
+                            bool privateFile) {
+    TemporaryFile temp;
+    return WriteTemporary(temp, path, content, privateFile) && temp.LinkAsNew(path);
 }
 
 }  // namespace platform

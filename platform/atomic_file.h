@@ -14,4 +14,10 @@ namespace platform {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile = false);
 
+// As WriteFileAtomically, for a file that must not exist yet: the whole
+// content takes the name only while no file has it, so an existing file is
+// never replaced. False with errno set (EEXIST: the name is taken).
+bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,
+                            bool privateFile = false);
+
 }  // namespace platform

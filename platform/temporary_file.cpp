@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -41,6 +42,17 @@ unsigned CurrentUmask() {
     return mask;
 }
 
+// A new or renamed name reaches the disk with its folder; best effort.
+void SyncFolderOf(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) {
@@ -73,14 +85,19 @@ bool TemporaryFile::RenameOver(const std::filesystem::path& target) {
     if (fd_ < 0 || std::rename(path_.c_str(), target.c_str()) != 0) return false;
     path_.clear();
     Close();
-    // The rename itself reaches the disk with the folder; best effort.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    SyncFolderOf(target);
+    return true;
+}
+
+bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
     }
+    // link(2) fails with EEXIST rather than replace; the same name is never
+    // half made.
+    if (::link(path_.c_str(), target.c_str()) != 0) return false;
+    SyncFolderOf(target);
     return true;
 }
 

@@ -24,6 +24,11 @@ class TemporaryFile {
     // Renames the file over `target` and puts the rename on disk; the file is
     // no longer temporary.
     bool RenameOver(const std::filesystem::path& target);
+    // Gives the file the name `target` as well, only while no file has that
+    // name (never replacing one, in one step), and puts it on disk; the
+    // temporary name stays until Remove. False with errno set (EEXIST: the
+    // name is taken).
+    bool LinkAsNew(const std::filesystem::path& target);
     // Deletes the file (when still there) and gives up its lock.
     void Remove();
 

@@ -75,7 +75,11 @@ class CBaseDocViewUpdateNotificationSink : public CSingleTickNotificationSink {
 // of every capture document (packet lists, statistics, load over time, web
 // logs and schedules).
 //
-// Everything but the tick runs on the UI thread.
+// Threads: everything but the tick runs on the UI thread. Collection starts
+// and stops only there (scheduled runs hand their start and end to it), so
+// the collecting state has that one owner; the tick thread reaches the
+// document only through its tick sink, which is cleared before a stop
+// unsubscribes it.
 template <typename TBase>
 class vexaBaseDoc : public TBase, public IF_CaptureDocument {
   public:

@@ -45,7 +45,10 @@ std::string GetModuleDirectory() {
 }
 
 bool CreateDirectoryPath(std::string_view path) {
-    if (path.empty()) return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     const std::string folder = StripTrailingSlash(path);
     if (IsFolder(folder)) return true;
     const std::string parent = GetDirectoryPart(folder);
@@ -53,5 +56,8 @@ bool CreateDirectoryPath(std::string_view path) {
     // parent that already exists.
     if (!parent.empty() && parent != folder && !CreateDirectoryPath(parent)) return false;
     if (::mkdir(folder.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && IsFolder(folder);  // made meanwhile by someone else
+    if (errno != EEXIST) return false;
+    if (IsFolder(folder)) return true;  // made meanwhile by someone else
+    errno = ENOTDIR;  // a file stands where the folder should be
+    return false;
 }

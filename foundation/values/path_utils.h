@@ -21,5 +21,6 @@ std::string StripTrailingSlash(std::string_view path);
 std::string GetModuleDirectory();
 
 // Creates the folder and any missing parents; an existing folder counts as
-// success. False for an empty path or when something in the way is not a folder.
+// success. False, with errno telling why (ENOTDIR for a file in the way), for an
+// empty path or when a folder cannot be made.
 bool CreateDirectoryPath(std::string_view path);

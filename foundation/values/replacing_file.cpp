@@ -6,24 +6,42 @@
 
 bool ReplacingFile::Open(const std::filesystem::path& target) {
     Abandon();
-    if (!temp_.Create(target)) return false;
+    if (!temp_.Create(target)) {
+        lastErrno_ = errno;
+        return false;
+    }
     target_ = target;
     if (!stream_.Open(temp_.Path(), FileByteStream::Mode::Update)) {
+        lastErrno_ = stream_.LastErrno();
         Abandon();
         return false;
     }
     return true;
 }
 
-bool ReplacingFile::Commit() {
-    if (temp_.Path().empty()) return false;
+bool ReplacingFile::Seal() {
+    if (sealed_) return true;
+    if (temp_.Path().empty()) {
+        lastErrno_ = EBADF;
+        return false;
+    }
     // The temporary file is 0600.
     const mode_t mode = platform::ReplacementMode(target_);
     bool ok = stream_.Sync();
     ok = stream_.Close() && ok;
     if (!ok) {
         lastErrno_ = stream_.LastErrno();
-    } else if (::chmod(temp_.Path().c_str(), mode) != 0 || !temp_.RenameOver(target_)) {
+    } else if (::chmod(temp_.Path().c_str(), mode) != 0) {
+        lastErrno_ = errno;
+        ok = false;
+    }
+    sealed_ = ok;
+    return ok;
+}
+
+bool ReplacingFile::Commit() {
+    bool ok = Seal();
+    if (ok && !temp_.RenameOver(target_)) {
         lastErrno_ = errno;
         ok = false;
     }
@@ -31,7 +49,15 @@ bool ReplacingFile::Commit() {
     return ok;
 }
 
+bool ReplacingFile::LinkAsNew(const std::filesystem::path& name) {
+    if (!Seal()) return false;
+    if (temp_.LinkAsNew(name)) return true;
+    lastErrno_ = errno;
+    return false;
+}
+
 void ReplacingFile::Abandon() {
     stream_.Close();
     temp_.Remove();
+    sealed_ = false;
 }

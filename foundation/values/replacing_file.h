@@ -6,7 +6,8 @@
 #include "platform/temporary_file.h"
 
 // A file written in place of another: the bytes go to a temporary file in the
-// target's folder, and only Commit renames it over the target. Until then, and
+// target's folder, and only Commit renames it over the target (or LinkAsNew
+// gives it a name no file has yet). Until then, and
 // whenever a step fails, the old file stays as it was; an abandoned temporary
 // file is removed (one left by a crash is found by
 // platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
@@ -18,13 +19,19 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile() { Abandon(); }
 
-    // Creates the temporary file; false when it cannot be made.
+    // Creates the temporary file; false, with LastErrno telling why, when it
+    // cannot be made.
     bool Open(const std::filesystem::path& target);
     // The temporary file, open for writing.
     FileByteStream& Stream() { return stream_; }
     // Puts the written bytes on disk and renames them over the target; false,
     // with LastErrno telling why, when a step failed.
     bool Commit();
+    // Puts the written bytes on disk (the first time) and gives them the name
+    // `name` too, only while no file has it: nothing is ever replaced. The
+    // temporary name goes with Abandon. False with LastErrno telling why
+    // (EEXIST: the name is taken and the bytes stay for another name).
+    bool LinkAsNew(const std::filesystem::path& name);
     // Removes the temporary file; the target is untouched.
     void Abandon();
 
@@ -33,8 +40,13 @@ class ReplacingFile {
     int LastErrno() const { return lastErrno_; }
 
   private:
+    // Puts the bytes on disk, closes the stream and gives the file the
+    // target's permissions (once).
+    bool Seal();
+
     std::filesystem::path target_;
     int lastErrno_ = 0;
+    bool sealed_ = false;  // the bytes are on disk and the stream closed
     platform::TemporaryFile temp_;
     FileByteStream stream_;
 };

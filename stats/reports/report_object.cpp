@@ -1,14 +1,20 @@
 #include "stats/reports/report_object.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
+#include "platform/atomic_file.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -65,36 +71,6 @@ omReportObject::~omReportObject() {
     SetOwner(nullptr);
     Cancel();
     ClearModules();
-    textFile_.reset();
-    htmlFile_.reset();
-    RemoveUnfilledFiles();
-}
-
-void omReportObject::RemoveUnfilledFiles() {
-    for (const std::string& path : unfilled_) {
-        // Only while it is still the empty file the run made.
-        std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(path, ec)) && fs::file_size(path, ec) == 0 &&
-            !ec) {
-            fs::remove(path, ec);
-        }
-    }
-    unfilled_.clear();
-}
-
-bool omReportObject::Commit(ReplacingFile& file, const std::string& content) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    if (!file.Stream().Write({bytes, content.size()})) {
-        writeErrno_ = file.Stream().LastErrno();
-        file.Abandon();
-        return false;
-    }
-    if (!file.Commit()) {
-        writeErrno_ = file.LastErrno();
-        return false;
-    }
-    std::erase(unfilled_, file.Target().string());
-    return true;
 }
 
 CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBase* collector) {
@@ -134,18 +110,42 @@ CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBas
     return source;
 }
 
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return out.str();
+}
+
+}  // namespace
+
 void omReportObject::CopySupportFiles() const {
     const std::string programFolder =
         supportFolder_.empty() ? GetModuleDirectory() : supportFolder_;
     for (const char* name : kSupportFiles) {
         std::error_code ec;
-        const fs::path target = fs::path(OutputDirectory()) / name;
-        if (fs::exists(target, ec)) continue;
         fs::path source = fs::current_path(ec) / name;
         if (ec || !fs::is_regular_file(source, ec)) source = fs::path(programFolder) / name;
-        if (!fs::is_regular_file(source, ec)) continue;
-        // skip_existing: a file that appeared meanwhile is never replaced.
-        fs::copy_file(source, target, fs::copy_options::skip_existing, ec);
+        const std::optional<std::string> ours = ReadWhole(source);
+        if (!ours) continue;
+        const fs::path target = fs::path(OutputDirectory()) / name;
+        if (!fs::exists(fs::symlink_status(target, ec))) {
+            // A file that appears meanwhile is never replaced.
+            platform::WriteNewFileAtomically(target, *ours);
+            continue;
+        }
+        // Only a regular file that holds the start of ours (a copy a full
+        // disk cut) is ours to complete.
+        if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
+        const std::optional<std::string> theirs = ReadWhole(target);
+        if (theirs && theirs->size() < ours->size() && ours->starts_with(*theirs)) {
+            platform::WriteFileAtomically(target, *ours);
+        }
     }
 }
 
@@ -154,35 +154,79 @@ bool omReportObject::OpenReportFiles() {
     if (!(schedule.flags & kReportOutputBits)) schedule.flags |= kReportText;
     textFile_.reset();
     htmlFile_.reset();
-    RemoveUnfilledFiles();
-    std::vector<std::string_view> extensions;
-    if (schedule.flags & kReportText) extensions.push_back(kTextExtension);
-    if (schedule.flags & (kReportHtml | kReportXhtml)) extensions.push_back(kHtmlExtension);
-    std::vector<std::unique_ptr<FileByteStream>> created;
-    std::string path;
-    if (!CreateOutputFiles(kStartFormat, extensions, created, path)) {
+    const auto fail = [this](int error) {
+        textFile_.reset();
+        htmlFile_.reset();
+        SetOutputErrno(error);
         SetErrorText(kOpenFailedText);
         return false;
-    }
-    created.clear();
-    for (const std::string_view extension : extensions) {
-        unfilled_.push_back(path + std::string(extension));
-    }
+    };
+    if (!BuildOutputPath(basePath_)) return fail(OutputErrno());
     if (schedule.flags & kReportText) {
         textFile_ = std::make_unique<ReplacingFile>();
-        if (!textFile_->Open(path + kTextExtension)) textFile_.reset();
+        if (!textFile_->Open(basePath_ + kTextExtension)) return fail(textFile_->LastErrno());
     }
     if (schedule.flags & (kReportHtml | kReportXhtml)) {
         CopySupportFiles();
         htmlFile_ = std::make_unique<ReplacingFile>();
-        if (!htmlFile_->Open(path + kHtmlExtension)) htmlFile_.reset();
-    }
-    if (!textFile_ && !htmlFile_) {
-        RemoveUnfilledFiles();
-        SetErrorText(kOpenFailedText);
-        return false;
+        if (!htmlFile_->Open(basePath_ + kHtmlExtension)) return fail(htmlFile_->LastErrno());
     }
     return true;
+}
+
+int omReportObject::FirstFreeNumber() const {
+    for (int n = 1; n <= kMaxNameNumber; ++n) {
+        const std::string path = NumberedName(basePath_, n);
+        const auto taken = [&path](const char* extension) {
+            struct stat info {};
+            return ::lstat((path + extension).c_str(), &info) == 0 || errno != ENOENT;
+        };
+        if (!(textFile_ && taken(kTextExtension)) && !(htmlFile_ && taken(kHtmlExtension))) {
+            return n;
+        }
+    }
+    return kMaxNameNumber + 1;
+}
+
+bool omReportObject::PlaceReport(int first, const std::string& text, const std::string& html) {
+    struct Output {
+        ReplacingFile* file;
+        const std::string* content;
+        const char* extension;
+    };
+    std::vector<Output> outputs;
+    if (textFile_) outputs.push_back({textFile_.get(), &text, kTextExtension});
+    if (htmlFile_) outputs.push_back({htmlFile_.get(), &html, kHtmlExtension});
+    for (const Output& o : outputs) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(o.content->data());
+        if (!o.file->Stream().Write({bytes, o.content->size()})) {
+            writeErrno_ = o.file->Stream().LastErrno();
+            return false;
+        }
+    }
+    // Another program may take a name between the look and the link: the
+    // link fails then, and the report tries the next name.
+    for (int n = first; n <= kMaxNameNumber; ++n) {
+        const std::string path = NumberedName(basePath_, n);
+        std::vector<std::string> placed;
+        int error = 0;
+        for (const Output& o : outputs) {
+            if (!o.file->LinkAsNew(path + o.extension)) {
+                error = o.file->LastErrno();
+                break;
+            }
+            placed.push_back(path + o.extension);
+        }
+        if (error == 0) return true;
+        // The text report without its HTML page goes, to come back with it.
+        for (const std::string& name : placed) ::unlink(name.c_str());
+        if (error != EEXIST) {
+            writeErrno_ = error;
+            return false;
+        }
+    }
+    writeErrno_ = EEXIST;
+    return false;
 }
 
 bool omReportObject::WriteReport() {
@@ -194,26 +238,30 @@ bool omReportObject::WriteReport() {
     facts.start = StartTime();
     facts.end = EndTime();
     facts.outputDirectory = OutputDirectory();
-    facts.baseName = BaseName();
     if (facts.versionText.empty()) facts.versionText = ReportVersionText();
     if (facts.computerName.empty()) facts.computerName = ReportComputerName();
 
-    const bool text = (schedule.flags & kReportText) && textFile_;
-    const bool html = (schedule.flags & (kReportHtml | kReportXhtml)) && htmlFile_;
-    const bool xhtml = (schedule.flags & kReportXhtml) != 0;
-    std::ostringstream textOut;
-    std::ostringstream htmlOut;
-    if (html) WriteHtmlHead(htmlOut, xhtml);
-    WriteModules(text ? &textOut : nullptr, html ? &htmlOut : nullptr, xhtml);
-    bool ok = true;
     writeErrno_ = 0;
-    if (text) ok = Commit(*textFile_, textOut.str()) && ok;
-    if (html) {
-        WriteHtmlFooter(htmlOut);
-        ok = Commit(*htmlFile_, htmlOut.str()) && ok;
+    bool ok = textFile_ || htmlFile_;
+    std::error_code ec;
+    if (ok && !fs::is_directory(OutputDirectory(), ec)) {
+        // The folder went during the period, and the temporary files with it;
+        // it is not made again for charts of a report that cannot be placed.
+        writeErrno_ = ENOENT;
+        ok = false;
+    }
+    if (ok) {
+        const int first = FirstFreeNumber();
+        facts.baseName = NumberedName(BaseName(), first);
+        const bool xhtml = (schedule.flags & kReportXhtml) != 0;
+        std::ostringstream textOut;
+        std::ostringstream htmlOut;
+        if (htmlFile_) WriteHtmlHead(htmlOut, xhtml);
+        WriteModules(textFile_ ? &textOut : nullptr, htmlFile_ ? &htmlOut : nullptr, xhtml);
+        if (htmlFile_) WriteHtmlFooter(htmlOut);
+        ok = PlaceReport(first, textOut.str(), htmlOut.str());
     }
     textFile_.reset();
     htmlFile_.reset();
-    RemoveUnfilledFiles();
     return ok;
 }

@@ -31,31 +31,34 @@ std::vector<omDir> ReportContentSlots(const omDir& content);
 // statistics modules it feeds while it runs and the report files it writes
 // when it has ended.
 //
-// The report files are created empty when the run starts, under a name no
-// other report has (see CreateOutputFiles), so that a folder that cannot be
-// written fails the start and no report ever takes another's place; their
-// contents go to temporary files beside them, kept in memory while the report
-// is written, which take the empty files' places as a whole. Empty report
-// files the run did not fill are removed with the run.
+// The report files are written when the run has ended. Their contents go to
+// temporary files in the output folder, made when the run starts (so a
+// folder that cannot be written fails the start), and take their names only
+// as a whole, under the first name that no file has yet (the base name, then
+// with " (2)", " (3)"... added): no report ever stands half written under its
+// name, and none takes another's place. A run that is killed leaves only its
+// temporary files, which platform::RemoveStaleTemporaryFiles takes away.
 class omReportObject : public omScheduleObject, public omReportWriter {
   public:
     static constexpr const char* kOpenFailedText = "Failed to open report file";
 
     // `settings` is copied.
     omReportObject(const omReportInfo& settings, omScheduleOwner* owner);
-    // Cancels the run, frees its modules and its chart holder and drops files
-    // it has not written.
+    // Cancels the run, frees its modules and its chart holder and drops the
+    // temporary files it has not written.
     ~omReportObject() override;
 
     const omReportInfo& ReportSettings() const { return *reportSettings_; }
 
-    // Builds the output path and opens the text and HTML files the flags ask
-    // for (text when they ask for none), copying the HTML's style sheet and
-    // sort images into the output folder first. False, with the error text
-    // kOpenFailedText, when no file could be opened.
+    // Builds the output path and makes the temporary text and HTML files the
+    // flags ask for (text when they ask for none), copying the HTML's style
+    // sheet and sort images into the output folder first. False, with the
+    // error text kOpenFailedText and OutputErrno telling why, when the folder
+    // or a file cannot be made.
     bool OpenReportFiles();
-    // Writes every module into the open files and closes them; false when a
-    // file could not be written, with WriteErrno telling why.
+    // Writes every module into the temporary files and gives them their
+    // report names; false when a file could not be written or placed (its
+    // folder gone), with WriteErrno telling why.
     bool WriteReport();
     int WriteErrno() const { return writeErrno_; }
     // Who is told, on the thread that writes the report, why it could not be
@@ -78,18 +81,22 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     static constexpr const char* kSupportFiles[] = {"vexa.css", "ascend.png", "descend.png"};
 
   private:
+    // Each support file the output folder lacks, or holds only a cut copy
+    // of (a full disk), is written whole; one that differs otherwise (the
+    // user's own style sheet) is left as it is.
     void CopySupportFiles() const;
-    // Writes `content` into the file and puts it in place of its empty report
-    // file; false with WriteErrno set when that failed.
-    bool Commit(ReplacingFile& file, const std::string& content);
-    // Removes the empty report files that no report took the place of.
-    void RemoveUnfilledFiles();
+    // The lowest name number from which on no report file of the run's base
+    // name exists (1: the base name itself).
+    int FirstFreeNumber() const;
+    // Writes the contents into the temporary files and gives them the first
+    // free name from number `first` on; false with WriteErrno set.
+    bool PlaceReport(int first, const std::string& text, const std::string& html);
 
     omReportInfo* reportSettings_;  // owned by the schedule base
     std::unique_ptr<ReplacingFile> textFile_;
     std::unique_ptr<ReplacingFile> htmlFile_;
-    // The empty report files made at the start that are not yet filled.
-    std::vector<std::string> unfilled_;
+    // The output path without extension and name number.
+    std::string basePath_;
     std::string supportFolder_;
     int writeErrno_ = 0;
     FailureListener writeFailed_;

@@ -1,5 +1,7 @@
 #include "stats/reports/report_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
+#include "platform/temporary_file.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
@@ -399,12 +402,20 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
                        currentSource_->SortDirection())) {
         return;
     }
-    const std::string folder = facts_.outputDirectory + "/chart";
+    const std::string folder = facts_.outputDirectory + "/" + kChartFolder;
     ++chartCounter_;
     if (!CreateDirectoryPath(folder)) return;
     const std::string name = facts_.baseName + " c" + std::to_string(chartCounter_) + ".png";
-    if (!chart_->SavePng(folder + "/" + name)) return;
-    WriteHtmlChart(out, xhtml, *chart_, UrlEscape("chart/" + name));
+    const std::string target = folder + "/" + name;
+    // The image takes its name whole: a run killed while it is saved leaves
+    // only a temporary file.
+    platform::TemporaryFile temp;
+    if (!temp.Create(target) || !chart_->SavePng(temp.Path().string()) ||
+        ::chmod(temp.Path().c_str(), platform::ReplacementMode(target)) != 0 ||
+        !temp.RenameOver(target)) {
+        return;
+    }
+    WriteHtmlChart(out, xhtml, *chart_, UrlEscape(std::string(kChartFolder) + "/" + name));
 }
 
 void omReportWriter::WriteHtmlChart(std::ostream& out, bool xhtml, ReportChartMaker& chart,

@@ -90,6 +90,9 @@ class ReportChartMaker {
 // name cannot add markup to a page that is opened in a browser.
 class omReportWriter {
   public:
+    // The subfolder of the output folder that holds the chart images.
+    static constexpr const char* kChartFolder = "chart";
+
     omReportWriter();
     virtual ~omReportWriter();
     omReportWriter(const omReportWriter&) = delete;

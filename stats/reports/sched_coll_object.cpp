@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,7 @@ bool omSchedCollObject::OpenFile(const std::string& extension,
     header.timeReference = timeReference;
     auto writer = std::make_unique<CPacketListFileWriter>();
     if (!writer->Begin(*file, header)) {
+        SetOutputErrno(file->LastErrno());
         file->Close();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -91,6 +93,12 @@ bool omSchedCollObject::CloseFile() {
     bool ok = writer_->Finish();
     ok = file_->Close() && ok;
     if (!ok) closeErrno_ = file_->LastErrno();
+    std::error_code ec;
+    if (ok && !std::filesystem::exists(filePath_, ec)) {
+        // Its folder was removed meanwhile: the records went with it.
+        closeErrno_ = ENOENT;
+        ok = false;
+    }
     writer_.reset();
     file_.reset();
     return ok;

@@ -17,8 +17,10 @@ class FileByteStream;
 // start date and an empty comment; records are appended as they are captured
 // and the end mark is written when the run closes its file.
 //
-// Threads: the file is opened and closed on the UI or tick thread, written on
-// capture threads; the document's lock keeps a closed file from being written.
+// Threads: the file is opened and closed on the UI thread with the hub lock
+// held, written on capture threads and put through on the run's ticks (both
+// with the hub lock held); the document's lock keeps a closed file from being
+// written.
 class omSchedCollObject : public omScheduleObject {
   public:
     // `settings`: the run's own copy (the run keeps the reference).
@@ -42,8 +44,8 @@ class omSchedCollObject : public omScheduleObject {
     // Every tick of a running run (tick thread, hub lock held, so no record
     // is being written) puts its records into the file first.
     bool OnTick() override;
-    // Writes the end mark and closes the file; false when no file was open or
-    // the close failed.
+    // Writes the end mark and closes the file; false when no file was open,
+    // the close failed or the file is no longer there (its folder removed).
     bool CloseFile();
     // Whether the file's writer failed and refuses every further record.
     bool WriteFailed() const;

@@ -16,8 +16,6 @@ namespace {
 // A scheduled run never starts earlier than this after it was planned.
 constexpr int64_t kLeadSeconds = 5;
 constexpr int64_t kDaySeconds = 86'400;
-// Outputs of the same name get " (2)", " (3)"... up to this counter.
-constexpr int kMaxNameTries = 1000;
 
 }  // namespace
 
@@ -129,7 +127,11 @@ void omScheduleObject::OnSourceDestroyed(CNotificationSourceBase*) {
 bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFormat) {
     std::string directory = ScheduleOutputFolder(settings_->Schedule().directory);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    if (!CreateDirectoryPath(directory)) return false;
+    if (!CreateDirectoryPath(directory)) {
+        outputErrno_ = errno;
+        return false;
+    }
+    outputErrno_ = 0;
     outputDirectory_ = directory;
     baseName_ = settings_->Schedule().name;
     if (!baseName_.empty()) baseName_ += ' ';
@@ -145,8 +147,8 @@ bool omScheduleObject::CreateOutputFiles(const char* startFormat,
     std::string base;
     if (!BuildOutputPath(base, startFormat)) return false;
     const std::string name = baseName_;
-    for (int n = 1; n <= kMaxNameTries; ++n) {
-        const std::string counter = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
+    for (int n = 1; n <= kMaxNameNumber; ++n) {
+        const std::string counter = NumberedName(std::string(), n);
         const auto undo = [&] {
             for (size_t i = 0; i < files.size(); ++i) {
                 files[i]->Close();
@@ -162,6 +164,7 @@ bool omScheduleObject::CreateOutputFiles(const char* startFormat,
             if (!file->Open(base + counter + std::string(extension),
                             FileByteStream::Mode::CreateNew)) {
                 if (file->LastErrno() != EEXIST) {
+                    outputErrno_ = file->LastErrno();
                     undo();
                     return false;
                 }
@@ -177,7 +180,12 @@ bool omScheduleObject::CreateOutputFiles(const char* startFormat,
         }
         undo();
     }
+    outputErrno_ = EEXIST;
     return false;
+}
+
+std::string omScheduleObject::NumberedName(const std::string& base, int number) {
+    return number <= 1 ? base : base + " (" + std::to_string(number) + ")";
 }
 
 bool omScheduleObject::OnTick() {

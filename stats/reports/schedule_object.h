@@ -64,7 +64,8 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     // with " (2)", " (3)"... added, which the base name keeps. An existing
     // file is never opened (another run's output, or a link placed there).
     // `outPath` is told the path without extension; false (nothing left
-    // behind) when the folder or a file cannot be made.
+    // behind, OutputErrno telling why) when the folder or a file cannot be
+    // made.
     bool CreateOutputFiles(const char* startFormat, std::span<const std::string_view> extensions,
                            std::vector<std::unique_ptr<FileByteStream>>& files,
                            std::string& outPath);
@@ -83,9 +84,18 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     const std::string& BaseName() const { return baseName_; }
     const std::string& ErrorText() const { return errorText_; }
     void SetErrorText(std::string text) { errorText_ = std::move(text); }
+    // The system's error of the last failure to make the run's output; 0
+    // when there was none or it had no system error.
+    int OutputErrno() const { return outputErrno_; }
+    void SetOutputErrno(int error) { outputErrno_ = error; }
     CTickNotificationSource* TickSource() const {
         return tickSource_.load(std::memory_order_acquire);
     }
+
+    // `base` with its name number: the base itself for 1, else " (n)" added.
+    static std::string NumberedName(const std::string& base, int number);
+    // Outputs of the same name are numbered up to this.
+    static constexpr int kMaxNameNumber = 1000;
 
     // How the start appears in the base name.
     static constexpr const char* kStartFormat = "%Y-%m-%d %Hh%M";
@@ -110,4 +120,5 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     std::string outputDirectory_;
     std::string baseName_;
     std::string errorText_;
+    int outputErrno_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,25 @@ TEST_F(TemporaryFileTest, AFailedAtomicWriteLeavesTheOldFileAndNoTemporaryFile) 
     EXPECT_FALSE(platform::WriteFileAtomically(blocked, "content"));
     EXPECT_TRUE(fs::is_directory(blocked));
     EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "fine", "content"));
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
+            << entry.path();
+    }
+}
+
+// A new file takes its name whole and only while no file has it: an existing
+// file (or link) is never replaced, and no temporary file is left either way.
+TEST_F(TemporaryFileTest, ANewFileNeverReplacesOneThatIsThere) {
+    std::ofstream(folder_ / "taken") << "theirs";
+    fs::create_symlink(folder_ / "elsewhere", folder_ / "link");
+    errno = 0;
+    EXPECT_FALSE(platform::WriteNewFileAtomically(folder_ / "taken", "ours"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(platform::WriteNewFileAtomically(folder_ / "link", "ours"));
+    EXPECT_EQ(Read(folder_ / "taken"), "theirs");
+    EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
+    EXPECT_TRUE(platform::WriteNewFileAtomically(folder_ / "free", "ours"));
+    EXPECT_EQ(Read(folder_ / "free"), "ours");
     for (const auto& entry : fs::directory_iterator(folder_)) {
         EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
             << entry.path();

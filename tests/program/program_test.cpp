@@ -646,6 +646,14 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
         return std::find(TestApp().messages.begin(), TestApp().messages.end(), said) !=
                TestApp().messages.end();
     })) << ::testing::PrintToString(TestApp().messages);
+
+    // A Scheduled Collector, which starts collecting by itself, says so too.
+    auto* collector = dynamic_cast<CSchedCollDoc*>(NewDocument(kCmdFileNewScheduledCollector));
+    ASSERT_NE(collector, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        return std::count(TestApp().messages.begin(), TestApp().messages.end(), said) == 2;
+    })) << ::testing::PrintToString(TestApp().messages);
+    EXPECT_TRUE(collector->IsCollecting());
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

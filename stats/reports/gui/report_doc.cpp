@@ -1,7 +1,10 @@
 #include "stats/reports/gui/report_doc.h"
 
+#include <filesystem>
+
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
+#include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
@@ -70,6 +73,11 @@ bool CReportDoc::OpenRun(omScheduleObject& run, std::string& failure) {
         return false;
     }
     return true;
+}
+
+void CReportDoc::RemoveStaleTemporaries(const std::string& folder) {
+    CScheduleDoc::RemoveStaleTemporaries(folder);
+    platform::RemoveStaleTemporaryFiles(std::filesystem::path(folder) / omReportWriter::kChartFolder);
 }
 
 void CReportDoc::AbortRun(omScheduleObject& run) {

@@ -68,6 +68,8 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     void AbortRun(omScheduleObject& run) override;
     std::string FinishRun(std::unique_ptr<omScheduleObject> run) override;
     CPacketSink::PacketCallback PacketCallback() const override { return &CollectPacket; }
+    // The chart images' folder has temporary files of its own.
+    void RemoveStaleTemporaries(const std::string& folder) override;
 
   private:
     // The Easy Statistics switch as the document was made: the reports name

@@ -1,6 +1,7 @@
 #include "stats/reports/gui/sched_coll_doc.h"
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "resources/command_ids.h"
 #include "stats/reports/sched_coll_sink.h"
@@ -47,9 +48,12 @@ void CSchedCollDoc::ScheduleNext() {
     if (AddRun(std::move(run))) AddRunMessage(kRunningText, kStopManuallyText, made);
 }
 
+// A run's file is opened and closed on the UI thread while the run's own
+// ticks (tick thread) put its records through to it: both hold the hub lock.
 bool CSchedCollDoc::OpenRun(omScheduleObject& run, std::string& failure) {
     CCaptureAppContext* context = GetCaptureAppContext();
     if (!context) return false;
+    std::lock_guard hub(CNotificationHub::Lock());
     if (!static_cast<omSchedCollObject&>(run).OpenFile(kSchedCollExtension,
                                                        context->GetTimeReference())) {
         failure = OutputFolderFailure(run, kOpenFailedText);
@@ -59,6 +63,7 @@ bool CSchedCollDoc::OpenRun(omScheduleObject& run, std::string& failure) {
 }
 
 void CSchedCollDoc::AbortRun(omScheduleObject& run) {
+    std::lock_guard hub(CNotificationHub::Lock());
     static_cast<omSchedCollObject&>(run).AbortFile();
 }
 
@@ -66,7 +71,11 @@ std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto& collection = static_cast<omSchedCollObject&>(*run);
     // The file closed with its end mark is the run's whole result.
     const std::string path = collection.FilePath();
-    const bool complete = collection.CloseFile();
+    bool complete = false;
+    {
+        std::lock_guard hub(CNotificationHub::Lock());
+        complete = collection.CloseFile();
+    }
     const int error = collection.FailureErrno();
     // A failed write was told as it happened; an automatic run fails anyway.
     const bool told = collection.MarkFailureTold() && !IsAutomaticMode();
@@ -104,19 +113,20 @@ void CSchedCollDoc::OnStartCollection() {
     ScheduleNext();
     const std::vector<omSchedCollObject*> runs = Runs();
     if (runs.empty()) return;
+    // Sources that ended before this start send the collection nothing.
+    const std::string ended = EndedSourcesNote();
     std::string failure;
-    if (StartRun(*runs.front(), failure)) return;
-    if (IsAutomaticMode()) {
-        FailAutomaticRun(failure);
-    } else {
-        UpdateRunMessage(runs.front(), kFailureText, std::string());
+    if (!StartRun(*runs.front(), failure)) {
+        DropFailedRun(*runs.front(), failure);
+        return;
     }
+    TellEndedSources(ended);
 }
 
 void CSchedCollDoc::OnStopCollection() {
     if (!manual_) return;
     const std::vector<omSchedCollObject*> runs = Runs();
-    if (!runs.empty()) OnRunEnd(*runs.front());
+    if (!runs.empty()) EndRun(*runs.front());
 }
 
 bool CSchedCollDoc::TryBefore(wxEvent& event) {

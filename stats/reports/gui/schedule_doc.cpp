@@ -57,9 +57,12 @@ void CScheduleDoc::SetPacketSink(CPacketSink* sink) {
 void CScheduleDoc::ScheduleFirst() {
     // Report and list files that a run which crashed was writing stay behind
     // as temporary files in the output folder.
-    platform::RemoveStaleTemporaryFiles(
-        ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
+    RemoveStaleTemporaries(ScheduleOutputFolder(ScheduleSettings().Schedule().directory));
     if (!IsManual() && !HasRuns()) ScheduleNext();
+}
+
+void CScheduleDoc::RemoveStaleTemporaries(const std::string& folder) {
+    platform::RemoveStaleTemporaryFiles(folder);
 }
 
 void CScheduleDoc::ScheduleNext() {
@@ -101,35 +104,94 @@ bool CScheduleDoc::StartRun(omScheduleObject& run, std::string& failure) {
     }
     if (result) {
         std::lock_guard guard(lock_);
-        if (stopping_) {
+        const auto it = std::find_if(runs_.begin(), runs_.end(),
+                                     [&run](const RunEntry& e) { return e.run.get() == &run; });
+        if (stopping_ || it == runs_.end()) {
             result = false;
             why = texts_.failure;
         } else {
-            running_.push_back(&run);
+            it->collected = true;
+            // A run whose end came before its start was handed over collects
+            // nothing; its end follows at once.
+            if (run.GetState() != omScheduleObject::kFinished) running_.push_back(&run);
         }
     }
-    schedulingActive_ = result;
     failure = std::move(why);
     return result;
 }
 
-bool CScheduleDoc::OnRunStart(omScheduleObject& run) {
-    std::string failure = texts_.failure;
-    if (!HoldsRun(run) || !StartRun(run, failure)) {
-        if (IsAutomaticMode()) FailAutomaticRun(failure);
-        return false;
+void CScheduleDoc::DropFailedRun(omScheduleObject& run, const std::string& failure) {
+    std::unique_ptr<omScheduleObject> owned;
+    if (!TakeRun(run, owned)) return;
+    owned->SetOwner(nullptr);
+    owned->Cancel();
+    owned.reset();
+    if (IsAutomaticMode()) {
+        FailAutomaticRun(failure);
+        return;
     }
-    if (IsAutomaticMode()) return true;
-    UpdateRunMessage(&run, texts_.runningTill, TimeText(run.EndTime()));
-    ScheduleNext();
+    // The line keeps no key: the run is gone, and a later run may get its
+    // address.
+    RemoveRunMessage(&run);
+    AddRunMessage(failure, TimeText(platform::UnixTimeSeconds()), nullptr);
+    // The same failure period after period gets its line each time but only
+    // one message box; a start by hand is answered every time.
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (context && (IsManual() || failure != lastStartFailure_)) {
+        context->ReportCaptureProblem(failure);
+    }
+    lastStartFailure_ = failure;
+    // A folder that comes back is used by the next period.
+    if (!IsManual()) ScheduleNext();
+}
+
+bool CScheduleDoc::OnRunStart(omScheduleObject& run) {
+    uint64_t serial = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (!stopping_) serial = SerialOf(run, false);
+    }
+    if (serial == 0) return false;
+    CallAfter([this, serial] { BeginRun(serial); });
     return true;
 }
 
+void CScheduleDoc::BeginRun(uint64_t serial) {
+    omScheduleObject* run = RunOfSerial(serial);
+    if (!run) return;  // StopAll has taken it
+    // Sources that ended before this start send the run nothing.
+    const std::string ended = EndedSourcesNote();
+    std::string failure;
+    if (!StartRun(*run, failure)) {
+        DropFailedRun(*run, failure);
+        return;
+    }
+    lastStartFailure_.clear();
+    if (IsAutomaticMode()) return;
+    UpdateRunMessage(run, texts_.runningTill, TimeText(run->EndTime()));
+    TellEndedSources(ended);
+    ScheduleNext();
+}
+
 void CScheduleDoc::OnRunEnd(omScheduleObject& run) {
+    uint64_t serial = 0;
+    {
+        std::lock_guard guard(lock_);
+        serial = SerialOf(run, true);
+    }
+    if (serial == 0) return;  // StopAll has it
+    CallAfter([this, serial] {
+        if (const omScheduleObject* ended = RunOfSerial(serial)) EndRun(*ended);
+    });
+}
+
+void CScheduleDoc::EndRun(const omScheduleObject& run) {
     std::unique_ptr<omScheduleObject> owned;
-    if (!TakeRun(run, owned)) return;  // StopAll has it
+    bool collected = false;
+    if (!TakeRun(run, owned, &collected)) return;
     RemoveRunMessage(&run);
-    const std::string failure = FinishRun(std::move(owned));
+    const std::string failure = collected ? FinishRun(std::move(owned)) : std::string();
+    owned.reset();
     if (IsAutomaticMode()) {
         if (IsCollecting()) OnStopCollect();
         if (failure.empty()) {
@@ -157,23 +219,22 @@ void CScheduleDoc::OnRunFailed(omScheduleObject& run) {
 
 void CScheduleDoc::StopAll(bool removeLines) {
     if (IsCollecting()) OnStopCollect();
-    std::vector<std::unique_ptr<omScheduleObject>> runs;
-    std::vector<omScheduleObject*> running;
+    std::vector<RunEntry> runs;
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
-        running.swap(running_);
+        running_.clear();
         runs.swap(runs_);
     }
-    for (std::unique_ptr<omScheduleObject>& run : runs) {
-        run->SetOwner(nullptr);
-        run->Cancel();
-        if (removeLines) RemoveRunMessage(run.get());
-        if (std::find(running.begin(), running.end(), run.get()) != running.end()) {
-            const std::string failure = FinishRun(std::move(run));
+    for (RunEntry& entry : runs) {
+        entry.run->SetOwner(nullptr);
+        entry.run->Cancel();
+        if (removeLines) RemoveRunMessage(entry.run.get());
+        if (entry.collected) {
+            const std::string failure = FinishRun(std::move(entry.run));
             if (!failure.empty()) TellRunFailure(failure);
         } else {
-            run.reset();
+            entry.run.reset();
         }
     }
     std::lock_guard guard(lock_);
@@ -198,7 +259,7 @@ bool CScheduleDoc::OnCloseDocument() {
 bool CScheduleDoc::AddRun(std::unique_ptr<omScheduleObject> run) {
     std::lock_guard guard(lock_);
     if (stopping_) return false;
-    runs_.push_back(std::move(run));
+    runs_.push_back({std::move(run), ++lastSerial_, false});
     return true;
 }
 
@@ -207,19 +268,29 @@ bool CScheduleDoc::HasRuns() const {
     return !runs_.empty();
 }
 
-bool CScheduleDoc::HoldsRun(const omScheduleObject& run) const {
-    std::lock_guard guard(lock_);
-    return std::any_of(runs_.begin(), runs_.end(),
-                       [&run](const auto& own) { return own.get() == &run; });
+uint64_t CScheduleDoc::SerialOf(const omScheduleObject& run, bool leaveRunning) {
+    if (leaveRunning) std::erase(running_, &run);
+    const auto it = std::find_if(runs_.begin(), runs_.end(),
+                                 [&run](const RunEntry& e) { return e.run.get() == &run; });
+    return it == runs_.end() ? 0 : it->serial;
 }
 
-bool CScheduleDoc::TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned) {
+omScheduleObject* CScheduleDoc::RunOfSerial(uint64_t serial) const {
+    std::lock_guard guard(lock_);
+    const auto it = std::find_if(runs_.begin(), runs_.end(),
+                                 [serial](const RunEntry& e) { return e.serial == serial; });
+    return it == runs_.end() ? nullptr : it->run.get();
+}
+
+bool CScheduleDoc::TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned,
+                           bool* collected) {
     std::lock_guard guard(lock_);
     std::erase(running_, &run);
     const auto it = std::find_if(runs_.begin(), runs_.end(),
-                                 [&run](const auto& own) { return own.get() == &run; });
+                                 [&run](const RunEntry& e) { return e.run.get() == &run; });
     if (it == runs_.end()) return false;
-    owned = std::move(*it);
+    owned = std::move(it->run);
+    if (collected) *collected = it->collected;
     runs_.erase(it);
     return true;
 }
@@ -266,6 +337,18 @@ void CScheduleDoc::TellRunFailure(const std::string& why) {
     if (!IsAutomaticMode()) RunFailureTeller()(why);
 }
 
+std::string CScheduleDoc::EndedSourcesNote() const {
+    const CPacketSink* sink = GetPacketSink();
+    return sink ? sink->EndedSourcesNote(Sources()) : std::string();
+}
+
+void CScheduleDoc::TellEndedSources(const std::string& ended) {
+    // A start by hand is answered every time; planned runs tell a change.
+    const bool told = !IsManual() && ended == endedTold_;
+    endedTold_ = ended;
+    if (!ended.empty() && !told) TellRunFailure(ended);
+}
+
 std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {
     return [link = link_](const std::string& why) {
         if (!wxTheApp) return;
@@ -308,7 +391,8 @@ std::string CScheduleDoc::FileFailure(const std::string& path, const char* what,
 }
 
 std::string CScheduleDoc::OutputFolderFailure(const omScheduleObject& run, const char* what) {
-    return "\"" + ScheduleOutputFolder(run.Settings().Schedule().directory) + "\": " + what;
+    return FileFailure(ScheduleOutputFolder(run.Settings().Schedule().directory), what,
+                       run.OutputErrno());
 }
 
 void CScheduleDoc::CloseMainWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,16 +22,19 @@
 // line per run in its message views (view hint 14, the run as the row's key).
 // What a run writes is the derived document's: it opens it when the run
 // starts, undoes that when collecting cannot start, and finishes it when the
-// run ends. In automatic mode the document makes one run and closes the main
-// window when it ends. Save and Save As are always disabled.
+// run ends. A run that cannot start is told with its reason (a line, a
+// message box) and the next period is planned all the same. In automatic
+// mode the document makes one run and closes the main window when it ends.
+// Save and Save As are always disabled.
 //
-// Threads: runs start and end on the tick thread (hub lock held), packets
-// arrive on capture threads (hub lock held); the document's lock guards the
-// run lists. A run leaves the running list under the lock before it is
-// finished, so no packet reaches it meanwhile. Cancelling a run waits for the
-// hub, so it is never done under the document's lock. Run messages may arise
-// on the tick thread; they reach the views on the UI thread in the order they
-// were raised.
+// Threads: a run's tick (tick thread, hub lock held) only marks it due and
+// hands its start or end to the UI thread, which alone starts and stops
+// collecting, plans, and finishes runs. An ending run leaves the running
+// list on the tick, so no packet reaches it afterwards. Packets arrive on
+// capture threads (hub lock held); the document's lock guards the run
+// lists. Cancelling a run waits for the hub, so it is never done under the
+// document's lock. Run messages may arise on any thread; they reach the
+// views on the UI thread in the order they were raised.
 class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
   public:
     // The words of the run lines.
@@ -54,10 +58,16 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // output folder go, then the first run is made when there is none and
     // the document plans its runs.
     void ScheduleFirst();
-    // Opens what the run writes and makes sure the document collects;
-    // scheduling stays active only when both succeeded. `failure` is told why
-    // a start failed.
+    // Opens what the run writes and makes sure the document collects (UI
+    // thread); `failure` is told why a start failed.
     bool StartRun(omScheduleObject& run, std::string& failure);
+    // A run that could not start goes: its line and a message box (one for
+    // the same failure in a row; in automatic mode, the failed run) say why,
+    // and the next run is planned (UI thread).
+    void DropFailedRun(omScheduleObject& run, const std::string& failure);
+    // Finishes a run that has ended, and stops collecting when no run needs
+    // it soon (UI thread).
+    void EndRun(const omScheduleObject& run);
     // Stops collecting and ends every run: a running one is finished, the
     // others are dropped; `removeLines` also takes away their lines.
     void StopAll(bool removeLines = false);
@@ -65,7 +75,8 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     bool IsSchedulingActive() const { return schedulingActive_.load(); }
     int64_t NextStart() const { return nextStart_.load(); }
 
-    // omScheduleOwner (tick thread).
+    // omScheduleOwner (tick thread): start and end are handed to the UI
+    // thread.
     bool OnRunStart(omScheduleObject& run) override;
     void OnRunEnd(omScheduleObject& run) override;
     void OnRunFailed(omScheduleObject& run) override;
@@ -83,6 +94,12 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // window and a message box, shown on the UI thread (called on any
     // thread). Nothing in automatic mode, where the run fails instead.
     void TellRunFailure(const std::string& why);
+    // What the user is told of the sources the sink's settings choose that
+    // have ended; empty when none has.
+    std::string EndedSourcesNote() const;
+    // Tells the note as TellRunFailure does: at every start by hand, and for
+    // planned runs when it differs from the last (UI thread).
+    void TellEndedSources(const std::string& ended);
 
     // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
     // back (a failed open) no longer calls into the document.
@@ -98,6 +115,9 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     bool OnCloseDocument() override;
 
   protected:
+    // Takes away the temporary files a killed run left in the output folder
+    // (and in folders of its own there).
+    virtual void RemoveStaleTemporaries(const std::string& folder);
     // The schedule part of the document's settings.
     virtual const omScheduleInfo& ScheduleSettings() const = 0;
     // A new run of the document's settings.
@@ -128,13 +148,11 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
         if (runningOnly) {
             for (omScheduleObject* run : running_) runs.push_back(static_cast<Run*>(run));
         } else {
-            for (const auto& run : runs_) runs.push_back(static_cast<Run*>(run.get()));
+            for (const RunEntry& entry : runs_) runs.push_back(static_cast<Run*>(entry.run.get()));
         }
         return runs;
     }
     bool HasRuns() const;
-    // Whether the run is one of the document's runs.
-    bool HoldsRun(const omScheduleObject& run) const;
     // Calls `visit` with every running run under the document's lock (capture
     // threads).
     template <class Run, class Visit>
@@ -151,7 +169,8 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // Automatic mode: the run failed; the application says why and the main
     // window closes.
     void FailAutomaticRun(const std::string& why);
-    // "\"<the run's output folder>\": <what>", the reason of a failure there.
+    // "\"<the run's output folder>\": <what>: <the system's reason>", the
+    // reason of a failure there (the run's output error).
     static std::string OutputFolderFailure(const omScheduleObject& run, const char* what);
     // "<failure>: <reason>", or the failure alone when there is no reason.
     static std::string FailureWithReason(const std::string& failure, const std::string& reason);
@@ -168,6 +187,14 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     struct Link {
         CScheduleDoc* doc = nullptr;
     };
+    // A run and the number it was added under: a start or end handed to the
+    // UI thread finds its run by the number, never by an address that a
+    // newer run may have taken meanwhile.
+    struct RunEntry {
+        std::unique_ptr<omScheduleObject> run;
+        uint64_t serial = 0;
+        bool collected = false;  // it joined the running list
+    };
     struct Pending {
         wxView* sender = nullptr;
         int hint = 0;
@@ -175,14 +202,28 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     };
 
     // Takes the run out of both lists; false when it was in neither.
-    bool TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned);
+    // `collected`: whether it had joined the running list.
+    bool TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned,
+                 bool* collected = nullptr);
+    // The run added under `serial`; null when it is gone.
+    omScheduleObject* RunOfSerial(uint64_t serial) const;
+    // The serial of the run (0 when it is not the document's); `leaveRunning`
+    // also takes it off the running list. Under the document's lock.
+    uint64_t SerialOf(const omScheduleObject& run, bool leaveRunning);
+    // The UI thread's side of OnRunStart.
+    void BeginRun(uint64_t serial);
     // Hands the queued messages to the views (UI thread).
     void DeliverPending();
 
     RunTexts texts_;
     mutable platform::RecursiveLock lock_;
-    std::vector<std::unique_ptr<omScheduleObject>> runs_;
+    std::vector<RunEntry> runs_;
     std::vector<omScheduleObject*> running_;
+    uint64_t lastSerial_ = 0;
+    // The ended-sources note last told, and the failure of the last planned
+    // start when it failed (UI thread).
+    std::string endedTold_;
+    std::string lastStartFailure_;
     std::atomic<bool> schedulingActive_{false};
     std::atomic<int64_t> nextStart_{0};
     // Set while StopAll takes the runs away: a run starting meanwhile on the

@@ -267,8 +267,8 @@ TEST(AutomaticRun, ARunThatCannotWriteItsOutputFailsAndSaysWhy) {
         EXPECT_NE(status, -1) << "the program ended by itself";
         EXPECT_NE(status, 0);
         const std::string said = c.account.Errors();
-        const std::string expected =
-            "vexa: \"" + (c.account.home / "out").string() + "\": " + c.why + "\n";
+        const std::string expected = "vexa: \"" + (c.account.home / "out").string() +
+                                     "\": " + c.why + ": Not a directory\n";
         EXPECT_NE(said.find(expected), std::string::npos) << said;
     }
 }
@@ -484,6 +484,46 @@ void ChooseDataFolderBefore(const FreshAccount& account) {
 // Whether the program's main window shows: start-up is over.
 bool ShowsMainWindow(pid_t pid) {
     return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
+}
+
+// A report run killed outright leaves no empty or partial file under a
+// report's name, only its temporary files; the next run in that folder takes
+// them away as it starts.
+TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
+    const fs::path root = fs::path(TestHome()) / "killed-report";
+    const FreshAccount reporter(root / "report");
+    const fs::path settings = WriteReportSettings(reporter.home, 10);
+    const fs::path out = reporter.home / "out";
+    const auto temporaries = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().find(".~vexa") != std::string::npos) {
+                found.push_back(it->path());
+            }
+        }
+        return found;
+    };
+    const pid_t killed = reporter.Start({"-o", "-r", settings.string()});
+    const bool running = WaitFor([&] { return temporaries().size() >= 2; }, 120000);
+    if (!running) KillAll({killed});
+    ASSERT_TRUE(running) << reporter.Errors();
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    EXPECT_EQ(WaitForProgram(killed, std::chrono::seconds(30)), -1);
+    EXPECT_TRUE(FilesEndingWith(out, ".txt").empty());
+    EXPECT_TRUE(FilesEndingWith(out, ".htm").empty());
+    const std::vector<fs::path> left = temporaries();
+    EXPECT_GE(left.size(), 2u);
+
+    const pid_t next = reporter.Start({"-o", "-r", settings.string()});
+    const bool cleaned = WaitFor(
+        [&] {
+            return std::none_of(left.begin(), left.end(),
+                                [](const fs::path& p) { return fs::exists(p); });
+        },
+        120000);
+    KillAll({next});
+    EXPECT_TRUE(cleaned) << reporter.Errors();
 }
 
 // The program used by hand ends on SIGTERM, SIGINT and SIGHUP as File > Exit

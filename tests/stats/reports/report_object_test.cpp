@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "capture/replay_road.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "platform/temporary_file.h"
 #include "shell/capture_engines.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -112,6 +115,37 @@ TEST_F(ReportRunTest, AFolderThatCannotBeMadeFailsTheStart) {
     omReportObject run(Settings(folder_ + "/file/below", 0x7F | kReportText), nullptr);
     EXPECT_FALSE(run.OpenReportFiles());
     EXPECT_EQ(run.ErrorText(), "Failed to open report file");
+    EXPECT_EQ(run.OutputErrno(), ENOTDIR);
+}
+
+// Until the report is written whole, only temporary files stand in the
+// folder: no report name is taken by an empty or half-written file. A folder
+// removed during the period fails the write with its reason and is not made
+// again.
+TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderFailsTheWrite) {
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            found.push_back(platform::IsTemporaryFileName(name) ? "temporary" : name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    omReportObject run(Settings(folder_, 0x7F | kReportText | kReportHtml), nullptr);
+    run.SetSupportFolder(folder_ + "/none");
+    ASSERT_TRUE(run.OpenReportFiles());
+    EXPECT_EQ(names(), (std::vector<std::string>{"temporary", "temporary"}));
+    ASSERT_TRUE(run.WriteReport());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Net 1970-01-01 00h00.htm",
+                                                 "Net 1970-01-01 00h00.txt"}));
+
+    omReportObject gone(Settings(folder_ + "/gone", 0x7F | kReportText), nullptr);
+    ASSERT_TRUE(gone.OpenReportFiles());
+    fs::remove_all(folder_ + "/gone");
+    EXPECT_FALSE(gone.WriteReport());
+    EXPECT_EQ(gone.WriteErrno(), ENOENT);
+    EXPECT_FALSE(fs::exists(folder_ + "/gone"));
 }
 
 TEST_F(ReportRunTest, FlagsWithoutOutputWriteTextAndAnUnwrittenRunLeavesNoFile) {
@@ -131,8 +165,8 @@ TEST_F(ReportRunTest, FlagsWithoutOutputWriteTextAndAnUnwrittenRunLeavesNoFile) 
 
 // Reports of the same name (same prefix, folder and minute: two report
 // generators, two unattended runs) never take each other's place, nor that
-// of a file already there: each gets the first counter free for all of its
-// files, and its chart images are named after it.
+// of a file already there: each written report gets the first number free
+// for all of its files.
 TEST_F(ReportRunTest, ReportsOfTheSameMinuteGetNamesOfTheirOwn) {
     fs::create_directories(folder_);
     std::ofstream(folder_ + "/Net 1970-01-01 00h00.htm") << "earlier";
@@ -141,8 +175,6 @@ TEST_F(ReportRunTest, ReportsOfTheSameMinuteGetNamesOfTheirOwn) {
     omReportObject second(Settings(folder_, flags), nullptr);
     ASSERT_TRUE(first.OpenReportFiles());
     ASSERT_TRUE(second.OpenReportFiles());
-    EXPECT_EQ(first.BaseName(), "Net 1970-01-01 00h00 (2)");
-    EXPECT_EQ(second.BaseName(), "Net 1970-01-01 00h00 (3)");
     first.Facts().computerName = "first-pc";
     ASSERT_TRUE(second.WriteReport());
     ASSERT_TRUE(first.WriteReport());
@@ -156,11 +188,14 @@ TEST_F(ReportRunTest, ReportsOfTheSameMinuteGetNamesOfTheirOwn) {
             EXPECT_TRUE(fs::exists(path)) << path;
         }
     }
-    EXPECT_NE(ReadFile(folder_ + "/Net 1970-01-01 00h00 (2).htm").find("first-pc"),
+    EXPECT_NE(ReadFile(folder_ + "/Net 1970-01-01 00h00 (3).htm").find("first-pc"),
               std::string::npos);
 }
 
-TEST_F(ReportRunTest, HtmlCopiesSupportFilesButNeverReplacesThem) {
+// The support files are written whole or not at all. A copy a full disk cut
+// (empty, or the start of the program's file) is completed the next time;
+// a file of other content (the user's style sheet) stays as it is.
+TEST_F(ReportRunTest, HtmlCopiesSupportFilesAndCompletesOnlyCutCopies) {
     const std::string support = folder_ + "/program";
     fs::create_directories(support);
     for (const char* name : omReportObject::kSupportFiles) {
@@ -169,6 +204,8 @@ TEST_F(ReportRunTest, HtmlCopiesSupportFilesButNeverReplacesThem) {
     const std::string out = folder_ + "/out";
     fs::create_directories(out);
     std::ofstream(out + "/vexa.css") << "mine";
+    std::ofstream(out + "/descend.png").flush();
+    std::ofstream(out + "/ascend.png") << "new asc";
 
     omReportObject run(Settings(out, 0x7F | kReportHtml | kReportXhtml), nullptr);
     run.SetSupportFolder(support);
@@ -181,6 +218,10 @@ TEST_F(ReportRunTest, HtmlCopiesSupportFilesButNeverReplacesThem) {
     EXPECT_EQ(html.rfind("<?xml", 0), 0u);
     EXPECT_NE(html.find("</html>\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(out + "/Net 1970-01-01 00h00.txt"));
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
+            << entry.path();
+    }
 }
 
 // A "repcont" section: slot 1 the section itself, then the subsections.
@@ -326,6 +367,10 @@ TEST_F(ReportRunTest, ChartColumnsGetImagesInTheChartFolder) {
                             ".png\" alt=\"Chart\" border=\"0\">"),
                   std::string::npos)
             << html;
+    }
+    for (const auto& entry : fs::directory_iterator(folder_ + "/chart")) {
+        EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
+            << "an image is saved as a temporary file and renamed whole";
     }
 }
 

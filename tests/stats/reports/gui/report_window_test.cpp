@@ -123,27 +123,66 @@ TEST_F(ReportWindow, OpensAsAReportGeneratorsWindow) {
     ExpectWindowOfKind("Report Status", 264, 0x60003, "Report", "");
 }
 
-TEST_F(ReportWindow, AFolderThatCannotBeWrittenFailsTheRunAndStopsScheduling) {
+// A run that cannot start names the folder and the system's reason in a line
+// and one message box; the next period is planned, and uses the folder once
+// it can be written.
+TEST_F(ReportWindow, AFolderThatCannotBeWrittenIsToldAndTheNextPeriodUsesItOnceItIsBack) {
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
+    TestApp().captureProblems.clear();
     fs::create_directories(root_);
     std::ofstream(root_ / "file") << "x";
-    Open(new CountingReportDoc(), (root_ / "file" / "below").string());
-    ASSERT_EQ(doc_->Runs().size(), 1u);
-    omReportObject* run = doc_->Runs().front();
+    const fs::path folder = root_ / "file" / "below";
+    Open(new CountingReportDoc(), folder.string(), 1, 1);
+    CReportDoc* doc = doc_;
+    ASSERT_EQ(doc->Runs().size(), 1u);
+    omReportObject* run = doc->Runs().front();
     ASSERT_EQ(Messages().GetNumRows(), 1);
     EXPECT_EQ(Line(0), CReportDoc::kScheduledText);
 
-    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
-    ASSERT_TRUE(WaitFor([&] {
-        return Messages().GetNumRows() == 1 && Line(0) == omReportObject::kOpenFailedText;
-    }));
-    CReportDoc* doc = doc_;
-    EXPECT_FALSE(doc->IsSchedulingActive());
+    const auto advanceTo = [&clock](int64_t when) {
+        const int64_t now = platform::UnixTimeSeconds();
+        if (when > now) clock.Advance((when - now) * 1'000'000'000LL);
+    };
+    const int64_t failedStart = run->StartTime();
+    advanceTo(failedStart);
+    const std::string why =
+        "\"" + folder.string() + "\": " + omReportObject::kOpenFailedText + ": Not a directory";
+    const auto shown = [this](const std::string& text) {
+        for (long row = 0; row < Messages().GetNumRows(); ++row) {
+            if (Line(row) == text) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return shown(why); }));
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
     EXPECT_FALSE(doc->IsCollecting());
-    EXPECT_EQ(doc->Runs().size(), 1u) << "the failed run stays until the document closes";
-    doc->ScheduleFirst();
-    EXPECT_EQ(doc->Runs().size(), 1u);
+    EXPECT_TRUE(doc->IsSchedulingActive());
+    const auto nextPlanned = [&](int64_t after) {
+        return WaitFor([&] {
+            const std::vector<omReportObject*> runs = doc->Runs();
+            return runs.size() == 1 && runs.front()->StartTime() > after &&
+                   shown(CReportDoc::kScheduledText);
+        });
+    };
+    ASSERT_TRUE(nextPlanned(failedStart)) << "the next period";
+
+    // The same failure in the next period: its own line, no second box.
+    const int64_t secondStart = doc->Runs().front()->StartTime();
+    advanceTo(secondStart);
+    ASSERT_TRUE(nextPlanned(secondStart));
+    long failures = 0;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) failures += Line(row) == why;
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    omReportObject* next = doc->Runs().front();
+
+    fs::remove(root_ / "file");
+    advanceTo(next->StartTime());
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    EXPECT_TRUE(doc->IsCollecting());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(TestApp().captureProblems.size(), 1u) << "told once";
 }
 
 // The temporary report files of a run that crashed go when the document
@@ -156,6 +195,9 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     fs::create_directories(root_);
     const fs::path stale = root_ / "Net 2024-03-05 09h00.txt.~vexaAbC123";
     std::ofstream(stale) << "half a report";
+    fs::create_directories(root_ / "chart");
+    const fs::path staleChart = root_ / "chart" / "Net 2024-03-05 09h00 c1.png.~vexaAbC123";
+    std::ofstream(staleChart) << "half a chart";
     const fs::path finished = root_ / "Net 2024-03-05 09h00.txt";
     std::ofstream(finished) << "a finished report";
     platform::TemporaryFile held;
@@ -171,6 +213,7 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
 
     Open(new CountingReportDoc(), root_.string());
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleChart));
     EXPECT_TRUE(fs::exists(held.Path()));
     EXPECT_EQ(ReadFile(finished), "a finished report");
     held.Remove();

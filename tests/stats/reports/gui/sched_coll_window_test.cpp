@@ -137,16 +137,69 @@ TEST_F(SchedCollWindow, ManualCollectionWritesTheReplayedPacketsIntoAFile) {
     EXPECT_GE(RecordsOf(path), written) << "the first collection is kept";
 }
 
-TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeFailsTheRun) {
+// A start that fails names the folder and the system's reason in a line and
+// one message box; Start collect is offered again and uses the folder once it
+// can be made.
+TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeIsToldAndAStartLaterUsesIt) {
+    TestApp().captureProblems.clear();
     std::ofstream(root_) << "a file where the folder should be";
     Open(false);
     Command(doccmd::kStartCollect);
-    ASSERT_EQ(doc_->Runs().size(), 1u) << "the failed run stays with its line";
+    EXPECT_TRUE(doc_->Runs().empty());
     EXPECT_FALSE(doc_->IsCollecting());
-    EXPECT_FALSE(doc_->IsSchedulingActive());
+    const std::string why = "\"" + root_.string() + "\": " + CSchedCollDoc::kOpenFailedText +
+                            ": Not a directory";
     ASSERT_EQ(Messages().GetNumRows(), 1);
-    EXPECT_EQ(Line(0), "Packet collection failure");
-    EXPECT_FALSE(doc_->CanStartCollection());
+    EXPECT_EQ(Line(0), why);
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    EXPECT_TRUE(doc_->CanStartCollection());
+
+    fs::remove(root_);
+    Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    EXPECT_TRUE(doc_->IsCollecting());
+    EXPECT_TRUE(fs::exists(doc_->Runs().front()->FilePath()));
+    Command(doccmd::kStopCollect);
+}
+
+// A collection whose folder is removed while it runs is told as lost when it
+// stops, with the system's reason.
+TEST_F(SchedCollWindow, AFolderRemovedDuringTheRunIsToldWhenItStops) {
+    TestApp().captureProblems.clear();
+    Open(false);
+    Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    const std::string path = doc_->Runs().front()->FilePath();
+    fs::remove_all(root_);
+    TestApp().captureProblems.clear();  // a replay that has ended
+    Command(doccmd::kStopCollect);
+    const std::string why =
+        "\"" + path + "\": " + CSchedCollDoc::kCloseFailedText + ": No such file or directory";
+    ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+    EXPECT_FALSE(fs::exists(root_)) << "not made again";
+}
+
+// A collection started by hand on a source that has played its file to the
+// end says so, in a line and a message box, as the other documents do.
+TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
+    Open(false);
+    Command(doccmd::kStartCollect);
+    const CPacketSource& source = *TestApp().captureManager.Sources().at(0);
+    ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
+    Command(doccmd::kStopCollect);
+    TestApp().captureProblems.clear();
+
+    Command(doccmd::kStartCollect);
+    ASSERT_TRUE(doc_->IsCollecting());
+    const std::string said = "Packet source 1 (" + source.GetDeviceInfo()->adapterName +
+                             ") has ended: it delivers no more packets.";
+    ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
+    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{said});
+    ASSERT_EQ(Messages().GetNumRows(), 2);
+    EXPECT_EQ(Line(0), said) << "the newest line first";
+    EXPECT_EQ(Line(1), CSchedCollDoc::kRunningText);
+    Command(doccmd::kStopCollect);
 }
 
 // A collection whose file cannot be written is told with the system's
@@ -166,6 +219,7 @@ TEST_F(SchedCollWindow, AFileThatCannotBeWrittenIsToldOnceWithItsReason) {
         Open(false);
         Command(doccmd::kStartCollect);
         ASSERT_EQ(doc_->Runs().size(), 1u);
+        TestApp().captureProblems.clear();  // the replay that has ended
         const std::string path = doc_->Runs().front()->FilePath();
         {
             std::unique_ptr<FileSizeLimit> limit;
