@@ -1,6 +1,7 @@
 #include "stats/reports/report_object.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,8 +100,10 @@ omReportInfo Settings(const std::string& folder, uint32_t flags) {
 class ReportRunTest : public testing::Test {
   protected:
     void SetUp() override {
+        // The process id keeps runs of other build folders out of this one.
         folder_ = testing::TempDir() + "report_run_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
+                  testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                  std::to_string(getpid());
         fs::remove_all(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
