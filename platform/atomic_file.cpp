@@ -27,21 +27,25 @@ bool WriteAll(int fd, std::string_view content) {
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         bool privateFile) {
+                         bool privateFile, int* error) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return false;
+    if (ec) {
+        if (error) *error = ec.value();
+        return false;
+    }
 
     TemporaryFile temp;
-    if (!temp.Create(path)) return false;
-    // The temporary file is 0600.
-    const mode_t mode = ReplacementMode(path, privateFile);
-    const int fd = temp.Fd();
+    // The temporary file is 0600. Each step sets errno only when it fails,
+    // and nothing runs after the step that failed.
+    const bool written =
+        temp.Create(path) && ::fchmod(temp.Fd(), ReplacementMode(path, privateFile)) == 0 &&
+        WriteAll(temp.Fd(), content) && ::fsync(temp.Fd()) == 0 && temp.RenameOver(path);
+    if (!written && error) *error = errno;
     // On failure the temporary file goes with `temp`.
-    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0 &&
-           temp.RenameOver(path);
+    return written;
 }
 
 }  // namespace platform
