@@ -349,11 +349,12 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
             return source.Failed() ? PacketListError::ReadFailed : PacketListError::Truncated;
         }
         RecordHead next;
-        if (PacketListError error =
-                ReadRecordHead(window.subspan(length), source.Failed(), hasFlags, objects, next);
-            error != PacketListError::None) {
-            return error;
-        }
+        const PacketListError error =
+            ReadRecordHead(window.subspan(length), source.Failed(), hasFlags, objects, next);
+        // Data that ends right after a record (a collection whose program was
+        // killed) keeps that record: nothing follows that its length ran into.
+        const bool endsAfter = error == PacketListError::Truncated && window.size() == length;
+        if (error != PacketListError::None && !endsAfter) return error;
         if (length > 0) {
             PacketListRecord record;
             record.device = head.device;
@@ -377,6 +378,7 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
             if (!consumer.OnPacketRecord(record)) return PacketListError::Stopped;
             ++result.records;
         }
+        if (endsAfter) return error;
         if (next.endMark) return PacketListError::None;
         source.Skip(length + next.bytes);
         head = next;

@@ -76,8 +76,9 @@ struct PacketListReadResult {
 // damage were handed out, and never makes it read past the end or reserve
 // more than a record can hold. A record is handed out only when what follows
 // it (the next record's adapter reference, flags and length, or the whole end
-// mark and the end of the file) reads as it must: a length that is a few
-// bytes off would give the record bytes that are not its own.
+// mark and the end of the file) reads as it must, or when the data ends
+// right after it: a length that is a few bytes off would give the record
+// bytes that are not its own.
 class CPacketListFileReader {
   public:
     // `book` gives the adapter descriptions their MAC address infos; may be null.

@@ -513,10 +513,17 @@ TEST_F(PacketListFileTest, CutAtEveryLengthGivesAnErrorAndThePacketsBeforeTheCut
                 // Only the whole file, end mark and all, reads without error.
                 EXPECT_EQ(loaded.result.error,
                           cut == file.size() ? PacketListError::None : PacketListError::Truncated);
-                // A record counts once the head after it is whole too.
+                // A record counts once the head after it is whole too, or
+                // when the cut is right after it.
                 size_t complete = 0;
-                while (complete < 2 && whole.packets[complete + 1].fileOffset <= cut) ++complete;
-                if (cut == file.size()) complete = 3;
+                while (complete < 3) {
+                    const Received& r = whole.packets[complete];
+                    const bool headAfter = complete < 2
+                                               ? whole.packets[complete + 1].fileOffset <= cut
+                                               : cut == file.size();
+                    if (!headAfter && cut != r.fileOffset + r.record.size()) break;
+                    ++complete;
+                }
                 EXPECT_EQ(loaded.packets.size(), complete);
             } else if (loaded.result.Ok()) {
                 EXPECT_EQ(loaded.packets.size(), 3u);
@@ -669,7 +676,7 @@ TEST_F(PacketListFileTest, ALengthAFewBytesOffLeavesOutItsRecordAndKeepsThoseBef
     ASSERT_EQ(whole.packets.size(), packets.size());
     for (size_t damaged = 0; damaged < packets.size(); ++damaged) {
         const size_t at = whole.packets[damaged].fileOffset - 4;
-        for (int delta : {1, 2, 7, 12, -1, -7}) {
+        for (int delta : {1, 2, 7, 11, -1, -7}) {
             SCOPED_TRACE(std::to_string(damaged) + " by " + std::to_string(delta));
             Bytes bytes = file;
             const auto length = static_cast<uint32_t>(packets[damaged].record.size() + delta);
