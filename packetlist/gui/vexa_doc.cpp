@@ -499,6 +499,12 @@ CBufferIterator* CVexaDoc::CreateSaveIterator() {
                                                                  : frame->CreateSelectedIterator();
 }
 
+std::filesystem::path CVexaDoc::NamedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
 std::optional<CVexaDoc::FileIdentity> CVexaDoc::IdentityOf(const std::filesystem::path& path) {
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0) return std::nullopt;
@@ -507,7 +513,7 @@ std::optional<CVexaDoc::FileIdentity> CVexaDoc::IdentityOf(const std::filesystem
 }
 
 CVexaDoc::ChangedFileAnswer CVexaDoc::AskAboutChangedFile(const std::filesystem::path& path) const {
-    if (!knownFile_ || path != knownPath_) return ChangedFileAnswer::kReplace;
+    if (!knownFile_ || NamedPath(path) != knownPath_) return ChangedFileAnswer::kReplace;
     // A file that is gone holds nothing a save could lose.
     const std::optional<FileIdentity> now = IdentityOf(path);
     if (!now) return ChangedFileAnswer::kReplace;
@@ -601,7 +607,7 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
-    knownPath_ = path;
+    knownPath_ = NamedPath(path);
     knownFile_ = IdentityOf(path);
     return true;
 }
@@ -662,7 +668,7 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
             time_.SetBase(static_cast<int64_t>(*first));
         }
     }
-    knownPath_ = path;
+    knownPath_ = NamedPath(path);
     knownFile_ = IdentityOf(path);
     if (damaged) {
         damagedSource_ = knownFile_;

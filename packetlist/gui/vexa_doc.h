@@ -263,6 +263,9 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
         std::string name;  // for the user
     };
     static std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+    // The path as the name of a file: absolute and without "." or "..", so
+    // that two spellings of one name compare equal.
+    static std::filesystem::path NamedPath(const std::filesystem::path& path);
     // What a save over the document's own file does when another program
     // replaced or changed that file since the list was read from it or last
     // saved to it.

@@ -424,6 +424,15 @@ TEST(Program, SaveAsksBeforeReplacingAFileAnotherProgramWrote) {
     SaveFromFileMenu(frame);
     EXPECT_EQ(prompts.size(), 2u) << "its own file is saved over without asking";
     EXPECT_FALSE(doc->IsModified());
+
+    // Changed in place: the same file, another size.
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    const std::string changed = FileBytes(path);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    answer = wxCANCEL;
+    SaveFromFileMenu(frame);
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(FileBytes(path), changed);
     answer = wxNO;
     EXPECT_TRUE(CloseFromFileMenu(doc, frame));
     EXPECT_EQ(ExitProgram(), 0);
