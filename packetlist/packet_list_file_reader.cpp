@@ -104,20 +104,67 @@ constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
 constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
 constexpr uint32_t kPcapngSectionHeader = 0x0A0D0D0A;
 
+// What stands in front of every record: the adapter reference, the flags
+// (version 3 and later) and the length; or the end mark in its place.
+struct RecordHead {
+    const CDeviceInfo* device = nullptr;
+    uint32_t flags = 0;
+    uint32_t length = 0;
+    size_t bytes = 0;  // the head's own bytes
+    bool endMark = false;
+};
+
+// The bytes the reader looks at beyond a record: the head of the next one
+// (its adapter reference at most kReferenceWindow) or the end mark, and one
+// byte past it.
+constexpr size_t kHeadWindow = kReferenceWindow + 2 * sizeof(uint32_t);
+
 // The end mark is twelve zero bytes, and the file ends with it. A null
 // reference anywhere else is damage: a record whose adapter reference was
 // zeroed, or a record length that runs past where the next record starts
-// (its reference is then read from inside that record). `consumed`: the end
-// mark's bytes already read, its flags and length among them.
-PacketListError EndMarkError(PacketListByteSource& source, uint32_t flags, uint32_t length,
-                             size_t consumed) {
-    if (flags != 0 || length != 0) return PacketListError::BytesAfterEnd;
-    const size_t rest = kPacketListEndMarkBytes - std::min(consumed, kPacketListEndMarkBytes);
-    const std::span<const uint8_t> after = source.Peek(rest + 1);
-    if (source.Failed()) return PacketListError::ReadFailed;
-    // A file whose end mark is cut after its length lost nothing.
-    if (after.size() > rest || std::any_of(after.begin(), after.end(), [](uint8_t b) { return b; })) {
+// (its reference is then read from inside that record). `bytes`: from the
+// end mark to the end of the data (Peek gives fewer bytes than asked only
+// there).
+PacketListError EndMarkError(std::span<const uint8_t> bytes, const RecordHead& head) {
+    if (head.flags != 0 || head.length != 0 || bytes.size() > kPacketListEndMarkBytes ||
+        std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b; })) {
         return PacketListError::BytesAfterEnd;
+    }
+    // An end mark cut short may as well be the rest of one that a record
+    // length too large by a few bytes ran into.
+    return bytes.size() < kPacketListEndMarkBytes ? PacketListError::Truncated
+                                                  : PacketListError::None;
+}
+
+// Reads the head at the front of `bytes`, which reach as far as the data
+// when they are fewer than kHeadWindow. A head that is cut, cannot be, or is
+// an end mark that is not the whole end of the file gives its error.
+PacketListError ReadRecordHead(std::span<const uint8_t> bytes, bool sourceFailed, bool hasFlags,
+                               DeviceInfoObjectReader& objects, RecordHead& head) {
+    const auto cut = [sourceFailed] {
+        return sourceFailed ? PacketListError::ReadFailed : PacketListError::Truncated;
+    };
+    ArchiveReader archive(bytes.first(std::min(bytes.size(), kReferenceWindow)));
+    const DeviceInfoObjectReader::Result kind = objects.Read(archive, &head.device);
+    if (kind == DeviceInfoObjectReader::Result::kBad) {
+        if (sourceFailed) return PacketListError::ReadFailed;
+        // A reference cut by the end of the data is a cut file.
+        return archive.Failed() && bytes.size() < kReferenceWindow ? PacketListError::Truncated
+                                                                   : PacketListError::BadObject;
+    }
+    BoundedReader reader(bytes.subspan(archive.Position()));
+    if ((hasFlags && !reader.ReadU32LE(head.flags)) || !reader.ReadU32LE(head.length)) {
+        return cut();
+    }
+    head.bytes = bytes.size() - reader.Left();
+    if (kind == DeviceInfoObjectReader::Result::kNull) {
+        head.endMark = true;
+        // The bytes that did arrive before a read error are the file's own.
+        const PacketListError error = EndMarkError(bytes, head);
+        return error == PacketListError::Truncated ? cut() : error;
+    }
+    if (head.length < kPacketRecordHeaderBytes || head.length > kMaxStoredRecordBytes) {
+        return PacketListError::BadRecordLength;
     }
     return PacketListError::None;
 }
@@ -290,65 +337,53 @@ PacketListError CPacketListFileReader::ReadRecords(PacketListByteSource& source,
     streams_.push_back(std::make_unique<DeviceInfoObjectReader>(book_));
     DeviceInfoObjectReader& objects = *streams_.back();
     const bool hasFlags = version >= kFirstNotedVersion;
+    // A record is handed out only once the head after it (the next record's
+    // or the end mark) reads whole: a length a few bytes off lands inside
+    // the next head or the end mark, and the record it measured would carry
+    // bytes that are not its own.
+    RecordHead head;
+    size_t length = 0;  // of the record at the position; 0 before the first
     for (;;) {
-        const std::span<const uint8_t> window = source.Peek(kReferenceWindow);
-        ArchiveReader archive(window);
-        const CDeviceInfo* device = nullptr;
-        const DeviceInfoObjectReader::Result kind = objects.Read(archive, &device);
-        if (kind == DeviceInfoObjectReader::Result::kBad) {
-            if (source.Failed()) return PacketListError::ReadFailed;
-            // A reference cut by the end of the data is a cut file.
-            return archive.Failed() && window.size() < kReferenceWindow ? PacketListError::Truncated
-                                                                         : PacketListError::BadObject;
+        const std::span<const uint8_t> window = source.Peek(length + kHeadWindow);
+        if (window.size() < length) {
+            return source.Failed() ? PacketListError::ReadFailed : PacketListError::Truncated;
         }
-        source.Skip(archive.Position());
-
-        PacketListRecord record;
-        if (hasFlags) {
-            if (PacketListError error = TakeU32(source, record.flags);
-                error != PacketListError::None) {
-                return error;
+        RecordHead next;
+        const PacketListError error =
+            ReadRecordHead(window.subspan(length), source.Failed(), hasFlags, objects, next);
+        // Data that ends right after a record (a collection whose program was
+        // killed) keeps that record: nothing follows that its length ran into.
+        const bool endsAfter = error == PacketListError::Truncated && window.size() == length;
+        if (error != PacketListError::None && !endsAfter) return error;
+        if (length > 0) {
+            PacketListRecord record;
+            record.device = head.device;
+            record.flags = head.flags;
+            record.record = window.first(length);
+            if (source.BytesOwned()) {
+                // The source's own buffer: writable memory handed out read-only.
+                record.ownBytes = {const_cast<uint8_t*>(record.record.data()), length};
             }
+            if (plain) {
+                record.fileOffset = sourceStart + source.Position();
+                record.bytesStay = source.BytesStay();
+                record.mapped = result.mapped;
+            }
+            if (result.records == 0 && result.header.timeReference.Base() == 0) {
+                uint64_t timestamp = 0;
+                BoundedReader header(record.record);
+                (void)header.ReadU64LE(timestamp);  // the record holds its header
+                result.header.timeReference.SetBase(static_cast<int64_t>(timestamp));
+            }
+            if (!consumer.OnPacketRecord(record)) return PacketListError::Stopped;
+            ++result.records;
         }
-        uint32_t length = 0;
-        if (PacketListError error = TakeU32(source, length); error != PacketListError::None) {
-            return error;
-        }
-        // The end mark: a null reference with its flags and length.
-        if (kind == DeviceInfoObjectReader::Result::kNull) {
-            const size_t consumed = archive.Position() + (hasFlags ? 4 : 0) + sizeof length;
-            return EndMarkError(source, record.flags, length, consumed);
-        }
-
-        if (length < kPacketRecordHeaderBytes || length > kMaxStoredRecordBytes) {
-            return PacketListError::BadRecordLength;
-        }
-        const uint64_t offset = source.Position();
-        if (PacketListError error = Take(source, length, record.record);
-            error != PacketListError::None) {
-            return error;
-        }
-        record.device = device;
-        if (source.BytesOwned()) {
-            // The source's own buffer: writable memory handed out read-only.
-            record.ownBytes = {const_cast<uint8_t*>(record.record.data()), record.record.size()};
-        }
-        if (plain) {
-            record.fileOffset = sourceStart + offset;
-            record.bytesStay = source.BytesStay();
-            record.mapped = result.mapped;
-        }
-        if (result.records == 0 && result.header.timeReference.Base() == 0) {
-            uint64_t timestamp = 0;
-            BoundedReader header(record.record);
-            (void)header.ReadU64LE(timestamp);  // the record holds its header
-            result.header.timeReference.SetBase(static_cast<int64_t>(timestamp));
-        }
-        if (!consumer.OnPacketRecord(record)) return PacketListError::Stopped;
-        ++result.records;
-        source.Skip(length);
+        if (endsAfter) return error;
+        if (next.endMark) return PacketListError::None;
+        source.Skip(length + next.bytes);
+        head = next;
+        length = head.length;
     }
-    return PacketListError::None;
 }
 
 PacketListError CPacketListFileReader::ImportLegacy(PacketListByteSource& source,

@@ -74,7 +74,11 @@ struct PacketListReadResult {
 // legacy packet files. The reader trusts nothing in the file: a damaged, cut
 // or hostile file ends the load with an error after the records before the
 // damage were handed out, and never makes it read past the end or reserve
-// more than a record can hold.
+// more than a record can hold. A record is handed out only when what follows
+// it (the next record's adapter reference, flags and length, or the whole end
+// mark and the end of the file) reads as it must, or when the data ends
+// right after it: a length that is a few bytes off would give the record
+// bytes that are not its own.
 class CPacketListFileReader {
   public:
     // `book` gives the adapter descriptions their MAC address infos; may be null.

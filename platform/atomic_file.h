@@ -10,7 +10,7 @@ namespace platform {
 // the old file, so a reader sees either the old or the new file, never a mix.
 // A replaced file keeps its permissions; a new one is owner-only (0600) when
 // `privateFile` is set, else 0666, each less what the umask takes away. False
-// when any step fails; the old file is then left as it was.
+// when any step fails, with errno set; the old file is then left as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile = false);
 

@@ -62,9 +62,20 @@ bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy
     return true;
 }
 
+// Makes the file moved aside private to the user, as a copy is made; a
+// symbolic link moved aside is left alone (its target is not the user's copy).
+void MakePrivate(const std::filesystem::path& copy) {
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) (void)::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 // Renames `file` to `copy` unless that name exists in any form.
 bool MoveTo(const std::filesystem::path& file, const std::filesystem::path& copy, int* error) {
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) {
+        MakePrivate(copy);
         return true;
     }
     *error = errno;
@@ -76,6 +87,7 @@ bool MoveTo(const std::filesystem::path& file, const std::filesystem::path& copy
         return false;
     }
     ::unlink(file.c_str());
+    MakePrivate(copy);
     return true;
 }
 

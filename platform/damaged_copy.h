@@ -8,9 +8,10 @@ namespace platform {
 // program writes over it: as "<file>.damaged", or, when older copies hold
 // that name, "<file>.damaged.1", ".2" and so on. An older copy is never
 // replaced, and a name that exists in any form (a symbolic link too) is
-// never written through.
+// never written through. The kept file is private to the user (0600): a
+// settings file may hold names and paths the user keeps to themselves.
 enum class DamagedCopyMode {
-    kCopy,  // the file stays where it is; the copy is private to the user (0600)
+    kCopy,  // the file stays where it is
     kMove,  // the file itself is renamed aside
 };
 

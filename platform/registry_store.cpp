@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -325,10 +326,21 @@ RegResult RegistryStore::Save() {
         // What could not be read is kept for the user rather than overwritten;
         // a file that cannot be kept is not overwritten either.
         damagedCopy_ = KeepDamagedCopy(file_, DamagedCopyMode::kCopy);
+        // SetDamageAside tells the user of that.
         if (damagedCopy_.empty()) return RegResult::WriteFailed;
         keepDamagedCopy_ = false;
     }
-    return WriteFileAtomically(file_, text, true) ? RegResult::Ok : RegResult::WriteFailed;
+    if (!WriteFileAtomically(file_, text, true)) {
+        unsavedReason_ = std::strerror(errno);
+        return RegResult::WriteFailed;
+    }
+    unsavedReason_.clear();
+    return RegResult::Ok;
+}
+
+std::string RegistryStore::UnsavedReason() {
+    std::lock_guard guard(mutex_);
+    return unsavedReason_;
 }
 
 RegResult RegistryStore::SetDamageAside() {

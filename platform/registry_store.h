@@ -87,6 +87,11 @@ class RegistryStore {
     const std::string& LoadError() const { return loadError_; }
     // Where the damaged file was kept; empty until it was.
     const std::filesystem::path& DamagedCopyPath() const { return damagedCopy_; }
+    // Why the file lacks the store's last changes: the system's reason its
+    // last write failed. Empty when it holds them all, or when it was left
+    // alone as a damaged file that could not be kept aside (SetDamageAside
+    // tells that).
+    std::string UnsavedReason();
     // After a load that found damage: keeps a copy of the file aside and
     // writes what could be read in its place, so the damage is met (and told)
     // once. Ok when there was nothing to do.
@@ -129,6 +134,7 @@ class RegistryStore {
     std::string loadError_;
     bool keepDamagedCopy_ = false;
     std::filesystem::path damagedCopy_;
+    std::string unsavedReason_;
 };
 
 }  // namespace platform

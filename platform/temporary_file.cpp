@@ -102,9 +102,12 @@ bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
 }
 
 void TemporaryFile::Remove() {
+    // Keeps errno: a failed step's reason outlives the clean-up after it.
+    const int saved = errno;
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
     Close();
+    errno = saved;
 }
 
 void TemporaryFile::Close() {

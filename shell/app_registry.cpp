@@ -37,6 +37,14 @@ std::string SetRegistryDamageAside(platform::RegistryStore& store) {
     return text;
 }
 
+std::string RegistryNotStoredMessage(platform::RegistryStore& store) {
+    const std::string reason = store.UnsavedReason();
+    if (reason.empty()) return {};
+    return "The settings of this session could not be stored in \"" + store.File().string() +
+           "\": " + reason +
+           ".\nThe window layout, recent files and options changed in this session are lost.";
+}
+
 bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath) {
     CRegistryKey base;
     if (!base.Create(store.Root(), basePath)) return false;

@@ -56,6 +56,11 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
 // told (once: the file is clean afterwards). Empty when the file was sound.
 std::string SetRegistryDamageAside(platform::RegistryStore& store);
 
+// When the store's file lacks changes of the session (its folder cannot be
+// written): what the user is told, with the file and the system's reason.
+// Empty when the file holds them all.
+std::string RegistryNotStoredMessage(platform::RegistryStore& store);
+
 // Reads a switch (any non-zero DWORD is on), a number or a text of the
 // settings key; a value that cannot be read gives the fallback.
 bool ReadRegBool(const CRegistryKey& key, std::string_view name, bool fallback);

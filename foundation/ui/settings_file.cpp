@@ -1,9 +1,14 @@
 #include "foundation/ui/settings_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "foundation/values/data_connection.h"
 #include "foundation/values/data_connection_files.h"
+#include "foundation/values/file_byte_stream.h"
+#include "resources/string_table.h"
 
 namespace {
 
@@ -32,8 +37,25 @@ int WriteSettingsFile(const std::filesystem::path& path, const omDir& tree,
 }
 
 int ReadSettingsFile(const std::filesystem::path& path, omDir& tree,
-                     const omObjectIdentifier& format) {
-    return omReadDirFromPath(path, tree, &format);
+                     const omObjectIdentifier& format, std::string* whyNotOpened) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    FileByteStream file;
+    std::string why;
+    if (ec) {
+        why = ec.message();
+    } else if (std::filesystem::is_directory(status)) {
+        why = std::strerror(EISDIR);
+    } else if (!std::filesystem::is_regular_file(status)) {
+        why = "Not a regular file";
+    } else if (!file.Open(path, FileByteStream::Mode::Read)) {
+        why = std::strerror(file.LastErrno());
+    }
+    if (!why.empty()) {
+        if (whyNotOpened) *whyNotOpened = why;
+        return kDataNoFile;
+    }
+    return omReadDirFromFile(&file, tree, &format, 0);
 }
 
 uint32_t SettingsReadMessage(int result) {
@@ -47,6 +69,14 @@ uint32_t SettingsReadMessage(int result) {
         default:
             return kMsgSettingsLoadFailed;
     }
+}
+
+std::string SettingsReadText(int result, const std::string& whyNotOpened) {
+    const uint32_t message = SettingsReadMessage(result);
+    if (!message) return {};
+    std::string text(LoadResString(message));
+    if (result == kDataNoFile && !whyNotOpened.empty()) text += "\n" + whyNotOpened;
+    return text;
 }
 
 uint32_t SettingsWriteMessage(int result) { return result == kDataOk ? 0 : kMsgSettingsSaveFailed; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "foundation/values/dir_handle.h"
@@ -34,12 +35,16 @@ std::string SettingsFileFilter(std::string_view extraFilter);
 int WriteSettingsFile(const std::filesystem::path& path, const omDir& tree,
                       const omObjectIdentifier& format);
 // Reads the tree of the path; `tree` changes only when the read succeeded.
-// The results of omReadDirFromPath.
+// The results of omReadDirFromPath; when the path is no file that can be
+// opened (2), `whyNotOpened` (when given) receives the system's reason.
 int ReadSettingsFile(const std::filesystem::path& path, omDir& tree,
-                     const omObjectIdentifier& format);
+                     const omObjectIdentifier& format, std::string* whyNotOpened = nullptr);
 
 // The message of a failed read (0 for success): the file could not be opened,
 // it holds another kind of settings, or it could not be read.
 uint32_t SettingsReadMessage(int result);
+// The same message as text, with the reason a file could not be opened on a
+// line of its own; empty for success.
+std::string SettingsReadText(int result, const std::string& whyNotOpened);
 // The message of a failed write (0 for success).
 uint32_t SettingsWriteMessage(int result);

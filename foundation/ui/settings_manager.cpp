@@ -1,6 +1,7 @@
 #include "foundation/ui/settings_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/ui/help_context.h"
 #include "foundation/ui/settings_file.h"
@@ -284,8 +285,8 @@ std::optional<std::filesystem::path> omSettingsManager::ChooseFile(bool open,
     return path;
 }
 
-void omSettingsManager::Message(uint32_t id) {
-    if (id && view_) view_->ShowMessage(id);
+void omSettingsManager::Message(uint32_t id, const std::string& reason) {
+    if (id && view_) view_->ShowMessageWithReason(id, reason);
 }
 
 bool omSettingsManager::ExportPages(int flags) {
@@ -304,10 +305,11 @@ bool omSettingsManager::ImportPages(int flags) {
     const auto path = ChooseFile(true, {});
     if (!path) return false;
     omDir set;
+    std::string why;
     const uint32_t message =
-        SettingsReadMessage(ReadSettingsFile(*path, set, SettingsSetIdentifier()));
+        SettingsReadMessage(ReadSettingsFile(*path, set, SettingsSetIdentifier(), &why));
     if (message) {
-        Message(message);
+        Message(message, why);
         return false;
     }
     LoadPagesFromDir(set, flags);
@@ -336,16 +338,17 @@ bool omSettingsManager::LoadCurrentPage() {
     if (!importFilter.empty()) {
         FileByteStream file;
         if (!file.Open(*path, FileByteStream::Mode::Read)) {
-            Message(kMsgSettingsOpenFailed);
+            Message(kMsgSettingsOpenFailed, std::strerror(file.LastErrno()));
             return false;
         }
         if (currentPage_->ImportFile(*path, file)) return true;
     }
     omDir tree;
+    std::string why;
     const uint32_t message =
-        SettingsReadMessage(ReadSettingsFile(*path, tree, currentPage_->GetIdentifier()));
+        SettingsReadMessage(ReadSettingsFile(*path, tree, currentPage_->GetIdentifier(), &why));
     if (message) {
-        Message(message);
+        Message(message, why);
         return false;
     }
     currentPage_->LoadFromDir(tree, kPageFileFlags);

@@ -39,7 +39,10 @@ class omSettingsView {
     virtual std::optional<std::filesystem::path> ChooseSettingsFile(
         bool open, std::string_view extraFilter) = 0;
     // Shows a message of the string table with the exclamation icon.
-    virtual void ShowMessage(uint32_t messageId) = 0;
+    void ShowMessage(uint32_t messageId) { ShowMessageWithReason(messageId, {}); }
+    // The same with a reason below it (the system's, of a file that could
+    // not be opened); none when empty.
+    virtual void ShowMessageWithReason(uint32_t messageId, const std::string& reason) = 0;
 };
 
 // One group of the page bar, its pages in bar order.
@@ -138,7 +141,8 @@ class omSettingsManager {
 
   private:
     std::optional<std::filesystem::path> ChooseFile(bool open, std::string_view extraFilter);
-    void Message(uint32_t id);
+    // A message of the string table (none for 0), with the reason below it.
+    void Message(uint32_t id, const std::string& reason = {});
     void AttachPagesToTree();
     // The shown pages in bar order.
     std::vector<omSettingsPage*> ShownPages() const;

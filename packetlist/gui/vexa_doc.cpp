@@ -181,8 +181,23 @@ void CVexaDoc::SetPacketSink(CPacketSink* sink) {
 
 void CVexaDoc::PacketCallback(void* owner, CPacket* packet) {
     auto* doc = static_cast<CVexaDoc*>(owner);
-    doc->unsavedPackets_.store(true, std::memory_order_relaxed);
+    doc->MarkUnsaved(doc->unsavedPackets_);
     doc->OnSinkPacket(packet);
+}
+
+void CVexaDoc::MarkUnsaved(std::atomic<bool>& change) {
+    // Only the first change since the last save reaches the UI thread.
+    if (change.load(std::memory_order_relaxed) ||
+        change.exchange(true, std::memory_order_relaxed)) {
+        return;
+    }
+    CallAfter([this] { ShowModifiedState(); });
+}
+
+void CVexaDoc::ShowModifiedState() {
+    // A frame's title (its tab) is the document's name, with "*" while
+    // IsModified holds.
+    for (wxView* view : GetViewsVector()) view->OnChangeFilename();
 }
 
 bool CVexaDoc::IsModified() const {
@@ -196,6 +211,7 @@ void CVexaDoc::Modify(bool modified) {
         unsavedFlags_.store(false, std::memory_order_relaxed);
     }
     vexaBaseDoc::Modify(modified);
+    ShowModifiedState();
 }
 
 void CVexaDoc::DropCallback(void* owner, void* item, CPacketDecodeInfo*) {
@@ -307,7 +323,7 @@ void CVexaDoc::ClearPacketFlags(uint32_t mask) {
         });
     }
     // Stored flags (bookmarks) are saved with the list.
-    if (cleared) unsavedFlags_.store(true, std::memory_order_relaxed);
+    if (cleared) MarkUnsaved(unsavedFlags_);
 }
 
 void CVexaDoc::ReapplyViewColumns(wxView* view) {
@@ -384,6 +400,7 @@ void CVexaDoc::OnEmptyBuffer() {
     }
     // No packet is left to lose.
     unsavedPackets_.store(false, std::memory_order_relaxed);
+    ShowModifiedState();
     {
         std::lock_guard guard(lock_);
         for (CPacketViewContainer* container : containers_) {
@@ -450,6 +467,16 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
         saveOptions.mode = dialog.Mode();
         saveOptions.compress = dialog.Compress();
     }
+    if (!path.empty()) {
+        switch (AskAboutChangedFile(target)) {
+            case ChangedFileAnswer::kReplace:
+                break;
+            case ChangedFileAnswer::kSaveAs:
+                return DoSave({}, replace);
+            case ChangedFileAnswer::kCancel:
+                return false;
+        }
+    }
     const wxString file = wxString::FromUTF8(target.string());
     if (!OnSaveDocument(file)) return false;
     if (path.empty()) {
@@ -470,6 +497,46 @@ CBufferIterator* CVexaDoc::CreateSaveIterator() {
     if (!frame) return nullptr;
     return saveOptions.mode == PacketListSaveOptions::kFiltered ? frame->CreateFilteredIterator()
                                                                  : frame->CreateSelectedIterator();
+}
+
+std::filesystem::path CVexaDoc::NamedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+std::optional<CVexaDoc::FileIdentity> CVexaDoc::IdentityOf(const std::filesystem::path& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return std::nullopt;
+    return FileIdentity{file.st_dev, file.st_ino, file.st_size, file.st_mtim,
+                        path.filename().string()};
+}
+
+CVexaDoc::ChangedFileAnswer CVexaDoc::AskAboutChangedFile(const std::filesystem::path& path) const {
+    if (!knownFile_ || NamedPath(path) != knownPath_) return ChangedFileAnswer::kReplace;
+    // A file that is gone holds nothing a save could lose.
+    const std::optional<FileIdentity> now = IdentityOf(path);
+    if (!now) return ChangedFileAnswer::kReplace;
+    const FileIdentity& known = *knownFile_;
+    if (now->device == known.device && now->inode == known.inode && now->size == known.size &&
+        now->modified.tv_sec == known.modified.tv_sec &&
+        now->modified.tv_nsec == known.modified.tv_nsec) {
+        return ChangedFileAnswer::kReplace;
+    }
+    const std::string text =
+        "The file " + known.name +
+        " was replaced or changed by another program after this list was read from it or "
+        "saved to it. Saving the list there loses what the other program wrote.\n\n"
+        "Yes: replace the file with this list.\nNo: save the list under another name.\n"
+        "Cancel: do not save.";
+    switch (DocMessageBox(text, wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, GetDocumentWindow())) {
+        case wxYES:
+            return ChangedFileAnswer::kReplace;
+        case wxNO:
+            return ChangedFileAnswer::kSaveAs;
+        default:
+            return ChangedFileAnswer::kCancel;
+    }
 }
 
 bool CVexaDoc::IsDamagedSourceFile(const std::filesystem::path& path) const {
@@ -538,8 +605,11 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
                                                           ? PacketListError::ReadFailed
                                                           : error),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        return false;
     }
-    return ok;
+    knownPath_ = NamedPath(path);
+    knownFile_ = IdentityOf(path);
+    return true;
 }
 
 std::string CVexaDoc::RecordBytesLostText() const {
@@ -598,11 +668,10 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
             time_.SetBase(static_cast<int64_t>(*first));
         }
     }
+    knownPath_ = NamedPath(path);
+    knownFile_ = IdentityOf(path);
     if (damaged) {
-        struct stat file {};
-        if (::stat(path.c_str(), &file) == 0) {
-            damagedSource_ = FileIdentity{file.st_dev, file.st_ino, path.filename().string()};
-        }
+        damagedSource_ = knownFile_;
         namedAfterDamagedFile_ = true;
         DocMessageBox(PacketListDamageText(result.error, result.records),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());

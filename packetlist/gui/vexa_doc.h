@@ -167,7 +167,9 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     void OnEmptyBuffer();
     void OnProperties();
     // Save (a path: the options dialog) and Save As (no path: the file
-    // dialog); false when cancelled or failed.
+    // dialog); false when cancelled or failed. Save over the file the list
+    // was read from or last saved to asks first when another program has
+    // replaced or changed that file since.
     bool DoSave(const std::filesystem::path& path, bool replace);
     bool Save() override;
     bool SaveAs() override;
@@ -232,6 +234,11 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     static void PacketCallback(void* owner, CPacket* packet);
     static void DropCallback(void* owner, void* item, CPacketDecodeInfo* info);
     bool PostJob(uint32_t message, uintptr_t wParam);
+    // Sets a change flag from any thread; the first change since the last
+    // save puts the "*" on the frames' titles.
+    void MarkUnsaved(std::atomic<bool>& change);
+    // The frames' titles by IsModified (UI thread).
+    void ShowModifiedState();
     std::string ComputerNameNote() const;
 
     std::vector<CPacketViewContainer*> containers_;
@@ -251,9 +258,23 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     struct FileIdentity {
         dev_t device;
         ino_t inode;
+        off_t size;
+        timespec modified;
         std::string name;  // for the user
     };
+    static std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+    // The path as the name of a file: absolute and without "." or "..", so
+    // that two spellings of one name compare equal.
+    static std::filesystem::path NamedPath(const std::filesystem::path& path);
+    // What a save over the document's own file does when another program
+    // replaced or changed that file since the list was read from it or last
+    // saved to it.
+    enum class ChangedFileAnswer { kReplace, kSaveAs, kCancel };
+    ChangedFileAnswer AskAboutChangedFile(const std::filesystem::path& path) const;
     std::optional<FileIdentity> damagedSource_;
+    // The file the list was last read from or saved to, as it was then.
+    std::filesystem::path knownPath_;
+    std::optional<FileIdentity> knownFile_;
     // The document's file is that damaged file: Save asks for another name.
     bool namedAfterDamagedFile_ = false;
 

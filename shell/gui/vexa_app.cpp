@@ -414,6 +414,7 @@ void CVexaApp::OnMainFrameClosing() {
     if (!mainFrame_ || userDataFolder_.empty()) return;
     mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
                           AppRegistryBasePath());
+    ShowMessage(RegistryNotStoredMessage(platform::RegistryStore::CurrentUser()), true);
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     // The old file stays as it was when the new one cannot be written.
     if (file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr) != 0) {
@@ -653,10 +654,10 @@ bool CVexaApp::AutomaticRunFilesUsable() {
     bool usable = true;
     for (const std::string& path : files) {
         omDir settings;
-        const uint32_t readMessage =
-            SettingsReadMessage(ReadSettingsFile(path, settings, SettingsSetIdentifier()));
-        const std::string why = readMessage ? std::string(LoadResString(readMessage))
-                                            : AutomaticRunRefusal(settings, kind);
+        std::string notOpened;
+        const std::string unread = SettingsReadText(
+            ReadSettingsFile(path, settings, SettingsSetIdentifier(), &notOpened), notOpened);
+        const std::string why = unread.empty() ? AutomaticRunRefusal(settings, kind) : unread;
         if (why.empty()) continue;
         ShowMessage("\"" + path + "\": " + why, true);
         usable = false;
@@ -666,10 +667,10 @@ bool CVexaApp::AutomaticRunFilesUsable() {
 
 void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     omDir settings;
-    const uint32_t readMessage =
-        SettingsReadMessage(ReadSettingsFile(path, settings, SettingsSetIdentifier()));
-    const std::string why = readMessage ? std::string(LoadResString(readMessage))
-                                        : std::string(kMsgSettingsNotApplied);
+    std::string notOpened;
+    const std::string unread = SettingsReadText(
+        ReadSettingsFile(path, settings, SettingsSetIdentifier(), &notOpened), notOpened);
+    const std::string why = unread.empty() ? std::string(kMsgSettingsNotApplied) : unread;
     ShowMessage("\"" + path + "\": " + why, true);
     // An unattended run has nothing left to do: it ends and says it failed.
     if (automatic_) {

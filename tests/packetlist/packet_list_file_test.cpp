@@ -499,8 +499,6 @@ TEST_F(PacketListFileTest, CutAtEveryLengthGivesAnErrorAndThePacketsBeforeTheCut
         const Bytes file = WriteFile(MakeHeader(4, compressed), TwoAdapters());
         const Loaded whole = Load(file, reader_);
         ASSERT_TRUE(whole.result.Ok());
-        std::vector<uint64_t> recordEnds;  // in the plain file
-        for (const Received& r : whole.packets) recordEnds.push_back(r.fileOffset + r.record.size());
         for (size_t cut = 0; cut < file.size(); ++cut) {
             SCOPED_TRACE(cut);
             const Bytes part(file.begin(), file.begin() + cut);
@@ -512,12 +510,20 @@ TEST_F(PacketListFileTest, CutAtEveryLengthGivesAnErrorAndThePacketsBeforeTheCut
             if (cut < kPacketListMagicBytes) {
                 EXPECT_EQ(loaded.result.error, PacketListError::NotPacketListFile);
             } else if (!compressed) {
-                // The reader takes 10 of the end mark's 12 bytes.
-                const bool readable = cut >= file.size() - 2;
+                // Only the whole file, end mark and all, reads without error.
                 EXPECT_EQ(loaded.result.error,
-                          readable ? PacketListError::None : PacketListError::Truncated);
+                          cut == file.size() ? PacketListError::None : PacketListError::Truncated);
+                // A record counts once the head after it is whole too, or
+                // when the cut is right after it.
                 size_t complete = 0;
-                while (complete < 3 && recordEnds[complete] <= cut) ++complete;
+                while (complete < 3) {
+                    const Received& r = whole.packets[complete];
+                    const bool headAfter = complete < 2
+                                               ? whole.packets[complete + 1].fileOffset <= cut
+                                               : cut == file.size();
+                    if (!headAfter && cut != r.fileOffset + r.record.size()) break;
+                    ++complete;
+                }
                 EXPECT_EQ(loaded.packets.size(), complete);
             } else if (loaded.result.Ok()) {
                 EXPECT_EQ(loaded.packets.size(), 3u);
@@ -549,20 +555,20 @@ TEST_F(PacketListFileTest, DamageEndsTheLoadWithTheRightErrorAfterTheGoodPackets
     };
     const std::vector<Case> cases = {
         {"length below the record header", Patched(file, secondLength, {15, 0, 0, 0}),
-         PacketListError::BadRecordLength, 1},
+         PacketListError::BadRecordLength, 0},
         {"length of gigabytes", Patched(file, secondLength, {0xF0, 0xFF, 0xFF, 0xFF}),
-         PacketListError::BadRecordLength, 1},
+         PacketListError::BadRecordLength, 0},
         {"length past the end", Patched(file, firstLength, {0x00, 0x10, 0x00, 0x00}),
          PacketListError::Truncated, 0},
         {"object index never stored", Patched(file, thirdReference, {0x09, 0x00}),
-         PacketListError::BadObject, 2},
+         PacketListError::BadObject, 1},
         {"object index naming a class", Patched(file, thirdReference, {0x01, 0x00}),
-         PacketListError::BadObject, 2},
+         PacketListError::BadObject, 1},
         {"class index naming an object", Patched(file, thirdReference, {0x02, 0x80}),
-         PacketListError::BadObject, 2},
+         PacketListError::BadObject, 1},
         {"large index of nothing",
          Patched(file, thirdReference, {0xFF, 0x7F, 0x09, 0x00, 0x00, 0x00}),
-         PacketListError::BadObject, 2},
+         PacketListError::BadObject, 1},
         {"class that is no adapter description",
          Patched(file, whole.packets[0].fileOffset - 8 - FieldsOf(*eth0_).size() - 14,
                  {'C', 'P', 'a', 'c', 'k'}),
@@ -591,10 +597,24 @@ TEST_F(PacketListFileTest, DamageEndsTheLoadWithTheRightErrorAfterTheGoodPackets
               0u);
 }
 
+// The same records as one compressed stream behind the compressed header.
+Bytes Compressed(const Bytes& plainFile) {
+    MemoryByteStream packed;
+    EXPECT_TRUE(packed.Write(ExpectedHeader(4, true)));
+    COXCompressedFile stream;
+    EXPECT_TRUE(stream.Attach(packed, COXCompressedFile::Mode::Write));
+    const size_t header = ExpectedHeader(4, false).size();
+    EXPECT_TRUE(stream.Write(std::span<const uint8_t>(plainFile).subspan(header)));
+    EXPECT_TRUE(stream.Close());
+    stream.Detach();
+    return packed.Data();
+}
+
 // The records end with the end mark, and the file with it: a null reference
 // elsewhere (a zeroed reference, or a length that runs into the next record
 // so that its reference is read from inside it) is damage, plain or
-// compressed, after the records read before it.
+// compressed. The record in front of damage is not trusted: its length may
+// be what led there.
 TEST_F(PacketListFileTest, TheRecordsEndWhereTheFileEnds) {
     const Bytes file = WriteFile(MakeHeader(4, false), TwoAdapters());
     const Loaded whole = Load(file, reader_);
@@ -608,44 +628,78 @@ TEST_F(PacketListFileTest, TheRecordsEndWhereTheFileEnds) {
     const struct {
         const char* what;
         Bytes bytes;
-        size_t packets;  // read before the damage
-        size_t intact;   // of them, those as they were written
+        size_t packets;  // read before the damage, each as it was written
     } cases[] = {
-        {"adapter reference zeroed", Patched(file, thirdReference, {0, 0}), 2, 2},
-        {"length 3 too large", Patched(file, secondLength, {longer, 0, 0, 0}), 2, 1},
-        {"a byte after the end mark", trailing, 3, 3},
-        {"zeros after the end mark", zeros, 3, 3},
-        {"end mark not zero", Patched(file, file.size() - 1, {1}), 3, 3},
+        {"adapter reference zeroed", Patched(file, thirdReference, {0, 0}), 1},
+        {"length 3 too large", Patched(file, secondLength, {longer, 0, 0, 0}), 1},
+        {"a byte after the end mark", trailing, 2},
+        {"zeros after the end mark", zeros, 2},
+        {"end mark not zero", Patched(file, file.size() - 1, {1}), 2},
     };
-    const size_t headerBytes = ExpectedHeader(4, false).size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Loaded loaded = Load(c.bytes, reader_);
         EXPECT_EQ(loaded.result.error, PacketListError::BytesAfterEnd);
         EXPECT_TRUE(IsPacketListDamage(loaded.result.error));
         ASSERT_EQ(loaded.packets.size(), c.packets);
-        for (size_t i = 0; i < c.intact; ++i) {
+        for (size_t i = 0; i < c.packets; ++i) {
             EXPECT_EQ(loaded.packets[i].record, whole.packets[i].record);
         }
 
         // The same records as one compressed stream.
-        MemoryByteStream packed;
-        Bytes header = ExpectedHeader(4, true);
-        ASSERT_TRUE(packed.Write(header));
-        COXCompressedFile stream;
-        ASSERT_TRUE(stream.Attach(packed, COXCompressedFile::Mode::Write));
-        ASSERT_TRUE(stream.Write(std::span<const uint8_t>(c.bytes).subspan(headerBytes)));
-        ASSERT_TRUE(stream.Close());
-        stream.Detach();
+        const Bytes packed = Compressed(c.bytes);
         Collector compressed;
         const PacketListReadResult result =
-            reader_.Read(std::span<const uint8_t>(packed.Data()), compressed);
+            reader_.Read(std::span<const uint8_t>(packed), compressed);
         EXPECT_EQ(result.error, PacketListError::BytesAfterEnd);
         EXPECT_EQ(compressed.received.size(), c.packets);
     }
     EXPECT_EQ(PacketListDamageText(PacketListError::BytesAfterEnd, 2),
               "The packets end before the end of the file: a packet is damaged.\nThe file breaks "
               "after packet 2; the 2 packets before the break were opened.");
+}
+
+// A record length a few bytes too large runs into the next record's head (or
+// the end mark), one too small leaves its last bytes to be read as that head:
+// either way the record is left out, with everything after it, and every
+// record kept is the one written.
+TEST_F(PacketListFileTest, ALengthAFewBytesOffLeavesOutItsRecordAndKeepsThoseBefore) {
+    std::vector<Packet> packets;
+    for (uint32_t i = 0; i < 5; ++i) {
+        Bytes frame(60 + 9 * i);
+        for (size_t j = 0; j < frame.size(); ++j) frame[j] = static_cast<uint8_t>(i * 31 + j);
+        packets.push_back({i % 2 ? eth1_.get() : eth0_.get(), i, MakeRecord(100 + i, 0, frame)});
+    }
+    const Bytes file = WriteFile(MakeHeader(4, false), packets);
+    const Loaded whole = Load(file, reader_);
+    ASSERT_TRUE(whole.result.Ok());
+    ASSERT_EQ(whole.packets.size(), packets.size());
+    for (size_t damaged = 0; damaged < packets.size(); ++damaged) {
+        const size_t at = whole.packets[damaged].fileOffset - 4;
+        for (int delta : {1, 2, 7, 11, -1, -7}) {
+            SCOPED_TRACE(std::to_string(damaged) + " by " + std::to_string(delta));
+            Bytes bytes = file;
+            const auto length = static_cast<uint32_t>(packets[damaged].record.size() + delta);
+            std::memcpy(bytes.data() + at, &length, sizeof length);
+            const Loaded loaded = Load(bytes, reader_);
+            EXPECT_TRUE(IsPacketListDamage(loaded.result.error)) << loaded.result.Message();
+            EXPECT_EQ(loaded.result.records, damaged);
+            ASSERT_EQ(loaded.packets.size(), damaged);
+            for (size_t i = 0; i < damaged; ++i) {
+                EXPECT_EQ(loaded.packets[i].record, packets[i].record);
+            }
+
+            Collector compressed;
+            const Bytes packed = Compressed(bytes);
+            const PacketListReadResult result =
+                reader_.Read(std::span<const uint8_t>(packed), compressed);
+            EXPECT_TRUE(IsPacketListDamage(result.error)) << result.Message();
+            ASSERT_EQ(compressed.received.size(), damaged);
+            for (size_t i = 0; i < damaged; ++i) {
+                EXPECT_EQ(compressed.received[i].record, packets[i].record);
+            }
+        }
+    }
 }
 
 TEST_F(PacketListFileTest, DamagedCompressedStreamFailsTheLoad) {

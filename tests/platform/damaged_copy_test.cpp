@@ -56,11 +56,17 @@ TEST_P(DamagedCopyTest, OlderCopiesAreKeptAndTheNextNumberIsTaken) {
     ExpectSourceAfterKeeping("second damage");
     EXPECT_EQ(Read(first), "first damage");
     EXPECT_EQ(Read(second), "second damage");
-    if (GetParam() == DamagedCopyMode::kCopy) {
-        struct stat info {};
-        ASSERT_EQ(::stat(second.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << "settings stay private";
-    }
+}
+
+// Whatever mode the damaged file had, the copy kept aside is the user's alone.
+TEST_P(DamagedCopyTest, TheKeptCopyIsPrivate) {
+    Write(file_, "damaged");
+    ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+    const fs::path kept = platform::KeepDamagedCopy(file_, GetParam());
+    ASSERT_FALSE(kept.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // A link planted at the copy's name, to a file or to nowhere, is never

@@ -186,6 +186,29 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkippedAndTheFileIsKeptBeforeItIsRewrit
     EXPECT_EQ(ReadAll(copy), damaged);
 }
 
+// A folder that cannot take the file: the change stays in memory, and the
+// store says why its file lacks it until a later write gets through.
+TEST_F(RegistryStoreTest, AWriteThatFailsKeepsTheSystemsReasonUntilOneSucceeds) {
+    RegistryStore store(file_);
+    RegKey key;
+    ASSERT_EQ(store.CreateKey(store.Root(), "Software", platform::kRegAllAccess, key),
+              RegResult::Ok);
+    EXPECT_EQ(store.UnsavedReason(), "");
+    // A file in place of the folder (root may write to any read-only folder).
+    fs::remove_all(file_.parent_path());
+    std::ofstream(file_.parent_path()) << "in the way";
+    EXPECT_EQ(store.SetDword(key, "Width", 640), RegResult::WriteFailed);
+    EXPECT_EQ(store.UnsavedReason(), "Not a directory");
+    RegValue value;
+    ASSERT_EQ(store.QueryValue(key, "Width", value), RegResult::Ok);
+    EXPECT_EQ(value.dword, 640u);
+
+    fs::remove(file_.parent_path());
+    EXPECT_EQ(store.SetDword(key, "Height", 480), RegResult::Ok);
+    EXPECT_EQ(store.UnsavedReason(), "");
+    EXPECT_NE(ReadAll(file_).find("Width"), std::string::npos);
+}
+
 TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {
     // Writing a key nested many thousand levels deep would overflow the stack,
     // so a file's keys beyond the limit are skipped like other damaged lines.

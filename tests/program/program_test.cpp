@@ -220,7 +220,6 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(doc->GetTitle(), "PacketList1");
-    EXPECT_EQ(frame->GetTitle(), doc->GetUserReadableName());
     CPacketGrid* grid = frame->ListView()->Grid();
     ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(frames); }))
         << grid->GetNumberRows() << " rows of " << frames;
@@ -235,6 +234,7 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_EQ(grid->GetNumberRows(), static_cast<int>(frames));
     EXPECT_TRUE(doc->IsModified()) << "its packets are not saved";
+    EXPECT_EQ(frame->GetTitle(), "PacketList1*") << "the tab shows it";
 
     // Close asks; Cancel keeps the document, No closes it without saving.
     std::vector<std::string> prompts;
@@ -350,6 +350,137 @@ TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
     EXPECT_EQ(prompts[1], "Save changes to damaged.kpz?");
     EXPECT_EQ(bytes(), damaged);
     EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Saves the document from its File menu, the options taken as they are.
+void SaveFromFileMenu(wxFrame* frame) {
+    WhenModal<CSaveOptionDialog>([](CSaveOptionDialog& dialog) { PressButton(dialog, wxID_OK); });
+    SendCommand(frame, doccmd::kFileSave);
+    PumpEvents();
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every change that makes Close ask puts the "*" on the tab, and a save
+// takes it off: a bookmark set, all bookmarks removed.
+TEST(Program, EveryChangeThatMakesCloseAskMarksTheTab) {
+    const std::filesystem::path path = std::filesystem::path(TestHome()) / "out" / "marks.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + ReplayedCapture() +
+            "'");
+    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    ASSERT_NE(doc, nullptr);
+    PumpEvents();
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), "marks.kpz");
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_GT(grid->GetNumberRows(), 1);
+    grid->SetGridCursor(1, 0);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    EXPECT_EQ(frame->GetTitle(), "marks.kpz*");
+    SaveFromFileMenu(frame);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame->GetTitle(), "marks.kpz");
+
+    SendCommand(frame, plcmd::kRemoveAllBookmarks);
+    EXPECT_TRUE(WaitFor([&] { return frame->GetTitle() == "marks.kpz*"; })) << frame->GetTitle();
+    EXPECT_TRUE(doc->IsModified());
+    std::vector<std::string> prompts;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return wxNO;
+    });
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
+    EXPECT_EQ(prompts, std::vector<std::string>{"Save changes to marks.kpz?"});
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A list file another program replaced while the list was open (a converter
+// wrote another capture to it): Save asks before it replaces that file, and
+// Cancel leaves the other program's file as it is. A file the list saved
+// itself is saved over without asking.
+TEST(Program, SaveAsksBeforeReplacingAFileAnotherProgramWrote) {
+    const std::filesystem::path path = std::filesystem::path(TestHome()) / "out" / "shared.kpz";
+    const auto convert = [&path](const std::string& capture) {
+        RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + capture + "'");
+    };
+    convert(ReplayedCapture());
+    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    ASSERT_NE(doc, nullptr);
+    PumpEvents();
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_GT(grid->GetNumberRows(), 0);
+    grid->SetGridCursor(0, 0);
+    SendCommand(frame, plcmd::kToggleBookmark);
+
+    convert(std::string(VEXA_CAPTURES_DIR) + "/dhcp-rfc4388.pcap");
+    const std::string theirs = FileBytes(path);
+    std::vector<std::string> prompts;
+    int answer = wxCANCEL;
+    DocPromptOverride prompt([&](const std::string& text, long style) {
+        prompts.push_back(text);
+        EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO | wxCANCEL);
+        return answer;
+    });
+    SaveFromFileMenu(frame);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind("The file shared.kpz was replaced or changed by another program", 0),
+              0u)
+        << prompts[0];
+    EXPECT_EQ(FileBytes(path), theirs);
+    EXPECT_TRUE(doc->IsModified()) << "nothing was saved";
+
+    answer = wxYES;
+    SaveFromFileMenu(frame);
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_NE(FileBytes(path), theirs);
+    EXPECT_FALSE(doc->IsModified());
+    const std::string classified =
+        RunTool(std::string(VEXA_DUMP_TOOL) + " --classify '" + path.string() + "'");
+    EXPECT_EQ(std::count(classified.begin(), classified.end(), '\n'),
+              static_cast<long>(ReplayedFrames()));
+
+    SendCommand(frame, plcmd::kToggleBookmark);
+    SaveFromFileMenu(frame);
+    EXPECT_EQ(prompts.size(), 2u) << "its own file is saved over without asking";
+    EXPECT_FALSE(doc->IsModified());
+
+    // Changed in place: the same file, another size.
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    const std::string changed = FileBytes(path);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    answer = wxCANCEL;
+    SaveFromFileMenu(frame);
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(FileBytes(path), changed);
+    answer = wxNO;
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A settings folder that cannot be written: what the session changed cannot
+// be stored, and Exit says so once, with the file and the system's reason.
+TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "config" / "vexa";
+    std::filesystem::remove_all(folder);
+    // A file in the folder's place (the tests may run as root, whom a
+    // read-only folder does not stop).
+    std::ofstream(folder) << "in the way";
+    TestApp().messages.clear();
+    EXPECT_EQ(ExitProgram(), 0);
+    std::vector<std::string> told;
+    for (const std::string& message : TestApp().messages) {
+        if (message.find("could not be stored") != std::string::npos) told.push_back(message);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find((folder / "registry").string() + "\": Not a directory"),
+              std::string::npos)
+        << told[0];
 }
 
 TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {

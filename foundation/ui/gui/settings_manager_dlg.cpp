@@ -190,14 +190,14 @@ std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(
     return path;
 }
 
-void omSettingsDlg::ShowMessage(uint32_t messageId) {
+void omSettingsDlg::ShowMessageWithReason(uint32_t messageId, const std::string& reason) {
     if (messageSink_) {
         messageSink_(messageId);
         return;
     }
-    const std::string_view text = LoadResString(messageId);
-    wxMessageBox(wxString::FromUTF8(text.data(), text.size()), kTitle, wxOK | wxICON_EXCLAMATION,
-                 this);
+    std::string text(LoadResString(messageId));
+    if (!reason.empty()) text += "\n" + reason;
+    wxMessageBox(wxString::FromUTF8(text), kTitle, wxOK | wxICON_EXCLAMATION, this);
 }
 
 void omSettingsDlg::CloseRun(bool ok) {

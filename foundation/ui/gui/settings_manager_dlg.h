@@ -68,7 +68,7 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     void OnPageActivated(omSettingsPage& page) override;
     std::optional<std::filesystem::path> ChooseSettingsFile(bool open,
                                                             std::string_view extraFilter) override;
-    void ShowMessage(uint32_t messageId) override;
+    void ShowMessageWithReason(uint32_t messageId, const std::string& reason) override;
 
   private:
     void BuildControls();

@@ -79,12 +79,16 @@ class FakeView : public omSettingsView {
         choices.push_back((open ? "open " : "save ") + std::string(extra));
         return chosen;
     }
-    void ShowMessage(uint32_t id) override { messages.push_back(id); }
+    void ShowMessageWithReason(uint32_t id, const std::string& reason) override {
+        messages.push_back(id);
+        reasons.push_back(reason);
+    }
 
     std::optional<fs::path> chosen;
     std::vector<std::string> activated;
     std::vector<std::string> choices;
     std::vector<uint32_t> messages;
+    std::vector<std::string> reasons;
 };
 
 void Record(void* user, const char* key) {
@@ -349,27 +353,35 @@ TEST_F(SettingsManager, FileProblemsGiveTheirMessageAndChangeNothing) {
     ASSERT_TRUE(manager_.SaveCurrentPage());
     std::ofstream(dir_ / "junk.kpset", std::ios::binary) << "not a settings file";
 
+    fs::create_directory(dir_ / "folder.kpset");
     struct Case {
         const char* name;
         fs::path file;
         bool wholeSet;
         uint32_t message;
+        std::string reason;  // the system's, of a file that cannot be opened
     };
     const Case cases[] = {
-        {"another page's file", dir_ / "c.kpset", false, kMsgSettingsWrongType},
-        {"a page file as a set", dir_ / "c.kpset", true, kMsgSettingsWrongType},
-        {"junk", dir_ / "junk.kpset", false, kMsgSettingsLoadFailed},
-        {"missing", dir_ / "absent.kpset", true, kMsgSettingsOpenFailed},
+        {"another page's file", dir_ / "c.kpset", false, kMsgSettingsWrongType, ""},
+        {"a page file as a set", dir_ / "c.kpset", true, kMsgSettingsWrongType, ""},
+        {"junk", dir_ / "junk.kpset", false, kMsgSettingsLoadFailed, ""},
+        {"missing", dir_ / "absent.kpset", true, kMsgSettingsOpenFailed,
+         "No such file or directory"},
+        {"missing page", dir_ / "absent.kpset", false, kMsgSettingsOpenFailed,
+         "No such file or directory"},
+        {"a folder", dir_ / "folder.kpset", true, kMsgSettingsOpenFailed, "Is a directory"},
     };
     ASSERT_TRUE(manager_.ActivatePage(0, 0));
     a_.SetValue(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view_.messages.clear();
+        view_.reasons.clear();
         log_.clear();
         view_.chosen = c.file;
         EXPECT_FALSE(c.wholeSet ? manager_.ImportPages(0) : manager_.LoadCurrentPage());
         EXPECT_EQ(view_.messages, std::vector<uint32_t>{c.message});
+        EXPECT_EQ(view_.reasons, std::vector<std::string>{c.reason});
         EXPECT_TRUE(log_.empty());
         EXPECT_EQ(a_.Value(), 5);
         EXPECT_EQ(c_.Value(), 9);

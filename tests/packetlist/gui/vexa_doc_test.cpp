@@ -767,17 +767,25 @@ class DamagedListFileTest : public VexaDocTest {
 // message says what broke and after which packet; a file damaged before any
 // record is refused with the reader's message.
 TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBreaks) {
+    // A record of the list is 76 bytes long.
     const struct {
         const char* name;
         int cutInto;       // cut the file inside this record (-1: keep the size)
-        int badLengthOf;   // give this record an impossible length (-1: none)
+        int lengthOf;      // give this record another length (-1: none)
+        uint32_t length;
         size_t opened;     // records opened; 0: the open fails
         PacketListError error;
     } cases[] = {
-        {"cut in the last record", 4, -1, 4, PacketListError::Truncated},
-        {"cut in the second record", 1, -1, 1, PacketListError::Truncated},
-        {"impossible length of the third", -1, 2, 2, PacketListError::BadRecordLength},
-        {"cut in the first record", 0, -1, 0, PacketListError::Truncated},
+        {"cut in the last record", 4, -1, 0, 4, PacketListError::Truncated},
+        {"cut in the second record", 1, -1, 0, 1, PacketListError::Truncated},
+        // The second record is followed by damage: its length is not trusted.
+        {"impossible length of the third", -1, 2, 0xFFFFFFFF, 1, PacketListError::BadRecordLength},
+        // The length runs into the next head, or into the end mark.
+        {"length of the third 1 too large", -1, 2, 77, 2, PacketListError::BytesAfterEnd},
+        {"length of the third 7 too large", -1, 2, 83, 2, PacketListError::BytesAfterEnd},
+        {"length of the last 1 too large", -1, 4, 77, 4, PacketListError::Truncated},
+        {"length of the last 7 too large", -1, 4, 83, 4, PacketListError::Truncated},
+        {"cut in the first record", 0, -1, 0, 0, PacketListError::Truncated},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -789,10 +797,10 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
         } else if (c.cutInto == 0) {
             std::filesystem::resize_file(path, RecordStart(size, 1) - 20);
         }
-        if (c.badLengthOf > 0) {
+        if (c.lengthOf > 0) {
             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-            file.seekp(static_cast<std::streamoff>(RecordStart(size, c.badLengthOf) + 2 + 4));
-            file.write("\xff\xff\xff\xff", 4);
+            file.seekp(static_cast<std::streamoff>(RecordStart(size, c.lengthOf) + 2 + 4));
+            file.write(reinterpret_cast<const char*>(&c.length), sizeof c.length);
         }
         std::vector<std::string> messages;
         DocPromptOverride prompt([&](const std::string& text, long) {

@@ -164,11 +164,14 @@ TEST(CommandLineFiles, SettingsFilesOpenTheirDocumentOrSayWhyNot) {
     PumpEvents();
 
     std::ofstream(folder / "junk.kpset") << "not a settings file";
+    fs::create_directory(folder / "folder.kpset");
+    // A file that cannot be opened is told with the system's reason.
     const struct {
         fs::path file;
         const char* why;
     } refused[] = {{folder / "junk.kpset", "Failed to load settings."},
-                   {folder / "missing.kpset", "Failed to open file."}};
+                   {folder / "missing.kpset", "Failed to open file.\nNo such file or directory"},
+                   {folder / "folder.kpset", "Failed to open file.\nIs a directory"}};
     for (const auto& r : refused) {
         app.messages.clear();
         report.fileName = r.file.string();

@@ -324,6 +324,56 @@ TEST(VexaDumpPacketList, DamagedListsKeepTheirFramesAndHaveTheStatusOfDamage) {
         << run.err;
 }
 
+// The records of a packet-list file as the reader hands them out, and where
+// each lies in the file.
+struct RecordsRead : PacketRecordConsumer {
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        records.emplace_back(record.record.begin(), record.record.end());
+        offsets.push_back(record.fileOffset);
+        return true;
+    }
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<uint64_t> offsets;
+};
+
+// A record whose length is a few bytes too large: it and what follows are
+// left out, the records before it are saved byte for byte, and the damage is
+// told after exactly those.
+TEST(VexaDumpPacketList, ARecordWhoseLengthRunsIntoTheNextIsLeftOut) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string kpz = TempPath("lengths.kpz");
+    ASSERT_EQ(RunTool({"--save", kpz, SharedCapture(kSample)}, "save").exitCode, 0);
+    const std::string whole = ReadAll(kpz);
+    RecordsRead original;
+    CPacketListFileReader reader;
+    ASSERT_TRUE(reader.Read(kpz, original).Ok());
+    ASSERT_GE(original.records.size(), 4u);
+    const size_t last = original.records.size() - 1;
+    for (const size_t damaged : {size_t{2}, last}) {
+        for (const uint32_t more : {1u, 7u}) {
+            SCOPED_TRACE("record " + std::to_string(damaged) + " " + std::to_string(more) +
+                         " bytes longer");
+            std::string bytes = whole;
+            const uint32_t length = static_cast<uint32_t>(original.records[damaged].size()) + more;
+            bytes.replace(original.offsets[damaged] - 4, 4, reinterpret_cast<const char*>(&length),
+                          4);
+            const std::string input = WriteBytes("long.kpz", bytes);
+            const std::string output = TempPath("kept.kpz");
+            const ToolRun run = RunTool({"--save", output, input});
+            EXPECT_EQ(run.exitCode, kExitDamaged);
+            EXPECT_NE(
+                run.err.find(input + ": damaged after " + std::to_string(damaged) + " frames"),
+                std::string::npos)
+                << run.err;
+            RecordsRead kept;
+            ASSERT_TRUE(reader.Read(output, kept).Ok());
+            ASSERT_EQ(kept.records.size(), damaged);
+            for (size_t i = 0; i < damaged; ++i)
+                EXPECT_EQ(kept.records[i], original.records[i]) << i;
+        }
+    }
+}
+
 // An older packet file is told by its first bytes and imported by the reader.
 TEST(VexaDumpPacketList, OlderPacketFilesReplay) {
     std::string legacy = std::string("*Tavrin-file*") + '\0';
