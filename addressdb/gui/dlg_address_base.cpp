@@ -34,7 +34,7 @@ constexpr int kGroupsColorId = 1214;
 constexpr int kGroupsEditId = 1215;
 constexpr int kGroupsAddId = 1216;
 
-// The masked edit of the design as a character filter: only characters that
+// The address edit's mask as a character filter: only characters that
 // some position of the mask accepts, its literal characters and blanks (typed
 // addresses lose their white space before they are read).
 class AddressMaskValidator : public wxValidator {

@@ -105,7 +105,7 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 6);
     // The table's default widths, widened for a list font larger than the
-    // design's; the address columns fit a MAC address with a long vendor name
+    // small one they are made for; the address columns fit a MAC address with a long vendor name
     // and an IPv6 address.
     EXPECT_GE(grid->DefaultColumnWidth(kColTimeAndLength, 130), 130);
     EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColTimeAndLength, 130));
