@@ -80,8 +80,6 @@ public:
     StarterOutcome LastStarterOutcome() const { return outcome_; }
     // The starter's (or pkexec's) exit code once it ended, else -1.
     int StarterExitCode() const { return exitCode_; }
-    // The folder argument of the last "temp" run.
-    const std::string& StarterFolder() const;
 
 private:
     // Decides how the starter runs (directly when installed and allowed,
