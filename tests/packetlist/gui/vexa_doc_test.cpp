@@ -756,11 +756,27 @@ class DamagedListFileTest : public VexaDocTest {
     static uint64_t RecordStart(uint64_t fileSize, uint64_t index) {
         return fileSize - kEndMarkBytes - (5 - index) * kLaterRecordBytes;
     }
+    // Cuts the file 20 bytes into record `index` (1 to 4).
+    static void CutInsideRecord(const std::filesystem::path& path, uint64_t index) {
+        std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), index) + 20);
+    }
+    // Opens the file with the messages it gives collected in messages_ (the
+    // earlier ones forgotten).
+    CFilePacketListDoc* OpenDamaged(const std::filesystem::path& path) {
+        messages_.clear();
+        return OpenFileList(path);
+    }
     std::vector<StoredRecord> First(size_t n) const {
         return {saved_.begin(), saved_.begin() + static_cast<long>(n)};
     }
 
     std::vector<StoredRecord> saved_;
+    // Every message box of the test, answered OK.
+    std::vector<std::string> messages_;
+    DocPromptOverride prompt_{[this](const std::string& text, long) {
+        messages_.push_back(text);
+        return wxOK;
+    }};
 };
 
 // A file damaged after whole records opens them, read-only, and the one
@@ -785,7 +801,7 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
         const std::filesystem::path path = SavedList("damaged" + std::to_string(n++) + ".kpz");
         const uint64_t size = std::filesystem::file_size(path);
         if (c.cutInto > 0) {
-            std::filesystem::resize_file(path, RecordStart(size, c.cutInto) + 20);
+            CutInsideRecord(path, c.cutInto);
         } else if (c.cutInto == 0) {
             std::filesystem::resize_file(path, RecordStart(size, 1) - 20);
         }
@@ -794,20 +810,15 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
             file.seekp(static_cast<std::streamoff>(RecordStart(size, c.badLengthOf) + 2 + 4));
             file.write("\xff\xff\xff\xff", 4);
         }
-        std::vector<std::string> messages;
-        DocPromptOverride prompt([&](const std::string& text, long) {
-            messages.push_back(text);
-            return wxOK;
-        });
-        CFilePacketListDoc* doc = OpenFileList(path);
-        ASSERT_EQ(messages.size(), 1u);
+        CFilePacketListDoc* doc = OpenDamaged(path);
+        ASSERT_EQ(messages_.size(), 1u);
         if (c.opened == 0) {
             EXPECT_EQ(doc, nullptr);
-            EXPECT_EQ(messages[0], PacketListErrorText(c.error));
+            EXPECT_EQ(messages_[0], PacketListErrorText(c.error));
             continue;
         }
         ASSERT_TRUE(doc);
-        EXPECT_EQ(messages[0], PacketListDamageText(c.error, c.opened));
+        EXPECT_EQ(messages_[0], PacketListDamageText(c.error, c.opened));
         EXPECT_TRUE(doc->HasReadOnlyContent());
         EXPECT_EQ(Records(*doc), First(c.opened));
         Close(doc);
@@ -822,7 +833,7 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
 // tools that can recover them; another name takes the list.
 TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
     const std::filesystem::path path = SavedList("damaged.kpz");
-    std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), 3) + 20);
+    CutInsideRecord(path, 3);
     const std::filesystem::path link = Dir() / "link.kpz";
     std::filesystem::create_hard_link(path, link);
     const auto bytesOf = [](const std::filesystem::path& file) {
@@ -830,29 +841,24 @@ TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string damagedBytes = bytesOf(path);
-    std::vector<std::string> messages;
-    DocPromptOverride prompt([&](const std::string& text, long) {
-        messages.push_back(text);
-        return wxOK;
-    });
-    CFilePacketListDoc* doc = OpenFileList(path);
+    CFilePacketListDoc* doc = OpenDamaged(path);
     ASSERT_TRUE(doc);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
     EXPECT_TRUE(Enabled(*doc, doccmd::kFileSaveAs));
 
     for (const std::filesystem::path& target : {path, link}) {
         SCOPED_TRACE(target.filename().string());
         EXPECT_FALSE(doc->WritePacketList(target));
-        ASSERT_EQ(messages.size(), 2u);
-        EXPECT_NE(messages[1].find("damaged.kpz, which is damaged"), std::string::npos)
-            << messages[1];
-        messages.pop_back();
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_NE(messages_[1].find("damaged.kpz, which is damaged"), std::string::npos)
+            << messages_[1];
+        messages_.pop_back();
         EXPECT_EQ(bytesOf(path), damagedBytes);
     }
     const std::filesystem::path copy = Dir() / "copy.kpz";
     ASSERT_TRUE(doc->WritePacketList(copy));
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages_.size(), 1u);
     CFilePacketListDoc* saved = OpenFileList(copy);
     ASSERT_TRUE(saved);
     EXPECT_EQ(Records(*saved), First(3));
