@@ -20,6 +20,7 @@
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void CDlgAddressBase::SetSelectedColor(uint32_t color) {
     filling_ = true;
     for (int row : selected) addressList_->CheckItem(row, true);
     filling_ = false;
-    Broadcast(kHintAddressColor);
+    Broadcast(viewhint::kAddressColorChanged);
     OnAddressSelection();
 }
 
@@ -270,7 +271,7 @@ void CDlgAddressBase::RenameAddress(int row, const std::string& name) {
         filling_ = false;
     }
     OnUserNameChanged(row);
-    Broadcast(kHintAddressNames);
+    Broadcast(viewhint::kAddressNamesChanged);
 }
 
 int CDlgAddressBase::AddTypedAddress() {

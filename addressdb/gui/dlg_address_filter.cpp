@@ -15,6 +15,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "addressdb/gui/address_app_context.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void CDlgAddressFilter::LoadFromDir(const omDir& dir, int flags) {
     FillFilterLists();
     ShowModes();
     OnAddressSelection();
-    Broadcast(kHintAddressNames);
+    Broadcast(viewhint::kAddressNamesChanged);
 }
 
 void CDlgAddressFilter::ResetSettings() { CAddressFilterModel::ResetPageDir(SettingsDir()); }
@@ -251,7 +252,7 @@ bool CDlgAddressFilter::ImportFile(const std::filesystem::path& path, FileByteSt
         FillAddressList();
         FillFilterLists();
         OnAddressSelection();
-        Broadcast(kHintAddressNames);
+        Broadcast(viewhint::kAddressNamesChanged);
     }
     if (!result.refused.empty()) ShowMessage(RefusalSummary(result.refused, result.refusedLines));
     return true;

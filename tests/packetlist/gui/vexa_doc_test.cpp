@@ -25,6 +25,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/shared_captures.h"
 
@@ -172,20 +173,20 @@ TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
 
     doc->OnStartCollect();
     EXPECT_TRUE(doc->IsCollecting());
-    EXPECT_TRUE(HasPosted(dochint::kCollectStarted));
+    EXPECT_TRUE(HasPosted(viewhint::kCollectStarted));
     EXPECT_EQ(app.registry.ActiveBits() & bit, bit);
     EXPECT_TRUE(app.tick1->HasActiveSink(&doc->TickSink()));
     EXPECT_FALSE(Enabled(*doc, doccmd::kStartCollect));
     EXPECT_TRUE(Enabled(*doc, doccmd::kStopCollect));
-    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_FALSE(Enabled(*doc, cmd::kFileSave));
     EXPECT_FALSE(Enabled(*doc, doccmd::kEmptyBuffer));
 
     doc->OnStopCollect();
     EXPECT_FALSE(doc->IsCollecting());
-    EXPECT_TRUE(HasPosted(dochint::kCollectStopped));
+    EXPECT_TRUE(HasPosted(viewhint::kCollectStopped));
     EXPECT_EQ(app.registry.ActiveBits() & bit, 0u);
     EXPECT_FALSE(app.tick1->HasActiveSink(&doc->TickSink()));
-    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, cmd::kFileSave));
 }
 
 TEST_F(VexaDocTest, FailedAttachLeavesTheDocumentIdleWithoutBroadcast) {
@@ -263,7 +264,7 @@ TEST_F(VexaDocTest, ClosingACollectingListStopsWithoutBroadcastAndFreesItsBits) 
     app.ResetRecords();
 
     Close(doc);
-    EXPECT_FALSE(HasPosted(dochint::kCollectStopped));
+    EXPECT_FALSE(HasPosted(viewhint::kCollectStopped));
     EXPECT_EQ(sinks_.removed, 1);
     EXPECT_EQ(app.registry.AllocatedBits() & (sinkBit | first.viewFilterBit | second.viewFilterBit),
               0u);
@@ -378,7 +379,7 @@ TEST_F(VexaDocTest, EmptyBufferAnsweredNoKeepsEverythingYesEmptiesEveryView) {
     std::unique_ptr<CBufferIterator> packets(doc->CreatePacketIterator());
     void* cookie = nullptr;
     EXPECT_EQ(packets->Next(&cookie), nullptr);
-    EXPECT_EQ(app.broadcasts, std::vector<uint32_t>{dochint::kBufferEmptied});
+    EXPECT_EQ(app.broadcasts, std::vector<uint32_t>{viewhint::kBufferEmptied});
     doc->RemoveViewContainer(&a);
     doc->RemoveViewContainer(&b);
 }
@@ -844,8 +845,8 @@ TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
     CFilePacketListDoc* doc = OpenDamaged(path);
     ASSERT_TRUE(doc);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
-    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSaveAs));
+    EXPECT_FALSE(Enabled(*doc, cmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, cmd::kFileSaveAs));
 
     for (const std::filesystem::path& target : {path, link}) {
         SCOPED_TRACE(target.filename().string());
@@ -862,7 +863,7 @@ TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
     CFilePacketListDoc* saved = OpenFileList(copy);
     ASSERT_TRUE(saved);
     EXPECT_EQ(Records(*saved), First(3));
-    EXPECT_TRUE(Enabled(*saved, doccmd::kFileSave)) << "a whole file saves over itself";
+    EXPECT_TRUE(Enabled(*saved, cmd::kFileSave)) << "a whole file saves over itself";
     Close(saved);
     Close(doc);
 }
