@@ -2,8 +2,9 @@
 
 #include <string>
 
-// A loaded capture driver. The base answers as a driver that has nothing to
-// open; the NT-family driver is the one this program loads.
+// A capture driver: what the capture manager opens to find adapters. The
+// base answers as a driver that has nothing to open; CDriverNT, over the
+// capture back end or the capture starter, is the one the program opens.
 class CDriver {
 public:
     virtual ~CDriver() = default;

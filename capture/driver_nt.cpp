@@ -102,11 +102,6 @@ CDriverNT::CDriverNT(StarterSettings starter)
 
 CDriverNT::~CDriverNT() { Close(); }
 
-const std::string& CDriverNT::StarterFolder() const {
-    static const std::string none;
-    return folder_ ? folder_->Path() : none;
-}
-
 bool CDriverNT::Open() {
     if (open_) return true;
     if (throughStarter_) {

@@ -43,10 +43,10 @@ enum class StarterOutcome {
     kNotInGroup,       // installed for the capture group, which this user is not in
 };
 
-// The NT-family driver in its Linux form. A program that may capture itself
-// opens the capture back end in-process (live adapters, or the replayed files
-// the options name) and devices open by number as the driver's
-// "omcap0".."omcap9" would. Otherwise Open runs the starter, which opens the
+// The capture driver. A program that may capture itself opens the capture
+// back end in-process (live adapters, or the replayed files the options
+// name), and its devices open by number 0..9 (device names
+// "omcap0".."omcap9"). Otherwise Open runs the starter, which opens the
 // captures with the privilege the program lacks and serves them over its
 // socket; the connection is the program's hold on them, and Close lets go and
 // gives the starter 5 s to end.
@@ -84,8 +84,6 @@ public:
     StarterOutcome LastStarterOutcome() const { return outcome_; }
     // The starter's (or pkexec's) exit code once it ended, else -1.
     int StarterExitCode() const { return exitCode_; }
-    // The folder argument of the last "temp" run.
-    const std::string& StarterFolder() const;
 
 private:
     // Decides how the starter runs (directly when installed and allowed,

@@ -21,7 +21,7 @@ bool CRingBuffer::Create(uint32_t size, uint32_t block, uint32_t alignment) {
     const uint64_t dataBytes = RoundUp(size, blockBytes);
     const uint64_t entries = dataBytes / blockBytes + 1;
     const uint64_t tableBytes = RoundUp(entries * sizeof(uint32_t), alignment);
-    // The designed limit: the whole allocation is addressed with 32 bits.
+    // Offsets and table entries are 32-bit: the whole allocation must fit that.
     if (dataBytes + 2 * tableBytes + alignment > UINT32_MAX) return false;
     const uint64_t cookieBytes = (entries - 1) * sizeof(void*);
     const uint64_t alignSlack = std::max<uint64_t>(alignment, alignof(void*));

@@ -40,7 +40,7 @@ struct PacketListColumnLayout {
     uint32_t ids[kMaxPacketListColumns] = {};
     int widths[kMaxPacketListColumns] = {};
     // Whether a width is one the user gave the column kind; the others are
-    // the column table's defaults, made for the design's list font.
+    // the column table's defaults, made for a small list font.
     bool widthStored[kMaxPacketListColumns] = {};
 };
 

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// The counter that stands in for the performance counter: CLOCK_MONOTONIC in
-// nanoseconds. Waits, pacing and periodic work run on it.
+// The program's high-resolution counter: CLOCK_MONOTONIC in nanoseconds.
+// Waits, pacing and periodic work run on it.
 inline constexpr int64_t kCounterFrequency = 1'000'000'000;
 
 int64_t CounterNow();

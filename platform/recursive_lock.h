@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// A re-entrant lock that knows its owner: the stand-in for a critical section.
+// A re-entrant lock that knows its owner.
 // Code that hands a lock across components (a pool's lock used as a directory
 // insertion lock) can ask whether the calling thread already holds it.
 class RecursiveLock {

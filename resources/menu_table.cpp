@@ -11,10 +11,10 @@ namespace {
 constexpr omMenuRow kRows[] = {
     {res::kMenuContext, cmd::kEditProperties, "&Properties"},
     // The check tree's popup.
-    {res::kMenuCheckTree, 24531, "New Group"},
-    {res::kMenuCheckTree, 24532, "Delete"},
-    {res::kMenuCheckTree, 24533, "Check All"},
-    {res::kMenuCheckTree, 24534, "Uncheck All"},
+    {res::kMenuCheckTree, check_tree_cmd::kNewGroup, "New Group"},
+    {res::kMenuCheckTree, check_tree_cmd::kDelete, "Delete"},
+    {res::kMenuCheckTree, check_tree_cmd::kCheckAll, "Check All"},
+    {res::kMenuCheckTree, check_tree_cmd::kUncheckAll, "Uncheck All"},
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ constexpr std::array<Rgb, rtfstream::kColorCount> kBlackAndWhiteTable = {{
 }};
 
 // The base letters of Latin Extended-A (U+0100 to U+017F), the closest
-// character the ANSI code page offers; '?' where it offers none. Letters the
+// character Windows-1252 offers; '?' where it offers none. Letters the
 // code page holds itself (U+0152, U+0153, U+0160, U+0161, U+0178, U+017D,
 // U+017E) are found before this table is asked.
 constexpr std::string_view kLatinExtendedA =
@@ -49,8 +49,8 @@ constexpr std::string_view kLatinExtendedA =
     "UuUuWwYy?ZzZz???";  // 0170
 static_assert(kLatinExtendedA.size() == 0x80);
 
-// The ANSI byte of one UTF-16 unit as the system's conversion gives it: the
-// code page's own character, else the closest one ("best fit"), else '?'.
+// The Windows-1252 byte of one UTF-16 unit: the code page's own character,
+// else the closest one ("best fit"), else '?'.
 uint8_t ToAnsi(char16_t unit) {
     if (const std::optional<uint8_t> exact = CodePointToWindows1252(unit)) return *exact;
     if (unit >= 0x0100 && unit <= 0x017F) {

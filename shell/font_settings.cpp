@@ -1,4 +1,5 @@
 #include "shell/font_settings.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ bool ApplyFontSettings(CRegistryKey& settings, const CFontSettings& fonts,
     if (!fonts.listFace.empty()) settings.WriteString(regval::kLFont, fonts.listFace);
     settings.WriteInt(regval::kSFSize, fonts.statsSize);
     if (target.SetPacketListFont(fonts.listFace, fonts.listSize, fonts.listSystemFont)) {
-        target.BroadcastHint(kHintPacketListFontChanged);
+        target.BroadcastHint(viewhint::kPacketListFontChanged);
     }
     settings.WriteBool(regval::kSSysFont, fonts.statsSystemFont);
     if (!fonts.statsFace.empty()) settings.WriteString(regval::kSFont, fonts.statsFace);
     if (target.SetStatisticsFont(fonts.statsFace, fonts.statsSize, fonts.statsSystemFont)) {
-        target.BroadcastHint(kHintStatisticsFontChanged);
+        target.BroadcastHint(viewhint::kStatisticsFontChanged);
     }
     return true;
 }

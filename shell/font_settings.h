@@ -8,10 +8,6 @@
 inline constexpr int kMinFontPoints = 5;
 inline constexpr int kMaxFontPoints = 50;
 
-// Broadcast hints of a changed font.
-inline constexpr int kHintPacketListFontChanged = 12;
-inline constexpr int kHintStatisticsFontChanged = 13;
-
 // Where applied fonts go: the application's dump fonts, the font caches of
 // packet lists and statistics, and the views.
 class IF_FontSettingsTarget {

@@ -11,6 +11,7 @@
 #include "addressdb/gui/dlg_file_import.h"
 #include "foundation/values/dir_handle.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ bool ImportAddressDb(wxWindow* parent, CAddrDatabase& db, IF_AddrDbFileUi& ui) {
         return false;
     }
     if (CAddressAppContext* context = GetAddressAppContext()) {
-        context->UpdateAllDocumentViews(nullptr, CAddrInfoCtxCmdTarget::kHintAddressNames,
+        context->UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged,
                                         nullptr);
     }
     return true;

@@ -5,6 +5,7 @@
 #include "addressdb/gui/dlg_edit_address_info.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "resources/view_hints.h"
 
 CAddrInfoCtxCmdTarget& CAddrInfoCtxCmdTarget::Get() {
     static CAddrInfoCtxCmdTarget target;
@@ -22,7 +23,7 @@ bool CAddrInfoCtxCmdTarget::EditInfo(CAddrInfo& info, int commandId) {
     if (dialog.ShowModal() != wxID_OK) return false;
     dialog.Apply();
     if (CAddressAppContext* context = GetAddressAppContext()) {
-        context->UpdateAllDocumentViews(nullptr, kHintAddressNames, nullptr);
+        context->UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
     }
     return true;
 }

@@ -11,9 +11,6 @@ class CAddrInfo;
 // menu was opened for as the user value. One for the program.
 class CAddrInfoCtxCmdTarget : public omCtxCmdTarget {
   public:
-    // View hint "address names changed": every view shows the addresses again.
-    static constexpr uint32_t kHintAddressNames = 3;
-
     static CAddrInfoCtxCmdTarget& Get();
 
     void OnCtxCommand(int commandId, intptr_t userValue) override;

@@ -21,6 +21,7 @@
 #include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/list_column_fit.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr int kGroupsColorId = 1214;
 constexpr int kGroupsEditId = 1215;
 constexpr int kGroupsAddId = 1216;
 
-// The masked edit of the design as a character filter: only characters that
+// The address edit's mask as a character filter: only characters that
 // some position of the mask accepts, its literal characters and blanks (typed
 // addresses lose their white space before they are read).
 class AddressMaskValidator : public wxValidator {
@@ -264,7 +265,7 @@ void CDlgAddressBase::SetSelectedColor(uint32_t color) {
     filling_ = true;
     for (int row : selected) addressList_->CheckItem(row, true);
     filling_ = false;
-    Broadcast(kHintAddressColor);
+    Broadcast(viewhint::kAddressColorChanged);
     OnAddressSelection();
 }
 
@@ -277,7 +278,7 @@ void CDlgAddressBase::RenameAddress(int row, const std::string& name) {
         filling_ = false;
     }
     OnUserNameChanged(row);
-    Broadcast(kHintAddressNames);
+    Broadcast(viewhint::kAddressNamesChanged);
 }
 
 int CDlgAddressBase::AddTypedAddress() {

@@ -23,11 +23,8 @@ class wxTextCtrl;
 // adds nothing.
 class CDlgAddressBase : public omSettingsWxPage {
   public:
-    // Sent to the page when a colour was picked (wParam of the design).
+    // Sent to the page when a colour was picked (the message's wParam).
     static constexpr int kMsgColorChosen = 3234;
-    // View hints broadcast to every document.
-    static constexpr uint32_t kHintAddressNames = 3;
-    static constexpr uint32_t kHintAddressColor = 4;
     static constexpr uint32_t kCommonGroupString = 128;
 
     explicit CDlgAddressBase(const AddressPageDef& def);

@@ -16,6 +16,7 @@
 #include "addressdb/gui/address_app_context.h"
 #include "foundation/ui/gui/list_column_fit.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void CDlgAddressFilter::LoadFromDir(const omDir& dir, int flags) {
     FillFilterLists();
     ShowModes();
     OnAddressSelection();
-    Broadcast(kHintAddressNames);
+    Broadcast(viewhint::kAddressNamesChanged);
 }
 
 void CDlgAddressFilter::ResetSettings() { CAddressFilterModel::ResetPageDir(SettingsDir()); }
@@ -253,7 +254,7 @@ bool CDlgAddressFilter::ImportFile(const std::filesystem::path& path, FileByteSt
         FillAddressList();
         FillFilterLists();
         OnAddressSelection();
-        Broadcast(kHintAddressNames);
+        Broadcast(viewhint::kAddressNamesChanged);
     }
     if (!result.refused.empty()) ShowMessage(RefusalSummary(result.refused, result.refusedLines));
     return true;

@@ -49,7 +49,7 @@ void CDlgFilterLoadSave::CreateControls(wxPanel& panel) {
     files->Add(resetButton, 0);
     all->Add(files, 0, wxBOTTOM, 10);
 
-    // The gradient label of the design as a plain label on purple.
+    // The "Quick Load" heading: a plain label on purple.
     auto* quickLoad = new wxStaticText(&panel, kQuickLoadLabelId, "Quick Load:");
     quickLoad->SetBackgroundColour(kQuickLoadEnd);
     quickLoad->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));

@@ -18,6 +18,7 @@
 #include "capture/tick_notification_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void vexaBaseDoc<TBase>::OnStartCollect() {
         collecting_ = false;
         return;
     }
-    if (context_) context_->PostDocumentsHint(dochint::kCollectStarted, sink_);
+    if (context_) context_->PostDocumentsHint(viewhint::kCollectStarted, sink_);
     tickSink_.SetDocument(this);
     if (CTickNotificationSource* source = TickSource(); source && source->Subscribe(&tickSink_)) {
         WaitUntilSubscribed(*source, &tickSink_);
@@ -199,7 +200,7 @@ void vexaBaseDoc<TBase>::OnStopCollect() {
     if (sink_) sink_->DetachFromSources(Sources());
     if (CTickNotificationSource* source = TickSource()) source->Unsubscribe(&tickSink_);
     OnCollectStopped();
-    if (!closing_ && context_) context_->PostDocumentsHint(dochint::kCollectStopped, sink_);
+    if (!closing_ && context_) context_->PostDocumentsHint(viewhint::kCollectStopped, sink_);
 }
 
 // The applied callback's user value: the document and its dialog's manager.

@@ -7,35 +7,13 @@
 #include <vector>
 
 #include "capture/single_tick_notification_sink.h"
+#include "resources/command_ids.h"
 
 class CCaptureAppContext;
 class CCaptureManager;
 class CPacketSink;
 class CPacketSourceBase;
 class CTickNotificationSource;
-
-// Commands of capture documents (wx menu ids come from cmd::WxIdFromCommand).
-namespace doccmd {
-inline constexpr int kStartCollect = 32771;
-inline constexpr int kStopCollect = 32772;
-inline constexpr int kCaptureSettings = 32790;
-inline constexpr int kEmptyBuffer = 32791;
-inline constexpr int kProperties = 32804;
-inline constexpr int kAutoStart = 32813;
-inline constexpr int kFileSave = 57603;
-inline constexpr int kFileSaveAs = 57604;
-}  // namespace doccmd
-
-// View hints the capture documents send (to their own views or, through the
-// application, to every document).
-namespace dochint {
-inline constexpr int kBufferChanged = 1;
-inline constexpr int kDocumentSaved = 7;
-inline constexpr int kBufferEmptied = 8;
-inline constexpr int kCollectStarted = 9;
-inline constexpr int kCollectStopped = 10;
-inline constexpr int kTimeOriginChanged = 16;
-}  // namespace dochint
 
 // What every capture document offers whatever its framework base: templates
 // hand the sink over through it, the view-update tick calls it.

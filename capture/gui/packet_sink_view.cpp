@@ -16,6 +16,7 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketSinkView, CGridView);
 
@@ -108,19 +109,19 @@ void CPacketSinkView::OnInitialUpdate() {
 
 void CPacketSinkView::OnUpdateHint(wxView*, int hint, void* object) {
     switch (hint) {
-        case kHintStartupFinished:
+        case viewhint::kStartupDone:
             BuildEmptyGrid();
             break;
-        case kHintDocumentSaved:
+        case viewhint::kDocumentSaved:
             if (const long row = FindRow(object); row >= 0) WriteRow(static_cast<size_t>(row));
             break;
-        case kHintBufferEmptied:
+        case viewhint::kBufferEmptied:
             RefreshFill();
             return;
-        case kHintCollectionStarted:
-        case kHintCollectionStopped:
+        case viewhint::kCollectStarted:
+        case viewhint::kCollectStopped:
             if (const long row = FindRow(object); row >= 0) {
-                rowState_[row].collecting = hint == kHintCollectionStarted;
+                rowState_[row].collecting = hint == viewhint::kCollectStarted;
                 if (rowState_[row].hasFill) WriteRow(static_cast<size_t>(row));
             }
             break;
@@ -264,7 +265,7 @@ wxDocument* CPacketSinkView::CreateSinkWithSettings(const CPacketSinkType& type,
     if (doc && context && context->IsAutoStart()) {
         if (wxView* first = doc->GetFirstView()) {
             first->QueueEvent(
-                new wxCommandEvent(wxEVT_MENU, cmd::WxIdFromCommand(kCmdAutoStartCollection)));
+                new wxCommandEvent(wxEVT_MENU, cmd::WxIdFromCommand(doccmd::kAutoStart)));
         }
     }
     return doc;

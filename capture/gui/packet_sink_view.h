@@ -20,14 +20,6 @@
 class omSettingsManager;
 class wxDocument;
 
-// Hints the sink view follows (the program's broadcast hints).
-inline constexpr int kHintDocumentSaved = 7;
-inline constexpr int kHintBufferEmptied = 8;
-inline constexpr int kHintCollectionStarted = 9;
-inline constexpr int kHintCollectionStopped = 10;
-// The command that lets a new document start collecting.
-inline constexpr int kCmdAutoStartCollection = 32813;
-
 // The lower pane of the Packet Sources window: one row per packet sink (one
 // per open capture document) with its document's title and, for sinks with a
 // ring buffer, its fill level; the last row holds the "New..." button that

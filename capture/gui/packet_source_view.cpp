@@ -28,6 +28,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketSourceView, CGridView);
 
@@ -167,10 +168,10 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
 }
 
 void CPacketSourceView::OnUpdateHint(wxView*, int hint, void*) {
-    if (hint == kHintStartupFinished) {
+    if (hint == viewhint::kStartupDone) {
         BuildGrid();
         if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
-    } else if (hint == kHintAddressNamesChanged) {
+    } else if (hint == viewhint::kAddressNamesChanged) {
         ShowNames();
     }
 }
@@ -439,9 +440,9 @@ bool CPacketSourceView::RenameSource(long row, const char* text) {
     // The edited name is the user's: it is kept with the address database.
     address->SetPersistent(true);
     if (CCaptureAppContext* context = GetCaptureAppContext()) {
-        context->UpdateAllDocumentViews(nullptr, kHintAddressNamesChanged, nullptr);
+        context->UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
     } else {
-        UpdateAllViewsWithHint(GetDocument(), nullptr, kHintAddressNamesChanged, nullptr);
+        UpdateAllViewsWithHint(GetDocument(), nullptr, viewhint::kAddressNamesChanged, nullptr);
     }
     return true;
 }

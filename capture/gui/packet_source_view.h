@@ -17,10 +17,6 @@ class CPacketSourceDoc;
 class CPacketSourceView;
 class wxStaticText;
 
-// Hints of the Packet Sources window (the program's broadcast hints).
-inline constexpr int kHintStartupFinished = 2;
-inline constexpr int kHintAddressNamesChanged = 3;
-
 // Help on the Packet Sources window (both panes), when the application has a
 // help service.
 void ShowPacketSourcesHelp();

@@ -8,6 +8,7 @@
 #include "foundation/values/dir_iterators.h"
 #include "foundation/values/type_registry.h"
 #include "foundation/values/val_string_data.h"
+#include "resources/command_ids.h"
 #include "resources/string_table.h"
 
 namespace {

@@ -27,14 +27,7 @@ inline constexpr int kCheckTreeImageUnchecked = 9;
 inline constexpr int kCheckTreeImageChecked = 10;
 inline constexpr int kCheckTreeImageNone = -1;
 
-// Commands of the check tree's context menu (menu 24502) and its texts.
-namespace check_tree_cmd {
-inline constexpr int kNewGroup = 24531;
-inline constexpr int kDelete = 24532;
-inline constexpr int kCheckAll = 24533;
-inline constexpr int kUncheckAll = 24534;
-}  // namespace check_tree_cmd
-inline constexpr int kCheckTreeMenuId = 24502;
+// Texts of the check tree.
 inline constexpr uint32_t kStrCheckTreeNewGroup = 24535;   // "New Group"
 inline constexpr uint32_t kStrCheckTreeNameInUse = 24536;  // "This name is already in use ..."
 

@@ -104,8 +104,6 @@ void CUGCell::CopyInfo(const CUGCell& source, CUGCell& target) {
     if (f & kCellTypeExSet) target.cellTypeEx_ = source.cellTypeEx_;
     if (f & kTextColorSet) target.textColor_ = source.textColor_;
     if (f & kBackColorSet) target.backColor_ = source.backColor_;
-    if (f & kHTextColorSet) target.hTextColor_ = source.hTextColor_;
-    if (f & kHBackColorSet) target.hBackColor_ = source.hBackColor_;
     if (f & kAlignmentSet) target.alignment_ = source.alignment_;
     if (f & kFontSet) target.font_ = source.font_;
     target.flags_ |= f;
@@ -144,16 +142,6 @@ void CUGCell::SetTextColor(COLORREF c) {
 void CUGCell::SetBackColor(COLORREF c) {
     backColor_ = c;
     flags_ |= kBackColorSet;
-}
-
-void CUGCell::SetHTextColor(COLORREF c) {
-    hTextColor_ = c;
-    flags_ |= kHTextColorSet;
-}
-
-void CUGCell::SetHBackColor(COLORREF c) {
-    hBackColor_ = c;
-    flags_ |= kHBackColorSet;
 }
 
 void CUGCell::SetAlignment(int align) {

@@ -38,8 +38,6 @@ public:
     static constexpr uint32_t kCellTypeExSet = 0x40;
     static constexpr uint32_t kTextColorSet = 0x80;
     static constexpr uint32_t kBackColorSet = 0x100;
-    static constexpr uint32_t kHTextColorSet = 0x200;
-    static constexpr uint32_t kHBackColorSet = 0x400;
     static constexpr uint32_t kFontSet = 0x4000;
     static constexpr uint32_t kAlignmentSet = 0x8000;
 
@@ -93,10 +91,6 @@ public:
     COLORREF GetTextColor() const { return textColor_; }
     void SetBackColor(COLORREF c);
     COLORREF GetBackColor() const { return backColor_; }
-    void SetHTextColor(COLORREF c);
-    COLORREF GetHTextColor() const { return hTextColor_; }
-    void SetHBackColor(COLORREF c);
-    COLORREF GetHBackColor() const { return hBackColor_; }
     void SetAlignment(int align);
     int GetAlignment() const { return IsSet(kAlignmentSet) ? alignment_ : 0; }
     // A font of the GUI layer (a wxFont there), borrowed from its owner.
@@ -118,8 +112,6 @@ private:
     int cellTypeEx_ = 0;
     COLORREF textColor_ = 0;
     COLORREF backColor_ = 0;
-    COLORREF hTextColor_ = 0;
-    COLORREF hBackColor_ = 0;
     int alignment_ = 0;
     const void* font_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/packet_list_column_settings.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -197,16 +198,16 @@ void CBasePacketListView::RefreshRows() {
 
 void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
     switch (hint) {
-        case kHintRefreshRows:
+        case viewhint::kBufferChanged:
             RefreshRows();
             break;
-        case kHintRedrawRows:
+        case viewhint::kRedrawRows:
             if (sender != this && grid_) grid_->RedrawAll();
             break;
-        case kHintColumnsReapplied:
+        case viewhint::kColumnsReapplied:
             Repaint();
             break;
-        case kHintPacketListFont:
+        case viewhint::kPacketListFontChanged:
             if (grid_) {
                 grid_->SetFontCache(&CPacketGrid::PacketListFont());
                 grid_->RedrawAll();
@@ -230,7 +231,7 @@ void CBasePacketListView::ToggleBookmark() {
     if (CVexaDoc* document = Document()) document->Modify(true);
     grid_->RedrawRow(row);
     if (wxDocument* document = GetDocument()) {
-        UpdateAllViewsWithHint(document, this, kHintRedrawRows, nullptr);
+        UpdateAllViewsWithHint(document, this, viewhint::kRedrawRows, nullptr);
     }
 }
 

@@ -14,12 +14,6 @@ class PacketDecodeRequest;
 // the data source's decode request (released by the worker).
 inline constexpr uint32_t kDecodePacketMessage = 0xDC6;
 
-// View hints the packet-list views answer.
-inline constexpr int kHintRefreshRows = 1;
-inline constexpr int kHintRedrawRows = 11;
-inline constexpr int kHintPacketListFont = 12;
-inline constexpr int kHintColumnsReapplied = 15;
-
 // Base of the packet-list views: the packet grid over the derived view's data
 // source, its columns, and the detail decode of the row the user moves to.
 // Column layouts may be worked out on the worker thread (under the

@@ -166,15 +166,15 @@ void CPacketGrid::GotoRow(long row) {
     SelectRow(static_cast<int>(row));
 }
 
-int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int designWidth) const {
+int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int tableWidth) const {
     // The mean width of the characters that addresses and times are made of.
     static const wxString sample = "0123456789abcdefABCDEF:._";
     wxClientDC dc(GetGridWindow());
     dc.SetFont(GetDefaultCellFont());
     const double charWidth = static_cast<double>(dc.GetTextExtent(sample).x) / sample.length();
-    int width = designWidth;
-    if (charWidth > kDesignCharWidth) {
-        width = static_cast<int>(std::lround(designWidth * charWidth / kDesignCharWidth));
+    int width = tableWidth;
+    if (charWidth > kTableCharWidth) {
+        width = static_cast<int>(std::lround(tableWidth * charWidth / kTableCharWidth));
     }
     if (IsAddressColumn(columnId)) {
         width = std::max(width, AddressColumnWidth(*GetGridWindow(), GetDefaultCellFont()));

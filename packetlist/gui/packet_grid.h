@@ -38,13 +38,13 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Changes it; false when nothing changed or the font cannot be made.
     static bool SetPacketListFont(const std::string& face, int points, bool systemFont);
 
-    // A column table's default width (pixels for the design's list font, a
-    // small font of about kDesignCharWidth pixels a character) for the grid's
-    // font: wider fonts get wider columns, and the columns of MAC and layer 3
+    // A column table's default width (pixels for a small list font of about
+    // kTableCharWidth pixels a character) for the grid's font: wider fonts
+    // get wider columns, and the columns of MAC and layer 3
     // addresses by name, and of layer 3 addresses as such, fit whole addresses
     // (a MAC address with its vendor's name, an IPv6 address).
-    static constexpr int kDesignCharWidth = 5;
-    int DefaultColumnWidth(uint32_t columnId, int designWidth) const;
+    static constexpr int kTableCharWidth = 5;
+    int DefaultColumnWidth(uint32_t columnId, int tableWidth) const;
 
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }

@@ -163,7 +163,7 @@ void CPacketListFrame::BindCommands() {
     on(kSetTimeOrigin, [this] {
         if (CBasePacketListView* view = ListView()) view->SetRelativeTimeOrigin();
     });
-    on(kCopy, [this] { CopyFocused(); });
+    on(cmd::kEditCopy, [this] { CopyFocused(); });
     on(kSelectAll, [this] {
         CBasePacketListView* view = ListView();
         if (view && view->Grid() && IsWithin(FindFocus(), view->Grid())) view->Grid()->SelectAll();
@@ -214,7 +214,7 @@ void CPacketListFrame::BindCommands() {
         {wxACCEL_NORMAL, WXK_F2, WxId(kNextBookmark)},
         {wxACCEL_SHIFT, WXK_F2, WxId(kPreviousBookmark)},
         {wxACCEL_CTRL, '0', WxId(kSetTimeOrigin)},
-        {wxACCEL_CTRL, 'C', WxId(kCopy)},
+        {wxACCEL_CTRL, 'C', WxId(cmd::kEditCopy)},
         {wxACCEL_CTRL, 'A', WxId(kSelectAll)},
         {wxACCEL_CTRL, 'F', WxId(kFind)},
         {wxACCEL_NORMAL, WXK_F3, WxId(kFindNext)},
@@ -227,7 +227,7 @@ void CPacketListFrame::BuildMenuBar() {
     wxMenuBar* bar = CreateCaptureDocMenuBar({.emptyBuffer = true, .properties = true});
 
     auto* edit = new wxMenu;
-    edit->Append(WxId(kCopy), "&Copy\tCtrl+C");
+    edit->Append(WxId(cmd::kEditCopy), "&Copy\tCtrl+C");
     edit->Append(WxId(kSelectAll), "Select &All\tCtrl+A");
     edit->AppendSeparator();
     edit->Append(WxId(kFind), "&Find...\tCtrl+F");

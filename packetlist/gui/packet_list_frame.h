@@ -6,6 +6,7 @@
 
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "packetlist/gui/vexa_doc.h"
+#include "resources/command_ids.h"
 
 class CBasePacketListView;
 class CPacketDumpView;
@@ -14,27 +15,6 @@ class CRtfPane;
 class omSettingsManager;
 class wxFindDialogEvent;
 class wxFindReplaceDialog;
-
-// Commands of a packet-list window.
-namespace plcmd {
-inline constexpr int kLevelMinimum = 32776;  // detail level = id - kLevelMinimum
-inline constexpr int kLevelCommon = 32781;
-inline constexpr int kLevelAll = 32786;
-inline constexpr int kBlackAndWhite = 32787;
-inline constexpr int kAutoScroll = 32788;
-inline constexpr int kViewFilter = 32789;
-inline constexpr int kRemoveViewFilter = 32792;
-inline constexpr int kToggleBookmark = 32798;
-inline constexpr int kNextBookmark = 32799;
-inline constexpr int kPreviousBookmark = 32800;
-inline constexpr int kRemoveAllBookmarks = 32803;
-inline constexpr int kSetTimeOrigin = 32807;
-inline constexpr int kCopy = 57634;
-inline constexpr int kFind = 57636;
-inline constexpr int kFindNext = 57640;
-inline constexpr int kSelectAll = 57642;
-inline constexpr int kNewWindow = 57648;
-}  // namespace plcmd
 
 // A packet-list window: the packet grid above, the decoded text and the hex
 // bytes of the selected packet side by side below. The frame owns its view

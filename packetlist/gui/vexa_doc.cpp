@@ -38,6 +38,7 @@
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 
 namespace {
 
@@ -145,20 +146,20 @@ CVexaDoc::CVexaDoc() : mappedFile_(kMappingWindow) {
     const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); }, command(doccmd::kEmptyBuffer));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnProperties(); }, command(doccmd::kProperties));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Save(); }, command(doccmd::kFileSave));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveAs(); }, command(doccmd::kFileSaveAs));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Save(); }, command(cmd::kFileSave));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveAs(); }, command(cmd::kFileSaveAs));
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
          command(doccmd::kEmptyBuffer));
     // A list opened from a damaged file is saved under another name only.
-    for (int id : {command(doccmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
+    for (int id : {command(cmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
         Bind(wxEVT_UPDATE_UI,
              [this](wxUpdateUIEvent& event) {
                  event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
              },
              id);
     }
-    for (int id : {command(doccmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
+    for (int id : {command(cmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); },
              id);
     }
@@ -284,7 +285,7 @@ void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
             if (CBufferDataSrcBase* source = container->DataSource()) source->SetTimeReference(time_);
         }
     }
-    UpdateAllViewsWithHint(this, nullptr, dochint::kTimeOriginChanged, nullptr);
+    UpdateAllViewsWithHint(this, nullptr, viewhint::kTimeOriginChanged, nullptr);
 }
 
 // --- worker jobs ----------------------------------------------------------------
@@ -407,9 +408,9 @@ void CVexaDoc::OnEmptyBuffer() {
             if (CBufferDataSrcBase* source = container->DataSource()) source->Clear();
         }
     }
-    UpdateAllViewsWithHint(this, nullptr, dochint::kBufferChanged, nullptr);
+    UpdateAllViewsWithHint(this, nullptr, viewhint::kBufferChanged, nullptr);
     if (CCaptureAppContext* context = Context()) {
-        context->UpdateAllDocumentViews(nullptr, dochint::kBufferEmptied, nullptr);
+        context->UpdateAllDocumentViews(nullptr, viewhint::kBufferEmptied, nullptr);
     }
 }
 
@@ -485,7 +486,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
         SetFilename(file, true);
         if (GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
         if (CCaptureAppContext* context = Context()) {
-            context->UpdateAllDocumentViews(nullptr, dochint::kDocumentSaved, this);
+            context->UpdateAllDocumentViews(nullptr, viewhint::kDocumentSaved, this);
         }
     }
     return true;

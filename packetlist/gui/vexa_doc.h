@@ -29,15 +29,12 @@ class CVexaDoc;
 class CModuleManagerLinkFinder;
 class LoadedPacketMaker;
 
-// Worker-thread messages of packet-list documents (lParam the document) and
-// the replies the worker posts to the main frame when a job is done.
+// Worker-thread messages of packet-list documents (lParam the document); the
+// worker's replies to the main frame are the frame's own messages.
 namespace docmsg {
 inline constexpr uint32_t kResetPacketTypes = 0xDC7;  // wParam 0
 inline constexpr uint32_t kClearPacketFlags = 0xDCA;  // wParam the mask
 inline constexpr uint32_t kReapplyViewColumns = 0xDCC;  // wParam the list view, 0 all
-inline constexpr uint32_t kPacketTypesReset = 0xC1B;  // main frame: hint 6
-inline constexpr uint32_t kPacketFlagsCleared = 0xC21;  // hint 11
-inline constexpr uint32_t kViewColumnsReapplied = 0xC22;  // hint 15
 }  // namespace docmsg
 
 // What a packet-list document needs of the list view of a frame. The list

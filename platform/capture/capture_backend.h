@@ -31,8 +31,9 @@ enum class CaptureBackendStatus {
     kNoAdapters,    // nothing to capture from
 };
 
-// The stand-in for the capture driver: it finds the adapters once, numbers
-// them 0..9 for as long as it lives, and opens devices by number.
+// The capture back end: it finds the adapters (live interfaces through
+// libpcap, or the replayed files) once, numbers them 0..9 for as long as it
+// lives, and opens devices by number.
 class CaptureBackend {
 public:
     static std::unique_ptr<CaptureBackend> Create(const CaptureOptions& options);

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Font names of the design (Windows faces such as "Arial", "Courier New" or
-// "Small Fonts") that this system may not have, turned into fonts it has.
+// Font names that settings files and stored defaults carry (Windows faces
+// such as "Arial", "Courier New" or "Small Fonts") that this system may not
+// have, turned into fonts it has.
 enum class FontKind { kSans, kMonospace };
 
 struct FontChoice {

@@ -39,7 +39,6 @@ bool IsCommandLineSwitch(std::string_view param, std::string_view* word) {
 
 void vexaCommandLineInfo::ParseParam(std::string_view param, bool flag, bool last) {
     if (pending == 1) {
-        argument.assign(param);
         pending = 0;
     } else if (flag && EqualsNoCase(param, "o")) {
         automatic = true;
@@ -49,10 +48,8 @@ void vexaCommandLineInfo::ParseParam(std::string_view param, bool flag, bool las
         scheduledCollector = true;
     } else if (flag && EqualsNoCase(param, "a")) {
         pending = 1;
-    } else if (flag && EqualsNoCase(param, "n")) {
-        nFlag = false;
     } else if (flag) {
-        ParseStandardFlag(param);
+        ParseStandardFlag(param);  // "n", "embedding" and "automation" do nothing
     } else {
         ParseNotFlag(param);
     }
@@ -70,22 +67,12 @@ void vexaCommandLineInfo::ParseStandardFlag(std::string_view flag) {
         shellCommand = ShellCommand::kAppUnregister;
     } else if (EqualsNoCase(flag, "dde")) {
         shellCommand = ShellCommand::kFileDDE;
-    } else if (EqualsNoCase(flag, "embedding")) {
-        runEmbedded = true;
-    } else if (EqualsNoCase(flag, "automation")) {
-        runAutomated = true;
     }
 }
 
 void vexaCommandLineInfo::ParseNotFlag(std::string_view param) {
     if (fileName.empty()) {
         fileName.assign(param);
-    } else if (shellCommand == ShellCommand::kFilePrintTo && printerName.empty()) {
-        printerName.assign(param);
-    } else if (shellCommand == ShellCommand::kFilePrintTo && driverName.empty()) {
-        driverName.assign(param);
-    } else if (shellCommand == ShellCommand::kFilePrintTo && portName.empty()) {
-        portName.assign(param);
     } else if (shellCommand != ShellCommand::kFilePrintTo) {
         moreFileNames.emplace_back(param);
     }

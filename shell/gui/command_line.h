@@ -21,8 +21,10 @@ enum class ShellCommand {
 
 // The parsed command line: the standard switches (file name, print, DDE,
 // register and unregister) and the program's own: "o" automatic mode, "r"
-// the file is a report generator's settings, "c" a scheduled collector's,
-// "a" takes the next parameter as its argument, "n" clears a flag.
+// the file is a report generator's settings, "c" a scheduled collector's.
+// "a" takes the next parameter as its argument and "n" is accepted; nothing
+// uses either. The parameters after the file of "pt" (printer, driver and
+// port) are no files.
 //
 // Switches begin with "-" or "/" and compare without regard to case. A
 // parameter that begins with "/" but is no switch word is a file name, so
@@ -31,20 +33,13 @@ struct vexaCommandLineInfo {
     bool automatic = false;
     bool report = false;
     bool scheduledCollector = false;
-    std::string argument;  // of "a"; nothing uses it
-    bool nFlag = true;     // cleared by "n"; nothing uses it
-    int pending = 0;       // 1: the next parameter is the argument of "a"
+    int pending = 0;  // 1: the next parameter is the argument of "a"
 
     ShellCommand shellCommand = ShellCommand::kFileNew;
     std::string fileName;
     // Files named after the first (a desktop entry passes every selected
     // file); the same switches apply to them.
     std::vector<std::string> moreFileNames;
-    std::string printerName;
-    std::string driverName;
-    std::string portName;
-    bool runEmbedded = false;
-    bool runAutomated = false;
 
     // One parameter; flag: it is a switch (its leading "-" or "/" removed).
     void ParseParam(std::string_view param, bool flag, bool last);

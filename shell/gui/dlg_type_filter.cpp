@@ -18,6 +18,7 @@
 #include "foundation/ui/gui/list_column_fit.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
 #include "shell/gui/protocol_type_tree_ctrl.h"
 #include "shell/gui/vexa_app.h"
 
@@ -428,7 +429,7 @@ void CDlgTypeFilter::SetSelectedTextColor(omColor color) {
         if (row.First() && row.First()->TextColor() != color) row.entry->SetTextColor(color);
     }
     if (CCaptureAppContext* context = GetCaptureAppContext()) {
-        context->UpdateAllDocumentViews(nullptr, kHintProtocolColor, nullptr);
+        context->UpdateAllDocumentViews(nullptr, viewhint::kProtocolColorChanged, nullptr);
     }
     RefreshColorButtons();
 }

@@ -45,8 +45,6 @@ class CDlgTypeFilter : public omSettingsWxPage {
     static constexpr int kListId = 1044;
     static constexpr int kTextColorId = 1048;
     static constexpr int kBackColorId = 1050;
-    // View hint: a protocol's text colour changed.
-    static constexpr uint32_t kHintProtocolColor = 5;
 
     CDlgTypeFilter();
 

@@ -21,6 +21,7 @@
 #include "resources/command_ids.h"
 #include "resources/image_resources.h"
 #include "resources/resource_ids.h"
+#include "resources/view_hints.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/vexa_customize_manager.h"
 #include "shell/gui/vexa_help.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr int kLastTip = 10;
 constexpr const char* kShowTipValue = "ShowTip";
 constexpr const char* kTipValue = "Tip";
-// Hints of the worker's replies.
-constexpr int kHintPacketTypesReset = 6;
-constexpr int kHintPacketFlagsCleared = 11;
-constexpr int kHintColumnsReapplied = 15;
-
 int WxId(int command) { return cmd::WxIdFromCommand(command); }
 
 wxString PaneName(int id) { return omSizeControlBar::PaneName(id); }
@@ -144,7 +140,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     // Save and Save As; and always the window arrangements, which tabbed
     // document windows do not have, and the print set-up of a program that
     // prints nothing.
-    for (int command : {kCmdFileSave, kCmdFileSaveAs, kCmdWindowCascade, kCmdWindowTile,
+    for (int command : {cmd::kFileSave, cmd::kFileSaveAs, cmd::kWindowCascade, kCmdWindowTile,
                         kCmdWindowArrange, kCmdFilePrintSetup}) {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
     }
@@ -307,9 +303,9 @@ void CMainFrame::StopWorker() { worker_.Stop(); }
 void CMainFrame::PostDocumentReply(uint32_t reply, wxDocument* doc) {
     int hint = 0;
     switch (reply) {
-        case frame_msg::kDocPacketTypesReset: hint = kHintPacketTypesReset; break;
-        case frame_msg::kDocPacketFlagsCleared: hint = kHintPacketFlagsCleared; break;
-        case frame_msg::kDocColumnsReapplied: hint = kHintColumnsReapplied; break;
+        case frame_msg::kDocPacketTypesReset: hint = viewhint::kPacketTypesReset; break;
+        case frame_msg::kDocPacketFlagsCleared: hint = viewhint::kRedrawRows; break;
+        case frame_msg::kDocColumnsReapplied: hint = viewhint::kColumnsReapplied; break;
         default: return;
     }
     CallAfter([this, hint, doc] {

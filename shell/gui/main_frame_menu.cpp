@@ -41,8 +41,8 @@ constexpr int kFrameCommands[] = {
 
 const ToolbarButton kStandardButtons[] = {
     {kCmdFileNewPacketList, "New Packet List", wxART_NEW},
-    {kCmdFileOpen, "Open", wxART_FILE_OPEN},
-    {kCmdFileSave, "Save", wxART_FILE_SAVE},
+    {cmd::kFileOpen, "Open", wxART_FILE_OPEN},
+    {cmd::kFileSave, "Save", wxART_FILE_SAVE},
     {0, nullptr, {}},
     {kCmdAppAbout, "About", wxART_INFORMATION},
 };
@@ -67,10 +67,10 @@ wxMenuBar* CreateMainMenuBar() {
                     {kCmdFileNewReport, "New &Report Generator\tCtrl+R"},
                     {kCmdFileNewScheduledCollector, "New Sc&heduled Collector\tCtrl+D"},
                     {0, nullptr},
-                    {kCmdFileOpen, "&Open...\tCtrl+O"},
+                    {cmd::kFileOpen, "&Open...\tCtrl+O"},
                     {kCmdFileClose, "&Close\tCtrl+F4"},
-                    {kCmdFileSave, "&Save\tCtrl+S"},
-                    {kCmdFileSaveAs, "Save &As..."},
+                    {cmd::kFileSave, "&Save\tCtrl+S"},
+                    {cmd::kFileSaveAs, "Save &As..."},
                     {0, nullptr},
                     {kCmdExportAddressDb, "&Export Address DB..."},
                     {kCmdImportAddressDb, "&Import Address DB..."},
@@ -102,7 +102,7 @@ wxMenuBar* CreateMainMenuBar() {
                 }),
                 "&Options");
     bar->Append(MakeMenu({
-                    {kCmdWindowCascade, "&Cascade"},
+                    {cmd::kWindowCascade, "&Cascade"},
                     {kCmdWindowTile, "&Tile"},
                     {kCmdWindowArrange, "&Arrange Icons"},
                 }),
@@ -122,8 +122,8 @@ std::vector<CShortcutKey> DefaultShortcutKeys() {
         {kCmdFileNewPacketList, "Ctrl+N"},        {kCmdFileNewStatistics, "Ctrl+T"},
         {kCmdFileNewLoadOverTime, "Ctrl+H"},      {kCmdFileNewReport, "Ctrl+R"},
         {kCmdFileNewScheduledCollector, "Ctrl+D"}, {kCmdFileNewWebLogger, "Ctrl+W"},
-        {kCmdFileOpen, "Ctrl+O"},                 {kCmdFileClose, "Ctrl+F4"},
-        {kCmdFileSave, "Ctrl+S"},
+        {cmd::kFileOpen, "Ctrl+O"},                 {kCmdFileClose, "Ctrl+F4"},
+        {cmd::kFileSave, "Ctrl+S"},
     };
 }
 

@@ -22,6 +22,7 @@
 #include "decode/dump_writer.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
+#include "resources/view_hints.h"
 #include "stats/gui/dlg_stat_column_settings_base.h"
 #include "stats/stat_sink.h"
 #include "stats/reports/report_sink.h"
@@ -71,8 +72,6 @@ constexpr unsigned kVersionMinor = 1;
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
 
-// Broadcast hint: start-up finished (to the Packet Sources document only).
-constexpr int kHintStartupDone = 2;
 
 // What an unattended run tells goes to standard error; safe on any thread.
 void PrintUnattendedMessage(const std::string& text) {
@@ -286,7 +285,7 @@ bool CVexaApp::InitInstance() {
     mainFrame_->ShowAsStored();
     mainFrame_->Update();
     if (wxDocument* sources = GetPacketSourceDocument()) {
-        UpdateAllViewsWithHint(sources, nullptr, kHintStartupDone, nullptr);
+        UpdateAllViewsWithHint(sources, nullptr, viewhint::kStartupDone, nullptr);
     }
     if (shell == ShellCommand::kFileOpen) OpenCommandLineFile(commandLine_);
 
@@ -490,7 +489,7 @@ bool CVexaApp::CreateMainFrame() {
     for (const NewCommand& c : kNewCommands) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(c.command));
     }
-    for (int command : {kCmdFileOpen, kCmdAppExit, kCmdAppAbout, kCmdHelpIndex}) {
+    for (int command : {cmd::kFileOpen, kCmdAppExit, kCmdAppAbout, kCmdHelpIndex}) {
         Bind(wxEVT_MENU, &CVexaApp::OnCommand, this, cmd::WxIdFromCommand(command));
     }
     if (CRecentFileHistory* recent = GetRecentFiles()) {
@@ -724,7 +723,7 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
             return;
         }
     }
-    if (command == kCmdFileOpen) {
+    if (command == cmd::kFileOpen) {
         wxFileDialog dialog(mainFrame_, "Open", wxString(), wxString(),
                             "Ombrel Vexa Files (*.kpz)|*.kpz|All Files (*)|*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);

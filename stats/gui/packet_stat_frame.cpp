@@ -16,7 +16,7 @@ bool CPacketStatFrame::Create(wxDocument* document, wxMDIParentFrame* parent, co
         return false;
     }
     auto* edit = new wxMenu;
-    edit->Append(cmd::WxIdFromCommand(CPacketStatView::kCopyCommand), "&Copy\tCtrl+C");
+    edit->Append(cmd::WxIdFromCommand(cmd::kEditCopy), "&Copy\tCtrl+C");
     wxMenuBar* bar = CreateCaptureDocMenuBar({.emptyBuffer = true, .properties = false});
     InsertMenuAfterFile(*bar, edit, "&Edit");
     SetMenuBar(bar);

@@ -13,6 +13,7 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/stat_grid.h"
@@ -28,7 +29,7 @@ CPacketStatView::CPacketStatView() {
         [this](wxCommandEvent&) {
             if (grid_) grid_->CopySelected(false);
         },
-        cmd::WxIdFromCommand(kCopyCommand));
+        cmd::WxIdFromCommand(cmd::kEditCopy));
 }
 
 CPacketStatView::~CPacketStatView() {
@@ -200,9 +201,9 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
 }
 
 void CPacketStatView::OnUpdateHint(wxView*, int hint, void*) {
-    if (hint == stathint::kStatisticsFontChanged) {
+    if (hint == viewhint::kStatisticsFontChanged) {
         if (grid_) grid_->ApplyStatisticsFont();
-    } else if (hint == stathint::kAddressNamesChanged) {
+    } else if (hint == viewhint::kAddressNamesChanged) {
         if (CPacketStatDoc* document = StatDocument()) {
             std::lock_guard guard(document->Lock());
             if (source_) {

@@ -8,12 +8,6 @@ class CPacketStatDoc;
 class CStatDataSrc;
 class CStatGrid;
 
-// View hints of the statistics views.
-namespace stathint {
-inline constexpr int kAddressNamesChanged = 3;
-inline constexpr int kStatisticsFontChanged = 13;
-}  // namespace stathint
-
 // One statistics window of a document: a statistics grid over a data source
 // of its own, made from the document's collector, so that every view sorts
 // on its own. Its columns come from the sink's "stats"/"cols" settings, their
@@ -23,8 +17,6 @@ inline constexpr int kStatisticsFontChanged = 13;
 // the data source under the document's lock.
 class CPacketStatView : public omWindowView {
   public:
-    static constexpr int kCopyCommand = 57634;
-
     CPacketStatView();
     ~CPacketStatView() override;
 

@@ -6,11 +6,6 @@ bool omQCPage::AddGraph(std::unique_ptr<omQCGraphWnd> graph) {
     return true;
 }
 
-omQCGraphWnd* omQCPage::GraphAt(int index) const {
-    if (index < 0 || index >= GraphCount()) return nullptr;
-    return graphs_[static_cast<size_t>(index)].get();
-}
-
 void omQCPage::UpdateGraphs() {
     for (const auto& graph : graphs_) {
         if (auto* updating = dynamic_cast<omUpdatingQCGraphWnd*>(graph.get())) {

@@ -53,8 +53,6 @@ class omQCPage {
 
     // Takes the graph; false (the graph freed) when the page holds 16 already.
     bool AddGraph(std::unique_ptr<omQCGraphWnd> graph);
-    int GraphCount() const { return static_cast<int>(graphs_.size()); }
-    omQCGraphWnd* GraphAt(int index) const;
 
     // Calls the update hook of every updating graph.
     void UpdateGraphs();

@@ -226,7 +226,7 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect));
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
     // Tabbed document windows cannot be arranged, and nothing prints.
-    for (int command : {kCmdWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdFilePrintSetup}) {
+    for (int command : {cmd::kWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdFilePrintSetup}) {
         EXPECT_TRUE(MenuHas(frame, command));
         EXPECT_FALSE(MenuEnabled(frame, command)) << command;
     }
@@ -334,8 +334,8 @@ TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
     EXPECT_NE(prompts[0].find("The file is cut short."), std::string::npos) << prompts[0];
     auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
     ASSERT_NE(frame, nullptr);
-    EXPECT_FALSE(MenuEnabled(frame, doccmd::kFileSave));
-    EXPECT_TRUE(MenuEnabled(frame, doccmd::kFileSaveAs));
+    EXPECT_FALSE(MenuEnabled(frame, cmd::kFileSave));
+    EXPECT_TRUE(MenuEnabled(frame, cmd::kFileSaveAs));
 
     EXPECT_FALSE(doc->IsModified());
     CPacketGrid* grid = frame->ListView()->Grid();

@@ -98,7 +98,7 @@ TEST_F(RegistrySettingsTest, StartupSettingsTakeDefaultsForMissingOrUnreadableVa
     EXPECT_EQ(read.fonts.statsFace, "Mono");
 }
 
-// The design's Windows faces are not on this system: the fonts used are its
+// The Windows faces of the stored defaults are not on this system: the fonts used are its
 // own sans and monospace families, the small list and statistics fonts at a
 // readable size; faces that exist are kept as stored.
 TEST_F(RegistrySettingsTest, FacesThisSystemLacksAreReplacedByItsOwn) {

@@ -16,10 +16,6 @@ omAlwaysVisibleSplitterWnd::omAlwaysVisibleSplitterWnd(wxWindow* parent, wxWindo
     });
 }
 
-void omAlwaysVisibleSplitterWnd::SetRowMinimum(int row, int height) {
-    if (row == 0 || row == 1) rowMin_[row] = height;
-}
-
 int omAlwaysVisibleSplitterWnd::GetRowHeight(int row) const {
     if (!IsSplit()) return row == 0 ? GetClientSize().y : 0;
     const int sash = GetSashPosition();
@@ -33,6 +29,7 @@ void omAlwaysVisibleSplitterWnd::RecalcLayout() {
     }
     if (!IsSplit() || GetSplitMode() != wxSPLIT_HORIZONTAL) return;
     const std::optional<int> row0 =
-        AlwaysVisibleRow0Height(GetRowHeight(0), rowMin_[0], GetRowHeight(1), rowMin_[1]);
+        AlwaysVisibleRow0Height(GetRowHeight(0), kMinSplitterRowHeight, GetRowHeight(1),
+                                kMinSplitterRowHeight);
     if (row0 && *row0 != GetSashPosition()) SetSashPosition(*row0);
 }

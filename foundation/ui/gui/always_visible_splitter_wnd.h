@@ -11,14 +11,11 @@ public:
                                const wxPoint& pos = wxDefaultPosition,
                                const wxSize& size = wxDefaultSize);
 
-    // Minimum height of row 0 (top) or 1 (bottom); raised to 25 when applied.
-    void SetRowMinimum(int row, int height);
     int GetRowHeight(int row) const;
 
     // Applies the rule after a layout; the very first layout is left alone.
     void RecalcLayout();
 
 private:
-    int rowMin_[2] = {25, 25};
     bool firstLayout_ = true;
 };

@@ -68,9 +68,7 @@ void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& ce
                                  bool selected) {
     wxColour back;
     if (selected) {
-        back = cell.IsSet(CUGCell::kHBackColorSet)
-                   ? ColourFromColorref(cell.GetHBackColor())
-                   : wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     } else {
         back = cell.IsSet(CUGCell::kBackColorSet) ? ColourFromColorref(cell.GetBackColor())
                                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
@@ -81,11 +79,7 @@ void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& ce
 }
 
 wxColour CUGCellType::TextColour(const CUGCell& cell, bool selected) {
-    if (selected) {
-        return cell.IsSet(CUGCell::kHTextColorSet)
-                   ? ColourFromColorref(cell.GetHTextColor())
-                   : wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
-    }
+    if (selected) return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     return cell.IsSet(CUGCell::kTextColorSet) ? ColourFromColorref(cell.GetTextColor())
                                               : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }

@@ -9,6 +9,7 @@
 
 #include "foundation/ui/gui/frame_icon.h"
 #include "resources/resource_ids.h"
+#include "resources/view_hints.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMessageView, CGridView);
 
@@ -42,7 +43,7 @@ void CMessageView::OnUpdateHint(wxView* sender, int hint, void* object) {
         grid->SetSH_Width(0);
         for (int col = 0; col < columns_; ++col) grid->SetColWidth(col, kMessageColumnWidth);
         OnInitMessages(GetDocument());
-    } else if (hint == kMessageHint && object) {
+    } else if (hint == viewhint::kDisplayMessage && object) {
         const auto& message = *static_cast<const CDisplayMessage*>(object);
         if (messages_.Apply(message)) {
             grid->SetNumberRows(messages_.GetNumRows());

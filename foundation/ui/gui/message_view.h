@@ -5,8 +5,6 @@
 #include "foundation/ui/gui/grid_view.h"
 #include "foundation/ui/message_list.h"
 
-inline constexpr int kMessageHint = 14;
-
 // A list of messages that a document fills through view hints: hint 0 lays
 // out the columns and asks the view for its first messages, hint 14 with a
 // CDisplayMessage adds, updates or removes one row.

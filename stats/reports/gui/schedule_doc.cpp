@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "stats/reports/schedule_output_folder.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(CScheduleDoc, wxDocument);
@@ -29,8 +30,8 @@ constexpr int64_t kKeepCollectingSeconds = 30;
 CScheduleDoc::CScheduleDoc(const RunTexts& texts)
     : texts_(texts), link_(std::make_shared<Link>(Link{this})) {
     const auto disable = [](wxUpdateUIEvent& event) { event.Enable(false); };
-    Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSave));
-    Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(doccmd::kFileSaveAs));
+    Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(cmd::kFileSave));
+    Bind(wxEVT_UPDATE_UI, disable, cmd::WxIdFromCommand(cmd::kFileSaveAs));
     Bind(wxEVT_UPDATE_UI, disable, wxID_SAVE);
     Bind(wxEVT_UPDATE_UI, disable, wxID_SAVEAS);
 }
@@ -299,18 +300,18 @@ std::string CScheduleDoc::TimeText(int64_t when) { return schedule_time::FormatL
 
 void CScheduleDoc::AddRunMessage(const std::string& text, const std::string& text2,
                                  const omScheduleObject* run) {
-    BroadcastMessage(nullptr, kMessageHint,
+    BroadcastMessage(nullptr, viewhint::kDisplayMessage,
                      CDisplayMessage{text, text2, CDisplayMessage::kAdd, run});
 }
 
 void CScheduleDoc::UpdateRunMessage(const omScheduleObject* run, const std::string& text,
                                     const std::string& text2) {
-    BroadcastMessage(nullptr, kMessageHint,
+    BroadcastMessage(nullptr, viewhint::kDisplayMessage,
                      CDisplayMessage{text, text2, CDisplayMessage::kUpdate, run});
 }
 
 void CScheduleDoc::RemoveRunMessage(const omScheduleObject* run) {
-    BroadcastMessage(nullptr, kMessageHint,
+    BroadcastMessage(nullptr, viewhint::kDisplayMessage,
                      CDisplayMessage{std::nullopt, std::nullopt, CDisplayMessage::kRemove, run});
 }
 

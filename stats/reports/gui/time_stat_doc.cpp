@@ -15,6 +15,7 @@
 #include "platform/image/octree_quantizer.h"
 #include "platform/image/png_writer.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "stats/reports/gui/chart_save_dialog.h"
 #include "stats/reports/gui/time_stat_view.h"
 #include "stats/reports/time_stat_chart.h"
@@ -26,9 +27,6 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CTimeStatDoc, wxDocument);
 
 namespace {
-
-constexpr int kCmdFilePrint = 57607;
-constexpr int kCmdFilePrintPreview = 57609;
 
 // Palette images keep this many significant bits per colour component.
 constexpr int kPaletteColourBits = 6;
@@ -54,7 +52,7 @@ bool WritePaletteImage(const std::filesystem::path& path, const platform::RgbIma
 
 CTimeStatDoc::CTimeStatDoc() {
     // The chart has no capture settings to change while it runs, and no print.
-    for (int command : {doccmd::kCaptureSettings, kCmdFilePrint, kCmdFilePrintPreview}) {
+    for (int command : {doccmd::kCaptureSettings, cmd::kFilePrint, cmd::kFilePrintPreview}) {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
              cmd::WxIdFromCommand(command));
     }
@@ -63,7 +61,7 @@ CTimeStatDoc::CTimeStatDoc() {
     }
     const auto save = [this](wxCommandEvent&) { DoSave(std::string(), true); };
     const auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
-    for (int command : {doccmd::kFileSave, doccmd::kFileSaveAs}) {
+    for (int command : {cmd::kFileSave, cmd::kFileSaveAs}) {
         Bind(wxEVT_MENU, save, cmd::WxIdFromCommand(command));
         Bind(wxEVT_UPDATE_UI, enable, cmd::WxIdFromCommand(command));
     }
@@ -108,7 +106,7 @@ void CTimeStatDoc::UpdateViewsOnTick() {
 
 void CTimeStatDoc::PostPeriodAdded() {
     // Views are the UI thread's: the hint follows as an event of the document.
-    CallAfter([this] { UpdateAllViewsWithHint(this, nullptr, kHintTimeStatPeriodAdded, nullptr); });
+    CallAfter([this] { UpdateAllViewsWithHint(this, nullptr, viewhint::kTimeStatPeriodAdded, nullptr); });
 }
 
 bool CTimeStatDoc::OnNewDocument() {

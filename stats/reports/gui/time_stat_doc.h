@@ -9,9 +9,6 @@
 class CTimeStatView;
 class TimeStatHistory;
 
-// View hint: a period was added to the history.
-inline constexpr int kHintTimeStatPeriodAdded = 17;
-
 // The load-over-time document: its sink counts into a collector of the
 // settings' module that is replaced at the end of every period (tick source
 // 2); the finished collector goes to the history, which the document's view

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "foundation/ui/gui/frame_icon.h"
+#include "resources/view_hints.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_frame.h"
 #include "stats/reports/time_stat_chart.h"
@@ -78,7 +79,7 @@ bool CTimeStatView::OnCreate(wxDocument* document, long) {
 }
 
 void CTimeStatView::OnUpdateHint(wxView*, int hint, void*) {
-    if (hint == kHintTimeStatPeriodAdded) ++periodsSeen_;
+    if (hint == viewhint::kTimeStatPeriodAdded) ++periodsSeen_;
     if (wxWindow* window = GetViewWindow()) window->Refresh(false);
 }
 

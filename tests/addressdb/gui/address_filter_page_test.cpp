@@ -24,6 +24,7 @@
 #include "decode/packet_record_header.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/values/file_byte_stream.h"
+#include "resources/view_hints.h"
 #include "tests/addressdb/gui/address_test_app.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(AddressPages, RefusedAddressesShowTheirMessageAndAddNothing) {
     EXPECT_EQ(info->GetColor(), 0x0000FFu);
     EXPECT_TRUE(info->Flags() & kAddrPersistent);
     EXPECT_TRUE(mac_.GetAddressList()->IsItemChecked(row));
-    EXPECT_EQ(TestApp().broadcasts, std::vector<uint32_t>{CDlgAddressBase::kHintAddressColor});
+    EXPECT_EQ(TestApp().broadcasts, std::vector<uint32_t>{viewhint::kAddressColorChanged});
 
     Activate(vlan_);
     vlan_.GetAddressEdit()->SetValue("4096");
@@ -291,7 +292,7 @@ TEST_F(AddressPages, ImportThroughThePageNamesAddressesAndReportsBadLinesOnce) {
     EXPECT_TRUE(list->IsItemChecked(printer));
     EXPECT_TRUE(list->IsItemChecked(FindRaw(list, "172.16.0.1")));
     EXPECT_LT(FindRaw(list, "172.16.0.3"), 0);
-    EXPECT_EQ(TestApp().broadcasts, std::vector<uint32_t>{CDlgAddressBase::kHintAddressNames});
+    EXPECT_EQ(TestApp().broadcasts, std::vector<uint32_t>{viewhint::kAddressNamesChanged});
     // The heading and the junk line: one message naming both lines.
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("Lines not imported: 1, 5"), std::string::npos) << messages_[0];

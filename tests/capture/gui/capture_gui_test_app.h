@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,13 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
         return which == 1 ? &fixedTicks : which == 2 ? &clockTicks : nullptr;
     }
     const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsManager* GetSettingsManager(uint32_t) override { return nullptr; }
+    omSettingsManager* GetSettingsManager(uint32_t filterBit) override {
+        settingsBits.push_back(filterBit);
+        return settingsManager;
+    }
+    int RunSettingsDialog(omSettingsManager& manager, wxWindow*) override {
+        return runSettings ? runSettings(manager) : wxID_CANCEL;
+    }
     // The sink view's message boxes would wait for nobody: its tests run as
     // in automatic mode.
     bool IsAutomaticMode() const override { return true; }
@@ -100,6 +107,11 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     bool autoStart = true;  // the program's default
     bool closeSinkOnFailure = false;  // a failing document closes its sink itself
     std::vector<SinkTestDoc*> openedDocs;
+    // The settings dialog: none unless a test gives a manager; the run is the
+    // test's (it answers wxID_OK or wxID_CANCEL). The bits it was asked for.
+    omSettingsManager* settingsManager = nullptr;
+    std::function<int(omSettingsManager&)> runSettings;
+    std::vector<uint32_t> settingsBits;
 };
 
 inline CaptureGuiTestApp& TestApp() { return *static_cast<CaptureGuiTestApp*>(wxTheApp); }

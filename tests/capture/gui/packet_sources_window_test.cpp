@@ -33,6 +33,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/size_control_bar.h"
 #include "foundation/values/registry_key.h"
+#include "resources/view_hints.h"
 #include "tests/capture/gui/capture_gui_test_app.h"
 #include "tests/shared_captures.h"
 
@@ -115,7 +116,7 @@ class PacketSourcesWindow : public testing::Test {
         doc_ = dynamic_cast<CPacketSourceDoc*>(template_->OpenDocumentFile(wxString()));
         ASSERT_NE(doc_, nullptr);
         TestApp().sourcesDoc = doc_;
-        UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+        UpdateAllViewsWithHint(doc_, nullptr, viewhint::kStartupDone, nullptr);
         window_ = static_cast<CPacketSourceFrame*>(template_->GetBar()->GetChildFrame());
         sources_ = window_->GetSourceView();
         sinks_ = window_->GetSinkView();
@@ -275,7 +276,7 @@ TEST_F(PacketSourcesWindow, NameEditRenamesTheAdapterAddressAndBroadcastsHintThr
     // entry of the address book, as a live adapter gets at start-up.
     const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56};
     Source(1).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
-    UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kStartupDone, nullptr);
     auto* address = dynamic_cast<CAddrInfo*>(Source(1).GetDeviceInfo()->macAddressInfo);
     ASSERT_NE(address, nullptr);
 
@@ -556,24 +557,24 @@ TEST_F(PacketSourcesWindow, FillLevelsAndCollectionColours) {
     EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 64u);
     // Hint 8 refreshes too.
     listSink->fill = 90;
-    UpdateAllViewsWithHint(doc_, nullptr, kHintBufferEmptied, nullptr);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kBufferEmptied, nullptr);
     EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 90u);
 
     const intptr_t idleBar = Cell(cells, 1, 0).GetParam();
     const COLORREF idleTitle = Cell(cells, 0, 1).GetTextColor();
-    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStarted, list);
-    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStarted, stats);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kCollectStarted, list);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kCollectStarted, stats);
     EXPECT_EQ(Cell(cells, 0, 0).GetTextColor(), 0x008000u);
     EXPECT_NE(Cell(cells, 1, 0).GetParam(), idleBar);
     EXPECT_EQ(Cell(cells, 1, 0).GetUInt32(), 90u);
     EXPECT_EQ(Cell(cells, 0, 1).GetTextColor(), idleTitle) << "statistics rows keep their colour";
-    UpdateAllViewsWithHint(doc_, nullptr, kHintCollectionStopped, list);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kCollectStopped, list);
     EXPECT_NE(Cell(cells, 0, 0).GetTextColor(), 0x008000u);
     EXPECT_EQ(Cell(cells, 1, 0).GetParam(), idleBar);
 
     // Hint 7: the document's new title.
     list->SetTitle("saved.kpz");
-    UpdateAllViewsWithHint(doc_, nullptr, kHintDocumentSaved, list);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kDocumentSaved, list);
     EXPECT_EQ(CellText(cells, 0, 0), "saved.kpz");
 }
 
@@ -607,7 +608,7 @@ TEST_F(PacketSourcesWindow, Screenshot) {
     ASSERT_NE(sinks_->CreateSinkByIndex(0), nullptr);
     const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56};
     Source(0).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
-    UpdateAllViewsWithHint(doc_, nullptr, kHintStartupFinished, nullptr);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kStartupDone, nullptr);
     ASSERT_TRUE(sources_->RenameSource(0, "Office uplink"));
     wxWindow* bar = template_->GetBar();
     wxAuiPaneInfo& pane = frame_->GetDockManager().GetPane(bar);

@@ -16,6 +16,7 @@
 #include "foundation/values/scalar_values.h"
 #include "foundation/values/type_registry.h"
 #include "foundation/values/val_string_data.h"
+#include "resources/command_ids.h"
 #include "tests/stored_value_bytes.h"
 
 namespace {

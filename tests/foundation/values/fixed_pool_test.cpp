@@ -79,11 +79,16 @@ TEST(FixedPool, AllocZeroedClearsTheWholeElement) {
     EXPECT_TRUE(std::all_of(z, z + 40, [](unsigned char c) { return c == 0; }));
 }
 
+// After FreeAll no element of the old chunks is handed out again: the next
+// four elements are the adjacent ones of one new chunk. Without it, the three
+// left free in the third chunk would come first and the fourth from another.
 TEST(FixedPool, FreeAllEmptiesThePool) {
     omFixedPool pool(16, 4);
     for (int i = 0; i < 9; ++i) pool.Alloc();
     pool.FreeAll();
-    EXPECT_NE(pool.Alloc(), nullptr);  // starts again with a new chunk
+    auto* first = static_cast<char*>(pool.Alloc());
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(pool.Alloc(), first + 16 * i) << i;
 }
 
 TEST(FixedPool, LockIsReentrant) {

@@ -24,6 +24,7 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
+#include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 6);
     // The table's default widths, widened for a list font larger than the
-    // design's; the address columns fit a MAC address with a long vendor name
+    // small one they are made for; the address columns fit a MAC address with a long vendor name
     // and an IPv6 address.
     EXPECT_GE(grid->DefaultColumnWidth(kColTimeAndLength, 130), 130);
     EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColTimeAndLength, 130));
@@ -134,7 +135,7 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     }
     doc_->ReapplyViewColumns(view_);
     EXPECT_EQ(grid->GetNumberCols(), 6);  // no window touched yet
-    view_->OnUpdateHint(nullptr, kHintColumnsReapplied, nullptr);
+    view_->OnUpdateHint(nullptr, viewhint::kColumnsReapplied, nullptr);
     ASSERT_EQ(grid->GetNumberCols(), 2);
     EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColMark, 30));
     EXPECT_EQ(Heading(view_->DataSource(), 1), "Device");

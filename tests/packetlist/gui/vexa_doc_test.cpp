@@ -25,6 +25,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/shared_captures.h"
 
@@ -172,20 +173,20 @@ TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
 
     doc->OnStartCollect();
     EXPECT_TRUE(doc->IsCollecting());
-    EXPECT_TRUE(HasPosted(dochint::kCollectStarted));
+    EXPECT_TRUE(HasPosted(viewhint::kCollectStarted));
     EXPECT_EQ(app.registry.ActiveBits() & bit, bit);
     EXPECT_TRUE(app.tick1->HasActiveSink(&doc->TickSink()));
     EXPECT_FALSE(Enabled(*doc, doccmd::kStartCollect));
     EXPECT_TRUE(Enabled(*doc, doccmd::kStopCollect));
-    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_FALSE(Enabled(*doc, cmd::kFileSave));
     EXPECT_FALSE(Enabled(*doc, doccmd::kEmptyBuffer));
 
     doc->OnStopCollect();
     EXPECT_FALSE(doc->IsCollecting());
-    EXPECT_TRUE(HasPosted(dochint::kCollectStopped));
+    EXPECT_TRUE(HasPosted(viewhint::kCollectStopped));
     EXPECT_EQ(app.registry.ActiveBits() & bit, 0u);
     EXPECT_FALSE(app.tick1->HasActiveSink(&doc->TickSink()));
-    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, cmd::kFileSave));
 }
 
 TEST_F(VexaDocTest, FailedAttachLeavesTheDocumentIdleWithoutBroadcast) {
@@ -263,7 +264,7 @@ TEST_F(VexaDocTest, ClosingACollectingListStopsWithoutBroadcastAndFreesItsBits) 
     app.ResetRecords();
 
     Close(doc);
-    EXPECT_FALSE(HasPosted(dochint::kCollectStopped));
+    EXPECT_FALSE(HasPosted(viewhint::kCollectStopped));
     EXPECT_EQ(sinks_.removed, 1);
     EXPECT_EQ(app.registry.AllocatedBits() & (sinkBit | first.viewFilterBit | second.viewFilterBit),
               0u);
@@ -378,7 +379,7 @@ TEST_F(VexaDocTest, EmptyBufferAnsweredNoKeepsEverythingYesEmptiesEveryView) {
     std::unique_ptr<CBufferIterator> packets(doc->CreatePacketIterator());
     void* cookie = nullptr;
     EXPECT_EQ(packets->Next(&cookie), nullptr);
-    EXPECT_EQ(app.broadcasts, std::vector<uint32_t>{dochint::kBufferEmptied});
+    EXPECT_EQ(app.broadcasts, std::vector<uint32_t>{viewhint::kBufferEmptied});
     doc->RemoveViewContainer(&a);
     doc->RemoveViewContainer(&b);
 }
@@ -756,11 +757,27 @@ class DamagedListFileTest : public VexaDocTest {
     static uint64_t RecordStart(uint64_t fileSize, uint64_t index) {
         return fileSize - kEndMarkBytes - (5 - index) * kLaterRecordBytes;
     }
+    // Cuts the file 20 bytes into record `index` (1 to 4).
+    static void CutInsideRecord(const std::filesystem::path& path, uint64_t index) {
+        std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), index) + 20);
+    }
+    // Opens the file with the messages it gives collected in messages_ (the
+    // earlier ones forgotten).
+    CFilePacketListDoc* OpenDamaged(const std::filesystem::path& path) {
+        messages_.clear();
+        return OpenFileList(path);
+    }
     std::vector<StoredRecord> First(size_t n) const {
         return {saved_.begin(), saved_.begin() + static_cast<long>(n)};
     }
 
     std::vector<StoredRecord> saved_;
+    // Every message box of the test, answered OK.
+    std::vector<std::string> messages_;
+    DocPromptOverride prompt_{[this](const std::string& text, long) {
+        messages_.push_back(text);
+        return wxOK;
+    }};
 };
 
 // A file damaged after whole records opens them, read-only, and the one
@@ -793,7 +810,7 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
         const std::filesystem::path path = SavedList("damaged" + std::to_string(n++) + ".kpz");
         const uint64_t size = std::filesystem::file_size(path);
         if (c.cutInto > 0) {
-            std::filesystem::resize_file(path, RecordStart(size, c.cutInto) + 20);
+            CutInsideRecord(path, c.cutInto);
         } else if (c.cutInto == 0) {
             std::filesystem::resize_file(path, RecordStart(size, 1) - 20);
         }
@@ -802,20 +819,15 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
             file.seekp(static_cast<std::streamoff>(RecordStart(size, c.lengthOf) + 2 + 4));
             file.write(reinterpret_cast<const char*>(&c.length), sizeof c.length);
         }
-        std::vector<std::string> messages;
-        DocPromptOverride prompt([&](const std::string& text, long) {
-            messages.push_back(text);
-            return wxOK;
-        });
-        CFilePacketListDoc* doc = OpenFileList(path);
-        ASSERT_EQ(messages.size(), 1u);
+        CFilePacketListDoc* doc = OpenDamaged(path);
+        ASSERT_EQ(messages_.size(), 1u);
         if (c.opened == 0) {
             EXPECT_EQ(doc, nullptr);
-            EXPECT_EQ(messages[0], PacketListErrorText(c.error));
+            EXPECT_EQ(messages_[0], PacketListErrorText(c.error));
             continue;
         }
         ASSERT_TRUE(doc);
-        EXPECT_EQ(messages[0], PacketListDamageText(c.error, c.opened));
+        EXPECT_EQ(messages_[0], PacketListDamageText(c.error, c.opened));
         EXPECT_TRUE(doc->HasReadOnlyContent());
         EXPECT_EQ(Records(*doc), First(c.opened));
         Close(doc);
@@ -830,7 +842,7 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
 // tools that can recover them; another name takes the list.
 TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
     const std::filesystem::path path = SavedList("damaged.kpz");
-    std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), 3) + 20);
+    CutInsideRecord(path, 3);
     const std::filesystem::path link = Dir() / "link.kpz";
     std::filesystem::create_hard_link(path, link);
     const auto bytesOf = [](const std::filesystem::path& file) {
@@ -838,33 +850,28 @@ TEST_F(DamagedListFileTest, AListOpenedFromADamagedFileIsNotSavedOverIt) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string damagedBytes = bytesOf(path);
-    std::vector<std::string> messages;
-    DocPromptOverride prompt([&](const std::string& text, long) {
-        messages.push_back(text);
-        return wxOK;
-    });
-    CFilePacketListDoc* doc = OpenFileList(path);
+    CFilePacketListDoc* doc = OpenDamaged(path);
     ASSERT_TRUE(doc);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(Enabled(*doc, doccmd::kFileSave));
-    EXPECT_TRUE(Enabled(*doc, doccmd::kFileSaveAs));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_FALSE(Enabled(*doc, cmd::kFileSave));
+    EXPECT_TRUE(Enabled(*doc, cmd::kFileSaveAs));
 
     for (const std::filesystem::path& target : {path, link}) {
         SCOPED_TRACE(target.filename().string());
         EXPECT_FALSE(doc->WritePacketList(target));
-        ASSERT_EQ(messages.size(), 2u);
-        EXPECT_NE(messages[1].find("damaged.kpz, which is damaged"), std::string::npos)
-            << messages[1];
-        messages.pop_back();
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_NE(messages_[1].find("damaged.kpz, which is damaged"), std::string::npos)
+            << messages_[1];
+        messages_.pop_back();
         EXPECT_EQ(bytesOf(path), damagedBytes);
     }
     const std::filesystem::path copy = Dir() / "copy.kpz";
     ASSERT_TRUE(doc->WritePacketList(copy));
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages_.size(), 1u);
     CFilePacketListDoc* saved = OpenFileList(copy);
     ASSERT_TRUE(saved);
     EXPECT_EQ(Records(*saved), First(3));
-    EXPECT_TRUE(Enabled(*saved, doccmd::kFileSave)) << "a whole file saves over itself";
+    EXPECT_TRUE(Enabled(*saved, cmd::kFileSave)) << "a whole file saves over itself";
     Close(saved);
     Close(doc);
 }

@@ -150,7 +150,7 @@ TEST(ReplayCaptureTest, RefusesUnknownRequestsAndShortBuffers) {
         uint32_t code;
         std::span<uint8_t> buffer;
     } cases[] = {
-        {0x93002044, big},                                     // a Windows 98 read
+        {0x93002044, big},                                     // a read request: not in the contract
         {0x93002018, big},                                     // not in the contract
         {kIoctlAdapterRecord, std::span(big).first(275)},      // record needs 276
         {kIoctlCurrentMac, std::span(big).first(11)},          // MAC needs 12

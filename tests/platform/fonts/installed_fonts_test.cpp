@@ -7,7 +7,8 @@ namespace {
 using platform::FontKind;
 
 // The Liberation fonts are among the packages the project installs; the
-// Windows faces of the design and the generic aliases are no installed family.
+// Windows faces that stored settings name and the generic aliases are no
+// installed family.
 TEST(InstalledFonts, FamiliesAreFoundByNameInAnyCaseButNotByAlias) {
     EXPECT_TRUE(platform::IsFontFamilyInstalled("Liberation Sans"));
     EXPECT_TRUE(platform::IsFontFamilyInstalled("liberation MONO"));

@@ -28,6 +28,12 @@ TEST(CommandLine, SwitchesAndFiles) {
         {{"/p", "x.kpz"}, ShellCommand::kFilePrint, "x.kpz", false, false, false},
         {{"/dde"}, ShellCommand::kFileDDE, "", false, false, false},
         {{"-unknown", "x.kpz"}, ShellCommand::kFileOpen, "x.kpz", false, false, false},
+        // "a" takes the next parameter whole, even one that looks like a
+        // switch or a file; "n" is a switch and no file.
+        {{"-a", "-o", "/N", "f.kpz"}, ShellCommand::kFileOpen, "f.kpz", false, false, false},
+        {{"/a", "f.kpz"}, ShellCommand::kFileNew, "", false, false, false},
+        {{"/pt", "f.kpz", "printer", "drv", "port"}, ShellCommand::kFilePrintTo, "f.kpz", false,
+         false, false},
     };
     for (const Case& c : cases) {
         const vexaCommandLineInfo info = ParseCommandLine(c.params);
@@ -38,20 +44,6 @@ TEST(CommandLine, SwitchesAndFiles) {
         EXPECT_EQ(info.report, c.report) << what;
         EXPECT_EQ(info.scheduledCollector, c.collector) << what;
     }
-}
-
-TEST(CommandLine, ATakesTheNextParameterAndNClearsItsFlag) {
-    const vexaCommandLineInfo info = ParseCommandLine({"-a", "-o", "/N", "f.kpz"});
-    EXPECT_EQ(info.argument, "-o");  // taken as the argument, not as a switch
-    EXPECT_FALSE(info.automatic);
-    EXPECT_FALSE(info.nFlag);
-    EXPECT_EQ(info.shellCommand, ShellCommand::kFileOpen);
-    EXPECT_EQ(info.fileName, "f.kpz");
-
-    const vexaCommandLineInfo printTo = ParseCommandLine({"/pt", "f.kpz", "printer", "drv", "port"});
-    EXPECT_EQ(printTo.shellCommand, ShellCommand::kFilePrintTo);
-    EXPECT_EQ(printTo.printerName, "printer");
-    EXPECT_EQ(printTo.portName, "port");
 }
 
 TEST(CommandLine, EveryNamedFileIsKeptAndMadeAbsoluteAgainstTheStartFolder) {

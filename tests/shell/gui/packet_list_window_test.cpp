@@ -40,6 +40,7 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/vexa_settings_manager.h"
@@ -518,7 +519,7 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     PumpEvents();
     paints = 0;
     source->SetUserName("renamed-host");
-    app.UpdateAllDocumentViews(nullptr, 3, nullptr);
+    app.UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
     ASSERT_TRUE(WaitFor([&] { return paints > 0; }, 2000)) << "the rows were not drawn again";
     EXPECT_EQ(CellText(view->DataSource(), 1, 0), "renamed-host");
     source->SetUserName("");

@@ -116,7 +116,7 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     ASSERT_NE(commands, nullptr);
     const std::vector<CCustomizeCommand> offered = frame->GetCustomizeCommands();
     const auto open = std::find_if(offered.begin(), offered.end(),
-                                   [](const CCustomizeCommand& c) { return c.id == kCmdFileOpen; });
+                                   [](const CCustomizeCommand& c) { return c.id == cmd::kFileOpen; });
     ASSERT_NE(open, offered.end());
     EXPECT_EQ(open->category, "File");
     EXPECT_EQ(open->text, "Open...");
@@ -125,7 +125,7 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     ASSERT_TRUE(dialog->ShowPage(CCustomizeShortkeysPage::kPageId));
     auto* keys = dynamic_cast<CCustomizeShortkeysPage*>(dialog->GetActivePage());
     ASSERT_NE(keys, nullptr);
-    ASSERT_TRUE(keys->AssignKey(kCmdFileOpen, "ctrl+shift+o"));
+    ASSERT_TRUE(keys->AssignKey(cmd::kFileOpen, "ctrl+shift+o"));
     dialog->OnOK();
     PumpEvents();
     wxTheApp->ProcessIdle();  // the closed dialog is deleted now
@@ -134,8 +134,8 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
 
     // In effect: the toolbar lost its button, the menu shows the new key.
     EXPECT_EQ(standard->FindTool(WxId(kCmdFileNewPacketList)), nullptr);
-    EXPECT_NE(standard->FindTool(WxId(kCmdFileOpen)), nullptr);
-    wxMenuItem* openItem = frame->GetMenuBar()->FindItem(WxId(kCmdFileOpen));
+    EXPECT_NE(standard->FindTool(WxId(cmd::kFileOpen)), nullptr);
+    wxMenuItem* openItem = frame->GetMenuBar()->FindItem(WxId(cmd::kFileOpen));
     ASSERT_NE(openItem, nullptr);
     EXPECT_TRUE(openItem->GetItemLabel().EndsWith("\tCtrl+Shift+O")) << openItem->GetItemLabel();
 
@@ -252,7 +252,7 @@ TEST(AppCustomize, RecentFilesShowInTheFileMenuAndOneThatDoesNotOpenLeavesTheLis
     EXPECT_EQ(tail(), three);
     std::vector<std::string> documentFile = MenuLabels(*documentBar->GetMenu(0));
     EXPECT_TRUE(std::equal(three.rbegin(), three.rend(), documentFile.rbegin()));
-    wxMenuItem* open = documentBar->FindItem(WxId(kCmdFileOpen));
+    wxMenuItem* open = documentBar->FindItem(WxId(cmd::kFileOpen));
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->GetItemLabel().EndsWith("\tCtrl+O")) << open->GetItemLabel();
     // A document window's bar goes with its window; the list lets go of it.

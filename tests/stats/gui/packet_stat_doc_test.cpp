@@ -29,6 +29,7 @@
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"
+#include "resources/view_hints.h"
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"
@@ -568,7 +569,7 @@ TEST_F(StatWindow, FontHintGivesEveryGridTheStatisticsFont) {
     Open("L2AddrStat", {{0, kTotalPackets}}, 2);
     const int points = CStatGrid::StatisticsFont().GetPointSize() == 13 ? 14 : 13;
     ASSERT_TRUE(CStatGrid::SetStatisticsFont("Sans", points, false));
-    UpdateAllViewsWithHint(doc_, nullptr, stathint::kStatisticsFontChanged, nullptr);
+    UpdateAllViewsWithHint(doc_, nullptr, viewhint::kStatisticsFontChanged, nullptr);
     for (size_t v = 0; v < 2; ++v) {
         EXPECT_EQ(View(v).Grid()->GetDefaultCellFont().GetPointSize(), points);
         EXPECT_EQ(View(v).Grid()->GetDefaultRowSize(), CStatGrid::StatisticsFont().GetRowHeight());

@@ -20,6 +20,7 @@
 #include "foundation/ui/gui/window_view.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
+#include "resources/view_hints.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
 
 namespace {
@@ -134,14 +135,14 @@ TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
         {{std::nullopt, std::nullopt, CDisplayMessage::kRemove, &runB}, V{"Done|10:00"}},
     };
     for (Step& s : steps) {
-        UpdateAllViewsWithHint(first, nullptr, kMessageHint, &s.message);
+        UpdateAllViewsWithHint(first, nullptr, viewhint::kDisplayMessage, &s.message);
         EXPECT_EQ(GridRows(grid), s.rows);
     }
     // A text too long for its column (a time in a long locale form) widens it.
     CDisplayMessage longTime{
         "Scheduled", "Dienstag, 05. Dezember 2026 20:00:00 (Mitteleurop\xC3\xA4ische Zeit)",
         CDisplayMessage::kAdd, &runB};
-    UpdateAllViewsWithHint(first, nullptr, kMessageHint, &longTime);
+    UpdateAllViewsWithHint(first, nullptr, viewhint::kDisplayMessage, &longTime);
     EXPECT_EQ(grid->GetColWidth(0), 150);
     EXPECT_GT(grid->GetColWidth(1), 150);
 

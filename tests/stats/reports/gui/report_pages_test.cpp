@@ -106,8 +106,8 @@ TEST_F(ReportPage, ApplyStoresTitleLimitAndDirectoryHereAndForTheNextReport) {
     file.SetValue(CDlgReportSettings::kValueKey,
                   omRef<omReportInfo>(new omReportInfo(s, "F")).Get());
     page_.LoadFromDir(file, 0);
-    // A file of the Windows program names a drive: the page shows where the
-    // report really goes.
+    // An older settings file may name a Windows drive: the page shows where
+    // the report really goes.
     EXPECT_EQ(page_.Directory()->GetValue().utf8_string(), DefaultScheduleOutputFolder());
     EXPECT_FALSE(page_.Text()->GetValue());
     EXPECT_TRUE(page_.Html()->GetValue()) << "XHTML is written as HTML";

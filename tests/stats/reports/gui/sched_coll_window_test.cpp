@@ -292,7 +292,7 @@ TEST_F(SchedCollWindow, ScheduledCollectorShowsItsNextRun) {
     ASSERT_EQ(Messages().GetNumRows(), 1);
     EXPECT_EQ(Line(0), "Collection scheduled");
     // Save is never offered.
-    wxUpdateUIEvent save(cmd::WxIdFromCommand(doccmd::kFileSave));
+    wxUpdateUIEvent save(cmd::WxIdFromCommand(cmd::kFileSave));
     save.Enable(true);
     doc_->ProcessEvent(save);
     EXPECT_FALSE(save.GetEnabled());

@@ -13,7 +13,7 @@
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/settings_page.h"
 #include "resources/command_ids.h"
-#include "tests/packetlist/gui/docs_test_app.h"
+#include "tests/capture/gui/capture_gui_test_app.h"
 
 namespace {
 
@@ -87,12 +87,12 @@ class SettingsDoc : public vexaBaseDoc<wxDocument> {
 class CaptureSettingsTest : public testing::Test {
   protected:
     void SetUp() override {
-        DocsTestApp& app = TestApp();
+        CaptureGuiTestApp& app = TestApp();
         manager_.RegisterPage(sources_);
         manager_.RegisterPage(refusing_);
         app.settingsManager = &manager_;
         app.settingsBits.clear();
-        sink_.SetEngines({&app.registry, app.manager.get()});
+        sink_.SetEngines({&app.registry, app.modules.get()});
         sink_.SetFilterBit(app.registry.AllocateSinkBit());
         omDir settings;
         settings.GetOrCreateSubDir(kSinkSourcesKey).SetInt(kSinkActiveKey, 1);
