@@ -89,7 +89,7 @@ TEST(EndingSignal, WithTheSettingsDialogOfANewPacketListOpen) {
 TEST(EndingSignal, WithTheFileChooserOfFileOpenOpen) {
     const size_t before = OpenDocuments();
     WhenShown<wxFileDialog> chooser(RaiseSignal<wxFileDialog>);
-    SendCommand(TestApp().GetMainFrame(), kCmdFileOpen);
+    SendCommand(TestApp().GetMainFrame(), cmd::kFileOpen);
     EXPECT_GE(chooser.shown, 1);
     EXPECT_EQ(chooser.returned, chooser.shown);
     EXPECT_EQ(OpenDocuments(), before);
