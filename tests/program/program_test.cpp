@@ -355,7 +355,7 @@ TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
 // Saves the document from its File menu, the options taken as they are.
 void SaveFromFileMenu(wxFrame* frame) {
     WhenModal<CSaveOptionDialog>([](CSaveOptionDialog& dialog) { PressButton(dialog, wxID_OK); });
-    SendCommand(frame, doccmd::kFileSave);
+    SendCommand(frame, cmd::kFileSave);
     PumpEvents();
 }
 
