@@ -8,8 +8,10 @@
 #include <wx/taskbar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -280,7 +282,12 @@ TEST(VexaApp, AFailedWriteOfTheDataFileSaysSoAndKeepsTheOldFile) {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
     }
-    ASSERT_EQ(app.messages.size(), told + 1);
+    // The registry file cannot grow either: that is told with its reason.
+    ASSERT_EQ(app.messages.size(), told + 2);
+    EXPECT_NE(app.messages[told].find("could not be stored in"), std::string::npos)
+        << app.messages[told];
+    EXPECT_NE(app.messages[told].find(std::strerror(EFBIG)), std::string::npos)
+        << app.messages[told];
     EXPECT_EQ(app.messages.back(), "Failed to save settings.");
     EXPECT_EQ(read(), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
