@@ -318,6 +318,7 @@ void RegistryStore::Load() {
 }
 
 RegResult RegistryStore::Save() {
+    if (inMemoryOnly_) return RegResult::Ok;
     std::string text(kHeader);
     text += '\n';
     std::vector<std::string_view> path;
@@ -346,6 +347,16 @@ std::string RegistryStore::UnsavedReason() {
 RegResult RegistryStore::SetDamageAside() {
     std::lock_guard guard(mutex_);
     return keepDamagedCopy_ ? Save() : RegResult::Ok;
+}
+
+void RegistryStore::KeepChangesInMemory() {
+    std::lock_guard guard(mutex_);
+    inMemoryOnly_ = true;
+}
+
+bool RegistryStore::KeepsChangesInMemory() {
+    std::lock_guard guard(mutex_);
+    return inMemoryOnly_;
 }
 
 RegKey RegistryStore::Root(uint32_t access) {

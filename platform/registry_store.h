@@ -96,6 +96,10 @@ class RegistryStore {
     // writes what could be read in its place, so the damage is met (and told)
     // once. Ok when there was nothing to do.
     RegResult SetDamageAside();
+    // From now on changes stay in memory: the file is neither written nor kept
+    // aside, so what other programs store in it meanwhile stays as they left it.
+    void KeepChangesInMemory();
+    bool KeepsChangesInMemory();
 
     RegKey Root(uint32_t access = kRegAllAccess);
 
@@ -135,6 +139,7 @@ class RegistryStore {
     bool keepDamagedCopy_ = false;
     std::filesystem::path damagedCopy_;
     std::string unsavedReason_;
+    bool inMemoryOnly_ = false;
 };
 
 }  // namespace platform

@@ -29,10 +29,19 @@ bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
 }
 
 CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {
-    CAppDataLoadResult result;
-    loaded_ = true;
     // What a save cut short by a crash left beside the file.
     platform::RemoveStaleTemporaryFiles(userFolder_);
+    return ReadFiles(root, manager, true);
+}
+
+CAppDataLoadResult CAppDataFile::Read(omDir& root, CDecodeModuleManager* manager) {
+    return ReadFiles(root, manager, false);
+}
+
+CAppDataLoadResult CAppDataFile::ReadFiles(omDir& root, CDecodeModuleManager* manager,
+                                           bool keepDamaged) {
+    CAppDataLoadResult result;
+    loaded_ = true;
     const fs::path file = FilePath();
     std::error_code ec;
     const bool exists = fs::exists(file, ec);
@@ -46,7 +55,8 @@ CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager
         // The next save would overwrite what the user had with the fall-back
         // settings: keep the file aside instead.
         result.damaged = true;
-        saveRefused_ = !KeepDamagedFile(result);
+        result.leftInPlace = !keepDamaged;
+        saveRefused_ = !keepDamaged || !KeepDamagedFile(result);
     }
     omDir seed;
     if (omReadDirFromPath(InitFilePath(), seed, &AppDataFileIdentifier()) == 0) {
@@ -78,7 +88,9 @@ int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager) {
 std::string CAppDataFile::DamagedFileMessage(const CAppDataLoadResult& result,
                                              const fs::path& file) {
     std::string text = "The settings file \"" + file.string() + "\" is damaged and cannot be read.";
-    if (!result.damagedCopy.empty()) {
+    if (result.leftInPlace) {
+        text += "\nIt was left as it is; this run goes on with default settings.";
+    } else if (!result.damagedCopy.empty()) {
         text += "\nIt was kept as \"" + result.damagedCopy.string() +
                 "\"; the program starts with default settings.";
     } else {

@@ -32,6 +32,8 @@ struct CAppDataLoadResult {
     bool damaged = false;
     std::filesystem::path damagedCopy;
     int readResult = 0;  // of "default.vexa"
+    // Read only: a damaged "default.vexa" was left where it is.
+    bool leftInPlace = false;
 };
 
 class CAppDataFile {
@@ -49,6 +51,9 @@ class CAppDataFile {
     // could be read. Temporary files that ended runs left in the user data
     // folder are removed first.
     CAppDataLoadResult Load(omDir& root, CDecodeModuleManager* manager);
+    // As Load, for a run that stores nothing: the user data folder is left
+    // as it is (no temporary file removed, a damaged file not moved aside).
+    CAppDataLoadResult Read(omDir& root, CDecodeModuleManager* manager);
 
     // Makes the root when missing, stores the manager's address database in
     // it and writes "default.vexa" atomically: 0 done, otherwise the stored
@@ -63,6 +68,8 @@ class CAppDataFile {
 
   private:
     bool KeepDamagedFile(CAppDataLoadResult& result) const;
+    // Load and Read; `keepDamaged` moves a damaged "default.vexa" aside.
+    CAppDataLoadResult ReadFiles(omDir& root, CDecodeModuleManager* manager, bool keepDamaged);
 
     std::filesystem::path userFolder_;
     std::filesystem::path programDataFolder_;

@@ -29,7 +29,9 @@ std::string SetRegistryDamageAside(platform::RegistryStore& store) {
     if (store.LoadError().empty()) return {};
     std::string text = "The settings file \"" + store.File().string() + "\" is damaged (" +
                        store.LoadError() + "); what could not be read was left out.";
-    if (store.SetDamageAside() == platform::RegResult::Ok) {
+    if (store.KeepsChangesInMemory()) {
+        text += "\nThe file was left as it is.";
+    } else if (store.SetDamageAside() == platform::RegResult::Ok) {
         text += "\nThe damaged file was kept as \"" + store.DamagedCopyPath().string() + "\".";
     } else {
         text += "\nIt could not be kept aside, so the settings will not be saved this time.";

@@ -53,7 +53,8 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
 
 // When the store's file had lines that could not be read: keeps the file
 // aside and writes what was read in its place, and returns what the user is
-// told (once: the file is clean afterwards). Empty when the file was sound.
+// told (once: the file is clean afterwards); a store that keeps its changes
+// in memory leaves the file as it is. Empty when the file was sound.
 std::string SetRegistryDamageAside(platform::RegistryStore& store);
 
 // When the store's file lacks changes of the session (its folder cannot be

@@ -49,3 +49,9 @@ bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::st
         proposed = chosen;
     }
 }
+
+std::string UserDataFolderToRead(const CRegistryKey& settings) {
+    std::string stored;
+    if (settings.ReadString(regval::kUsrPath, stored) && !stored.empty()) return Absolute(stored);
+    return DefaultUserDataFolder();
+}

@@ -18,16 +18,6 @@ class IF_UserDataFolderUi {
     virtual bool AskRetry() = 0;
 };
 
-// Takes the proposed folder without asking and gives up when it cannot be
-// made: an unattended run has no one to answer a dialog.
-class CProposedUserDataFolder : public IF_UserDataFolderUi {
-  public:
-    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
-        return proposed;
-    }
-    bool AskRetry() override { return false; }
-};
-
 // The proposed user data folder: "vexa" in the user's XDG data folder
 // ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share).
 std::string DefaultUserDataFolder();
@@ -39,3 +29,8 @@ std::string DefaultUserDataFolder();
 // only when the user gives up or the chooser gives no folder (the program is
 // ending); nothing is stored then.
 bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder);
+
+// The folder a run that only reads takes its data file from: the stored
+// "UsrPath", else the proposed folder. Nothing is asked, made or stored; the
+// folder need not exist.
+std::string UserDataFolderToRead(const CRegistryKey& settings);

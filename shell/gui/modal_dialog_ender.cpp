@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "shell/gui/open_menus.h"
+
 namespace {
 
 constexpr int kStepMs = 20;
@@ -24,6 +26,14 @@ void RespondCancel(void* gtkDialog) {
         reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
     constexpr int kGtkResponseCancel = -6;
     if (respond && gtkDialog) respond(gtkDialog, kGtkResponseCancel);
+}
+
+// Whether the running handler was dispatched by a loop nested in another
+// (a context menu's, a dialog's, a yield) rather than by the main loop.
+bool InNestedLoop() {
+    using Depth = int (*)();
+    static const auto depth = reinterpret_cast<Depth>(dlsym(RTLD_DEFAULT, "g_main_depth"));
+    return depth && depth() > 1;
 }
 
 }  // namespace
@@ -57,6 +67,9 @@ void ModalDialogEnder::End(std::function<void()> then) {
 
 void ModalDialogEnder::Step() {
     if (!then_) return;
+    // An open menu holds the input, so nothing opened after it is still
+    // open: it is the innermost.
+    if (CancelOpenMenu()) return;
     if (!open_.empty()) {
         const OpenDialog innermost = open_.back();
         const auto now = std::chrono::steady_clock::now();
@@ -70,10 +83,13 @@ void ModalDialogEnder::Step() {
         }
         return;
     }
-    // Ended dialogs return from ShowModal only when their loop unwinds; what
-    // comes next must not run inside such a loop or a yield.
+    // Ended dialogs return from ShowModal, and ended menus from PopupMenu,
+    // only when their loop unwinds; what comes next must not run inside such
+    // a loop or a yield.
     wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
-    if (!main || wxEventLoopBase::GetActive() != main || main->IsYielding()) return;
+    if (!main || wxEventLoopBase::GetActive() != main || main->IsYielding() || InNestedLoop()) {
+        return;
+    }
     timer_->Stop();
     const std::function<void()> then = std::move(then_);
     then_ = nullptr;

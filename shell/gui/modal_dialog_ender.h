@@ -12,9 +12,11 @@ class wxTimer;
 
 // Knows every dialog that is shown modally (the program's own, the file and
 // folder choosers, message boxes) and, when the program is asked to end,
-// ends them one at a time from the innermost out, each as Cancel ends it,
-// before anything else is taken down: a dialog that a command keeps on its
-// stack must have returned before the window it belongs to is destroyed.
+// ends the open menus (context menus, menu-bar menus) as Escape ends them,
+// then the dialogs one at a time from the innermost out, each as Cancel ends
+// it, before anything else is taken down: a dialog or context menu that a
+// command keeps on its stack must have returned before the window it
+// belongs to is destroyed.
 //
 // Dialogs run by wx's own modal loop are closed as the window's close box
 // closes them; message boxes and the other dialogs that GTK runs in a loop
@@ -27,9 +29,9 @@ class ModalDialogEnder : public wxModalDialogHook {
     ModalDialogEnder(const ModalDialogEnder&) = delete;
     ModalDialogEnder& operator=(const ModalDialogEnder&) = delete;
 
-    // Ends the open dialogs and calls `then` once none is open and the main
-    // loop is the one running (not a nested loop, not a yield); at once when
-    // that is so now. Later calls do nothing.
+    // Ends the open menus and dialogs and calls `then` once none is open and
+    // the main loop is the one running (not a nested loop, not a yield); at
+    // once when that is so now. Later calls do nothing.
     void End(std::function<void()> then);
 
   protected:

@@ -32,6 +32,7 @@
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "platform/capture/capture_backend.h"
+#include "platform/registry_store.h"
 #include "platform/time_locale.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -198,6 +199,9 @@ bool CVexaApp::InitInstance() {
         std::error_code ec;
         commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
     }
+    // An unattended run reads the user's settings and stores none of them:
+    // what the user's own program stores meanwhile stays as it left it.
+    if (commandLine_.automatic) platform::RegistryStore::CurrentUser().KeepChangesInMemory();
     // A later start hands its command line over and ends. An unattended run
     // is a run of its own: it neither hands its work to a running program
     // nor takes a later start's, so its errors, signals and exit status stay
@@ -387,17 +391,17 @@ bool CVexaApp::OpenSettingsKey() {
 }
 
 bool CVexaApp::InitUserData() {
-    const std::unique_ptr<IF_UserDataFolderUi> ui = MakeUserDataFolderUi();
-    if (!InitUserDataFolder(settingsKey_, *ui, userDataFolder_)) {
-        // Only an automatic run gives up without the user's word.
-        if (commandLine_.automatic) {
-            ShowMessage("The user data folder " + DefaultUserDataFolder() + " cannot be created.",
-                        true);
-        }
-        return false;
+    if (commandLine_.automatic) {
+        // Nobody is asked, no folder is made and no choice stored.
+        userDataFolder_ = UserDataFolderToRead(settingsKey_);
+    } else {
+        const std::unique_ptr<IF_UserDataFolderUi> ui = MakeUserDataFolderUi();
+        if (!InitUserDataFolder(settingsKey_, *ui, userDataFolder_)) return false;
     }
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
-    const CAppDataLoadResult result = file.Load(settingsTree_, &engines_->Manager());
+    const CAppDataLoadResult result = commandLine_.automatic
+                                          ? file.Read(settingsTree_, &engines_->Manager())
+                                          : file.Load(settingsTree_, &engines_->Manager());
     if (result.damaged) dataFileNote_ = CAppDataFile::DamagedFileMessage(result, file.FilePath());
     // A first start has no file: the windows store into an empty tree.
     if (settingsTree_.IsNull()) settingsTree_.Reset();
@@ -410,7 +414,8 @@ void CVexaApp::LoadFrameState() {
 }
 
 void CVexaApp::OnMainFrameClosing() {
-    if (!mainFrame_ || userDataFolder_.empty()) return;
+    // An unattended run has nothing of the user's to store, however it ends.
+    if (!mainFrame_ || userDataFolder_.empty() || commandLine_.automatic) return;
     mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
                           AppRegistryBasePath());
     ShowMessage(RegistryNotStoredMessage(platform::RegistryStore::CurrentUser()), true);
@@ -679,9 +684,9 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
 }
 
 void CVexaApp::EndOnSignal() {
-    // A modal dialog lives on the stack of the command that shows it, often
-    // with the main window as its parent: the window closes only once every
-    // such dialog has returned.
+    // A modal dialog or a context menu lives on the stack of the command
+    // that shows it, often with the main window as its parent: the window
+    // closes only once every such dialog and menu has returned.
     modalDialogs_.End([this] { CloseOnSignal(); });
 }
 
@@ -772,7 +777,6 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
-    if (commandLine_.automatic) return std::make_unique<CProposedUserDataFolder>();
     return std::make_unique<CUserDataFolderUiWx>(nullptr, [this] { return signalled_.load(); });
 }
 

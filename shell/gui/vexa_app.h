@@ -170,11 +170,11 @@ class CVexaApp : public wxApp,
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
-    // SIGTERM, SIGINT or SIGHUP came: every modal dialog ends as Cancel ends
-    // it, then the program ends as File > Exit ends it, asking nothing (on
-    // the UI thread).
+    // SIGTERM, SIGINT or SIGHUP came: every open menu ends as Escape ends it
+    // and every modal dialog as Cancel ends it, then the program ends as
+    // File > Exit ends it, asking nothing (on the UI thread).
     void EndOnSignal();
-    // The last step of EndOnSignal, once no dialog is open.
+    // The last step of EndOnSignal, once no menu or dialog is open.
     void CloseOnSignal();
     // A signal came during start-up: start-up goes no further, and the main
     // loop ends as soon as it runs (EndOnSignal).
@@ -217,7 +217,7 @@ class CVexaApp : public wxApp,
     bool automatic_ = false;
     bool startupDone_ = false;
     bool exited_ = false;
-    // Ends the modal dialogs before the program ends on a signal.
+    // Ends the menus and modal dialogs before the program ends on a signal.
     ModalDialogEnder modalDialogs_;
     // Turns the signals that ask the program to end into EndOnSignal.
     platform::TerminationSignals signals_;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -207,6 +208,37 @@ TEST_F(RegistryStoreTest, AWriteThatFailsKeepsTheSystemsReasonUntilOneSucceeds) 
     EXPECT_EQ(store.SetDword(key, "Height", 480), RegResult::Ok);
     EXPECT_EQ(store.UnsavedReason(), "");
     EXPECT_NE(ReadAll(file_).find("Width"), std::string::npos);
+}
+
+// A store that keeps its changes in memory answers with them, and leaves its
+// file (here a damaged one) as another writer left it: nothing written over
+// it, nothing kept aside.
+TEST_F(RegistryStoreTest, ChangesKeptInMemoryLeaveTheFileAsItIs) {
+    fs::create_directories(file_.parent_path());
+    const std::string first = "vexa-registry 1\nkey \"A\"\ndword \"read\" 1\nblob\n";
+    std::ofstream(file_, std::ios::binary) << first;
+    RegistryStore store(file_);
+    ASSERT_NE(store.LoadError(), "");
+    store.KeepChangesInMemory();
+    EXPECT_TRUE(store.KeepsChangesInMemory());
+    EXPECT_EQ(store.SetDamageAside(), RegResult::Ok);
+    const std::string other = "vexa-registry 1\nkey \"B\"\n";
+    std::ofstream(file_, std::ios::binary) << other;
+
+    RegKey key;
+    ASSERT_EQ(store.CreateKey(store.Root(), "A\\New", platform::kRegAllAccess, key), RegResult::Ok);
+    EXPECT_EQ(store.SetDword(key, "Width", 640), RegResult::Ok);
+    EXPECT_EQ(store.SetString(key, "Face", "Sans"), RegResult::Ok);
+    EXPECT_EQ(store.DeleteTree(store.Root(), "A"), RegResult::Ok);
+    ASSERT_EQ(store.CreateKey(store.Root(), "C", platform::kRegAllAccess, key), RegResult::Ok);
+    EXPECT_EQ(store.SetDword(key, "Height", 480), RegResult::Ok);
+    RegValue value;
+    ASSERT_EQ(store.QueryValue(key, "Height", value), RegResult::Ok);
+    EXPECT_EQ(value.dword, 480u);
+    EXPECT_EQ(store.UnsavedReason(), "");
+    EXPECT_EQ(ReadAll(file_), other);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {

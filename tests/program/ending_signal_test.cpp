@@ -1,13 +1,17 @@
-// A signal that asks the program to end while a modal dialog is open: the
-// dialog ends as Cancel ends it (the innermost first when one dialog opened
-// another), only then does the main window close as File > Exit closes it,
-// and the loop ends with status 0. Each case is a program run of its own;
-// the sanitizers watch that nothing is freed twice or freed off the stack.
+// A signal that asks the program to end while a modal dialog or a menu is
+// open: the menu ends as Escape ends it, the dialog as Cancel ends it (the
+// innermost first when one dialog opened another), only then does the main
+// window close as File > Exit closes it, and the loop ends with status 0.
+// Each case is a program run of its own; the sanitizers watch that nothing
+// is freed twice or freed off the stack.
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/eventfilter.h>
+#include <wx/grid.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <signal.h>
 
@@ -15,6 +19,9 @@
 #include <functional>
 #include <string>
 
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/main_frame_menu.h"
 #include "tests/program/program_test_app.h"
@@ -113,6 +120,79 @@ TEST(EndingSignal, WithAMessageBoxOverTheSettingsDialogOpen) {
     EXPECT_EQ(settings.shown, 1);
     EXPECT_EQ(settings.returned, settings.shown);
     EXPECT_EQ(OpenDocuments(), before);
+    ExpectEndedAsExitEnds();
+}
+
+// Raises the signal once a menu is shown (wx tells of it as it maps the
+// menu); counts the menus that showed and those that hid again.
+class WhenMenuShown : public wxEventFilter {
+  public:
+    WhenMenuShown() { wxEvtHandler::AddFilter(this); }
+    ~WhenMenuShown() override { wxEvtHandler::RemoveFilter(this); }
+    int shown = 0;
+    int hidden = 0;
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN && shown++ == 0) {
+            wxTheApp->CallAfter([] { raise(SIGTERM); });
+        } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
+            ++hidden;
+        }
+        return Event_Skip;
+    }
+};
+
+// A click of the mouse at a point of the window, as the user's hand makes it.
+void ClickAt(wxWindow& window, const wxPoint& point, int button) {
+    window.Raise();
+    PumpEvents();
+    wxUIActionSimulator hand;
+    hand.MouseMove(window.ClientToScreen(point));
+    PumpEvents();
+    hand.MouseClick(button);
+}
+
+// A right-click on a MAC address of a new packet list opens the address's
+// context menu, which runs in a loop of its own: the signal ends the menu,
+// then the program.
+TEST(EndingSignal, WithTheContextMenuOfAnAddressOpen) {
+    const size_t before = OpenDocuments();
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    PumpEvents();
+    ASSERT_EQ(OpenDocuments(), before + 1);
+    auto* frame = dynamic_cast<CPacketListFrame*>(
+        TestApp().GetMainFrame()->GetDocumentManager()->GetDocumentsVector().back()
+            ->GetFirstView()->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() > 0; }));
+    int mac = -1;
+    for (int col = 0; col < grid->GetNumberCols() && mac < 0; ++col) {
+        if (grid->GetColLabelValue(col).StartsWith("MAC")) mac = col;
+    }
+    ASSERT_GE(mac, 0) << "a MAC address column";
+    grid->MakeCellVisible(0, mac);
+    PumpEvents();
+
+    WhenMenuShown menus;
+    const wxRect cell = grid->CellToRect(0, mac);
+    ClickAt(*grid->GetGridWindow(), grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(4, 4),
+            wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return menus.shown > 0 && menus.hidden >= menus.shown; }))
+        << menus.shown << " shown, " << menus.hidden << " hidden";
+    ExpectEndedAsExitEnds();
+}
+
+// A menu dropped from the menu bar runs in the main loop: the signal ends it
+// as it ends a context menu.
+TEST(EndingSignal, WithAMenuOfTheMenuBarOpen) {
+    WhenMenuShown menus;
+    wxMenuBar* bar = TestApp().GetMainFrame()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ClickAt(*bar, wxPoint(12, bar->GetSize().y / 2), wxMOUSE_BTN_LEFT);
+    ASSERT_TRUE(WaitFor([&] { return menus.shown > 0 && menus.hidden >= menus.shown; }))
+        << menus.shown << " shown, " << menus.hidden << " hidden";
     ExpectEndedAsExitEnds();
 }
 

@@ -130,6 +130,29 @@ TEST_F(AppDataSettingsTest, TemporaryFilesOfASaveCutShortGoAtTheNextStart) {
     EXPECT_STREQ(loaded.GetSubDir("sps").GetString("mode", ""), "live");
 }
 
+// A run that stores nothing reads what is there and leaves the folder as it
+// is: a temporary file stays, a damaged file stays in place.
+TEST_F(AppDataSettingsTest, ReadLeavesTheFolderAsItIs) {
+    omDir root = SavedTree("live");
+    ASSERT_EQ(CAppDataFile(user_, program_).Save(root, nullptr), 0);
+    std::ofstream(user_ / "default.vexa.~vexaAb12Cd") << "cut short";
+    omDir loaded;
+    EXPECT_EQ(CAppDataFile(user_, program_).Read(loaded, nullptr).source,
+              CAppDataLoadResult::Source::DefaultFile);
+    EXPECT_STREQ(loaded.GetSubDir("sps").GetString("mode", ""), "live");
+
+    std::ofstream(user_ / "default.vexa", std::ios::binary) << "junk";
+    CAppDataFile file(user_, program_);
+    const CAppDataLoadResult result = file.Read(loaded, nullptr);
+    EXPECT_TRUE(result.damaged);
+    EXPECT_TRUE(result.leftInPlace);
+    EXPECT_EQ(FolderNames(user_),
+              (std::vector<std::string>{"default.vexa", "default.vexa.~vexaAb12Cd"}));
+    const std::string message = CAppDataFile::DamagedFileMessage(result, file.FilePath());
+    EXPECT_NE(message.find("left as it is"), std::string::npos) << message;
+    EXPECT_NE(file.Save(loaded, nullptr), 0) << "never written over";
+}
+
 TEST_F(AppDataSettingsTest, InitFileOfTheProgramFolderSeedsSettingsButNotThePlacement) {
     ASSERT_EQ(omWriteDirToPath(SavedTree("seeded"), program_ / "init.vexa",
                                &AppDataFileIdentifier()),

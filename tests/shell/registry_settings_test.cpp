@@ -212,6 +212,19 @@ TEST_F(RegistrySettingsTest, AChooserThatGivesNoFolderStoresNothing) {
     unsetenv("XDG_DATA_HOME");
 }
 
+// A run that only reads takes the stored folder, else the proposed one,
+// whether or not it exists, and makes or stores nothing.
+TEST_F(RegistrySettingsTest, TheFolderToReadIsTheStoredOneElseTheProposedOne) {
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    EXPECT_EQ(UserDataFolderToRead(settings_), (folder_ / "data" / "vexa").string());
+    const std::string stored = (folder_ / "gone").string();
+    ASSERT_TRUE(settings_.WriteString("UsrPath", stored));
+    EXPECT_EQ(UserDataFolderToRead(settings_), stored);
+    EXPECT_FALSE(fs::exists(folder_ / "gone"));
+    EXPECT_FALSE(fs::exists(folder_ / "data"));
+    unsetenv("XDG_DATA_HOME");
+}
+
 // Records what the fonts page hands on.
 class RecordingFontTarget : public IF_FontSettingsTarget {
   public:

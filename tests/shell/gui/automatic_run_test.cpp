@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,10 +20,12 @@
 #include <vector>
 
 #include "foundation/ui/settings_file.h"
+#include "foundation/values/data_connection_files.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/registry_store.h"
+#include "shell/app_data_file.h"
 #include "stats/reports/gui/report_doc.h"
 #include "stats/reports/gui/sched_coll_doc.h"
 #include "stats/reports/report_info.h"
@@ -208,14 +211,11 @@ TEST(AutomaticRun, SettingsFilesRunTheirDocumentAndEndTheProgram) {
     EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(150)), 0) << reporter.Errors();
     EXPECT_EQ(WaitForProgram(collect, std::chrono::seconds(150)), 0) << collector.Errors();
 
-    // The first start took the default user data folder without asking.
+    // Nothing was asked, and nothing of the user's made or stored: no
+    // settings file, no data folder.
     for (const FreshAccount* account : {&reporter, &collector}) {
-        platform::RegistryStore store(account->home / "config" / "vexa" / "registry");
-        CRegistryKey settings;
-        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
-        std::string folder;
-        EXPECT_TRUE(settings.ReadString("UsrPath", folder));
-        EXPECT_EQ(folder, (account->home / "data" / "vexa").string());
+        EXPECT_FALSE(fs::exists(account->home / "config" / "vexa"));
+        EXPECT_FALSE(fs::exists(account->home / "data" / "vexa"));
     }
 
     // The report of the replayed capture, in both formats.
@@ -487,6 +487,97 @@ void ChooseDataFolderBefore(const FreshAccount& account) {
 // Whether the program's main window shows: start-up is over.
 bool ShowsMainWindow(pid_t pid) {
     return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
+}
+
+// A file as it is on disk: its bytes, and the file itself (a file written in
+// place of another is a new one).
+struct FileState {
+    std::string bytes;
+    ino_t inode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const fs::path& path) {
+    struct stat info {};
+    return {ReadText(path), ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0};
+}
+
+// The user's settings and data file as the interactive program of the same
+// user stores them: the data folder, a tip switch and a dialog's subtree in
+// the registry, the address names in "default.vexa" (here a text of the
+// tree's), and a temporary file that program's save has open.
+struct UserSettings {
+    fs::path registry;
+    fs::path dataFile;
+    fs::path temporary;
+
+    explicit UserSettings(const FreshAccount& account)
+        : registry(account.home / "config" / "vexa" / "registry"),
+          dataFile(account.home / "data" / "vexa" / "default.vexa"),
+          temporary(account.home / "data" / "vexa" / "default.vexa.~vexaQm3xZp") {
+        ChooseDataFolderBefore(account);
+        Store("before");
+        std::ofstream(temporary) << "half a save";
+    }
+    // Another writer stores `names` in both files.
+    void Store(const std::string& names) const {
+        platform::RegistryStore store(registry);
+        CRegistryKey settings;
+        ASSERT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+        ASSERT_TRUE(settings.WriteDword("ShowTip", names == "before" ? 1 : 0));
+        CRegistryKey dialog;
+        ASSERT_TRUE(dialog.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings Dialog"));
+        ASSERT_TRUE(dialog.WriteString("Names", names));
+        omDir root;
+        ASSERT_TRUE(root.Reset());
+        ASSERT_TRUE(root.SetString("Names", names));
+        ASSERT_EQ(omWriteDirToPath(root, dataFile, &AppDataFileIdentifier()), 0);
+    }
+    std::pair<FileState, FileState> Now() const { return {StateOf(registry), StateOf(dataFile)}; }
+};
+
+// An unattended run reads the user's settings and data file and writes
+// neither, however it ends: by itself, by SIGTERM, or by a failure. What
+// another writer stores meanwhile stays byte for byte, and the temporary
+// file of a save under way stays too.
+TEST(AutomaticRun, StoresNothingOfTheUsersHoweverItEnds) {
+    const fs::path root = fs::path(TestHome()) / "stores-nothing";
+    const FreshAccount itself(root / "itself");
+    const FreshAccount term(root / "term");
+    const FreshAccount failing(root / "failing");
+    const UserSettings itselfFiles(itself);
+    const UserSettings termFiles(term);
+    const UserSettings failingFiles(failing);
+    fs::remove(failing.home / "out");
+    std::ofstream(failing.home / "out") << "a file where the output folder should be";
+    const auto failingBefore = failingFiles.Now();
+
+    const pid_t byItself = itself.Start({"-o", "-r", WriteReportSettings(itself.home).string()});
+    const pid_t bySignal = term.Start({"-o", "-c", WriteCollectorSettings(term.home, 10).string()});
+    const pid_t byFailure =
+        failing.Start({"-o", "-c", WriteCollectorSettings(failing.home).string()});
+    // Once a run's window shows, it has read what it reads.
+    const bool started =
+        WaitFor([&] { return ShowsMainWindow(byItself) && ShowsMainWindow(bySignal); }, 120000);
+    if (!started) KillAll({byItself, bySignal, byFailure});
+    ASSERT_TRUE(started) << itself.Errors() << term.Errors();
+    itselfFiles.Store("meanwhile");
+    termFiles.Store("meanwhile");
+    const auto itselfStored = itselfFiles.Now();
+    const auto termStored = termFiles.Now();
+
+    ASSERT_EQ(kill(bySignal, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(bySignal, std::chrono::seconds(120)), 0) << term.Errors();
+    EXPECT_EQ(WaitForProgram(byFailure, std::chrono::seconds(120)), 1) << failing.Errors();
+    EXPECT_EQ(WaitForProgram(byItself, std::chrono::seconds(150)), 0) << itself.Errors();
+    EXPECT_FALSE(FilesEndingWith(itself.home / "out", ".txt").empty()) << "the report is written";
+
+    EXPECT_TRUE(itselfFiles.Now() == itselfStored) << "ended by itself";
+    EXPECT_TRUE(termFiles.Now() == termStored) << "ended by SIGTERM";
+    EXPECT_TRUE(failingFiles.Now() == failingBefore) << "ended by a failure";
+    for (const UserSettings* files : {&itselfFiles, &termFiles, &failingFiles}) {
+        EXPECT_TRUE(fs::exists(files->temporary));
+    }
 }
 
 // A report run killed outright leaves no empty or partial file under a

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 // Two replayed adapters.
 inline constexpr const char* kReplayFileA = "IGMP_V1.pcap";
 inline constexpr const char* kReplayFileB = "802.1D_spanning_tree.pcap";
+
+// Takes the proposed folder without asking and gives up when it cannot be made.
+class CProposedUserDataFolder : public IF_UserDataFolderUi {
+  public:
+    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
+        return proposed;
+    }
+    bool AskRetry() override { return false; }
+};
 
 // The application as the program runs it, except that what it would tell
 // the user is recorded instead of shown, and it sees no command line.
