@@ -516,6 +516,7 @@ struct UserSettings {
           dataFile(account.home / "data" / "vexa" / "default.vexa"),
           temporary(account.home / "data" / "vexa" / "default.vexa.~vexaQm3xZp") {
         ChooseDataFolderBefore(account);
+        fs::create_directories(dataFile.parent_path());
         Store("before");
         std::ofstream(temporary) << "half a save";
     }
