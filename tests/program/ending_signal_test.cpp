@@ -23,6 +23,8 @@
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/about_dlg.h"
+#include "shell/gui/dlg_type_filter.h"
+#include "shell/gui/protocol_type_tree_ctrl.h"
 #include "shell/gui/main_frame_menu.h"
 #include "tests/program/program_test_app.h"
 
@@ -193,6 +195,33 @@ TEST(EndingSignal, WithAMenuOfTheMenuBarOpen) {
     ClickAt(*bar, wxPoint(12, bar->GetSize().y / 2), wxMOUSE_BTN_LEFT);
     ASSERT_TRUE(WaitFor([&] { return menus.shown > 0 && menus.hidden >= menus.shown; }))
         << menus.shown << " shown, " << menus.hidden << " hidden";
+    ExpectEndedAsExitEnds();
+}
+
+// The check tree of the Protocol Type Filter page, in the settings dialog of
+// File > New Packet List: a right-click on the tree opens its menu over the
+// dialog. The signal ends the menu, then the dialog, then the program.
+TEST(EndingSignal, WithTheMenuOfTheProtocolGroupTreeOpenOverItsDialog) {
+    const size_t before = OpenDocuments();
+    WhenMenuShown menus;
+    WhenShown<omSettingsDlg> settings([](omSettingsDlg& dialog) {
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) {
+            ADD_FAILURE() << "no Protocol Type Filter page";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        ClickAt(*page->GetTree(), wxPoint(20, 10), wxMOUSE_BTN_RIGHT);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    EXPECT_EQ(settings.shown, 1);
+    EXPECT_EQ(settings.returned, settings.shown);
+    EXPECT_GT(menus.shown, 0);
+    EXPECT_GE(menus.hidden, menus.shown);
+    EXPECT_EQ(OpenDocuments(), before);
     ExpectEndedAsExitEnds();
 }
 
