@@ -808,21 +808,29 @@ TEST(CaptureManagerTest, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
-TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
+// The manager captures through the starter in its namespace.
+class StarterNamespace : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CaptureManagerOptions options;
+        options.path = CapturePath::kStarter;
+        options.starter.starterPath = WIREKEEP_PATH;
+        options.starter.launch = launcher.Launcher();
+        const bool capturing = manager.Init(engines.Context(), options);
+        if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
+            if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
+            GTEST_SKIP() << "no user and network namespace can be made here";
+        }
+        ASSERT_TRUE(capturing) << manager.StatusText() << " (exit "
+                               << manager.StarterExitCode() << ")";
+    }
+
     Engines engines;
     NamespaceLauncher launcher;
-    CaptureManagerOptions options;
-    options.path = CapturePath::kStarter;
-    options.starter.starterPath = WIREKEEP_PATH;
-    options.starter.launch = launcher.Launcher();
     CCaptureManager manager;
-    const bool capturing = manager.Init(engines.Context(), options);
-    if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
-        if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
-        GTEST_SKIP() << "no user and network namespace can be made here";
-    }
-    ASSERT_TRUE(capturing) << manager.StatusText() << " (exit " << manager.StarterExitCode()
-                           << ")";
+};
+
+TEST_F(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
     CPacketSource* receiver = nullptr;
     for (const auto& source : manager.Sources()) {
         if (static_cast<const CLanDeviceInfo*>(source->GetDeviceInfo())->adapterName == "vxrecv") {
@@ -873,20 +881,7 @@ TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
 
 // The starter tells the program of a link that goes down and comes back, and
 // of an adapter that was removed, as the program's own capture does.
-TEST(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
-    Engines engines;
-    NamespaceLauncher launcher;
-    CaptureManagerOptions options;
-    options.path = CapturePath::kStarter;
-    options.starter.starterPath = WIREKEEP_PATH;
-    options.starter.launch = launcher.Launcher();
-    CCaptureManager manager;
-    const bool capturing = manager.Init(engines.Context(), options);
-    if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
-        if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
-        GTEST_SKIP() << "no user and network namespace can be made here";
-    }
-    ASSERT_TRUE(capturing) << manager.StatusText();
+TEST_F(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
     ASSERT_NE(receiver, nullptr);
     ExpectDownUpAndRemovalReported(*receiver, [&](char action) {
