@@ -44,6 +44,7 @@ bool CCaptureManager::Init(const CaptureManagerContext& context,
     OpenNtDevices(context.addressBook);
     CreateSources(context);
     if (!sources_.empty()) {
+        StartWatch();
         status_ = CaptureManagerStatus::kCapturing;
         if (!driverText_.empty()) AddNote(driverText_);
         return true;
@@ -101,6 +102,13 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
     }
 }
 
+void CCaptureManager::StartWatch() {
+    std::vector<CPacketSource*> sources;
+    for (const auto& source : sources_) sources.push_back(source.get());
+    watch_ = std::make_unique<CAdapterWatch>(std::move(sources));
+    if (!watch_->Start()) AddNote("Adapters that go down or come back up will not be noticed.");
+}
+
 void CCaptureManager::SetStatusWithoutSources(bool direct) {
     std::string why = driverText_;
     if (!direct && (starterOutcome_ == StarterOutcome::kNoElevation ||
@@ -149,6 +157,8 @@ void CCaptureManager::AddNote(const std::string& text) {
 }
 
 void CCaptureManager::Shutdown() {
+    // Nothing asks the sources about their links any more.
+    watch_.reset();
     // Each source is closed before it goes, so no capture thread runs when
     // the devices close.
     for (auto& source : sources_) source->Close();

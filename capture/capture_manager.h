@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/adapter_watch.h"
 #include "capture/device.h"
 #include "capture/driver_nt.h"
 #include "capture/packet_source.h"
@@ -45,8 +46,9 @@ enum class CaptureManagerStatus {
 };
 
 // The application's single owner of the capture machinery: the driver, one
-// device per adapter, and one packet source per device (at most 32), each
-// with its capture thread; at exit everything is taken down in reverse.
+// device per adapter, one packet source per device (at most 32), each with
+// its capture thread, and the watch over their adapters' links; at exit
+// everything is taken down in reverse.
 //
 // The program captures itself when it may (root, or file capabilities on the
 // program), or when it replays files; otherwise it runs the capture starter,
@@ -86,12 +88,14 @@ private:
     void LoadNtDriver(const CaptureManagerOptions& options, bool direct);
     void OpenNtDevices(IF_DeviceAddressBook* book);
     void CreateSources(const CaptureManagerContext& context);
+    void StartWatch();
     void SetStatusWithoutSources(bool direct);
     void AddNote(const std::string& text);
 
     std::vector<std::unique_ptr<CDriverNT>> drivers_;
     std::vector<std::unique_ptr<CDevice>> devices_;
     std::vector<std::unique_ptr<CPacketSource>> sources_;
+    std::unique_ptr<CAdapterWatch> watch_;  // while there are sources
     int32_t largestBufferSize_ = -1;
     CaptureManagerStatus status_ = CaptureManagerStatus::kNotStarted;
     std::string statusText_;

@@ -108,6 +108,14 @@ uint32_t CDevice::TakeLostCount() {
     return LoadU32(&request[4]);
 }
 
+std::optional<bool> CDevice::QueryMediaConnected() {
+    uint32_t state = 0;
+    if (!QueryOid(kOidGenMediaConnectStatus, &state, sizeof state)) return std::nullopt;
+    if (state == kMediaStateConnected) return true;
+    if (state == kMediaStateDisconnected) return false;
+    return std::nullopt;
+}
+
 bool CDevice::Close() {
     if (!handle_) return true;
     StopReception();

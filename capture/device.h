@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "capture/device_address_book.h"
@@ -47,6 +48,8 @@ public:
     // The frames the driver lost that no record has carried yet (they then
     // count as told); 0 when there are none or the request fails.
     uint32_t TakeLostCount();
+    // Whether the adapter's link is up; nullopt when the request fails.
+    std::optional<bool> QueryMediaConnected();
     bool Close();
 
     // One record (header and frame) into the buffer; see CaptureDeviceHandle.

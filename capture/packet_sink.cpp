@@ -75,22 +75,23 @@ bool CPacketSink::AttachToSources(std::span<CPacketSourceBase* const> sources, b
     return touched;
 }
 
-std::string CPacketSink::EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const {
+bool CPacketSink::ChoosesSource(const CPacketSourceBase& source) const {
+    const CDeviceInfo* device = source.GetDeviceInfo();
     omDir sourcesDir;
-    if (!settings_ || !settings_.FindSubDir(kSinkSourcesKey, sourcesDir)) return {};
+    omDir adapter;
+    return device && settings_ && settings_.FindSubDir(kSinkSourcesKey, sourcesDir) &&
+           sourcesDir.FindSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText),
+                                 adapter) &&
+           adapter.GetInt(kSinkActiveKey, 0) != 0;
+}
+
+std::string CPacketSink::EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const {
     std::string note;
     for (CPacketSourceBase* source : sources) {
-        const CDeviceInfo* device = source ? source->GetDeviceInfo() : nullptr;
-        if (!device || !source->HasEnded()) continue;
-        omDir adapter;
-        if (!sourcesDir.FindSubDir(SinkSourceKey(device->adapterNumber, device->currentMacText),
-                                   adapter) ||
-            adapter.GetInt(kSinkActiveKey, 0) == 0) {
-            continue;
-        }
+        if (!source || !source->HasEnded() || !ChoosesSource(*source)) continue;
+        const CDeviceInfo* device = source->GetDeviceInfo();
         if (!note.empty()) note += '\n';
-        note += "Packet source " + std::to_string(device->sourceIndex + 1) + " (" +
-                device->adapterName + ") has ended: it delivers no more packets.";
+        note += SourceConditionNote(device->sourceIndex, device->adapterName, source->Condition());
     }
     return note;
 }

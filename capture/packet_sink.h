@@ -90,8 +90,10 @@ class CPacketSink : public CPacketNotificationSink {
     virtual bool AttachToSources(std::span<CPacketSourceBase* const> sources, bool apply);
     // Leaves every source and clears the loss counters; false with no sources.
     virtual bool DetachFromSources(std::span<CPacketSourceBase* const> sources);
+    // Whether the settings mark the source active.
+    bool ChoosesSource(const CPacketSourceBase& source) const;
     // What the user is told of the sources the settings mark active that have
-    // ended (one line each); empty when none has.
+    // ended (one line each, with the reason); empty when none has.
     std::string EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const;
     // Iterators over the stored records, their decode records, the stored
     // blocks, and an allocator that appends records; null when the sink keeps

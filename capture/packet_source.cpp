@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -98,7 +99,7 @@ bool CPacketSource::StartCaptureThread(IF_LinkProtocolFinder& finder, std::strin
         if (why) *why = text;
         // A source that cannot read is not left open.
         if (open_.exchange(0, std::memory_order_acq_rel) != 0) {
-            ended_.store(true, std::memory_order_release);
+            condition_.store(SourceCondition::kEnded, std::memory_order_release);
             Shutdown(false);
         }
         return false;
@@ -150,10 +151,38 @@ void CPacketSource::CaptureThreadProc() {
     // Not ended by Close: the thread closes its source itself, without
     // waiting for its own end.
     if (open_.exchange(0, std::memory_order_acq_rel) != 0) {
-        ended_.store(true, std::memory_order_release);
+        condition_.store(read.status == platform::CaptureStatus::kRemoved
+                             ? SourceCondition::kRemoved
+                             : SourceCondition::kEnded,
+                         std::memory_order_release);
+        PostConditionChanged();
         Shutdown(false);
     }
     captureEnded_.Set();
+}
+
+void CPacketSource::WatchLink() {
+    std::optional<bool> connected;
+    {
+        std::lock_guard guard(deviceMutex_);
+        if (!IsOpen()) return;
+        connected = device_.QueryMediaConnected();
+    }
+    if (!connected) return;
+    // Only between these two: a source that has ended stays ended.
+    SourceCondition was = *connected ? SourceCondition::kDown : SourceCondition::kCapturing;
+    const SourceCondition now = *connected ? SourceCondition::kCapturing : SourceCondition::kDown;
+    if (condition_.compare_exchange_strong(was, now, std::memory_order_acq_rel)) {
+        PostConditionChanged();
+    }
+}
+
+void CPacketSource::PostConditionChanged() {
+    // The view is let go of under the hub lock.
+    std::lock_guard guard(CNotificationHub::Lock());
+    if (IF_PacketSourceView* view = View()) {
+        view->PostSourceMessage(kMsgSourceConditionChanged, deviceInfo_->sourceMask);
+    }
 }
 
 bool CPacketSource::Close() {

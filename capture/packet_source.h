@@ -58,8 +58,14 @@ class CPacketSource : public CPacketSourceBase {
     void Dispatch(CPacket* packet);
 
     // Waits for the capture thread to end (a read failed, the device ran out
-    // of frames, or Close); true when it has ended or never ran.
+    // of frames, the adapter was removed, or Close); true when it has ended or
+    // never ran.
     bool WaitForCaptureEnd(std::chrono::milliseconds timeout) const;
+
+    // Asks the adapter whether its link is up; a change between capturing
+    // and down becomes the source's condition and is posted to the view
+    // (the adapter watch's thread). A source that is not open is not asked.
+    void WatchLink();
 
     double Scale() const { return scale_; }
 
@@ -70,6 +76,8 @@ class CPacketSource : public CPacketSourceBase {
     // already 0); `waitForThread` joins the capture thread first.
     bool Shutdown(bool waitForThread);
     void WaitForDriverIdle();
+    // The source's condition changed: the view hears of it.
+    void PostConditionChanged();
     // Counts frames lost before a frame for the source and every active sink,
     // whether or not anybody receives the frame (hub lock held).
     void AccountLost(uint32_t lost);

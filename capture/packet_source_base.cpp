@@ -10,6 +10,37 @@ const omDecodeDataElem* CModuleManagerLinkFinder::FindLinkProtocol(const char* m
     return manager_.FindProtocol(mediumName, true);
 }
 
+const char* SourceConditionMark(SourceCondition condition) {
+    switch (condition) {
+        case SourceCondition::kCapturing:
+            return "";
+        case SourceCondition::kDown:
+            return " (went down)";
+        case SourceCondition::kEnded:
+            return " (ended)";
+        case SourceCondition::kRemoved:
+            return " (removed)";
+    }
+    return "";
+}
+
+std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
+                                SourceCondition condition) {
+    std::string note =
+        "Packet source " + std::to_string(sourceIndex + 1) + " (" + adapterName + ")";
+    switch (condition) {
+        case SourceCondition::kCapturing:
+            return note + " is up again: it delivers packets again.";
+        case SourceCondition::kDown:
+            return note + " went down: it delivers no packets until it is up again.";
+        case SourceCondition::kEnded:
+            return note + " has ended: it delivers no more packets.";
+        case SourceCondition::kRemoved:
+            return note + " was removed: it delivers no more packets.";
+    }
+    return note;
+}
+
 CPacketSourceBase::CPacketSourceBase(CDeviceInfo* deviceInfo, bool open)
     : deviceInfo_(deviceInfo), open_(open ? 1 : 0) {}
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "capture/notification_source_base.h"
 
@@ -16,6 +17,25 @@ class omDecodeDataElem;
 // source mask.
 inline constexpr uint32_t kMsgSourceReceptionStarted = 0xE28;
 inline constexpr uint32_t kMsgSourceReceptionStopped = 0xE29;
+// The source's condition changed (see SourceCondition).
+inline constexpr uint32_t kMsgSourceConditionChanged = 0xE2A;
+
+// What became of a packet source's adapter.
+enum class SourceCondition : uint8_t {
+    kCapturing,  // open (the usual state)
+    kDown,       // the link went down: nothing arrives until it is up again
+    kEnded,      // capture ended by itself: a replay played to its end, or a read failed
+    kRemoved,    // the adapter was removed from the system: capture ended
+};
+
+// The mark after a source's name: " (went down)", " (ended)", " (removed)";
+// empty while it captures.
+const char* SourceConditionMark(SourceCondition condition);
+// What the user is told when a source reaches `condition`, e.g. "Packet
+// source 1 (eth0) went down: it delivers no packets until it is up again.";
+// kCapturing says that the source is up again.
+std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
+                                SourceCondition condition);
 
 // What a packet source needs of the Packet Sources view that shows it.
 class IF_PacketSourceView {
@@ -64,8 +84,13 @@ class CPacketSourceBase : public CNotificationSourceBase {
     CDeviceInfo* GetDeviceInfo() const { return deviceInfo_; }
     bool IsOpen() const { return open_.load(std::memory_order_acquire) != 0; }
     // True once capture ended by itself (a replayed file played to its end,
-    // or a read failed): the source is closed and delivers nothing more.
-    bool HasEnded() const { return ended_.load(std::memory_order_acquire); }
+    // a read failed, the adapter was removed): the source is closed and
+    // delivers nothing more.
+    bool HasEnded() const {
+        const SourceCondition c = Condition();
+        return c == SourceCondition::kEnded || c == SourceCondition::kRemoved;
+    }
+    SourceCondition Condition() const { return condition_.load(std::memory_order_acquire); }
 
     // Gives the source its index among the packet sources and the matching
     // mask bit. An index above 31 is refused (false, nothing changes): it has
@@ -107,7 +132,7 @@ class CPacketSourceBase : public CNotificationSourceBase {
 
     CDeviceInfo* deviceInfo_;
     std::atomic<uint32_t> open_;
-    std::atomic<bool> ended_{false};
+    std::atomic<SourceCondition> condition_{SourceCondition::kCapturing};
     const omDecodeDataElem* linkProtocol_ = nullptr;
 
   private:

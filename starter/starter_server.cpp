@@ -134,6 +134,16 @@ public:
                              sizeof filter);
     }
 
+    // The link's media connect status, or kMediaUnknown.
+    uint32_t MediaState() {
+        uint32_t state = starter::kMediaUnknown;
+        if (!handle_ || !ObjectRequest(*handle_, kIoctlQueryOid, kOidGenMediaConnectStatus, &state,
+                                       sizeof state)) {
+            return starter::kMediaUnknown;
+        }
+        return state;
+    }
+
     // The program closed the device: the pump ends and the ring goes, but
     // the capture stays open (the starter can no longer open one once it
     // gave up its privileges), so that the device can be opened again.
@@ -380,6 +390,7 @@ private:
             case MessageType::kOpen:
             case MessageType::kSetFilter:
             case MessageType::kClose:
+            case MessageType::kQueryMedia:
                 return true;
             default:
                 return false;
@@ -413,6 +424,9 @@ private:
                     return Reply(MessageType::kClosed, header.device, 0);
                 }
                 return Reply(MessageType::kClosed, header.device, 1);
+            case MessageType::kQueryMedia:
+                return Reply(MessageType::kMedia, header.device,
+                             device ? device->MediaState() : starter::kMediaUnknown);
             default:
                 return false;
         }

@@ -133,6 +133,11 @@ bool vexaBaseDoc<TBase>::OnSaveModified() {
 }
 
 template <typename TBase>
+bool vexaBaseDoc<TBase>::CollectsFrom(const CPacketSourceBase& source) const {
+    return collecting_ && sink_ && sink_->ChoosesSource(source);
+}
+
+template <typename TBase>
 std::vector<CPacketSourceBase*> vexaBaseDoc<TBase>::Sources() const {
     std::vector<CPacketSourceBase*> sources;
     if (!captureManager_) return sources;

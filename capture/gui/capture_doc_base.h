@@ -24,6 +24,8 @@ class IF_CaptureDocument {
     virtual CPacketSink* GetPacketSink() const = 0;
     // Called on the tick thread (hub lock held) while collecting.
     virtual void UpdateViewsOnTick() = 0;
+    // Collecting, and the sink's settings choose the source (UI thread).
+    virtual bool CollectsFrom(const CPacketSourceBase& source) const = 0;
 
   protected:
     ~IF_CaptureDocument() = default;
@@ -69,6 +71,7 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
     virtual void OnCollectStarting() {}
     virtual void OnCollectStopped() {}
     void UpdateViewsOnTick() override {}
+    bool CollectsFrom(const CPacketSourceBase& source) const override;
     virtual bool AllowsAutoStart() { return true; }
     // 1: the fixed 500 ms tick source, 2: the clock-driven one, else none.
     virtual int GetTickSource() { return 1; }

@@ -53,17 +53,17 @@ std::string MacOfKey(std::string_view key) {
                                                : std::string(key.substr(separator + 2));
 }
 
-// Whether the source listed under `key` has ended.
-bool SourceHasEnded(const std::string& key) {
+// The condition of the source listed under `key`.
+SourceCondition ConditionOfSource(const std::string& key) {
     CCaptureAppContext* context = GetCaptureAppContext();
-    if (!context) return false;
+    if (!context) return SourceCondition::kCapturing;
     for (const auto& source : context->GetCaptureManager().Sources()) {
         const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
         if (info && SinkSourceKey(info->adapterNumber, info->currentMacText) == key) {
-            return source->HasEnded();
+            return source->Condition();
         }
     }
-    return false;
+    return SourceCondition::kCapturing;
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void CDlgSelectPacketSources::OnInitPage() {
         const char* key = it->CurrentName();
         if (!key) continue;
         std::string name = Text(*adapter, 0);
-        if (SourceHasEnded(key)) name += " (ended)";
+        name += SourceConditionMark(ConditionOfSource(key));
         list_->InsertItem(row, wxString::FromUTF8(key));
         list_->SetItem(row, 1, wxString::FromUTF8(name));
         list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);

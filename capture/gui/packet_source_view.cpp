@@ -21,6 +21,7 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
+#include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source.h"
 #include "capture/tick_notification_source.h"
@@ -319,11 +320,10 @@ void CPacketSourceView::WriteNames() {
         if (name.empty()) name = info->adapterName;
         if (name.empty()) name = info->description;
         if (name.empty()) name = std::to_string(info->adapterNumber);
-        // A replay played to its end stays listed, marked as the settings page marks it.
-        if (source->HasEnded()) {
-            name += " (ended)";
-            endedShown_.fetch_or(info->sourceMask);
-        }
+        // A source that went down or ended stays listed, marked as the
+        // settings page marks it.
+        name += SourceConditionMark(source->Condition());
+        if (source->HasEnded()) endedShown_.fetch_or(info->sourceMask);
         const long row = static_cast<long>(2 * i);
         CUGCell cell;
         cells_.ReadCell(0, row, cell);
@@ -390,6 +390,9 @@ void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
             }
             SetUpdateSubscription(true);
         }
+    } else if (message == kMsgSourceConditionChanged) {
+        ShowNames();
+        TellConditions(sourceMask);
     } else if (message == kMsgSourceReceptionStopped) {
         ShowNames();
         if (activeSources_ == 0) return;
@@ -401,6 +404,20 @@ void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
             }
             SetUpdateSubscription(false);
         }
+    }
+}
+
+void CPacketSourceView::TellConditions(uint32_t sourceMask) {
+    CPacketSourceDoc* doc = GetSourceDoc();
+    if (!doc) return;
+    for (size_t n = 0; n < std::min(SourceCount(), conditionsTold_.size()); ++n) {
+        const CPacketSource* source = doc->Source(n);
+        const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+        if (!info || !(sourceMask & info->sourceMask)) continue;
+        const SourceCondition condition = source->Condition();
+        if (condition == conditionsTold_[n]) continue;
+        conditionsTold_[n] = condition;
+        if (condition != SourceCondition::kEnded) TellSourceCondition(*source, condition);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <wx/scrolwin.h>
 #include <wx/string.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -78,7 +79,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     void PostSourceMessage(uint32_t message, uint32_t sourceMask) override;
     void MarkSourcesChanged(uint32_t sourceMask) override;
 
-    // The reception messages 0xE28 and 0xE29, on the UI thread.
+    // The reception messages 0xE28 and 0xE29 and the condition message
+    // 0xE2A, on the UI thread.
     void OnSourceMessage(uint32_t message, uint32_t sourceMask);
 
     int ActiveSourceCount() const { return activeSources_; }
@@ -132,6 +134,9 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     bool IsNameCell(int col, long row) const;
     void SetUpdateSubscription(bool on);
     void ClearSourceViews();
+    // Tells of each masked source whose condition changed since last told
+    // (an ended replay is only marked).
+    void TellConditions(uint32_t sourceMask);
 
     CGridCellStore cells_{kColumns};
     wxScrolledWindow* noticeBox_ = nullptr;
@@ -141,6 +146,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     std::atomic<uint32_t> changedMask_{0};
     // The sources whose names say that they have ended.
     std::atomic<uint32_t> endedShown_{0};
+    // The condition of each source the user was last told of (UI thread).
+    std::array<SourceCondition, 32> conditionsTold_{};
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;
     bool updateSubscribed_ = false;

@@ -132,6 +132,14 @@ CaptureResult CaptureAdapter::QueryOid(std::span<uint8_t> buffer) {
             StoreU32(buffer, kOidRequestHeaderBytes, *speed);
             return Done(kOidRequestHeaderBytes + 4);
         }
+        case kOidGenMediaConnectStatus: {
+            const std::optional<bool> connected = MediaConnected();
+            if (length < 4) return Invalid();
+            if (!connected) return Failed();
+            StoreU32(buffer, kOidRequestHeaderBytes,
+                     *connected ? kMediaStateConnected : kMediaStateDisconnected);
+            return Done(kOidRequestHeaderBytes + 4);
+        }
         case kOidGenVendorDescription: {
             if (length == 0) return Invalid();
             if (facts_.description.empty()) return Failed();

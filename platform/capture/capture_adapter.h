@@ -55,6 +55,9 @@ protected:
     virtual std::optional<MacAddress> PermanentMac() const = 0;
     // Units of 100 bit/s; nullopt when the adapter reports none.
     virtual std::optional<uint32_t> LinkSpeed() const = 0;
+    // Whether the link is up and carries frames; nullopt when that cannot be
+    // told. Asked from any thread but the reader's, never per frame.
+    virtual std::optional<bool> MediaConnected() const = 0;
 
     // Marks a read in progress for its lifetime; false when another thread
     // is already reading.

@@ -26,6 +26,11 @@ inline constexpr uint32_t kIoctlTakeLost = 0x930020D0;
 inline constexpr uint32_t kOidGenLinkSpeed = 0x00010107;
 inline constexpr uint32_t kOidGenVendorDescription = 0x0001010D;
 inline constexpr uint32_t kOidGenCurrentPacketFilter = 0x0001010E;
+inline constexpr uint32_t kOidGenMediaConnectStatus = 0x00010114;
+
+// Media connect status answers: the link is up and carries frames, or not.
+inline constexpr uint32_t kMediaStateConnected = 0;
+inline constexpr uint32_t kMediaStateDisconnected = 1;
 
 // Packet filter values: promiscuous and delivering, or delivering nothing.
 inline constexpr uint32_t kPacketFilterPromiscuous = 0x20;

@@ -18,6 +18,8 @@ const char* CaptureStatusText(CaptureStatus status) {
             return "the request is not known or its buffer is too small";
         case CaptureStatus::kBusy:
             return "another thread is reading this adapter";
+        case CaptureStatus::kRemoved:
+            return "the adapter was removed";
     }
     return "unknown status";
 }

@@ -14,6 +14,7 @@ enum class CaptureStatus : uint8_t {
     kFailed,          // the adapter stopped working (see ErrorText)
     kInvalidRequest,  // unknown code, or a buffer too small for the request
     kBusy,            // another thread is reading the same device
+    kRemoved,         // the adapter was removed from the system
 };
 
 const char* CaptureStatusText(CaptureStatus status);

@@ -2,9 +2,12 @@
 
 #include <linux/filter.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/capture/frame_time.h"
 
@@ -145,13 +148,42 @@ CaptureResult LiveCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs)
             if (!Wait(fd_, deadline)) {
                 // What the kernel dropped meanwhile is pending when the read ends.
                 CollectDrops();
+                // An interface that was down when it was removed reports no
+                // error on the capture socket: a quiet read looks for it.
+                if (InterfaceGone()) return ReadFailed();
                 return {CaptureStatus::kTimedOut, 0};
             }
             continue;
         }
-        Fail(interface_.name + ": " + pcap_geterr(pcap_));
-        return {CaptureStatus::kFailed, 0};
+        return ReadFailed();
     }
+}
+
+CaptureResult LiveCaptureAdapter::ReadFailed() {
+    if (InterfaceGone()) {
+        Fail("The network interface " + interface_.name + " was removed.");
+        return {CaptureStatus::kRemoved, 0};
+    }
+    Fail(interface_.name + ": " + pcap_geterr(pcap_));
+    return {CaptureStatus::kFailed, 0};
+}
+
+bool LiveCaptureAdapter::InterfaceGone() const {
+    // Asked by index of the capture socket, which answers for the namespace
+    // the capture was opened in, whatever thread asks.
+    ifreq request{};
+    request.ifr_ifindex = interface_.index;
+    return ioctl(fd_, SIOCGIFNAME, &request) != 0 && errno == ENODEV;
+}
+
+std::optional<bool> LiveCaptureAdapter::MediaConnected() const {
+    ifreq request{};
+    request.ifr_ifindex = interface_.index;
+    if (ioctl(fd_, SIOCGIFNAME, &request) != 0 || ioctl(fd_, SIOCGIFFLAGS, &request) != 0) {
+        return std::nullopt;
+    }
+    const auto flags = static_cast<unsigned>(request.ifr_flags);
+    return (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0;
 }
 
 bool LiveCaptureAdapter::ApplyPacketFilter(uint32_t filter) {

@@ -11,9 +11,11 @@ namespace platform {
 
 // An adapter over a live interface through libpcap: immediate delivery, a
 // kernel buffer that absorbs bursts, VLAN tags put back into the frames, lost
-// counts from the kernel's drop statistics. The packet filter works on the
-// capture socket itself: a kernel filter that takes nothing or everything, and
-// a promiscuous membership that lasts while the filter asks for it.
+// counts from the kernel's drop statistics. An interface that goes down
+// delivers nothing until it is up again; one that is removed ends the reads
+// with kRemoved. The packet filter works on the capture socket itself: a
+// kernel filter that takes nothing or everything, and a promiscuous
+// membership that lasts while the filter asks for it.
 class LiveCaptureAdapter final : public CaptureAdapter {
 public:
     // Null with *error set when the interface cannot be captured.
@@ -31,6 +33,12 @@ private:
     std::optional<MacAddress> CurrentMac() const override;
     std::optional<MacAddress> PermanentMac() const override;
     std::optional<uint32_t> LinkSpeed() const override;
+    // Up and running (carrier), asked of the capture socket's own namespace.
+    std::optional<bool> MediaConnected() const override;
+    // The interface the capture was opened on no longer exists.
+    bool InterfaceGone() const;
+    // A read that cannot go on: kRemoved when the interface is gone, else kFailed.
+    CaptureResult ReadFailed();
 
     bool AttachKernelFilter(bool acceptAll);
     bool SetPromiscuous(bool on);

@@ -32,6 +32,8 @@ private:
     std::optional<MacAddress> CurrentMac() const override { return std::nullopt; }
     std::optional<MacAddress> PermanentMac() const override { return std::nullopt; }
     std::optional<uint32_t> LinkSpeed() const override { return std::nullopt; }
+    // A file has no link to lose.
+    std::optional<bool> MediaConnected() const override { return true; }
 
     // Counter time at which frame `index` is due under pacing.
     int64_t DueTime(size_t index) const;

@@ -97,6 +97,21 @@ bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
            reply.header.value == 0;
 }
 
+std::optional<bool> StarterCaptureAdapter::MediaConnected() const {
+    StarterMessage reply;
+    if (!connection_->Transact(MessageType::kQueryMedia, device_, 0, MessageType::kMedia, &reply)) {
+        return std::nullopt;
+    }
+    switch (reply.header.value) {
+        case kMediaStateConnected:
+            return true;
+        case kMediaStateDisconnected:
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 bool StarterCaptureAdapter::SpinForRecords() {
     StarterRing::Entry entry;
     for (int i = 0; i < kSpinRounds; ++i) {
@@ -110,6 +125,9 @@ CaptureResult StarterCaptureAdapter::Ended(uint32_t status) {
     switch (static_cast<CaptureStatus>(status)) {
         case CaptureStatus::kEndOfData:
             return {CaptureStatus::kEndOfData, 0};
+        case CaptureStatus::kRemoved:
+            Fail("The network interface " + Facts().name + " was removed.");
+            return {CaptureStatus::kRemoved, 0};
         case CaptureStatus::kCancelled:
             Fail(Facts().name + ": the capture starter stopped the adapter.");
             break;

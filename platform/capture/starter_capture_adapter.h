@@ -34,6 +34,8 @@ private:
     std::optional<MacAddress> CurrentMac() const override { return currentMac_; }
     std::optional<MacAddress> PermanentMac() const override { return permanentMac_; }
     std::optional<uint32_t> LinkSpeed() const override { return linkSpeed_; }
+    // Asked of the starter, which asks the capture it holds.
+    std::optional<bool> MediaConnected() const override;
 
     CaptureResult Ended(uint32_t status);
     // True when records came while the reader looked a little longer.

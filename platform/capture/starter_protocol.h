@@ -28,7 +28,12 @@ enum class MessageType : uint32_t {
     kFilterSet = 6,  // value: 0 done, else failed
     kClose = 7,      // device
     kClosed = 8,
+    kQueryMedia = 9,  // device
+    kMedia = 10,      // value: the media connect status (capture_contract.h) or kMediaUnknown
 };
+
+// The answer kMedia when the starter cannot tell the link's state.
+inline constexpr uint32_t kMediaUnknown = 0xFFFFFFFF;
 
 struct MessageHeader {
     uint32_t type;

@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -670,6 +672,13 @@ void WriteFileOrIgnore(const char* path, const std::string& text) {
     char byte;
     uint32_t sequence = 0;
     while (read(pipeFd, &byte, 1) == 1) {
+        // The receiver's link: down, up, removed.
+        if (byte == 'd' || byte == 'u' || byte == 'r') {
+            [[maybe_unused]] bool done = byte == 'd'   ? SetInterfaceDown("vxrecv")
+                                         : byte == 'u' ? SetInterfaceUp("vxrecv")
+                                                       : DeleteInterface("vxrecv");
+            continue;
+        }
         std::memcpy(&frame[14], &sequence, sizeof sequence);
         ++sequence;
         [[maybe_unused]] ssize_t n =
@@ -721,21 +730,107 @@ struct NamespaceLauncher {
     }
 };
 
-TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
+// Counts what a packet source posts to its view about its condition.
+class ConditionRecordingView : public IF_PacketSourceView {
+  public:
+    void PostSourceMessage(uint32_t message, uint32_t) override {
+        if (message == kMsgSourceConditionChanged) ++posts;
+    }
+    void MarkSourcesChanged(uint32_t) override {}
+    std::atomic<int> posts{0};
+};
+
+// Takes the receiver's link down ('d'), up ('u') and away ('r') through `act`,
+// and checks that its packet source reports each within two seconds: down
+// and back while it stays open, removed as the end of its capture.
+void ExpectDownUpAndRemovalReported(CPacketSource& receiver, const std::function<void(char)>& act) {
+    ConditionRecordingView view;
+    receiver.SetView(&view);
+    struct Step {
+        char action;
+        SourceCondition reported;
+    };
+    for (const Step& step : {Step{'d', SourceCondition::kDown}, Step{'u', SourceCondition::kCapturing},
+                             Step{'r', SourceCondition::kRemoved}}) {
+        SCOPED_TRACE(step.action);
+        const int posted = view.posts;
+        const auto start = std::chrono::steady_clock::now();
+        act(step.action);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return receiver.Condition() == step.reported && view.posts > posted; }));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_LT(took, 2500ms);
+        ::testing::Test::RecordProperty(std::string("reported_after_ms_") + step.action,
+                                        static_cast<int>(took.count()));
+        if (step.reported != SourceCondition::kRemoved) {
+            EXPECT_TRUE(receiver.IsOpen());
+        }
+    }
+    EXPECT_TRUE(receiver.HasEnded());
+    EXPECT_TRUE(receiver.WaitForCaptureEnd(5s));
+    EXPECT_FALSE(receiver.IsOpen());
+    std::lock_guard guard(CNotificationHub::Lock());
+    receiver.SetView(nullptr);
+}
+
+CPacketSource* SourceOfAdapter(const CCaptureManager& manager, const std::string& name) {
+    for (const auto& source : manager.Sources()) {
+        if (source->GetDeviceInfo()->adapterName == name) return source.get();
+    }
+    return nullptr;
+}
+
+TEST(CaptureManagerTest, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
+    std::string skip = "no network namespace can be made here";
+    RunInOwnNetworkNamespace([&] {
+        skip.clear();
+        ASSERT_TRUE(CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
+                    SetInterfaceUp("vxrecv"));
+        Engines engines;
+        CaptureManagerOptions options;
+        options.path = CapturePath::kDirect;
+        CCaptureManager manager;
+        if (!platform::ProcessMayCapture()) {
+            skip = "this process may not capture";
+            return;
+        }
+        ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
+        CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
+        ASSERT_NE(receiver, nullptr);
+        ExpectDownUpAndRemovalReported(*receiver, [](char action) {
+            ASSERT_TRUE(action == 'd'   ? SetInterfaceDown("vxrecv")
+                        : action == 'u' ? SetInterfaceUp("vxrecv")
+                                        : DeleteInterface("vxrecv"));
+        });
+        manager.Shutdown();
+    });
+    if (!skip.empty()) GTEST_SKIP() << skip;
+}
+
+// The manager captures through the starter in its namespace.
+class StarterNamespace : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CaptureManagerOptions options;
+        options.path = CapturePath::kStarter;
+        options.starter.starterPath = WIREKEEP_PATH;
+        options.starter.launch = launcher.Launcher();
+        const bool capturing = manager.Init(engines.Context(), options);
+        if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
+            if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
+            GTEST_SKIP() << "no user and network namespace can be made here";
+        }
+        ASSERT_TRUE(capturing) << manager.StatusText() << " (exit "
+                               << manager.StarterExitCode() << ")";
+    }
+
     Engines engines;
     NamespaceLauncher launcher;
-    CaptureManagerOptions options;
-    options.path = CapturePath::kStarter;
-    options.starter.starterPath = WIREKEEP_PATH;
-    options.starter.launch = launcher.Launcher();
     CCaptureManager manager;
-    const bool capturing = manager.Init(engines.Context(), options);
-    if (!capturing && (manager.StarterExitCode() == 99 || manager.StarterExitCode() == 98)) {
-        if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
-        GTEST_SKIP() << "no user and network namespace can be made here";
-    }
-    ASSERT_TRUE(capturing) << manager.StatusText() << " (exit " << manager.StarterExitCode()
-                           << ")";
+};
+
+TEST_F(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
     CPacketSource* receiver = nullptr;
     for (const auto& source : manager.Sources()) {
         if (static_cast<const CLanDeviceInfo*>(source->GetDeviceInfo())->adapterName == "vxrecv") {
@@ -779,6 +874,19 @@ TEST(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
     EXPECT_EQ(testFrames(), expected);
     EXPECT_TRUE(receiver->Unsubscribe(&sink));
 
+    close(launcher.pipeWrite);
+    manager.Shutdown();
+    EXPECT_EQ(manager.StarterExitCode(), 0);
+}
+
+// The starter tells the program of a link that goes down and comes back, and
+// of an adapter that was removed, as the program's own capture does.
+TEST_F(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
+    CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
+    ASSERT_NE(receiver, nullptr);
+    ExpectDownUpAndRemovalReported(*receiver, [&](char action) {
+        ASSERT_EQ(write(launcher.pipeWrite, &action, 1), 1);
+    });
     close(launcher.pipeWrite);
     manager.Shutdown();
     EXPECT_EQ(manager.StarterExitCode(), 0);

@@ -240,6 +240,42 @@ TEST_F(PacketSinkTest, EndedSourcesNoteNamesTheChosenSourcesThatEnded) {
     EXPECT_EQ(sink.EndedSourcesNote(sources), "") << "not chosen";
 }
 
+// A device whose read says the adapter was removed ends its source as a
+// replay's end does, the view hears of it at once, and the note gives the reason.
+TEST_F(PacketSinkTest, ARemovedAdapterEndsItsSourceAndTheNoteSaysSo) {
+    class PostRecorder : public IF_PacketSourceView {
+      public:
+        void PostSourceMessage(uint32_t message, uint32_t mask) override {
+            if (message == kMsgSourceConditionChanged) masks.push_back(mask);
+        }
+        void MarkSourcesChanged(uint32_t) override {}
+        std::vector<uint32_t> masks;  // under the hub lock
+    } view;
+    device.Info().adapterName = "eth1";
+    source.SetView(&view);
+    omDir settings = omDir::NewMap(7);
+    settings.GetOrCreateSubDir("psources").GetOrCreateSubDir("03: 00A0C9123456").SetInt("active", 1);
+    CRingBufferedSink sink;
+    sink.SetSettings(settings);
+    EXPECT_TRUE(sink.ChoosesSource(source));
+    {
+        std::lock_guard guard(shared.mutex);
+        shared.statuses.push_back(platform::CaptureStatus::kRemoved);
+    }
+    TestFinder finder;
+    ASSERT_TRUE(source.StartCaptureThread(finder));
+    ASSERT_TRUE(source.WaitForCaptureEnd(20s));
+    EXPECT_EQ(source.Condition(), SourceCondition::kRemoved);
+    EXPECT_TRUE(source.HasEnded());
+    EXPECT_FALSE(source.IsOpen());
+    CPacketSourceBase* sources[] = {&source};
+    EXPECT_EQ(sink.EndedSourcesNote(sources),
+              "Packet source 1 (eth1) was removed: it delivers no more packets.");
+    std::lock_guard guard(CNotificationHub::Lock());
+    EXPECT_EQ(view.masks, std::vector<uint32_t>{1u});
+    source.SetView(nullptr);
+}
+
 // Attach posts the subscription; a detach before the hub thread makes it must
 // keep the sink out, since its owner deletes it at once and packets go on.
 TEST_F(PacketSinkTest, DetachRightAfterAttachKeepsADeletedSinkOutOfTheDispatch) {

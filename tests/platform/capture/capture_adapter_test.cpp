@@ -38,6 +38,7 @@ class FilterProbe : public CaptureAdapter {
     std::optional<MacAddress> CurrentMac() const override { return std::nullopt; }
     std::optional<MacAddress> PermanentMac() const override { return std::nullopt; }
     std::optional<uint32_t> LinkSpeed() const override { return std::nullopt; }
+    std::optional<bool> MediaConnected() const override { return true; }
 };
 
 // A device that delivers as soon as it hears of the filter (the capture

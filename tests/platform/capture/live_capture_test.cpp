@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "capture_test_util.h"
@@ -239,6 +240,81 @@ TEST(LiveCaptureTest, CancelWakesABlockedLiveReader) {
         ASSERT_TRUE(device->Control(kIoctlCancelReads, {}).Ok());
         reader.join();
         EXPECT_EQ(status, static_cast<int>(CaptureStatus::kCancelled));
+    });
+    if (!skip.empty()) GTEST_SKIP() << skip;
+}
+
+// The media connect status the adapter answers: connected, disconnected, or
+// nullopt when the request fails.
+std::optional<uint32_t> MediaState(CaptureDeviceHandle& device) {
+    std::vector<uint8_t> request(kOidRequestHeaderBytes + 4 + kOidRequestSlack);
+    StoreU32At(request, 4, kOidGenMediaConnectStatus);
+    StoreU32At(request, 8, 4);
+    if (!device.Control(kIoctlQueryOid, request).Ok()) return std::nullopt;
+    return LoadU32At(request, kOidRequestHeaderBytes);
+}
+
+// The kernel raises the carrier of an interface put up a moment later:
+// the state is asked for up to two seconds.
+bool MediaBecomes(CaptureDeviceHandle& device, uint32_t state) {
+    for (int i = 0; i < 200; ++i) {
+        if (MediaState(device) == state) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// An interface taken down says so and delivers nothing, then captures again
+// once it is up; removed, it ends the reads with its reason, whether it was
+// up (the capture socket hears of it) or down (it does not).
+TEST(LiveCaptureTest, AnInterfaceThatGoesDownSaysSoAndOneRemovedEndsTheReads) {
+    struct Case {
+        const char* name;
+        bool downWhenRemoved;
+    };
+    const Case cases[] = {{"removed while up", false}, {"removed while down", true}};
+    std::string skip = kNoNamespace;
+    RunInOwnNetworkNamespace([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(MakeTestLink());
+            auto backend = CaptureBackend::Create({});
+            if (!MayCapture(*backend, &skip)) return;
+            auto device = OpenByName(*backend, kReceiver);
+            ASSERT_TRUE(device);
+            ASSERT_TRUE(SetPacketFilter(*device, kPacketFilterPromiscuous).Ok());
+            EXPECT_TRUE(MediaBecomes(*device, kMediaStateConnected));
+
+            ASSERT_TRUE(SetInterfaceDown(kReceiver));
+            EXPECT_EQ(MediaState(*device), kMediaStateDisconnected);
+            std::vector<uint8_t> buffer(1530);
+            EXPECT_EQ(device->Read(buffer, 100).status, CaptureStatus::kTimedOut);
+
+            ASSERT_TRUE(SetInterfaceUp(kReceiver));
+            EXPECT_TRUE(MediaBecomes(*device, kMediaStateConnected));
+            // The link may take a moment to carry frames again: a few tries.
+            FrameSender sender(kSender);
+            bool arrived = false;
+            for (uint32_t i = 0; i < 20 && !arrived; ++i) {
+                ASSERT_TRUE(sender.Send(i));
+                for (const ReadRecord& r : Drain(*device)) arrived |= IsTestFrame(r);
+            }
+            EXPECT_TRUE(arrived) << "the same capture goes on once the interface is up";
+
+            if (c.downWhenRemoved) {
+                ASSERT_TRUE(SetInterfaceDown(kReceiver));
+            }
+            ASSERT_TRUE(DeleteInterface(kReceiver));
+            const int64_t removed = CounterNow();
+            CaptureResult read;
+            do {
+                read = device->Read(buffer, 500);
+            } while (read.Ok());
+            EXPECT_EQ(read.status, CaptureStatus::kRemoved) << CaptureStatusText(read.status);
+            EXPECT_LT(CounterNow() - removed, 2 * kCounterFrequency);
+            EXPECT_EQ(device->ErrorText(), "The network interface vxrecv was removed.");
+            EXPECT_EQ(MediaState(*device), std::nullopt);
+        }
     });
     if (!skip.empty()) GTEST_SKIP() << skip;
 }

@@ -146,6 +146,24 @@ inline bool SetInterfaceUp(const char* name) {
     return ok;
 }
 
+inline bool SetInterfaceDown(const char* name) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags &= ~IFF_UP;
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    close(fd);
+    return ok;
+}
+
+// Removes an interface (a veth end takes its peer with it).
+inline bool DeleteInterface(const char* name) {
+    NetlinkRequest request(RTM_DELLINK, 0);
+    request.AddText(IFLA_IFNAME, name);
+    return request.Send();
+}
+
 // Keeps the kernel's own IPv6 chatter off an interface (call it while the
 // interface is still down).
 inline void QuietIpv6(const std::string& name) {
