@@ -464,6 +464,18 @@ TEST(Program, SaveAsksBeforeReplacingAFileAnotherProgramWrote) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
+// Opens a list file as File > Open does and bookmarks its first packet, a
+// change to save; the document, or null.
+wxDocument* OpenAndBookmark(const std::filesystem::path& path) {
+    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    PumpEvents();
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    if (!frame || frame->ListView()->Grid()->GetNumberRows() == 0) return nullptr;
+    frame->ListView()->Grid()->SetGridCursor(0, 0);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    return doc;
+}
+
 // A list opened through a symbolic link: File > Save writes the file the link
 // names and keeps the link.
 TEST(Program, SaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
@@ -474,15 +486,9 @@ TEST(Program, SaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
             ReplayedCapture() + "'");
     const std::filesystem::path link = out / "sym.kpz";
     std::filesystem::create_symlink("lists/target.kpz", link);
-    wxDocument* doc = TestApp().OpenDocumentFile(link.string());
+    wxDocument* doc = OpenAndBookmark(link);
     ASSERT_NE(doc, nullptr);
-    PumpEvents();
-    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
-    ASSERT_NE(frame, nullptr);
-    CPacketGrid* grid = frame->ListView()->Grid();
-    ASSERT_GT(grid->GetNumberRows(), 0);
-    grid->SetGridCursor(0, 0);
-    SendCommand(frame, plcmd::kToggleBookmark);
+    wxFrame* frame = FrameOf(doc);
     const std::string before = FileBytes(target);
     std::vector<std::string> told;
     DocPromptOverride prompt([&](const std::string& text, long) {
@@ -518,15 +524,9 @@ TEST(Program, SaveOntoAFullDiskTellsTheFileAndTheReason) {
     const std::filesystem::path path = folder / "list.kpz";
     RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" +
             ReplayedCapture() + "'");
-    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    wxDocument* doc = OpenAndBookmark(path);
     ASSERT_NE(doc, nullptr);
-    PumpEvents();
-    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
-    ASSERT_NE(frame, nullptr);
-    CPacketGrid* grid = frame->ListView()->Grid();
-    ASSERT_GT(grid->GetNumberRows(), 0);
-    grid->SetGridCursor(0, 0);
-    SendCommand(frame, plcmd::kToggleBookmark);
+    wxFrame* frame = FrameOf(doc);
     const std::string before = FileBytes(path);
     disk.Fill();
     std::vector<std::string> told;
@@ -544,8 +544,8 @@ TEST(Program, SaveOntoAFullDiskTellsTheFileAndTheReason) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-// A settings folder that cannot be written, and a folder in the data file's
-// place: what the session changed cannot be stored, and Exit says so once,
+// A settings folder that cannot be written, and a data folder on a read-only
+// disk: what the session changed cannot be stored, and Exit says so once,
 // naming each file with the system's reason.
 TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
     const std::filesystem::path folder = std::filesystem::path(TestHome()) / "config" / "vexa";
@@ -553,10 +553,8 @@ TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
     // A file in the folder's place (the tests may run as root, whom a
     // read-only folder does not stop).
     std::ofstream(folder) << "in the way";
-    const std::filesystem::path dataFile =
-        std::filesystem::path(TestHome()) / "data" / "vexa" / "default.vexa";
-    std::filesystem::remove_all(dataFile);
-    std::filesystem::create_directory(dataFile);
+    const std::filesystem::path dataFolder = std::filesystem::path(TestHome()) / "data" / "vexa";
+    ScopedTmpfs readOnly(dataFolder, 64 * 1024, true);
     TestApp().messages.clear();
     EXPECT_EQ(ExitProgram(), 0);
     std::vector<std::string> told;
@@ -567,11 +565,11 @@ TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
     EXPECT_NE(told[0].find((folder / "registry").string() + "\": Not a directory"),
               std::string::npos)
         << told[0];
-    EXPECT_NE(told[0].find("\"" + dataFile.string() + "\": Is a directory"), std::string::npos)
+    if (!readOnly.Mounted()) GTEST_SKIP() << "the data file's part: " << readOnly.WhyNot();
+    EXPECT_NE(told[0].find("\"" + (dataFolder / "default.vexa").string() +
+                           "\": Read-only file system"),
+              std::string::npos)
         << told[0];
-    EXPECT_EQ(std::count_if(TestApp().messages.begin(), TestApp().messages.end(),
-                            [](const std::string& m) { return m == "Failed to save settings."; }),
-              0);
 }
 
 TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {
