@@ -569,7 +569,8 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     // What a save cut short by a crash left beside the target (the file a
     // link names) goes first.
     std::filesystem::path target = path;
-    if (!platform::ResolveReplacedFile(path, target)) target = path;
+    // A loop of links leaves the name as it is; the save tells of it.
+    platform::ResolveReplacedFile(path, target);
     platform::RemoveStaleTemporaryFiles(target.has_parent_path() ? target.parent_path()
                                                                  : std::filesystem::path("."));
     CPacketListFileWriter writer;
