@@ -1,6 +1,12 @@
 #include "addressdb/addr_database_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "addressdb/addr_database.h"
@@ -11,6 +17,7 @@
 #include "addressdb/address_keys.h"
 #include "foundation/values/data_connection_files.h"
 #include "foundation/values/dir_iterators.h"
+#include "platform/file_error_text.h"
 
 namespace {
 
@@ -85,6 +92,19 @@ void CleanImportedNames(const omDir& tree) {
     }
 }
 
+// The BER tag of an object identifier.
+constexpr uint8_t kIdentifierTag = 0x06;
+
+// Why a file could not be opened for reading: the system's reason.
+int ReadOpenErrno(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return EISDIR;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 }  // namespace
 
 uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
@@ -98,6 +118,34 @@ uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
         case AddrDbFileResult::kReadFailed: return 176;
     }
     return 0;
+}
+
+std::string AddrDbFileFailureDetail(AddrDbFileResult result, const std::filesystem::path& path,
+                                    int writeError) {
+    switch (result) {
+        case AddrDbFileResult::kOk:
+        case AddrDbFileResult::kNothingPersistent:
+            return {};
+        case AddrDbFileResult::kOpenForWriteFailed:
+        case AddrDbFileResult::kWriteFailed:
+            return platform::FileErrorText(path, writeError);
+        case AddrDbFileResult::kOpenForReadFailed:
+            return platform::FileErrorText(path, ReadOpenErrno(path));
+        case AddrDbFileResult::kWrongType:
+            return platform::FileErrorText(path, 0) +
+                   " holds stored data of another kind, not an address database.";
+        case AddrDbFileResult::kReadFailed:
+            break;
+    }
+    const std::string file = platform::FileErrorText(path, 0);
+    std::ifstream in(path, std::ios::binary);
+    char first = 0;
+    if (!in.get(first)) return file + " is empty.";
+    // Every stored tree begins with its format identifier.
+    if (static_cast<uint8_t>(first) != kIdentifierTag) {
+        return file + " is not an address database file.";
+    }
+    return file + " is damaged: it breaks before its end, and nothing was imported.";
 }
 
 uint32_t AddrDbImportFlags(bool overwriteExisting, bool importPersistent) {
@@ -115,8 +163,9 @@ uint32_t CollectAddrDbExport(const CAddrDatabase& db, omDir& tree) {
     return db.CollectPersistent(tree);
 }
 
-AddrDbFileResult WriteAddrDbFile(const omDir& tree, const std::filesystem::path& path) {
-    switch (omWriteDirToPath(tree, path, &CAddrDatabase::FileFormatId())) {
+AddrDbFileResult WriteAddrDbFile(const omDir& tree, const std::filesystem::path& path,
+                                 int* systemError) {
+    switch (omWriteDirToPath(tree, path, &CAddrDatabase::FileFormatId(), systemError)) {
         case kDataOk: return AddrDbFileResult::kOk;
         case kDataNoFile: return AddrDbFileResult::kOpenForWriteFailed;
         default: return AddrDbFileResult::kWriteFailed;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "foundation/values/dir_handle.h"
 
@@ -25,6 +26,11 @@ enum class AddrDbFileResult {
 
 // The string id of the message for a result (0 for kOk).
 uint32_t AddrDbFileMessageId(AddrDbFileResult result);
+// The line told under that message: the file and why it failed (the
+// system's reason, `writeError` for a write; what the file is not, or that it
+// breaks before its end). Empty for kOk and kNothingPersistent.
+std::string AddrDbFileFailureDetail(AddrDbFileResult result, const std::filesystem::path& path,
+                                    int writeError);
 
 // The merge flags of an import: add the missing entries, plus update the
 // existing ones ("Overwrite existing data"), plus flag every merged entry
@@ -37,7 +43,9 @@ uint32_t CollectAddrDbExport(const CAddrDatabase& db, omDir& tree);
 
 // Writes a collected tree to the path: into a new file beside it that is
 // renamed into place once complete, so a failed write leaves the old file.
-AddrDbFileResult WriteAddrDbFile(const omDir& tree, const std::filesystem::path& path);
+// `systemError` (when given) receives the system's reason of a failure.
+AddrDbFileResult WriteAddrDbFile(const omDir& tree, const std::filesystem::path& path,
+                                 int* systemError = nullptr);
 
 // Collects and writes in one go; kNothingPersistent without touching the path.
 AddrDbFileResult ExportAddrDbFile(const CAddrDatabase& db, const std::filesystem::path& path);

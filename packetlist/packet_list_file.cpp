@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/values/windows1252.h"
+#include "platform/file_error_text.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -101,6 +102,15 @@ std::string PacketListErrorText(PacketListError error) {
         default:
             return kReadFailedText + std::string(ReadErrorDetail(error));
     }
+}
+
+std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,
+                                    int systemError) {
+    if (systemError == 0 ||
+        (error != PacketListError::CannotCreate && error != PacketListError::WriteFailed)) {
+        return PacketListErrorText(error);
+    }
+    return kPacketListSaveFailedText + platform::FileErrorText(path, systemError);
 }
 
 bool IsPacketListDamage(PacketListError error) {

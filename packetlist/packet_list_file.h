@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,11 @@ inline constexpr char kPacketListSaveFailedText[] = "Failed to save the file.\n"
 // A message for the user: the string table's texts for the two cases it has,
 // texts of the same form for the others.
 std::string PacketListErrorText(PacketListError error);
+
+// The message of a failed save of `path`: for a file that could not be made
+// or written, the file and the system's reason `systemError` (when known).
+std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,
+                                    int systemError);
 
 // The damage of the file's bytes themselves (cut short, or a part that cannot
 // be what it claims): the records read before it are whole and usable.

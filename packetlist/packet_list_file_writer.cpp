@@ -43,15 +43,13 @@ bool CPacketListFileWriter::Create(const std::filesystem::path& path,
                                    const PacketListHeader& header) {
     Abandon();
     file_ = std::make_unique<ReplacingFile>();
-    if (!file_->Open(path)) {
-        file_.reset();
-        return Fail(PacketListError::CannotCreate);
-    }
+    if (!file_->Open(path)) return Fail(PacketListError::CannotCreate);
     return Start(file_->Stream(), header);
 }
 
 bool CPacketListFileWriter::Start(ByteStream& stream, const PacketListHeader& header) {
     error_ = PacketListError::None;
+    systemError_ = 0;
     records_ = 0;
     objects_ = DeviceInfoObjectWriter();
     buffer_.Clear();
@@ -124,12 +122,8 @@ bool CPacketListFileWriter::Finish() {
     writing_ = false;
     stream_ = nullptr;
     if (file_) {
-        const bool committed = file_->Commit();
+        if (!file_->Commit()) return Fail(PacketListError::WriteFailed);
         file_.reset();
-        if (!committed) {
-            error_ = PacketListError::WriteFailed;
-            return false;
-        }
     }
     return true;
 }
@@ -149,6 +143,7 @@ void CPacketListFileWriter::Abandon() {
 }
 
 bool CPacketListFileWriter::Fail(PacketListError error) {
+    systemError_ = file_ ? file_->LastErrno() : 0;
     Abandon();
     error_ = error;
     return false;

@@ -52,6 +52,9 @@ class CPacketListFileWriter {
     void Abandon();
 
     PacketListError LastError() const { return error_; }
+    // The system's reason for CannotCreate or WriteFailed of a file made with
+    // Create (0 when there is none, as for a stream given to Begin).
+    int SystemError() const { return systemError_; }
     uint64_t RecordCount() const { return records_; }
 
   private:
@@ -70,5 +73,6 @@ class CPacketListFileWriter {
     uint16_t version_ = kPacketListFormatVersion;
     bool writing_ = false;
     PacketListError error_ = PacketListError::None;
+    int systemError_ = 0;
     uint64_t records_ = 0;
 };

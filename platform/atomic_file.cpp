@@ -24,8 +24,8 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
-// Makes the folder and a temporary file beside `path` that holds `content`
-// on disk with the permissions `path` is to have.
+// Makes the folder and a temporary file to replace `path` that holds
+// `content` on disk with the permissions the replaced file is to have.
 bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
                     std::string_view content, bool privateFile) {
     const std::filesystem::path folder =
@@ -38,7 +38,7 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
     }
     if (!temp.Create(path)) return false;
     // The temporary file is 0600.
-    const mode_t mode = ReplacementMode(path, privateFile);
+    const mode_t mode = ReplacementMode(temp.Target(), privateFile);
     const int fd = temp.Fd();
     return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
 }
@@ -49,7 +49,7 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile) {
     TemporaryFile temp;
-    return WriteTemporary(temp, path, content, privateFile) && temp.RenameOver(path);
+    return WriteTemporary(temp, path, content, privateFile) && temp.RenameOver();
 }
 
 bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,

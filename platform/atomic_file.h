@@ -8,6 +8,7 @@ namespace platform {
 // Replaces `path` with `content` as a whole: the bytes go to a temporary file in
 // the same folder (created when missing), are flushed to disk and renamed over
 // the old file, so a reader sees either the old or the new file, never a mix.
+// Through a symbolic link the file it names is replaced and the link stays.
 // A replaced file keeps its permissions; a new one is owner-only (0600) when
 // `privateFile` is set, else 0666, each less what the umask takes away. False
 // when any step fails, with errno set; the old file is then left as it was.
@@ -15,8 +16,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
                          bool privateFile = false);
 
 // As WriteFileAtomically, for a file that must not exist yet: the whole
-// content takes the name only while no file has it, so an existing file is
-// never replaced. False with errno set (EEXIST: the name is taken).
+// content takes the name only while no file has it, so an existing file (or
+// link) is never replaced. False with errno set (EEXIST: the name is taken).
 bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,
                             bool privateFile = false);
 

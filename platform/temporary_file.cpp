@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/replaced_file.h"
+
 namespace platform {
 
 namespace {
@@ -63,8 +65,10 @@ unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) 
 
 bool TemporaryFile::Create(const std::filesystem::path& target) {
     Remove();
+    std::filesystem::path file;
+    if (!ResolveReplacedFile(target, file)) return false;
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-        std::string name = target.string();
+        std::string name = file.string();
         name += kMarker;
         name.append(kRandomChars, 'X');
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -74,6 +78,7 @@ bool TemporaryFile::Create(const std::filesystem::path& target) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(name, fd)) {
             fd_ = fd;
             path_ = name;
+            target_ = file;
             return true;
         }
         ::close(fd);
@@ -81,11 +86,15 @@ bool TemporaryFile::Create(const std::filesystem::path& target) {
     return false;
 }
 
-bool TemporaryFile::RenameOver(const std::filesystem::path& target) {
-    if (fd_ < 0 || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+bool TemporaryFile::RenameOver() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
     path_.clear();
     Close();
-    SyncFolderOf(target);
+    SyncFolderOf(target_);
     return true;
 }
 

@@ -7,7 +7,9 @@
 namespace platform {
 
 // A file written in place of another is first written as a temporary file
-// beside it, named "<target>.~vexa" and six random characters. While its
+// beside it, named "<target>.~vexa" and six random characters. Through a
+// symbolic link the target is the file the link names (ResolveReplacedFile):
+// the temporary file goes beside that file and replaces it, the link stays. While its
 // writer lives, the file carries a lock of the writer's; a run that crashed
 // leaves it unlocked, and RemoveStaleTemporaryFiles takes it away.
 class TemporaryFile {
@@ -18,12 +20,13 @@ class TemporaryFile {
     // Removes the file unless it was renamed into place.
     ~TemporaryFile() { Remove(); }
 
-    // Creates a new temporary file beside `target` (mode 0600), open for
-    // reading and writing and locked; false when it cannot be made.
+    // Creates a new temporary file (mode 0600) to replace `target`, open for
+    // reading and writing and locked; false with errno set when it cannot be
+    // made (ELOOP: `target` is a loop of links).
     bool Create(const std::filesystem::path& target);
-    // Renames the file over `target` and puts the rename on disk; the file is
-    // no longer temporary.
-    bool RenameOver(const std::filesystem::path& target);
+    // Renames the file over its target and puts the rename on disk; the file
+    // is no longer temporary.
+    bool RenameOver();
     // Gives the file the name `target` as well, only while no file has that
     // name (never replacing one, in one step), and puts it on disk; the
     // temporary name stays until Remove. False with errno set (EEXIST: the
@@ -34,12 +37,15 @@ class TemporaryFile {
 
     int Fd() const { return fd_; }
     const std::filesystem::path& Path() const { return path_; }
+    // The file it replaces: the target, or the file the target links to.
+    const std::filesystem::path& Target() const { return target_; }
 
   private:
     void Close();
 
     int fd_ = -1;
     std::filesystem::path path_;
+    std::filesystem::path target_;
 };
 
 // The permissions for a file written in place of `target`: those of the file

@@ -6,6 +6,7 @@
 #include "decode/decode_module_manager.h"
 #include "foundation/values/data_connection_files.h"
 #include "platform/damaged_copy.h"
+#include "platform/file_error_text.h"
 #include "platform/temporary_file.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +69,7 @@ CAppDataLoadResult CAppDataFile::ReadFiles(omDir& root, CDecodeModuleManager* ma
     return result;
 }
 
-int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager) {
+int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager, std::string* failure) {
     if (!loaded_) {
         loaded_ = true;
         std::error_code ec;
@@ -79,10 +80,19 @@ int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager) {
             saveRefused_ = !KeepDamagedFile(unused);
         }
     }
-    if (saveRefused_) return 5;
+    if (saveRefused_) {
+        if (failure) {
+            *failure = platform::FileErrorText(FilePath(), 0) +
+                       ": it is damaged and could not be moved aside, so it was kept as it is";
+        }
+        return 5;
+    }
     if (root.IsNull()) root.Reset();
     if (manager) manager->SaveSettings(root);
-    return omWriteDirToPath(root, FilePath(), &AppDataFileIdentifier());
+    int error = 0;
+    const int result = omWriteDirToPath(root, FilePath(), &AppDataFileIdentifier(), &error);
+    if (result != 0 && failure) *failure = platform::FileErrorText(FilePath(), error);
+    return result;
 }
 
 std::string CAppDataFile::DamagedFileMessage(const CAppDataLoadResult& result,

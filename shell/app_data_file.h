@@ -59,8 +59,9 @@ class CAppDataFile {
     // it and writes "default.vexa" atomically: 0 done, otherwise the stored
     // form's failure code. A damaged "default.vexa" is never written over:
     // it is moved aside first, and when that fails the save is refused (5).
-    // An object that did not load the file reads it first to know.
-    int Save(omDir& root, const CDecodeModuleManager* manager);
+    // An object that did not load the file reads it first to know. On
+    // failure `failure` (when given) receives a line naming the file and why.
+    int Save(omDir& root, const CDecodeModuleManager* manager, std::string* failure = nullptr);
 
     // The user is told this after a load that found a damaged file.
     static std::string DamagedFileMessage(const CAppDataLoadResult& result,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/file_error_text.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 
@@ -39,12 +40,15 @@ std::string SetRegistryDamageAside(platform::RegistryStore& store) {
     return text;
 }
 
-std::string RegistryNotStoredMessage(platform::RegistryStore& store) {
+std::string SettingsNotStoredMessage(platform::RegistryStore& store,
+                                     const std::string& dataFileFailure) {
+    std::string files;
     const std::string reason = store.UnsavedReason();
-    if (reason.empty()) return {};
-    return "The settings of this session could not be stored in \"" + store.File().string() +
-           "\": " + reason +
-           ".\nThe window layout, recent files and options changed in this session are lost.";
+    if (!reason.empty()) files += "\n" + platform::FileErrorText(store.File(), 0) + ": " + reason;
+    if (!dataFileFailure.empty()) files += "\n" + dataFileFailure;
+    if (files.empty()) return {};
+    return "The settings of this session could not be stored:" + files +
+           "\nWhat this session changed in them is lost.";
 }
 
 bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath) {

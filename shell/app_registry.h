@@ -57,10 +57,12 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
 // in memory leaves the file as it is. Empty when the file was sound.
 std::string SetRegistryDamageAside(platform::RegistryStore& store);
 
-// When the store's file lacks changes of the session (its folder cannot be
-// written): what the user is told, with the file and the system's reason.
-// Empty when the file holds them all.
-std::string RegistryNotStoredMessage(platform::RegistryStore& store);
+// What the user is told when the settings of the session could not all be
+// stored: one line for the store's file when it lacks changes of the session
+// (with the system's reason), `dataFileFailure` (the line of the data file
+// that could not be written, empty when it was). Empty when both were stored.
+std::string SettingsNotStoredMessage(platform::RegistryStore& store,
+                                     const std::string& dataFileFailure);
 
 // Reads a switch (any non-zero DWORD is on), a number or a text of the
 // settings key; a value that cannot be read gives the fallback.

@@ -3,7 +3,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
-#include <string_view>
+#include <string>
 
 #include "addressdb/addr_database_file.h"
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
@@ -31,24 +31,29 @@ std::optional<IF_AddrDbFileUi::ImportChoice> CAddrDbFileDialogs::ChooseImportFil
     return ImportChoice{fs::path(dialog.GetPath().utf8_string()), dialog.MergeFlags()};
 }
 
-void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId, bool information) {
-    const std::string_view text = LoadResString(messageId);
+void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId,
+                                     const std::string& detail, bool information) {
+    std::string text(LoadResString(messageId));
+    if (!detail.empty()) text += "\n" + detail;
     const wxString title = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("vexa");
-    wxMessageBox(wxString::FromUTF8(text.data(), text.size()), title,
+    wxMessageBox(wxString::FromUTF8(text), title,
                  wxOK | (information ? wxICON_INFORMATION : wxICON_EXCLAMATION), parent);
 }
 
 bool ExportAddressDb(wxWindow* parent, const CAddrDatabase& db, IF_AddrDbFileUi& ui) {
     omDir tree;
     if (CollectAddrDbExport(db, tree) == 0) {
-        ui.ShowMessage(parent, AddrDbFileMessageId(AddrDbFileResult::kNothingPersistent), true);
+        ui.ShowMessage(parent, AddrDbFileMessageId(AddrDbFileResult::kNothingPersistent), {},
+                       true);
         return false;
     }
     const std::optional<fs::path> path = ui.ChooseExportFile(parent);
     if (!path) return false;
-    const AddrDbFileResult result = WriteAddrDbFile(tree, *path);
+    int error = 0;
+    const AddrDbFileResult result = WriteAddrDbFile(tree, *path, &error);
     if (result == AddrDbFileResult::kOk) return true;
-    ui.ShowMessage(parent, AddrDbFileMessageId(result), false);
+    ui.ShowMessage(parent, AddrDbFileMessageId(result),
+                   AddrDbFileFailureDetail(result, *path, error), false);
     return false;
 }
 
@@ -57,7 +62,8 @@ bool ImportAddressDb(wxWindow* parent, CAddrDatabase& db, IF_AddrDbFileUi& ui) {
     if (!choice) return false;
     const AddrDbFileResult result = ImportAddrDbFile(db, choice->path, choice->mergeFlags);
     if (result != AddrDbFileResult::kOk) {
-        ui.ShowMessage(parent, AddrDbFileMessageId(result), false);
+        ui.ShowMessage(parent, AddrDbFileMessageId(result),
+                       AddrDbFileFailureDetail(result, choice->path, 0), false);
         return false;
     }
     if (CAddressAppContext* context = GetAddressAppContext()) {

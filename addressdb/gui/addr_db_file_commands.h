@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class CAddrDatabase;
 class wxWindow;
@@ -21,8 +22,10 @@ class IF_AddrDbFileUi {
     virtual std::optional<std::filesystem::path> ChooseExportFile(wxWindow* parent) = 0;
     // The import dialog with its options; nothing when cancelled.
     virtual std::optional<ImportChoice> ChooseImportFile(wxWindow* parent) = 0;
-    // A message of the string table, with the information or warning icon.
-    virtual void ShowMessage(wxWindow* parent, uint32_t messageId, bool information) = 0;
+    // A message of the string table, with the line `detail` under it (when
+    // not empty) and the information or warning icon.
+    virtual void ShowMessage(wxWindow* parent, uint32_t messageId, const std::string& detail,
+                             bool information) = 0;
 
   protected:
     ~IF_AddrDbFileUi() = default;
@@ -32,7 +35,8 @@ class CAddrDbFileDialogs : public IF_AddrDbFileUi {
   public:
     std::optional<std::filesystem::path> ChooseExportFile(wxWindow* parent) override;
     std::optional<ImportChoice> ChooseImportFile(wxWindow* parent) override;
-    void ShowMessage(wxWindow* parent, uint32_t messageId, bool information) override;
+    void ShowMessage(wxWindow* parent, uint32_t messageId, const std::string& detail,
+                     bool information) override;
 };
 
 // Command 32795: writes the persistent entries of the database to the file

@@ -32,8 +32,8 @@ std::string SettingsFileFilter(std::string_view extraFilter) {
 }
 
 int WriteSettingsFile(const std::filesystem::path& path, const omDir& tree,
-                      const omObjectIdentifier& format) {
-    return omWriteDirToPath(tree, path, &format);
+                      const omObjectIdentifier& format, int* systemError) {
+    return omWriteDirToPath(tree, path, &format, systemError);
 }
 
 int ReadSettingsFile(const std::filesystem::path& path, omDir& tree,

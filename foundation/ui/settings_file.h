@@ -31,9 +31,9 @@ const omObjectIdentifier& SettingsSetIdentifier();
 std::string SettingsFileFilter(std::string_view extraFilter);
 
 // Writes the tree to the path (a new file renamed into place); the results
-// of omWriteDirToPath.
+// of omWriteDirToPath, and its system's reason in `systemError` (when given).
 int WriteSettingsFile(const std::filesystem::path& path, const omDir& tree,
-                      const omObjectIdentifier& format);
+                      const omObjectIdentifier& format, int* systemError = nullptr);
 // Reads the tree of the path; `tree` changes only when the read succeeded.
 // The results of omReadDirFromPath; when the path is no file that can be
 // opened (2), `whyNotOpened` (when given) receives the system's reason.

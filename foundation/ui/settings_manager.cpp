@@ -8,6 +8,7 @@
 #include "foundation/ui/settings_page.h"
 #include "foundation/values/data_connection.h"
 #include "foundation/values/file_byte_stream.h"
+#include "platform/file_error_text.h"
 
 namespace {
 
@@ -289,16 +290,21 @@ void omSettingsManager::Message(uint32_t id, const std::string& reason) {
     if (id && view_) view_->ShowMessageWithReason(id, reason);
 }
 
+bool omSettingsManager::WriteFileTold(const std::filesystem::path& path, const omDir& tree,
+                                      const omObjectIdentifier& format) {
+    int error = 0;
+    const uint32_t message = SettingsWriteMessage(WriteSettingsFile(path, tree, format, &error));
+    Message(message, platform::FileErrorText(path, error));
+    return message == 0;
+}
+
 bool omSettingsManager::ExportPages(int flags) {
     omDir set;
     set.Reset();
     const auto path = ChooseFile(false, {});
     if (!path) return false;
     SavePagesToDir(set, flags);
-    const uint32_t message =
-        SettingsWriteMessage(WriteSettingsFile(*path, set, SettingsSetIdentifier()));
-    Message(message);
-    return message == 0;
+    return WriteFileTold(*path, set, SettingsSetIdentifier());
 }
 
 bool omSettingsManager::ImportPages(int flags) {
@@ -324,10 +330,7 @@ bool omSettingsManager::SaveCurrentPage() {
     if (IsEmptyDir(written)) return false;
     const auto path = ChooseFile(false, {});
     if (!path) return false;
-    const uint32_t message =
-        SettingsWriteMessage(WriteSettingsFile(*path, written, currentPage_->GetIdentifier()));
-    Message(message);
-    return message == 0;
+    return WriteFileTold(*path, written, currentPage_->GetIdentifier());
 }
 
 bool omSettingsManager::LoadCurrentPage() {

@@ -18,6 +18,7 @@ constexpr int32_t SettingsBarPosition(int group, int item) { return group * 6553
 constexpr int SettingsBarGroup(int32_t position) { return position / 65536; }
 constexpr int SettingsBarItem(int32_t position) { return position % 65536; }
 
+class omObjectIdentifier;
 class omSettingsPage;
 class omSettingsManager;
 
@@ -143,6 +144,10 @@ class omSettingsManager {
     std::optional<std::filesystem::path> ChooseFile(bool open, std::string_view extraFilter);
     // A message of the string table (none for 0), with the reason below it.
     void Message(uint32_t id, const std::string& reason = {});
+    // Writes a settings file and tells a failure with the file and the
+    // system's reason; true when it was written.
+    bool WriteFileTold(const std::filesystem::path& path, const omDir& tree,
+                       const omObjectIdentifier& format);
     void AttachPagesToTree();
     // The shown pages in bar order.
     std::vector<omSettingsPage*> ShownPages() const;

@@ -10,15 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file a write replaces: the target of a symbolic link rather than the
-// link itself.
-fs::path ReplacedFile(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved;
-}
-
 // Runs one connection and closes it; a failed close spoils a good run.
 int RunConnection(omDataSourceModule& source, omDataSinkModule& sink) {
     omSimpleDataConnection connection;
@@ -46,12 +37,18 @@ int omWriteDirToFile(const omDir& handle, FileByteStream* file, const omObjectId
     return RunConnection(source, sink);
 }
 
-int omWriteDirToPath(const omDir& handle, const fs::path& path, const omObjectIdentifier* format) {
+int omWriteDirToPath(const omDir& handle, const fs::path& path, const omObjectIdentifier* format,
+                     int* systemError) {
     ReplacingFile replacement;
-    if (!replacement.Open(ReplacedFile(path))) return kDataNoFile;
-    const int result = omWriteDirToFile(handle, &replacement.Stream(), format, 0);
-    if (result != kDataOk) return result;
-    return replacement.Commit() ? kDataOk : kDataBadData;
+    int result = kDataOk;
+    if (!replacement.Open(path)) {
+        result = kDataNoFile;
+    } else {
+        result = omWriteDirToFile(handle, &replacement.Stream(), format, 0);
+        if (result == kDataOk && !replacement.Commit()) result = kDataBadData;
+    }
+    if (systemError) *systemError = result == kDataOk ? 0 : replacement.LastErrno();
+    return result;
 }
 
 int omReadDirFromPath(const fs::path& path, omDir& handle, const omObjectIdentifier* format) {

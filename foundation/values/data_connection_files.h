@@ -21,12 +21,15 @@ int omReadDirFromFile(FileByteStream* file, omDir& handle, const omObjectIdentif
 int omWriteDirToFile(const omDir& handle, FileByteStream* file, const omObjectIdentifier* format,
                      int flags);
 
-// Writes the tree into a new file beside the path and renames it into place
-// once it is complete and on disk, so the previous file stays whole whatever
-// fails. 2 when no file can be made in the folder; otherwise the results of
-// omWriteDirToFile, and 5 when the file could not be put in place.
+// Writes the tree into a new file beside the path (beside the file it links
+// to, for a symbolic link) and renames it into place once it is complete and
+// on disk, so the previous file stays whole whatever fails. 2 when no file
+// can be made in the folder; otherwise the results of omWriteDirToFile, and
+// 5 when the file could not be put in place. `systemError` (when given)
+// receives the system's reason of a failure (0 when it has none: a tree
+// that failed to encode).
 int omWriteDirToPath(const omDir& handle, const std::filesystem::path& path,
-                     const omObjectIdentifier* format);
+                     const omObjectIdentifier* format, int* systemError = nullptr);
 
 // 2 when the path is not a file that can be opened; otherwise the results of
 // omReadDirFromFile.

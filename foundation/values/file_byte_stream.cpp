@@ -17,6 +17,7 @@ bool FileByteStream::Open(const std::filesystem::path& path, Mode mode) {
                                                 : "r+b";
     file_ = std::fopen(path.c_str(), how);
     lastOp_ = LastOp::None;
+    lastErrno_ = 0;
     return file_ ? true : Fail();
 }
 

@@ -6,11 +6,12 @@
 
 bool ReplacingFile::Open(const std::filesystem::path& target) {
     Abandon();
+    lastErrno_ = 0;
     if (!temp_.Create(target)) {
         lastErrno_ = errno;
         return false;
     }
-    target_ = target;
+    target_ = temp_.Target();
     if (!stream_.Open(temp_.Path(), FileByteStream::Mode::Update)) {
         lastErrno_ = stream_.LastErrno();
         Abandon();
@@ -41,7 +42,7 @@ bool ReplacingFile::Seal() {
 
 bool ReplacingFile::Commit() {
     bool ok = Seal();
-    if (ok && !temp_.RenameOver(target_)) {
+    if (ok && !temp_.RenameOver()) {
         lastErrno_ = errno;
         ok = false;
     }

@@ -11,7 +11,8 @@
 // whenever a step fails, the old file stays as it was; an abandoned temporary
 // file is removed (one left by a crash is found by
 // platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
-// a new one gets 0666 less what the umask takes away.
+// a new one gets 0666 less what the umask takes away. Through a symbolic link
+// the file the link names is replaced and the link stays.
 class ReplacingFile {
   public:
     ReplacingFile() = default;
@@ -36,8 +37,10 @@ class ReplacingFile {
     void Abandon();
 
     const std::filesystem::path& TemporaryPath() const { return temp_.Path(); }
+    // The file replaced: the target opened, or the file it links to.
     const std::filesystem::path& Target() const { return target_; }
-    int LastErrno() const { return lastErrno_; }
+    // Why the last step failed: a step of its own, else the stream's write.
+    int LastErrno() const { return lastErrno_ != 0 ? lastErrno_ : stream_.LastErrno(); }
 
   private:
     // Puts the bytes on disk, closes the stream and gives the file the

@@ -35,6 +35,7 @@
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -565,9 +566,13 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.dateNote = date;
     header.commentNote = comment;
     header.timeReference = time_;
-    // What a save cut short by a crash left beside the target goes first.
-    platform::RemoveStaleTemporaryFiles(path.has_parent_path() ? path.parent_path()
-                                                               : std::filesystem::path("."));
+    // What a save cut short by a crash left beside the target (the file a
+    // link names) goes first.
+    std::filesystem::path target = path;
+    // A loop of links leaves the name as it is; the save tells of it.
+    platform::ResolveReplacedFile(path, target);
+    platform::RemoveStaleTemporaryFiles(target.has_parent_path() ? target.parent_path()
+                                                                 : std::filesystem::path("."));
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
@@ -602,9 +607,10 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
         writer.Abandon();
         const PacketListError error = writer.LastError();
         DocMessageBox(bytesLost ? kPacketListSaveFailedText + RecordBytesLostText()
-                                : PacketListErrorText(error == PacketListError::None
-                                                          ? PacketListError::ReadFailed
-                                                          : error),
+                                : PacketListSaveErrorText(error == PacketListError::None
+                                                              ? PacketListError::ReadFailed
+                                                              : error,
+                                                          path, writer.SystemError()),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }

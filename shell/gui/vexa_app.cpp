@@ -418,12 +418,12 @@ void CVexaApp::OnMainFrameClosing() {
     if (!mainFrame_ || userDataFolder_.empty() || commandLine_.automatic) return;
     mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
                           AppRegistryBasePath());
-    ShowMessage(RegistryNotStoredMessage(platform::RegistryStore::CurrentUser()), true);
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     // The old file stays as it was when the new one cannot be written.
-    if (file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr) != 0) {
-        ShowMessage(std::string(LoadResString(kMsgSettingsSaveFailed)), true);
-    }
+    std::string dataFileFailure;
+    file.Save(settingsTree_, engines_ ? &engines_->Manager() : nullptr, &dataFileFailure);
+    ShowMessage(SettingsNotStoredMessage(platform::RegistryStore::CurrentUser(), dataFileFailure),
+                true);
 }
 
 void CVexaApp::CreateTemplates() {

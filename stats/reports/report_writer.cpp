@@ -411,8 +411,8 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
     // only a temporary file.
     platform::TemporaryFile temp;
     if (!temp.Create(target) || !chart_->SavePng(temp.Path().string()) ||
-        ::chmod(temp.Path().c_str(), platform::ReplacementMode(target)) != 0 ||
-        !temp.RenameOver(target)) {
+        ::chmod(temp.Path().c_str(), platform::ReplacementMode(temp.Target())) != 0 ||
+        !temp.RenameOver()) {
         return;
     }
     WriteHtmlChart(out, xhtml, *chart_, UrlEscape(std::string(kChartFolder) + "/" + name));

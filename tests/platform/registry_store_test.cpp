@@ -241,6 +241,29 @@ TEST_F(RegistryStoreTest, ChangesKeptInMemoryLeaveTheFileAsItIs) {
               1);
 }
 
+// A registry file that is a symbolic link (the user keeps it elsewhere): the
+// changes reach the file it names, and the link stays.
+TEST_F(RegistryStoreTest, AFileThatIsALinkIsWrittenThrough) {
+    const fs::path kept = folder_ / "kept" / "registry";
+    {
+        RegistryStore first(kept);
+        ASSERT_EQ(first.SetDword(first.Root(), "Before", 1), RegResult::Ok);
+    }
+    fs::create_directories(file_.parent_path());
+    fs::create_symlink("../kept/registry", file_);
+    {
+        RegistryStore store(file_);
+        RegValue value;
+        ASSERT_EQ(store.QueryValue(store.Root(), "Before", value), RegResult::Ok);
+        ASSERT_EQ(store.SetDword(store.Root(), "After", 2), RegResult::Ok);
+    }
+    EXPECT_TRUE(fs::is_symlink(file_));
+    RegistryStore reread(kept);
+    RegValue value;
+    EXPECT_EQ(reread.QueryValue(reread.Root(), "After", value), RegResult::Ok);
+    EXPECT_EQ(value.dword, 2u);
+}
+
 TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {
     // Writing a key nested many thousand levels deep would overflow the stack,
     // so a file's keys beyond the limit are skipped like other damaged lines.

@@ -52,7 +52,7 @@ TEST_F(TemporaryFileTest, NamesFileBesideItsTargetAndGoesUnlessRenamedIntoPlace)
     ASSERT_TRUE(temp.Create(target));
     ASSERT_EQ(::write(temp.Fd(), "new", 3), 3);
     const fs::path path = temp.Path();
-    ASSERT_TRUE(temp.RenameOver(target));
+    ASSERT_TRUE(temp.RenameOver());
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Read(target), "new");
     EXPECT_TRUE(temp.Path().empty());

@@ -60,6 +60,7 @@
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
 #include "tests/run_tool.h"
+#include "tests/scoped_tmpfs.h"
 
 using namespace appcmd;
 
@@ -463,14 +464,97 @@ TEST(Program, SaveAsksBeforeReplacingAFileAnotherProgramWrote) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-// A settings folder that cannot be written: what the session changed cannot
-// be stored, and Exit says so once, with the file and the system's reason.
+// Opens a list file as File > Open does and bookmarks its first packet, a
+// change to save; the document, or null.
+wxDocument* OpenAndBookmark(const std::filesystem::path& path) {
+    wxDocument* doc = TestApp().OpenDocumentFile(path.string());
+    PumpEvents();
+    auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
+    if (!frame || frame->ListView()->Grid()->GetNumberRows() == 0) return nullptr;
+    frame->ListView()->Grid()->SetGridCursor(0, 0);
+    SendCommand(frame, plcmd::kToggleBookmark);
+    return doc;
+}
+
+// A list opened through a symbolic link: File > Save writes the file the link
+// names and keeps the link.
+TEST(Program, SaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+    const std::filesystem::path out = std::filesystem::path(TestHome()) / "out";
+    const std::filesystem::path target = out / "lists" / "target.kpz";
+    std::filesystem::create_directories(target.parent_path());
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + target.string() + "' '" +
+            ReplayedCapture() + "'");
+    const std::filesystem::path link = out / "sym.kpz";
+    std::filesystem::create_symlink("lists/target.kpz", link);
+    wxDocument* doc = OpenAndBookmark(link);
+    ASSERT_NE(doc, nullptr);
+    wxFrame* frame = FrameOf(doc);
+    const std::string before = FileBytes(target);
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        told.push_back(text);
+        return wxNO;
+    });
+    SaveFromFileMenu(frame);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(FileBytes(target), before);
+    EXPECT_EQ(FileBytes(link), FileBytes(target));
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+        EXPECT_EQ(entry.path(), target) << "only the list is there";
+    }
+    const std::string classified =
+        RunTool(std::string(VEXA_DUMP_TOOL) + " --classify '" + link.string() + "'");
+    EXPECT_EQ(std::count(classified.begin(), classified.end(), '\n'),
+              static_cast<long>(ReplayedFrames()));
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// File > Save onto a full disk: the user is told the file and the system's
+// reason, the old file stays whole and the list keeps its changes.
+TEST(Program, SaveOntoAFullDiskTellsTheFileAndTheReason) {
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "out" / "full";
+    ScopedTmpfs disk(folder, 256 * 1024);
+    if (!disk.Mounted()) {
+        EXPECT_EQ(ExitProgram(), 0);
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    const std::filesystem::path path = folder / "list.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" +
+            ReplayedCapture() + "'");
+    wxDocument* doc = OpenAndBookmark(path);
+    ASSERT_NE(doc, nullptr);
+    wxFrame* frame = FrameOf(doc);
+    const std::string before = FileBytes(path);
+    disk.Fill();
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        told.push_back(text);
+        return wxNO;
+    });
+    SaveFromFileMenu(frame);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              "Failed to save the file.\n\"" + path.string() + "\": No space left on device");
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(CloseFromFileMenu(doc, frame));
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A settings folder that cannot be written, and a data folder on a read-only
+// disk: what the session changed cannot be stored, and Exit says so once,
+// naming each file with the system's reason.
 TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
     const std::filesystem::path folder = std::filesystem::path(TestHome()) / "config" / "vexa";
     std::filesystem::remove_all(folder);
     // A file in the folder's place (the tests may run as root, whom a
     // read-only folder does not stop).
     std::ofstream(folder) << "in the way";
+    const std::filesystem::path dataFolder = std::filesystem::path(TestHome()) / "data" / "vexa";
+    ScopedTmpfs readOnly(dataFolder, 64 * 1024, true);
     TestApp().messages.clear();
     EXPECT_EQ(ExitProgram(), 0);
     std::vector<std::string> told;
@@ -479,6 +563,11 @@ TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
     }
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find((folder / "registry").string() + "\": Not a directory"),
+              std::string::npos)
+        << told[0];
+    if (!readOnly.Mounted()) GTEST_SKIP() << "the data file's part: " << readOnly.WhyNot();
+    EXPECT_NE(told[0].find("\"" + (dataFolder / "default.vexa").string() +
+                           "\": Read-only file system"),
               std::string::npos)
         << told[0];
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -116,8 +117,10 @@ void Note(const std::string& path, const std::string& text) {
     std::fprintf(stderr, "vexa-dump: %s: %s\n", path.c_str(), text.c_str());
 }
 
-// The cause of a writer's message, on one line.
-std::string Cause(PacketListError error) {
+// Why the output could not be written, on one line: the system's reason, else
+// the cause of the writer's message.
+std::string Cause(PacketListError error, int systemError) {
+    if (systemError != 0) return std::strerror(systemError);
     const std::string text = PacketListErrorText(error);
     const size_t lineEnd = text.rfind('\n');
     return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
@@ -158,7 +161,8 @@ int RunSave(const DumpOptions& options) {
     // The output takes the place of the old file only when it is whole.
     ReplacingFile file;
     if (!file.Open(options.saveFile)) {
-        Note(options.saveFile, "cannot write: " + Cause(PacketListError::CannotCreate));
+        Note(options.saveFile,
+             "cannot write: " + Cause(PacketListError::CannotCreate, file.LastErrno()));
         return kExitFileProblem;
     }
     CPacketListFileWriter writer;
@@ -173,8 +177,10 @@ int RunSave(const DumpOptions& options) {
         const PacketListError error = writer.LastError() == PacketListError::None
                                           ? PacketListError::WriteFailed
                                           : writer.LastError();
+        const int systemError = file.LastErrno();
         writer.Abandon();
-        Note(options.saveFile, "cannot write: " + Cause(error));
+        file.Abandon();
+        Note(options.saveFile, "cannot write: " + Cause(error, systemError));
         return kExitFileProblem;
     }
     if (counter.Records() > sink.Saved()) {

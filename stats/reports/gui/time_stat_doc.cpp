@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
+#include "platform/file_error_text.h"
 #include "platform/image/bmp_writer.h"
 #include "platform/image/octree_quantizer.h"
 #include "platform/image/png_writer.h"
@@ -152,8 +154,11 @@ bool CTimeStatDoc::SaveAs() { return DoSave(std::string(), true); }
 
 bool CTimeStatDoc::OnSaveDocument(const wxString& file) {
     if (file.empty()) return false;
+    // The image and vector writers leave the system's reason of a failed write.
+    errno = 0;
     if (!WriteChart(file.utf8_string())) {
-        DocMessageBox("The chart could not be saved as \"" + file.utf8_string() + "\".",
+        DocMessageBox("The chart could not be saved.\n" +
+                          platform::FileErrorText(std::filesystem::u8path(file.utf8_string()), errno),
                       wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "addressdb/addr_database.h"
+#include "addressdb/addr_database_file.h"
 #include "addressdb/address_types.h"
 #include "addressdb/gui/dlg_file_import.h"
 #include "decode/decode_module_manager.h"
@@ -32,14 +34,17 @@ struct FakeUi : IF_AddrDbFileUi {
         return exportPath;
     }
     std::optional<ImportChoice> ChooseImportFile(wxWindow*) override { return import; }
-    void ShowMessage(wxWindow*, uint32_t id, bool information) override {
+    void ShowMessage(wxWindow*, uint32_t id, const std::string& detail,
+                     bool information) override {
         messages.emplace_back(id, information);
+        details.push_back(detail);
     }
 
     std::optional<fs::path> exportPath;
     std::optional<ImportChoice> import;
     int exportAsked = 0;
     std::vector<std::pair<uint32_t, bool>> messages;
+    std::vector<std::string> details;
 };
 
 class AddrDbFileCommands : public ::testing::Test {
@@ -125,11 +130,31 @@ TEST_F(AddrDbFileCommands, FailuresAreToldAndChangeNothing) {
     EXPECT_FALSE(ImportAddressDb(TestApp().mainFrame, target_, ui));
     ui.import = IF_AddrDbFileUi::ImportChoice{folder_ / "missing.omadb", 0x8D};
     EXPECT_FALSE(ImportAddressDb(TestApp().mainFrame, target_, ui));
+    // A text file, and an address database file cut short.
+    std::ofstream(folder_ / "names.txt") << "10.8.0.4 Router\n";
+    ui.import = IF_AddrDbFileUi::ImportChoice{folder_ / "names.txt", 0x8D};
+    EXPECT_FALSE(ImportAddressDb(TestApp().mainFrame, target_, ui));
+    const fs::path cut = folder_ / "cut.omadb";
+    ASSERT_EQ(ExportAddrDbFile(source_, cut), AddrDbFileResult::kOk);
+    fs::resize_file(cut, fs::file_size(cut) - 4);
+    ui.import = IF_AddrDbFileUi::ImportChoice{cut, 0x8D};
+    EXPECT_FALSE(ImportAddressDb(TestApp().mainFrame, target_, ui));
     ui.import.reset();  // cancelled
     EXPECT_FALSE(ImportAddressDb(TestApp().mainFrame, target_, ui));
 
-    EXPECT_EQ(ui.messages, (std::vector<std::pair<uint32_t, bool>>{
-                               {172, false}, {23002, false}, {174, false}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::pair<uint32_t, bool>>{
+                  {172, false}, {23002, false}, {174, false}, {176, false}, {176, false}}));
+    // Each names the file and what went wrong with it.
+    const auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+    EXPECT_EQ(ui.details,
+              (std::vector<std::string>{
+                  quoted(folder_ / "missing" / "x.omadb") + ": No such file or directory",
+                  quoted(settings) + " holds stored data of another kind, not an address database.",
+                  quoted(folder_ / "missing.omadb") + ": No such file or directory",
+                  quoted(folder_ / "names.txt") + " is not an address database file.",
+                  quoted(cut) + " is damaged: it breaks before its end, and nothing was imported.",
+              }));
     EXPECT_EQ(target_.GetDir(AddrFamily::kIp4)->GetCount(), 0u);
     EXPECT_TRUE(TestApp().broadcasts.empty());
 }

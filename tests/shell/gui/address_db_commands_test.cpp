@@ -26,7 +26,9 @@ struct ChosenFiles : IF_AddrDbFileUi {
     std::optional<ImportChoice> ChooseImportFile(wxWindow*) override {
         return ImportChoice{path, 0x8D};
     }
-    void ShowMessage(wxWindow*, uint32_t id, bool) override { messages.push_back(id); }
+    void ShowMessage(wxWindow*, uint32_t id, const std::string&, bool) override {
+        messages.push_back(id);
+    }
 
     fs::path path;
     std::vector<uint32_t> messages;

@@ -282,13 +282,16 @@ TEST(VexaApp, AFailedWriteOfTheDataFileSaysSoAndKeepsTheOldFile) {
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
     }
-    // The registry file cannot grow either: that is told with its reason.
-    ASSERT_EQ(app.messages.size(), told + 2);
-    EXPECT_NE(app.messages[told].find("could not be stored in"), std::string::npos)
-        << app.messages[told];
-    EXPECT_NE(app.messages[told].find(std::strerror(EFBIG)), std::string::npos)
-        << app.messages[told];
-    EXPECT_EQ(app.messages.back(), "Failed to save settings.");
+    // The registry file cannot grow either: one message names both files,
+    // each with its reason.
+    ASSERT_EQ(app.messages.size(), told + 1);
+    const std::string& message = app.messages[told];
+    EXPECT_NE(message.find("could not be stored"), std::string::npos) << message;
+    EXPECT_NE(message.find("registry\": " + std::string(std::strerror(EFBIG))), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\"" + file.string() + "\": " + std::strerror(EFBIG)),
+              std::string::npos)
+        << message;
     EXPECT_EQ(read(), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

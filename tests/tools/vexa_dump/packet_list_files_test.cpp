@@ -24,6 +24,7 @@
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
 #include "tests/scoped_time_zone.h"
+#include "tests/scoped_tmpfs.h"
 #include "tests/shared_captures.h"
 #include "tool_run.h"
 #include "tools/vexa_dump/options.h"
@@ -393,13 +394,90 @@ TEST(VexaDumpPacketList, OlderPacketFilesReplay) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
 }
 
-TEST(VexaDumpPacketList, SaveFailsWithoutReplacingAnythingWhenItCannotWrite) {
+// An output that cannot be written is told with the system's reason, and
+// the old file stays whole: a missing folder, a full disk, a read-only one.
+TEST(VexaDumpPacketList, SaveFailuresTellTheFileAndTheSystemsReason) {
     ASSERT_TRUE(SharedCapturesPresent());
     const std::string out = TempPath("no_such_folder") + "/out.kpz";
-    const ToolRun run = RunTool({"--save", out, SharedCapture(kSample)});
-    EXPECT_EQ(run.exitCode, kExitFileProblem);
-    EXPECT_NE(run.err.find("vexa-dump: " + out + ": cannot write: "), std::string::npos) << run.err;
+    const ToolRun missing = RunTool({"--save", out, SharedCapture(kSample)});
+    EXPECT_EQ(missing.exitCode, kExitFileProblem);
+    EXPECT_EQ(missing.err, "vexa-dump: " + out + ": cannot write: No such file or directory\n");
     EXPECT_FALSE(fs::exists(out));
+
+    struct Case {
+        const char* folder;
+        bool readOnly;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"full_disk", false, "No space left on device"},
+                          Case{"read_only_disk", true, "Read-only file system"}}) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = TempPath(c.folder);
+        ScopedTmpfs disk(folder, 64 * 1024, c.readOnly);
+        if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+        const std::string output = (folder / "out.kpz").string();
+        if (!c.readOnly) {
+            std::ofstream(output) << "old";
+            disk.Fill();
+        }
+        const ToolRun run = RunTool({"--save", output, SharedCapture(kSample)});
+        EXPECT_EQ(run.exitCode, kExitFileProblem);
+        EXPECT_EQ(run.err, "vexa-dump: " + output + ": cannot write: " + c.reason + "\n");
+        EXPECT_EQ(ReadAll(output), c.readOnly ? "" : "old");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.readOnly ? std::vector<std::string>{}
+                                    : (std::vector<std::string>{"filler", "out.kpz"}))
+            << "no temporary file is left";
+    }
+}
+
+// --save through a symbolic link writes the file the link names (a relative
+// link read against its own folder; a dangling link's file is created) and
+// keeps the link; a loop of links is refused, and so is an output whose
+// links reach one of the inputs.
+TEST(VexaDumpPacketList, SaveThroughALinkWritesTheFileItNames) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    const fs::path folder = TempPath("links");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "lists");
+    std::ofstream(folder / "lists" / "target.kpz") << "old";
+    fs::create_symlink("lists/target.kpz", folder / "sym.kpz");
+    fs::create_symlink("lists/new.kpz", folder / "dangling.kpz");
+    fs::create_symlink("loop.kpz", folder / "loop.kpz");
+    const std::string expected = RunTool({"--classify", capture}, "capture").out;
+
+    for (const char* name : {"sym.kpz", "dangling.kpz"}) {
+        SCOPED_TRACE(name);
+        const fs::path link = folder / name;
+        const fs::path target = folder / fs::read_symlink(link);
+        const ToolRun run = RunTool({"--save", link.string(), capture}, "save");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        EXPECT_EQ(ReadAll(target).rfind(kPacketListMagic, 0), 0u);
+        EXPECT_EQ(RunTool({"--classify", link.string()}, "classify").out, expected);
+    }
+
+    const std::string loop = (folder / "loop.kpz").string();
+    const ToolRun looped = RunTool({"--save", loop, capture}, "loop");
+    EXPECT_EQ(looped.exitCode, kExitFileProblem);
+    EXPECT_EQ(looped.err,
+              "vexa-dump: " + loop + ": cannot write: Too many levels of symbolic links\n");
+
+    const std::string target = (folder / "lists" / "target.kpz").string();
+    const std::string before = ReadAll(target);
+    const std::string sym = (folder / "sym.kpz").string();
+    const ToolRun itself = RunTool({"--save", sym, capture, target}, "itself");
+    EXPECT_EQ(itself.exitCode, kExitUsage);
+    EXPECT_EQ(itself.err, "vexa-dump: " + sym + ": is also the input " + target +
+                              ": the output must be another file; nothing was written\n");
+    EXPECT_EQ(ReadAll(target), before);
+    fs::remove_all(folder);
 }
 
 // An output that is one of the inputs, under its name or another, is refused

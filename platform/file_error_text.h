@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// One line that names a file a step failed on and the system's reason for
+// `error` (an errno value): "\"/path/x.kpz\": No space left on device". For
+// a symbolic link the file it names is told too, since that is the file
+// written. No reason is added for 0.
+std::string FileErrorText(const std::filesystem::path& path, int error);
+
+}  // namespace platform
