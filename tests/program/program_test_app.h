@@ -25,6 +25,11 @@ inline std::string ReplayedCapture() {
     return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
 }
 
+// The second adapter of the tests of the suite ProgramTwoSources.
+inline std::string SecondReplayedCapture() {
+    return std::string(VEXA_CAPTURES_DIR) + "/" + "dns_udp.pcap";
+}
+
 // The program's application object; only what it would tell the user in a
 // message box is recorded (and printed) instead, since nobody would answer.
 class ProgramTestApp : public CVexaApp {
