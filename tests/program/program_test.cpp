@@ -62,6 +62,7 @@
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
 #include "tests/run_tool.h"
+#include "tests/stats/stat_test_support.h"
 
 using namespace appcmd;
 
@@ -895,6 +896,40 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
     for (const std::string& line : StatusLines(doc)) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << "one message a line: " << line;
     }
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Plain and multicast DNS count in one row of Traffic per Protocol (Detailed),
+// which the window shows with the description of DNS.
+TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
+    if (TestApp().GetCaptureManager().Sources().size() != 2) {
+        GTEST_SKIP() << "runs on its own, over two replays";
+    }
+    const StatTypeEntry* type = FindStatType("HighDetlProtStat");
+    ASSERT_NE(type, nullptr);
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics,
+                    [type](omSettingsDlg& dialog) { ChooseStatisticsModule(dialog, *type); }));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ModuleKey(), "HighDetlProtStat");
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    // dns_and_mdns.pcap: two frames to and from port 53, one to 5353.
+    EXPECT_TRUE(WaitFor([&] {
+        return StatsRows(*doc->Collector()).find("\nDNS\t3\t") != std::string::npos;
+    })) << StatsRows(*doc->Collector());
+    SendCommand(FrameOf(doc), doccmd::kStopCollect);
+    std::vector<std::string> descriptions;
+    for (const auto* e : stat_test::EntriesOf<StatNonDuplexEntry>(*doc->Collector())) {
+        const omDecodeDataElem* protocol = e->Protocol(1);
+        if (protocol && protocol->name && std::string(protocol->name) == "DNS") {
+            descriptions.push_back(protocol->description ? protocol->description : "");
+        }
+    }
+    EXPECT_EQ(descriptions, std::vector<std::string>{"DNS - Domain Name System"});
+    TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
+    PumpEvents();
+    SaveScreenshot(TestApp().GetMainFrame(), "program_traffic_per_protocol_dns.png");
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }
