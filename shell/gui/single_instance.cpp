@@ -132,7 +132,8 @@ std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder) {
 }
 
 bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out) {
-    if (bytes.size() < kAnswerMagic.size() || bytes.compare(0, kAnswerMagic.size(), kAnswerMagic) != 0) {
+    if (bytes.size() < kAnswerMagic.size() ||
+        bytes.compare(0, kAnswerMagic.size(), kAnswerMagic) != 0) {
         return false;
     }
     const size_t pidEnd = bytes.find('\0', kAnswerMagic.size());

@@ -886,8 +886,9 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
         ASSERT_TRUE(WaitFor([&] { return nextStart() > lastStart; })) << "a run waits";
         lastStart = nextStart();
         advanceTo(lastStart);
-        ASSERT_TRUE(WaitFor([&] { return countOf(ended[0]) == period && countOf(ended[1]) == period; }))
-            << ::testing::PrintToString(StatusLines(doc));
+        ASSERT_TRUE(WaitFor([&] {
+            return countOf(ended[0]) == period && countOf(ended[1]) == period;
+        })) << ::testing::PrintToString(StatusLines(doc));
         PumpEvents();
         EXPECT_EQ(TestApp().messages, std::vector<std::string>{ended[0] + "\n" + ended[1]})
             << "one box for both, in the first period only";

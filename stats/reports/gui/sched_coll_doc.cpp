@@ -81,7 +81,9 @@ std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     // A failed write was told as it happened; an automatic run fails anyway.
     const bool told = collection.MarkFailureTold() && !IsAutomaticMode();
     run.reset();
-    if (complete && empty && manual_ && !IsAutomaticMode()) return "\"" + path + "\" " + kNoPacketsText;
+    if (complete && empty && manual_ && !IsAutomaticMode()) {
+        return "\"" + path + "\" " + kNoPacketsText;
+    }
     return complete || told ? std::string() : FileFailure(path, kCloseFailedText, error);
 }
 

@@ -55,7 +55,8 @@ class CSchedCollDoc : public CScheduleDocOf<omSchedCollObject, omSchedCollInfo> 
     static constexpr const char* kWriteFailedText = "Failed to write packet-list file";
     static constexpr const char* kCloseFailedText = "Failed to complete packet-list file";
     // After the path of a collection started by hand that ended without a packet.
-    static constexpr const char* kNoPacketsText = "holds no packets: its packet sources delivered none";
+    static constexpr const char* kNoPacketsText =
+        "holds no packets: its packet sources delivered none";
 
   protected:
     // CScheduleDoc: a run creates its file when it starts and closes it with

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"

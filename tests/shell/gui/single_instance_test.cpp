@@ -90,14 +90,15 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
         "A",                                           // the one-byte answer of another build
         good.substr(0, good.size() - 1),               // unterminated
         good + "x",                                    // bytes after the display
-        magic + std::string("\0:1\0", 4),            // no process id
-        magic + std::string("0\0:1\0", 5),           // process id 0
-        magic + std::string("12a\0:1\0", 7),         // not a number
+        magic + std::string("\0:1\0", 4),              // no process id
+        magic + std::string("0\0:1\0", 5),             // process id 0
+        magic + std::string("12a\0:1\0", 7),           // not a number
         magic + std::string("12345678901\0:1\0", 15),  // too long for a process id
         magic + "1" + std::string(1, '\0') + std::string(300, 'x') + std::string(1, '\0'),
     };
     for (const std::string& bytes : bad) {
-        EXPECT_FALSE(SingleInstance::DecodeAnswer(bytes, holder)) << ::testing::PrintToString(bytes);
+        EXPECT_FALSE(SingleInstance::DecodeAnswer(bytes, holder))
+            << ::testing::PrintToString(bytes);
     }
 }
 

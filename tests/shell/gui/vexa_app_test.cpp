@@ -220,7 +220,8 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
     // Where it started, the later start says which program took it and what for.
     std::ifstream said(errors);
-    const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(said)),
+                           std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "vexa: handed over to the running vexa (process " + std::to_string(getpid()) +
                         ", display " + std::getenv("DISPLAY") + "): open \"" +
                         (folder / "missing.kpz").string() + "\"\n");
