@@ -95,6 +95,16 @@ void vexaCommandLineInfo::MakeFileNamesAbsolute(const std::filesystem::path& fol
     for (std::string& name : moreFileNames) absolute(name);
 }
 
+std::string vexaCommandLineInfo::HandOverText() const {
+    const std::vector<std::string> names = FileNames();
+    if (names.empty()) return "show its window";
+    std::string text = report               ? "open as report generator settings"
+                       : scheduledCollector ? "open as scheduled collector settings"
+                                            : "open";
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " \"" : ", \"") + names[i] + '"';
+    return text;
+}
+
 void vexaCommandLineInfo::ParseLast(bool last) {
     if (last && shellCommand == ShellCommand::kFileNew && !fileName.empty()) {
         shellCommand = ShellCommand::kFileOpen;

@@ -48,6 +48,10 @@ struct vexaCommandLineInfo {
     // Resolves relative file names against `folder` (the folder the command
     // line was given in), so that they still name the file from elsewhere.
     void MakeFileNamesAbsolute(const std::filesystem::path& folder);
+    // What a running program that takes this command line over does, in
+    // words: it shows its window and opens every named file (as a report
+    // generator's or a scheduled collector's settings with "r" or "c").
+    std::string HandOverText() const;
 
   private:
     void ParseStandardFlag(std::string_view flag);

@@ -15,11 +15,16 @@
 
 namespace {
 
-constexpr std::string_view kMagic{"VEXA-INSTANCE-1\0", 16};
+// The message: this magic, the folder and every parameter, each ended by a
+// zero byte.
+constexpr std::string_view kMagic{"VEXA-INSTANCE-2\0", 16};
+// The answer once the running instance has the message: this magic, its
+// process id in decimal and its display, each ended by a zero byte.
+constexpr std::string_view kAnswerMagic{"VEXA-TAKEN-2\0", 13};
 // A command line larger than this is refused.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
-// The running instance answers each message with this byte once it has it.
-constexpr char kAck = 'A';
+constexpr size_t kMaxPidDigits = 10;
+constexpr size_t kMaxDisplayBytes = 256;
 constexpr int kIoTimeoutMs = 5000;
 
 bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
@@ -117,6 +122,35 @@ bool SingleInstance::Decode(const std::string& bytes, InstanceMessage& out) {
     return true;
 }
 
+std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder) {
+    std::string bytes(kAnswerMagic);
+    bytes += std::to_string(holder.pid);
+    bytes += '\0';
+    bytes += holder.display;
+    bytes += '\0';
+    return bytes;
+}
+
+bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out) {
+    if (bytes.size() < kAnswerMagic.size() ||
+        bytes.compare(0, kAnswerMagic.size(), kAnswerMagic) != 0) {
+        return false;
+    }
+    const size_t pidEnd = bytes.find('\0', kAnswerMagic.size());
+    if (pidEnd == std::string::npos) return false;
+    const std::string_view pid = std::string_view(bytes).substr(kAnswerMagic.size(),
+                                                                pidEnd - kAnswerMagic.size());
+    const size_t displayEnd = bytes.find('\0', pidEnd + 1);
+    if (pid.empty() || pid.size() > kMaxPidDigits || pid.front() == '0' ||
+        pid.find_first_not_of("0123456789") != std::string_view::npos ||
+        displayEnd != bytes.size() - 1 || displayEnd - pidEnd - 1 > kMaxDisplayBytes) {
+        return false;
+    }
+    out.pid = std::stol(std::string(pid));
+    out.display = bytes.substr(pidEnd + 1, displayEnd - pidEnd - 1);
+    return true;
+}
+
 SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message,
                                                 std::string* error) {
     std::error_code ec;
@@ -145,7 +179,7 @@ SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message,
     return SendToRunning(message, error) ? Outcome::kHandedOver : Outcome::kFailed;
 }
 
-bool SingleInstance::SendToRunning(const InstanceMessage& message, std::string* error) const {
+bool SingleInstance::SendToRunning(const InstanceMessage& message, std::string* error) {
     sockaddr_un address;
     if (!MakeAddress(SocketPath(), address)) {
         *error = "The socket path " + SocketPath().string() + " is too long.";
@@ -158,10 +192,10 @@ bool SingleInstance::SendToRunning(const InstanceMessage& message, std::string* 
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) break;
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            bool ok = WriteAll(fd, bytes.data(), bytes.size()) && shutdown(fd, SHUT_WR) == 0;
-            char ack = 0;
-            ok = ok && WaitFd(fd, POLLIN, kIoTimeoutMs) && recv(fd, &ack, 1, 0) == 1 &&
-                 ack == kAck;
+            std::string answer;
+            const bool ok = WriteAll(fd, bytes.data(), bytes.size()) &&
+                            shutdown(fd, SHUT_WR) == 0 && ReadAll(fd, answer) &&
+                            DecodeAnswer(answer, holder_);
             close(fd);
             if (!ok) *error = "The running instance did not take the command line.";
             return ok;
@@ -173,7 +207,7 @@ bool SingleInstance::SendToRunning(const InstanceMessage& message, std::string* 
     return false;
 }
 
-bool SingleInstance::Listen(std::function<void(InstanceMessage)> handler) {
+bool SingleInstance::Listen(std::function<void(InstanceMessage)> handler, std::string display) {
     if (lockFd_ < 0 || listenFd_ >= 0) return false;
     sockaddr_un address;
     if (!MakeAddress(SocketPath(), address)) return false;
@@ -188,6 +222,8 @@ bool SingleInstance::Listen(std::function<void(InstanceMessage)> handler) {
         return false;
     }
     handler_ = std::move(handler);
+    if (display.size() > kMaxDisplayBytes) display.resize(kMaxDisplayBytes);
+    answer_ = EncodeAnswer({static_cast<long>(getpid()), std::move(display)});
     if (!thread_.Start([this] { ServeLoop(); })) {
         StopListening();
         return false;
@@ -209,7 +245,7 @@ void SingleInstance::ServeLoop() {
         std::string bytes;
         InstanceMessage message;
         if (ReadAll(fd, bytes) && Decode(bytes, message)) {
-            send(fd, &kAck, 1, MSG_NOSIGNAL);
+            WriteAll(fd, answer_.data(), answer_.size());
             close(fd);
             if (handler_) handler_(std::move(message));
         } else {

@@ -14,10 +14,19 @@ struct InstanceMessage {
     std::vector<std::string> params;
 };
 
+// The running instance that took a later start's command line, as its answer
+// names it: the later start tells its user where the command went.
+struct InstanceHolder {
+    long pid = 0;
+    std::string display;  // the display its windows are on; empty when unknown
+};
+
 // One running instance per user: the first start holds a lock file in the
 // user's runtime folder for as long as it runs and listens on a local
 // socket beside it; a later start finds the lock taken, sends its command
-// line over the socket and ends.
+// line over the socket, reads the answer that names the running instance
+// and ends. Both ends are the same build: a message or an answer of another
+// form is refused.
 class SingleInstance {
   public:
     enum class Outcome {
@@ -35,16 +44,19 @@ class SingleInstance {
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock, or hands the message to the instance that holds it.
+    // Takes the lock, or hands the message to the instance that holds it;
+    // after kHandedOver, Holder() names that instance.
     Outcome Acquire(const InstanceMessage& message, std::string* error);
     // The running instance: receives every later start's message on a
-    // thread of its own and passes it to the handler there. False when the
-    // socket cannot be made.
-    bool Listen(std::function<void(InstanceMessage)> handler);
+    // thread of its own and passes it to the handler there; each message is
+    // answered with this process's id and `display`. False when the socket
+    // cannot be made.
+    bool Listen(std::function<void(InstanceMessage)> handler, std::string display = {});
     // Ends the listening thread (waits for it) and removes the socket; the
     // lock goes with the object.
     void StopListening();
 
+    const InstanceHolder& Holder() const { return holder_; }
     const std::filesystem::path& Folder() const { return folder_; }
     std::filesystem::path SocketPath() const { return folder_ / "instance.sock"; }
     std::filesystem::path LockPath() const { return folder_ / "instance.lock"; }
@@ -52,9 +64,12 @@ class SingleInstance {
     // The wire form of a message, and back (false on malformed bytes).
     static std::string Encode(const InstanceMessage& message);
     static bool Decode(const std::string& bytes, InstanceMessage& out);
+    // The wire form of the answer, and back (false on malformed bytes).
+    static std::string EncodeAnswer(const InstanceHolder& holder);
+    static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out);
 
   private:
-    bool SendToRunning(const InstanceMessage& message, std::string* error) const;
+    bool SendToRunning(const InstanceMessage& message, std::string* error);
     void ServeLoop();
 
     std::filesystem::path folder_;
@@ -62,5 +77,7 @@ class SingleInstance {
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     std::function<void(InstanceMessage)> handler_;
+    std::string answer_;     // what the running instance answers every message
+    InstanceHolder holder_;  // what a later start was answered
     platform::Thread thread_;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -94,6 +95,14 @@ constexpr NewCommand kNewCommands[] = {
 constexpr uint32_t kSinkTypeReportName = 221;
 constexpr uint32_t kSinkTypeScheduledCollectorName = 285;
 
+// The display this program's windows are on, as its start named it.
+std::string DisplayName() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    }
+    return {};
+}
+
 std::string ProgramPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -165,17 +174,26 @@ bool CVexaApp::CheckSingleInstance() {
     message.params = CommandLineParams();
     std::string error;
     switch (instance_->Acquire(message, &error)) {
-        case SingleInstance::Outcome::kHandedOver:
+        case SingleInstance::Outcome::kHandedOver: {
+            // The user who started this one learns where the start went.
+            const InstanceHolder& holder = instance_->Holder();
+            const std::string where =
+                holder.display.empty() ? std::string() : ", display " + holder.display;
+            std::fprintf(stderr, "vexa: handed over to the running vexa (process %ld%s): %s\n",
+                         holder.pid, where.c_str(), commandLine_.HandOverText().c_str());
             return false;
+        }
         case SingleInstance::Outcome::kFailed:
             // The program still runs, only later starts are not handed over.
             std::fprintf(stderr, "vexa: %s\n", error.c_str());
             instance_.reset();
             return true;
         case SingleInstance::Outcome::kFirst:
-            instance_->Listen([this](InstanceMessage m) {
-                CallAfter([this, m = std::move(m)] { OnInstanceMessage(m); });
-            });
+            instance_->Listen(
+                [this](InstanceMessage m) {
+                    CallAfter([this, m = std::move(m)] { OnInstanceMessage(m); });
+                },
+                DisplayName());
             return true;
     }
     return true;

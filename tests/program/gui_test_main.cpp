@@ -1,13 +1,15 @@
 // Test program main of the end-to-end tests: the program's own application
 // object starts as the program does, with its default settings, in user
-// folders of its own and over one replayed capture file; the tests drive it
-// through its menus' commands until they end it with Exit.
+// folders of its own and over one replayed capture file (two for the suite
+// ProgramTwoSources); the tests drive it through its menus' commands until
+// they end it with Exit.
 
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "foundation/values/registry_key.h"
 #include "platform/process_folder.h"
@@ -42,7 +44,15 @@ int main(int argc, char** argv) {
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
         settings.WriteString(regval::kUsrPath, (home / "data" / "vexa").string());
     }
-    setenv("VEXA_REPLAY", ReplayedCapture().c_str(), 1);
+    // The tests of the suite ProgramTwoSources, each run on its own as ctest
+    // runs every test, get a second replayed file as a second adapter.
+    std::string replay = ReplayedCapture();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--gtest_filter=ProgramTwoSources.")) {
+            replay += ":" + SecondReplayedCapture();
+        }
+    }
+    setenv("VEXA_REPLAY", replay.c_str(), 1);
     unsetenv("VEXA_REPLAY_PACE");
     return RunGuiTests<ProgramTestApp>(argc, argv);
 }

@@ -37,6 +37,7 @@
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_view.h"
 #include "capture/packet_source.h"
+#include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/ug_cell.h"
@@ -46,6 +47,7 @@
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
+#include "platform/clock.h"
 #include "shell/gui/main_frame_menu.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/gui/packet_stat_doc.h"
@@ -61,6 +63,7 @@
 #include "tests/program/program_test_app.h"
 #include "tests/run_tool.h"
 #include "tests/scoped_tmpfs.h"
+#include "tests/stats/stat_test_support.h"
 
 using namespace appcmd;
 
@@ -874,6 +877,149 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
         return std::count(TestApp().messages.begin(), TestApp().messages.end(), said) == 2;
     })) << ::testing::PrintToString(TestApp().messages);
     EXPECT_TRUE(collector->IsCollecting());
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+namespace {
+
+// Opens a packet list, which plays every replayed adapter, and waits until
+// every one has played its file to the end.
+bool PlayEveryReplayToItsEnd() {
+    if (!NewDocument(kCmdFileNewPacketList)) return false;
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    return WaitFor([&] {
+        return std::all_of(capture.Sources().begin(), capture.Sources().end(),
+                           [](const auto& source) { return source->HasEnded(); });
+    });
+}
+
+std::string EndedNote(const CPacketSource& source) {
+    return "Packet source " + std::to_string(source.GetDeviceInfo()->sourceIndex + 1) + " (" +
+           source.GetDeviceInfo()->adapterName + ") has ended: it delivers no more packets.";
+}
+
+// The texts of a schedule window's lines, the newest first.
+std::vector<std::string> StatusLines(wxDocument* doc) {
+    std::vector<std::string> lines;
+    auto* view = dynamic_cast<CMessageView*>(doc->GetFirstView());
+    if (!view) return lines;
+    omMessageList& messages = const_cast<omMessageList&>(view->GetMessages());
+    for (long row = 0; row < messages.GetNumRows(); ++row) {
+        CUGCell cell;
+        std::string text;
+        if (messages.GetCell(0, row, &cell) == kUgSuccess) cell.GetTextCopy(text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A collection started by hand on a source that had ended got no packet:
+// Stop writes its list and says that it holds none.
+TEST(Program, AScheduledCollectorStoppedWithoutPacketsSaysItsListHoldsNone) {
+    ASSERT_TRUE(PlayEveryReplayToItsEnd());
+    auto* doc = dynamic_cast<CSchedCollDoc*>(NewDocument(kCmdFileNewScheduledCollector));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    const std::vector<omSchedCollObject*> runs = doc->RunningRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string path = runs.front()->FilePath();
+    SendCommand(FrameOf(doc), doccmd::kStopCollect);
+    const std::string said = "\"" + path + "\" " + CSchedCollDoc::kNoPacketsText;
+    EXPECT_TRUE(WaitFor([&] {
+        return std::count(TestApp().messages.begin(), TestApp().messages.end(), said) == 1;
+    })) << ::testing::PrintToString(TestApp().messages);
+    const std::vector<std::string> lines = StatusLines(doc);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    SaveScreenshot(FrameOf(doc), "program_collector_empty_stop.png");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Two replayed adapters, both played to their end before a report generator's
+// periods: every period lists each ended source in a line of its own, and one
+// message box names them, once.
+TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOnce) {
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    if (capture.Sources().size() != 2) GTEST_SKIP() << "runs on its own, over two replays";
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    ASSERT_TRUE(PlayEveryReplayToItsEnd());
+    TestApp().messages.clear();
+
+    auto* doc = dynamic_cast<CReportDoc*>(NewDocument(kCmdFileNewReport));
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> ended = {EndedNote(*capture.Sources()[0]),
+                                            EndedNote(*capture.Sources()[1])};
+    const auto advanceTo = [&clock](int64_t when) {
+        const int64_t now = platform::UnixTimeSeconds();
+        if (when > now) clock.Advance((when - now) * 1'000'000'000LL);
+    };
+    const auto countOf = [&](const std::string& text) {
+        const std::vector<std::string> lines = StatusLines(doc);
+        return std::count(lines.begin(), lines.end(), text);
+    };
+    // The latest planned start: a period begins as the one before it ends.
+    const auto nextStart = [doc] {
+        int64_t latest = 0;
+        for (const omReportObject* run : doc->Runs()) latest = std::max(latest, run->StartTime());
+        return latest;
+    };
+    int64_t lastStart = 0;
+    for (int period = 1; period <= 3; ++period) {
+        SCOPED_TRACE(period);
+        ASSERT_TRUE(WaitFor([&] { return nextStart() > lastStart; })) << "a run waits";
+        lastStart = nextStart();
+        advanceTo(lastStart);
+        ASSERT_TRUE(WaitFor([&] {
+            return countOf(ended[0]) == period && countOf(ended[1]) == period;
+        })) << ::testing::PrintToString(StatusLines(doc));
+        PumpEvents();
+        EXPECT_EQ(TestApp().messages, std::vector<std::string>{ended[0] + "\n" + ended[1]})
+            << "one box for both, in the first period only";
+    }
+    SaveScreenshot(TestApp().GetMainFrame(), "program_report_status.png");
+    for (const std::string& line : StatusLines(doc)) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "one message a line: " << line;
+    }
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Plain and multicast DNS count in one row of Traffic per Protocol (Detailed),
+// which the window shows with the description of DNS.
+TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
+    if (TestApp().GetCaptureManager().Sources().size() != 2) {
+        GTEST_SKIP() << "runs on its own, over two replays";
+    }
+    const StatTypeEntry* type = FindStatType("HighDetlProtStat");
+    ASSERT_NE(type, nullptr);
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics,
+                    [type](omSettingsDlg& dialog) { ChooseStatisticsModule(dialog, *type); }));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ModuleKey(), "HighDetlProtStat");
+    ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
+    // dns_and_mdns.pcap: two frames to and from port 53, one to 5353.
+    EXPECT_TRUE(WaitFor([&] {
+        return StatsRows(*doc->Collector()).find("\nDNS\t3\t") != std::string::npos;
+    })) << StatsRows(*doc->Collector());
+    SendCommand(FrameOf(doc), doccmd::kStopCollect);
+    std::vector<std::string> descriptions;
+    for (const auto* e : stat_test::EntriesOf<StatNonDuplexEntry>(*doc->Collector())) {
+        const omDecodeDataElem* protocol = e->Protocol(1);
+        if (protocol && protocol->name && std::string(protocol->name) == "DNS") {
+            descriptions.push_back(protocol->description ? protocol->description : "");
+        }
+    }
+    EXPECT_EQ(descriptions, std::vector<std::string>{"DNS - Domain Name System"});
+    TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
+    PumpEvents();
+    SaveScreenshot(TestApp().GetMainFrame(), "program_traffic_per_protocol_dns.png");
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

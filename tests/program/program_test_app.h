@@ -25,6 +25,12 @@ inline std::string ReplayedCapture() {
     return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
 }
 
+// The second adapter of the tests of the suite ProgramTwoSources: plain DNS
+// on port 53 and multicast DNS on port 5353.
+inline std::string SecondReplayedCapture() {
+    return std::string(VEXA_SOURCE_DIR) + "/tests/stats/data/dns_and_mdns.pcap";
+}
+
 // The program's application object; only what it would tell the user in a
 // message box is recorded (and printed) instead, since nobody would answer.
 class ProgramTestApp : public CVexaApp {

@@ -10,7 +10,9 @@
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "stat_test_support.h"
+#include "stats/stat_column_def.h"
 #include "stats/stat_data_src.h"
+#include "stats/stat_type_entry.h"
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
 #include "tests/shared_captures.h"
@@ -38,6 +40,7 @@ constexpr Watched kWatched[] = {
 };
 constexpr size_t kL2Address = 0;
 constexpr size_t kInterface = 1;
+constexpr size_t kHighestProtocol = 5;
 
 // Counts every packet the dispatch delivers into the collectors, on the
 // capture thread under the hub lock, as a statistics sink does.
@@ -97,6 +100,9 @@ struct ReplayResult {
     uint64_t bytes = 0;  // captured bytes of the file's frames
     uint64_t delivered = 0;
     std::vector<CollectorResult> collectors;  // as kWatched
+    // The rows of the highest-protocol collector as its window shows them:
+    // the protocol's short name, its description and the packets.
+    std::vector<std::string> protocolRows;
 };
 
 template <class Entry, class Total>
@@ -142,11 +148,49 @@ size_t ReadEveryCell(CStatCollectorBase& collector) {
     return characters;
 }
 
+// The cells of the columns that show a protocol's short name, its
+// description and the packets, row by row, separated by "|".
+std::vector<std::string> ProtocolRows(CStatCollectorBase& collector) {
+    std::vector<std::string> rows;
+    std::unique_ptr<CStatDataSrc> source(CreateStatDataSource(collector));
+    if (!source) return rows;
+    const StatTypeEntry& type = collector.GetStatType();
+    const auto shows = [&type](const StatColumnDef& def, StatQuantity quantity) {
+        return def.quantity == quantity && def.keyPart <= 1 && def.shift == 0 &&
+               def.FitsClasses(type.columnClasses);
+    };
+    int col = 0;
+    for (StatQuantity quantity :
+         {StatQuantity::kProtocolName, StatQuantity::kDescription, StatQuantity::kPackets}) {
+        for (const StatColumnDef& def : StatColumnsOf(type.columnTable)) {
+            if (!shows(def, quantity)) continue;
+            StatColumnSetting setting;
+            setting.columnId = static_cast<int32_t>(def.id);
+            source->SetColumn(col++, setting);
+            break;
+        }
+    }
+    EXPECT_EQ(col, 3);
+    source->SetColumnCount(col);
+    source->Refresh();
+    for (long row = 0; row < source->GetNumRows(); ++row) {
+        std::string line;
+        for (int c = 0; c < col; ++c) {
+            CUGCell cell;
+            std::string text;
+            if (source->GetCell(c, row, &cell) == kUgSuccess) cell.GetValueText(text);
+            line += (c == 0 ? "" : "|") + text;
+        }
+        rows.push_back(line);
+    }
+    source->Detach();
+    return rows;
+}
+
 // Replays one capture through the capture road into fresh collectors, closes
 // the final interval and reads every row while the address infos still live.
-ReplayResult Replay(const std::string& name) {
+ReplayResult Replay(const std::string& path) {
     ReplayResult result;
-    const std::string path = SharedCapture(name);
     std::string error;
     std::shared_ptr<const platform::ReplayFile> file = platform::ReplayFile::Load(path, &error);
     EXPECT_TRUE(file) << error;
@@ -178,6 +222,7 @@ ReplayResult Replay(const std::string& name) {
         c.CloseFinalInterval();
         c.UpdateTotals();
         EXPECT_GT(ReadEveryCell(c), 0u) << kWatched[i].key;
+        if (i == kHighestProtocol) result.protocolRows = ProtocolRows(c);
         result.collectors.push_back(
             c.IsDuplex() ? Read<StatDuplexEntry, omDirDuplexStatData>(c, kWatched[i])
                          : Read<StatNonDuplexEntry, omDirNonDuplexStatData>(c, kWatched[i]));
@@ -190,7 +235,7 @@ class StatsReplay : public testing::TestWithParam<const char*> {};
 
 TEST_P(StatsReplay, AddressAndInterfaceSumsMatchTheCapture) {
     ASSERT_TRUE(SharedCapturesPresent());
-    const ReplayResult r = Replay(GetParam());
+    const ReplayResult r = Replay(SharedCapture(GetParam()));
     ASSERT_EQ(r.collectors.size(), std::size(kWatched));
     ASSERT_GT(r.frames, 0u);
     EXPECT_EQ(r.delivered, r.frames);
@@ -215,8 +260,8 @@ TEST_P(StatsReplay, AddressAndInterfaceSumsMatchTheCapture) {
 
 TEST_P(StatsReplay, ASecondRunGivesTheSameRowsInTheSameOrder) {
     ASSERT_TRUE(SharedCapturesPresent());
-    const ReplayResult first = Replay(GetParam());
-    const ReplayResult second = Replay(GetParam());
+    const ReplayResult first = Replay(SharedCapture(GetParam()));
+    const ReplayResult second = Replay(SharedCapture(GetParam()));
     ASSERT_EQ(first.collectors.size(), std::size(kWatched));
     ASSERT_EQ(second.collectors.size(), std::size(kWatched));
     for (size_t i = 0; i < first.collectors.size(); ++i) {
@@ -224,6 +269,15 @@ TEST_P(StatsReplay, ASecondRunGivesTheSameRowsInTheSameOrder) {
         EXPECT_FALSE(first.collectors[i].rows.empty());
         EXPECT_EQ(first.collectors[i].rows, second.collectors[i].rows);
     }
+}
+
+// Plain DNS to port 53 and multicast DNS on port 5353 share the name DNS and
+// so one row, whose description is true of both: never a port's that only
+// part of the row's traffic used.
+TEST(StatsReplayRows, PlainAndMulticastDnsCountInOneRowWithTheProtocolsDescription) {
+    const ReplayResult r = Replay(VEXA_TEST_DATA_DIR "/dns_and_mdns.pcap");
+    ASSERT_EQ(r.delivered, 3u);
+    EXPECT_EQ(r.protocolRows, std::vector<std::string>{"DNS|DNS - Domain Name System|3"});
 }
 
 std::string CaptureTestName(const testing::TestParamInfo<const char*>& info) {

@@ -77,9 +77,13 @@ std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
         complete = collection.CloseFile();
     }
     const int error = collection.FailureErrno();
+    const bool empty = collection.RecordCount() == 0;
     // A failed write was told as it happened; an automatic run fails anyway.
     const bool told = collection.MarkFailureTold() && !IsAutomaticMode();
     run.reset();
+    if (complete && empty && manual_ && !IsAutomaticMode()) {
+        return "\"" + path + "\" " + kNoPacketsText;
+    }
     return complete || told ? std::string() : FileFailure(path, kCloseFailedText, error);
 }
 

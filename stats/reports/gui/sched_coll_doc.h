@@ -54,10 +54,14 @@ class CSchedCollDoc : public CScheduleDocOf<omSchedCollObject, omSchedCollInfo> 
     static constexpr const char* kOpenFailedText = "Failed to create packet-list file";
     static constexpr const char* kWriteFailedText = "Failed to write packet-list file";
     static constexpr const char* kCloseFailedText = "Failed to complete packet-list file";
+    // After the path of a collection started by hand that ended without a packet.
+    static constexpr const char* kNoPacketsText =
+        "holds no packets: its packet sources delivered none";
 
   protected:
     // CScheduleDoc: a run creates its file when it starts and closes it with
-    // its end mark when it ends.
+    // its end mark when it ends; a collection started by hand that got no
+    // packet says so (its list is written all the same).
     std::unique_ptr<omScheduleObject> NewRun() override;
     bool OpenRun(omScheduleObject& run, std::string& failure) override;
     void AbortRun(omScheduleObject& run) override;

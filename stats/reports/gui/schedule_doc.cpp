@@ -5,7 +5,9 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
@@ -24,6 +26,18 @@ namespace {
 // The document keeps collecting between two runs that are this close,
 // instead of leaving and joining the packet sources again.
 constexpr int64_t kKeepCollectingSeconds = 30;
+
+// The lines of a text, without their line ends; none for an empty text.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -134,7 +148,7 @@ void CScheduleDoc::DropFailedRun(omScheduleObject& run, const std::string& failu
     // The line keeps no key: the run is gone, and a later run may get its
     // address.
     RemoveRunMessage(&run);
-    AddRunMessage(failure, TimeText(platform::UnixTimeSeconds()), nullptr);
+    AddMessageLines(failure);
     // The same failure period after period gets its line each time but only
     // one message box; a start by hand is answered every time.
     CCaptureAppContext* context = GetCaptureAppContext();
@@ -344,24 +358,43 @@ std::string CScheduleDoc::EndedSourcesNote() const {
 }
 
 void CScheduleDoc::TellEndedSources(const std::string& ended) {
-    // A start by hand is answered every time; planned runs tell a change.
-    const bool told = !IsManual() && ended == endedTold_;
-    endedTold_ = ended;
-    if (!ended.empty() && !told) TellRunFailure(ended);
+    if (IsAutomaticMode()) return;
+    // Sources that are back may end again: that is told anew.
+    if (ended.empty()) endedTold_.clear();
+    // A start by hand is answered every time; a planned period lists the
+    // ended sources again, and a box names only those no box has named.
+    std::string box;
+    for (const std::string_view line : SplitLines(ended)) {
+        if (!IsManual() && !endedTold_.emplace(line).second) continue;
+        box += box.empty() ? "" : "\n";
+        box += line;
+    }
+    if (!ended.empty()) TellLater(link_, ended, box);
 }
 
 std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {
-    return [link = link_](const std::string& why) {
-        if (!wxTheApp) return;
-        wxTheApp->CallAfter([link, why] {
-            if (link->doc) {
-                link->doc->AddRunMessage(why, TimeText(platform::UnixTimeSeconds()), nullptr);
-            }
-            if (CCaptureAppContext* context = GetCaptureAppContext()) {
-                context->ReportCaptureProblem(why);
-            }
-        });
-    };
+    return [link = link_](const std::string& why) { TellLater(link, why, why); };
+}
+
+void CScheduleDoc::TellLater(const std::shared_ptr<Link>& link, const std::string& lines,
+                             const std::string& box) {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([link, lines, box] {
+        if (link->doc) link->doc->AddMessageLines(lines);
+        if (box.empty()) return;
+        if (CCaptureAppContext* context = GetCaptureAppContext()) {
+            context->ReportCaptureProblem(box);
+        }
+    });
+}
+
+void CScheduleDoc::AddMessageLines(const std::string& text) {
+    const std::string when = TimeText(platform::UnixTimeSeconds());
+    const std::vector<std::string_view> lines = SplitLines(text);
+    // The list shows the newest row first.
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        AddRunMessage(std::string(*line), when, nullptr);
+    }
 }
 
 void CScheduleDoc::DeliverPending() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,10 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // What the user is told of the sources the sink's settings choose that
     // have ended; empty when none has.
     std::string EndedSourcesNote() const;
-    // Tells the note as TellRunFailure does: at every start by hand, and for
-    // planned runs when it differs from the last (UI thread).
+    // Tells the note as TellRunFailure does, a line of the window for each
+    // source that ended; its message box comes at every start by hand, and
+    // for planned runs names only the sources no box has named yet (UI
+    // thread).
     void TellEndedSources(const std::string& ended);
 
     // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
@@ -214,15 +217,22 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     void BeginRun(uint64_t serial);
     // Hands the queued messages to the views (UI thread).
     void DeliverPending();
+    // Adds a line to the window for every line of the text (one message a
+    // row), in the text's order from the top.
+    void AddMessageLines(const std::string& text);
+    // On the UI thread: the lines in the document's window (while it lives)
+    // and, unless `box` is empty, a message box with it.
+    static void TellLater(const std::shared_ptr<Link>& link, const std::string& lines,
+                          const std::string& box);
 
     RunTexts texts_;
     mutable platform::RecursiveLock lock_;
     std::vector<RunEntry> runs_;
     std::vector<omScheduleObject*> running_;
     uint64_t lastSerial_ = 0;
-    // The ended-sources note last told, and the failure of the last planned
-    // start when it failed (UI thread).
-    std::string endedTold_;
+    // The ended sources a message box has named, and the failure of the
+    // last planned start when it failed (UI thread).
+    std::set<std::string> endedTold_;
     std::string lastStartFailure_;
     std::atomic<bool> schedulingActive_{false};
     std::atomic<int64_t> nextStart_{0};

@@ -63,4 +63,17 @@ TEST(CommandLine, EveryNamedFileIsKeptAndMadeAbsoluteAgainstTheStartFolder) {
     EXPECT_EQ(printTo.FileNames(), std::vector<std::string>{"f.kpz"});
 }
 
+// What a later start tells its user that the running program was asked to do.
+TEST(CommandLine, HandOverTextSaysWhatTheRunningProgramDoes) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "show its window"},
+        {{"/a.kpz", "/b c.kpz"}, "open \"/a.kpz\", \"/b c.kpz\""},
+        {{"-r", "/w.cfg"}, "open as report generator settings \"/w.cfg\""},
+        {{"/C", "/w.cfg"}, "open as scheduled collector settings \"/w.cfg\""},
+    };
+    for (const auto& [params, text] : cases) {
+        EXPECT_EQ(ParseCommandLine(params).HandOverText(), text);
+    }
+}
+
 }  // namespace

@@ -31,11 +31,14 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
         std::lock_guard lock(mutex);
         received.push_back(std::move(m));
         arrived.notify_all();
-    }));
+    }, ":7"));
 
     const InstanceMessage message{"/work/here", {"-r", "report settings.cfg", ""}};
     SingleInstance second(folder);
     EXPECT_EQ(second.Acquire(message, &error), SingleInstance::Outcome::kHandedOver) << error;
+    // The answer names the instance that took it.
+    EXPECT_EQ(second.Holder().pid, static_cast<long>(getpid()));
+    EXPECT_EQ(second.Holder().display, ":7");
     {
         std::unique_lock lock(mutex);
         arrived.wait(lock, [&] { return !received.empty(); });
@@ -71,6 +74,32 @@ TEST(SingleInstance, MalformedMessagesAreRefused) {
     EXPECT_FALSE(SingleInstance::Decode(good.substr(0, good.size() - 1), out));  // unterminated
     EXPECT_FALSE(SingleInstance::Decode("VEXA", out));
     EXPECT_FALSE(SingleInstance::Decode(std::string(20, '\0'), out));
+}
+
+TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
+    InstanceHolder holder;
+    const std::string good = SingleInstance::EncodeAnswer({4242, ":1.0"});
+    ASSERT_TRUE(SingleInstance::DecodeAnswer(good, holder));
+    EXPECT_EQ(holder.pid, 4242);
+    EXPECT_EQ(holder.display, ":1.0");
+    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder));
+    EXPECT_EQ(holder.display, "");
+
+    const std::string magic = good.substr(0, good.find("4242"));
+    const std::string bad[] = {
+        "A",                                           // the one-byte answer of another build
+        good.substr(0, good.size() - 1),               // unterminated
+        good + "x",                                    // bytes after the display
+        magic + std::string("\0:1\0", 4),              // no process id
+        magic + std::string("0\0:1\0", 5),             // process id 0
+        magic + std::string("12a\0:1\0", 7),           // not a number
+        magic + std::string("12345678901\0:1\0", 15),  // too long for a process id
+        magic + "1" + std::string(1, '\0') + std::string(300, 'x') + std::string(1, '\0'),
+    };
+    for (const std::string& bytes : bad) {
+        EXPECT_FALSE(SingleInstance::DecodeAnswer(bytes, holder))
+            << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST(DesktopRegistration, RegisterWritesEntryAndMimeTypeUnregisterRemovesThem) {

@@ -214,9 +214,17 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     std::filesystem::create_directories(folder);
     // The file is not there: the packet list that tries to open it says so.
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
-    EXPECT_EQ(RunProgram({"missing.kpz"}, folder.string()), 0);
+    const std::string errors = (folder / "stderr.txt").string();
+    EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz"}, folder.string(), {}, errors)), 0);
     WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
+    // Where it started, the later start says which program took it and what for.
+    std::ifstream said(errors);
+    const std::string text((std::istreambuf_iterator<char>(said)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "vexa: handed over to the running vexa (process " + std::to_string(getpid()) +
+                        ", display " + std::getenv("DISPLAY") + "): open \"" +
+                        (folder / "missing.kpz").string() + "\"\n");
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->IsShown());

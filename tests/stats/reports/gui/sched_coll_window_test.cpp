@@ -188,6 +188,7 @@ TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
     const CPacketSource& source = *TestApp().captureManager.Sources().at(0);
     ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
     Command(doccmd::kStopCollect);
+    PumpEvents();  // what that Stop tells
     TestApp().captureProblems.clear();
 
     Command(doccmd::kStartCollect);
