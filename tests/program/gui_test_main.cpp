@@ -8,12 +8,26 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "foundation/values/registry_key.h"
 #include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
 #include "tests/program/program_test_app.h"
+
+namespace {
+
+// True when the run is one of the tests of the PacedReplay suite, which
+// ctest runs one at a time.
+bool RunsPacedReplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--gtest_filter=PacedReplay.")) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string& TestHome() {
     static std::string home;
@@ -42,7 +56,16 @@ int main(int argc, char** argv) {
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
         settings.WriteString(regval::kUsrPath, (home / "data" / "vexa").string());
     }
-    setenv("VEXA_REPLAY", ReplayedCapture().c_str(), 1);
-    unsetenv("VEXA_REPLAY_PACE");
+    if (RunsPacedReplay(argc, argv)) {
+        // The capture at its recorded pace, under a name too long for the
+        // Packet Sources window's default width.
+        const std::filesystem::path longName = home / kLongReplayName;
+        std::filesystem::create_symlink(ReplayedCapture(), longName);
+        setenv("VEXA_REPLAY", longName.c_str(), 1);
+        setenv("VEXA_REPLAY_PACE", "1", 1);
+    } else {
+        setenv("VEXA_REPLAY", ReplayedCapture().c_str(), 1);
+        unsetenv("VEXA_REPLAY_PACE");
+    }
     return RunGuiTests<ProgramTestApp>(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <wx/mdi.h>
 #include <wx/renderer.h>
 #include <wx/dcclient.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <signal.h>
@@ -753,16 +754,17 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
     });
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName + " (ended)");
-    // The docked Packet Sources window says so too, and shows every text whole.
+    // The docked Packet Sources window says so too, and every text fits its
+    // column (a name too long for the window's width is shortened).
     auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
     ASSERT_NE(sources, nullptr);
     auto* sourceView = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
     ASSERT_NE(sourceView, nullptr);
     wxGrid& sourceGrid = *sourceView->GetGrid();
-    EXPECT_TRUE(WaitFor([&] {
-        return sourceGrid.GetCellValue(0, 0).utf8_string() ==
-               source.GetDeviceInfo()->adapterName + " (ended)";
-    })) << sourceGrid.GetCellValue(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return sourceGrid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
+        << sourceGrid.GetCellValue(0, 0);
+    EXPECT_TRUE(sourceGrid.GetCellValue(0, 0).StartsWith(
+        wxString::FromUTF8(source.GetDeviceInfo()->adapterName.substr(0, 3))));
     wxClientDC dc(sourceGrid.GetGridWindow());
     dc.SetFont(sourceGrid.GetDefaultCellFont());
     for (int col = 0; col < sourceGrid.GetNumberCols(); ++col) {
@@ -785,6 +787,71 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
         return std::count(TestApp().messages.begin(), TestApp().messages.end(), said) == 2;
     })) << ::testing::PrintToString(TestApp().messages);
     EXPECT_TRUE(collector->IsCollecting());
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A replay at its recorded pace ends while the documents still collect: the
+// docked Packet Sources window marks it as ended all the same. Its long name
+// is shortened to keep the mark and the loss counters inside the window's
+// width, and the name edit starts from the name, not from what is shown.
+TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
+    auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
+    ASSERT_NE(sources, nullptr);
+    auto* view = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
+    ASSERT_NE(view, nullptr);
+    wxGrid& grid = *view->GetGrid();
+    const std::string name = std::filesystem::path(kLongReplayName).string();
+    auto* list = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(list, nullptr);
+    const CPacketSource& source = *TestApp().GetCaptureManager().Sources()[0];
+    ASSERT_EQ(source.GetDeviceInfo()->adapterName, name);
+    ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
+    EXPECT_TRUE(list->IsCollecting());
+    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
+        << grid.GetCellValue(0, 0);
+
+    wxClientDC dc(grid.GetGridWindow());
+    dc.SetFont(grid.GetDefaultCellFont());
+    const auto checkLayout = [&] {
+        const wxString shown = grid.GetCellValue(0, 0);
+        SCOPED_TRACE(shown.utf8_string());
+        const wxString whole = wxString::FromUTF8(name + " (ended)");
+        EXPECT_LE(dc.GetTextExtent(shown).x + 6, grid.GetColSize(0));
+        if (shown != whole) {
+            EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026 (ended)")) ||
+                        shown.EndsWith("... (ended)"));
+            EXPECT_TRUE(whole.StartsWith(shown.Left(3)));
+        }
+        // The loss counters show within the window's width.
+        const int room = grid.GetClientSize().x - grid.GetRowLabelSize();
+        EXPECT_LE(grid.GetColSize(0) + grid.GetColSize(1), room);
+    };
+    {
+        SCOPED_TRACE("the window's default width");
+        EXPECT_GT(dc.GetTextExtent(wxString::FromUTF8(name)).x, grid.GetColSize(0))
+            << "the name is too long for the default width";
+        checkLayout();
+    }
+    {
+        SCOPED_TRACE("a wider window");
+        const int narrower = grid.GetColSize(0);
+        grid.SetSize(grid.GetSize().x * 3 / 2, grid.GetSize().y);
+        EXPECT_TRUE(WaitFor([&] { return grid.GetColSize(0) > narrower; }));
+        checkLayout();
+    }
+
+    grid.SetGridCursor(0, 0);
+    grid.EnableCellEditControl();
+    ASSERT_TRUE(grid.IsCellEditControlShown());
+    wxGridCellEditor* editor = grid.GetCellEditor(0, 0);
+    auto* edit = dynamic_cast<wxTextCtrl*>(editor->GetWindow());
+    editor->DecRef();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue().utf8_string(), name.substr(0, CPacketSourceView::kMaxNameLength))
+        << "as much of the name as the edit takes, without the mark";
+    grid.DisableCellEditControl();
+    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }));
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

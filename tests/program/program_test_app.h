@@ -25,6 +25,10 @@ inline std::string ReplayedCapture() {
     return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
 }
 
+// The tests of the suite PacedReplay replay that file at its recorded pace
+// (a fifth of a second) under this name.
+inline constexpr const char* kLongReplayName = "key-exchange-between-branch-office-gateways.pcap";
+
 // The program's application object; only what it would tell the user in a
 // message box is recorded (and printed) instead, since nobody would answer.
 class ProgramTestApp : public CVexaApp {
