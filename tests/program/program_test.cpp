@@ -14,6 +14,7 @@
 #include <wx/mdi.h>
 #include <wx/renderer.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -853,5 +854,46 @@ TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
     grid.DisableCellEditControl();
     EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }));
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A settings dialog that grows for a wider page stays inside the screen's
+// work area: it moves back from the edge, and a page larger than the area
+// scrolls in it.
+TEST(Program, ASettingsDialogStaysInsideTheScreenWhenAPageWidensIt) {
+    std::vector<std::string> outside;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        omSettingsManager& manager = dialog.GetManager();
+        const auto groups = manager.GetBar();
+        for (size_t g = 0; g < groups.size(); ++g) {
+            for (size_t i = 0; i < groups[g].pages.size(); ++i) {
+                // The user has moved the dialog to the screen's right edge.
+                dialog.Move(area.GetRight() + 1 - dialog.GetSize().x, area.y);
+                manager.ActivatePage(static_cast<int>(g), static_cast<int>(i));
+                PumpEvents();
+                if (!area.Contains(dialog.GetRect())) {
+                    outside.push_back(groups[g].pages[i]->GetKey());
+                }
+            }
+        }
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewStatistics);
+    PumpEvents();
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+
+    // A work area smaller than a page: the page scrolls.
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        const wxSize small(400, 300);
+        dialog.SetMinSize(small);
+        dialog.SetSize(small);
+        PumpEvents();
+        const wxWindow* area = dialog.GetPageParent();
+        EXPECT_TRUE(area->HasScrollbar(wxHORIZONTAL) || area->HasScrollbar(wxVERTICAL));
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewStatistics);
+    PumpEvents();
     EXPECT_EQ(ExitProgram(), 0);
 }
