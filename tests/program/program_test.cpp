@@ -42,6 +42,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/ug_cell.h"
+#include "addressdb/gui/dlg_address_filter.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
@@ -895,5 +896,51 @@ TEST(Program, ASettingsDialogStaysInsideTheScreenWhenAPageWidensIt) {
     });
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewStatistics);
     PumpEvents();
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The filter lists of an address filter page show each address beside its
+// name, whole, as the address list above them does.
+TEST(Program, AddressFilterListsShowTheAddressBesideTheName) {
+    std::vector<std::string> rows;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("macflt"));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) {
+            ADD_FAILURE() << "no MAC Address Filter page";
+            PressButton(dialog, wxID_CANCEL);
+            return;
+        }
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        PumpEvents();
+        wxListCtrl* addresses = page->GetAddressList();
+        // A double click on each of the first two addresses puts it on the
+        // destination list.
+        for (long item : {0L, 1L}) {
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
+            activated.m_itemIndex = item;
+            activated.SetEventObject(addresses);
+            addresses->GetEventHandler()->ProcessEvent(activated);
+        }
+        PumpEvents();
+        wxListCtrl* list = page->GetDestList();
+        wxClientDC dc(list);
+        dc.SetFont(list->GetFont());
+        for (long item = 0; item < list->GetItemCount(); ++item) {
+            rows.push_back((list->GetItemText(item, 0) + "|" + list->GetItemText(item, 1)).utf8_string());
+            for (int col = 0; col < 2; ++col) {
+                EXPECT_LT(dc.GetTextExtent(list->GetItemText(item, col)).x, list->GetColumnWidth(col))
+                    << rows.back();
+            }
+            EXPECT_EQ(list->GetItemText(item, 1), addresses->GetItemText(item, 2))
+                << "the raw address of the address list";
+        }
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    PumpEvents();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0], rows[1]);
     EXPECT_EQ(ExitProgram(), 0);
 }
