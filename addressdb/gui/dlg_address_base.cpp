@@ -90,6 +90,10 @@ int CDlgAddressBase::NameColumnWidth(wxListCtrl& list) {
     return AddressColumnWidth(list, list.GetFont());
 }
 
+int CDlgAddressBase::RawColumnWidth(wxListCtrl& list) {
+    return list.GetTextExtent("0123456789ABCDEF").x + 16;
+}
+
 std::string CDlgAddressBase::GetTitle() const { return std::string(LoadResString(def_.titleId)); }
 
 std::string CDlgAddressBase::GetDescription() const {
@@ -171,7 +175,7 @@ void CDlgAddressBase::OnInitPage() {
         // Names as long as a MAC address with its vendor's name show whole, and
         // raw addresses of up to eight bytes.
         const int nameWidth = NameColumnWidth(*addressList_);
-        const int rawWidth = addressList_->GetTextExtent("0123456789ABCDEF").x + 16;
+        const int rawWidth = RawColumnWidth(*addressList_);
         addressList_->AppendColumn("Description", wxLIST_FORMAT_LEFT, nameWidth);
         if (def_.isFilter) {
             addressList_->AppendColumn("System", wxLIST_FORMAT_LEFT, nameWidth);

@@ -79,6 +79,8 @@ class CDlgAddressBase : public omSettingsWxPage {
     static std::vector<int> SelectedItems(const wxListCtrl* list);
     // The width of a column of address names in `list`'s font.
     static int NameColumnWidth(wxListCtrl& list);
+    // The width of a column of raw addresses of up to eight bytes.
+    static int RawColumnWidth(wxListCtrl& list);
     void ShowMessage(const std::string& text);
     void Broadcast(uint32_t hint);
     static CAddressAppContext* Context();

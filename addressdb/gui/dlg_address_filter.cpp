@@ -162,9 +162,13 @@ void CDlgAddressFilter::OnInitPage() {
         sourceLabel_->SetLabel("Filter");
         for (wxWindow* window : destinationOnly_) window->Hide();
     }
+    // The address beside its name, as the address list shows it: two names
+    // alike still read apart.
     for (wxListCtrl* list : {destList_, sourceList_}) {
         list->DeleteAllColumns();
-        list->AppendColumn("Description", wxLIST_FORMAT_LEFT, NameColumnWidth(*list));
+        // The names widen their column as entries come, up to a name's width.
+        list->AppendColumn("Description", wxLIST_FORMAT_LEFT, RawColumnWidth(*list));
+        list->AppendColumn("Raw", wxLIST_FORMAT_LEFT, RawColumnWidth(*list));
     }
     FillFilterLists();
     ShowModes();
@@ -178,7 +182,9 @@ void CDlgAddressFilter::FillFilterList(wxListCtrl* list, const std::vector<Addre
     list->DeleteAllItems();
     long item = 0;
     for (const AddressRow& row : rows) {
-        list->InsertItem(item++, Utf8(row->Info().GetUserName().view()));
+        const CAddrInfo::Names names = row->Info().GetNames();
+        const long added = list->InsertItem(item++, Utf8(names.user.view()));
+        list->SetItem(added, 1, Utf8(names.raw.view()));
     }
     FitListColumns(*list, NameColumnWidth(*list));
     list->Thaw();

@@ -1,6 +1,7 @@
 #include "capture/gui/packet_source_view.h"
 
 #include <wx/arrstr.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/panel.h>
@@ -41,6 +42,9 @@ constexpr uint32_t kHeadingIds[CPacketSourceView::kColumns][2] = {
 constexpr uint32_t kTextColorStringId = 114;
 
 std::string Str(uint32_t id) { return std::string(LoadResString(id)); }
+
+// The cell's margins and a grid line around a text.
+constexpr int kCellMargins = 8;
 
 // Space around the notice's text, and the narrowest it is wrapped to.
 constexpr int kNoticeMargin = 4;
@@ -88,9 +92,8 @@ void CPacketSourceViewUpdateNotificationSink::OnSourceDestroyed(CNotificationSou
 }
 
 void CPacketSourceViewUpdateNotificationSink::OnTickAction() {
-    if (CPacketSourceView* v = view.load()) {
-        if (v->ChangedMask() != 0) v->RefreshCounters();
-    }
+    // Every tick: a source may have ended without a counter changing.
+    if (CPacketSourceView* v = view.load()) v->RefreshCounters();
     if (CPacketSinkView* s = sinkView.load()) s->PostFillRefresh();
 }
 
@@ -165,6 +168,19 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
         cells_.WriteCell(col, -1, heading);
     }
     grid->SetDataSource(&cells_);
+    // The name column takes what room the pane's width leaves.
+    grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (gridBuilt_) CallAfter([this] { FitColumns(); });
+    });
+    // Whatever became of the edit, the name cell shows the name with its state.
+    grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            WriteFittedNames();
+            if (CGridCtrl* grid = GetGrid()) grid->RedrawAll();
+        });
+    });
     return panel;
 }
 
@@ -288,33 +304,71 @@ void CPacketSourceView::BuildGrid() {
 void CPacketSourceView::FitColumns() {
     CGridCtrl* grid = GetGrid();
     if (!grid) return;
-    // The cell's margins and a grid line; the colour column has its button too.
-    constexpr int kCellMargins = 8;
     wxClientDC dc(grid->GetGridWindow());
+    int widths[kColumns] = {};
+    // The name column keeps room for its heading and the addresses below the
+    // names, however narrow the grid.
+    int leastName = kColumnWidths[0];
     for (int col = 0; col < kColumns; ++col) {
         int widest = kColumnWidths[col];
         for (long row = -1; row < cells_.GetNumRows(); ++row) {
-            CUGCell cell;
             std::string text;
-            if (!cells_.ReadCell(col, row, cell) || cell.GetTextCopy(text) != kUgSuccess) continue;
+            const bool name = IsNameCell(col, row) && static_cast<size_t>(row / 2) < names_.size();
+            if (name) {
+                const SourceName& shown = names_[static_cast<size_t>(row / 2)];
+                text = shown.name + shown.state;
+            } else if (CUGCell cell;
+                       !cells_.ReadCell(col, row, cell) || cell.GetTextCopy(text) != kUgSuccess) {
+                continue;
+            }
             dc.SetFont(row < 0 ? grid->GetLabelFont() : grid->GetDefaultCellFont());
             for (const wxString& line : wxSplit(wxString::FromUTF8(text), '\n', '\0')) {
-                widest = std::max(widest, dc.GetTextExtent(line).x + kCellMargins);
+                const int width = dc.GetTextExtent(line).x + kCellMargins;
+                widest = std::max(widest, width);
+                if (col == 0 && !name) leastName = std::max(leastName, width);
             }
         }
         if (col == kColourColumn) widest += grid->GetDefaultRowSize();
-        grid->SetColWidth(col, widest);
+        widths[col] = widest;
+    }
+    // A name too long for the grid's width gives way to the loss counters
+    // beside it; the columns after them scroll.
+    const int room = grid->GetClientSize().x - grid->GetRowLabelSize();
+    widths[0] = std::clamp(room - widths[1], leastName, widths[0]);
+    for (int col = 0; col < kColumns; ++col) grid->SetColWidth(col, widths[col]);
+    WriteFittedNames();
+}
+
+void CPacketSourceView::WriteFittedNames() {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    const int room = grid->GetColSize(0) - kCellMargins;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        const wxString state = wxString::FromUTF8(names_[i].state);
+        wxString text = wxString::FromUTF8(names_[i].name);
+        if (dc.GetTextExtent(text + state).x > room) {
+            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END,
+                                        std::max(room - dc.GetTextExtent(state).x, 0));
+        }
+        const long row = static_cast<long>(2 * i);
+        CUGCell cell;
+        cells_.ReadCell(0, row, cell);
+        cell.SetText((text + state).utf8_string().c_str());
+        cells_.WriteCell(0, row, cell);
     }
 }
 
 void CPacketSourceView::WriteNames() {
     if (!gridBuilt_) return;
     CPacketSourceDoc* doc = GetSourceDoc();
-    for (size_t i = 0; i < SourceCount(); ++i) {
+    names_.assign(SourceCount(), SourceName{});
+    for (size_t i = 0; i < names_.size(); ++i) {
         CPacketSource* source = doc->Source(i);
         const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
         if (!info) continue;
-        std::string name;
+        std::string& name = names_[i].name;
         if (info->macAddressInfo) name = std::string(info->macAddressInfo->GetUserName().view());
         // Without a name of the user's the adapter's own names say which it is.
         if (name.empty()) name = info->adapterName;
@@ -322,13 +376,8 @@ void CPacketSourceView::WriteNames() {
         if (name.empty()) name = std::to_string(info->adapterNumber);
         // A source that went down or ended stays listed, marked as the
         // settings page marks it.
-        name += SourceConditionMark(source->Condition());
+        names_[i].state = SourceConditionMark(source->Condition());
         if (source->HasEnded()) endedShown_.fetch_or(info->sourceMask);
-        const long row = static_cast<long>(2 * i);
-        CUGCell cell;
-        cells_.ReadCell(0, row, cell);
-        cell.SetText(name.c_str());
-        cells_.WriteCell(0, row, cell);
     }
 }
 
@@ -345,6 +394,7 @@ void CPacketSourceView::RefreshCounters() {
         ended = ended || (info && source->HasEnded() && !(endedShown_.load() & info->sourceMask));
     }
     if (ended) CallAfter([this] { ShowNames(); });
+    if (mask == 0) return;
     for (uint32_t n = 0; mask != 0 && n < 32; ++n, mask >>= 1) {
         if (!(mask & 1)) continue;
         CPacketSource* source = doc->Source(n);
@@ -436,7 +486,18 @@ bool CPacketSourceView::IsNameCell(int col, long row) const {
 }
 
 int CPacketSourceView::OnGridEditStart(int col, long row, wxWindow**) {
-    return IsNameCell(col, row) ? 1 : 0;
+    if (!IsNameCell(col, row)) return 0;
+    // The edit starts from the name without its state, as much of it as the
+    // edit takes.
+    const size_t index = static_cast<size_t>(row / 2);
+    if (index < names_.size()) {
+        CUGCell cell;
+        cells_.ReadCell(col, row, cell);
+        const wxString name = wxString::FromUTF8(names_[index].name).Left(kMaxNameLength);
+        cell.SetText(name.utf8_string().c_str());
+        cells_.WriteCell(col, row, cell);
+    }
+    return 1;
 }
 
 int CPacketSourceView::OnGridEditFinish(int col, long row, wxWindow*, const char* text,

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "capture/gui/grid_cell_store.h"
 #include "capture/packet_source_base.h"
@@ -120,12 +122,24 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     CGridCtrl* MakeGrid() override;
 
   private:
+    // A source's name and the state after it (" (ended)"), kept whole; the
+    // name cell shows them fitted to the column.
+    struct SourceName {
+        std::string name;
+        std::string state;
+    };
+
     void BuildGrid();
     void WriteNames();
     // Writes the names again and fits the columns to them.
     void ShowNames();
-    // Widens each column until its texts (and its heading's lines) show whole.
+    // Widens each column until its texts (and its heading's lines) show
+    // whole, then narrows the name column until the loss counters beside it
+    // fit the grid's width, down to the width its heading and addresses need.
     void FitColumns();
+    // Writes each name into its cell, shortened at its end to the column's
+    // width with its state kept whole.
+    void WriteFittedNames();
     void ShowNotice();
     // Wraps the notice to the pane's width and sizes its box; lays the pane
     // out again unless the pane is about to.
@@ -143,6 +157,7 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     wxStaticText* notice_ = nullptr;
     wxString noticeText_;  // unwrapped
     int noticeWidth_ = 0;  // the pane's width it was wrapped for
+    std::vector<SourceName> names_;  // by source index
     std::atomic<uint32_t> changedMask_{0};
     // The sources whose names say that they have ended.
     std::atomic<uint32_t> endedShown_{0};

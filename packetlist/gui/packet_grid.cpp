@@ -21,6 +21,15 @@ bool IsAddressColumn(uint32_t id) {
            id == kColMacDestRaw + 2 || (id >= kColL3SrcRaw && id <= kColL3DestRaw + 2);
 }
 
+// The upper layer columns and Type: protocol names with their descriptions.
+bool IsProtocolNameColumn(uint32_t id) { return id >= kColUpperA && id <= kColHighest; }
+
+// A protocol name with a long description shows whole, with the cell's margins.
+int ProtocolNameWidth(wxDC& dc) {
+    constexpr int kCellMargins = 8;
+    return dc.GetTextExtent("ICMPv6 - Multicast Listener Report").x + kCellMargins;
+}
+
 }  // namespace
 
 CPacketGrid::CPacketGrid() : shapeType_(std::make_unique<omShapeCellType>()) {}
@@ -179,6 +188,7 @@ int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int tableWidth) const {
     if (IsAddressColumn(columnId)) {
         width = std::max(width, AddressColumnWidth(*GetGridWindow(), GetDefaultCellFont()));
     }
+    if (IsProtocolNameColumn(columnId)) width = std::max(width, ProtocolNameWidth(dc));
     return width;
 }
 

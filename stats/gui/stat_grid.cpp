@@ -127,6 +127,14 @@ int CStatGrid::LabelledSource::GetCell(int col, long row, CUGCell* cell) {
 void CStatGrid::SetNumberRows(long rows) {
     if (!wxThread::IsMain()) {
         PostNumberRows(rows);
+        // The texts of the rows that came are measured on the UI thread, once
+        // the count is applied.
+        if (!fitPosted_.exchange(true)) {
+            CallAfter([this] {
+                fitPosted_.store(false);
+                FitToTexts();
+            });
+        }
         return;
     }
     CUGCtrl::SetNumberRows(rows);

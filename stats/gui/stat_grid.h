@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,4 +122,6 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     int userSideWidth_ = 0;
     std::unique_ptr<SideHeadingSizer> sideSizer_;
     std::vector<int> fittedColumns_;
+    // A fit to the texts is pending after rows were posted from another thread.
+    std::atomic<bool> fitPosted_{false};
 };

@@ -17,6 +17,20 @@
 #include "shell/app_registry.h"
 #include "tests/program/program_test_app.h"
 
+namespace {
+
+// True when the run is one of the tests of the suite, which ctest runs one at
+// a time.
+bool RunsSuite(int argc, char** argv, std::string_view suite) {
+    const std::string filter = "--gtest_filter=" + std::string(suite) + ".";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with(filter)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string& TestHome() {
     static std::string home;
     return home;
@@ -44,15 +58,20 @@ int main(int argc, char** argv) {
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
         settings.WriteString(regval::kUsrPath, (home / "data" / "vexa").string());
     }
-    // The tests of the suite ProgramTwoSources, each run on its own as ctest
-    // runs every test, get a second replayed file as a second adapter.
-    std::string replay = ReplayedCapture();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]).starts_with("--gtest_filter=ProgramTwoSources.")) {
-            replay += ":" + SecondReplayedCapture();
-        }
+    if (RunsSuite(argc, argv, "PacedReplay")) {
+        // The capture at its recorded pace, under a name too long for the
+        // Packet Sources window's default width.
+        const std::filesystem::path longName = home / kLongReplayName;
+        std::filesystem::create_symlink(ReplayedCapture(), longName);
+        setenv("VEXA_REPLAY", longName.c_str(), 1);
+        setenv("VEXA_REPLAY_PACE", "1", 1);
+    } else {
+        // The tests of the suite ProgramTwoSources, each run on its own as
+        // ctest runs every test, get a second replayed file as a second adapter.
+        std::string replay = ReplayedCapture();
+        if (RunsSuite(argc, argv, "ProgramTwoSources")) replay += ":" + SecondReplayedCapture();
+        setenv("VEXA_REPLAY", replay.c_str(), 1);
+        unsetenv("VEXA_REPLAY_PACE");
     }
-    setenv("VEXA_REPLAY", replay.c_str(), 1);
-    unsetenv("VEXA_REPLAY_PACE");
     return RunGuiTests<ProgramTestApp>(argc, argv);
 }

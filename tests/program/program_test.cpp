@@ -14,6 +14,8 @@
 #include <wx/mdi.h>
 #include <wx/renderer.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <signal.h>
@@ -41,6 +43,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/ug_cell.h"
+#include "addressdb/gui/dlg_address_filter.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
@@ -845,16 +848,17 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
     });
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName + " (ended)");
-    // The docked Packet Sources window says so too, and shows every text whole.
+    // The docked Packet Sources window says so too, and every text fits its
+    // column (a name too long for the window's width is shortened).
     auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
     ASSERT_NE(sources, nullptr);
     auto* sourceView = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
     ASSERT_NE(sourceView, nullptr);
     wxGrid& sourceGrid = *sourceView->GetGrid();
-    EXPECT_TRUE(WaitFor([&] {
-        return sourceGrid.GetCellValue(0, 0).utf8_string() ==
-               source.GetDeviceInfo()->adapterName + " (ended)";
-    })) << sourceGrid.GetCellValue(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return sourceGrid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
+        << sourceGrid.GetCellValue(0, 0);
+    EXPECT_TRUE(sourceGrid.GetCellValue(0, 0).StartsWith(
+        wxString::FromUTF8(source.GetDeviceInfo()->adapterName.substr(0, 3))));
     wxClientDC dc(sourceGrid.GetGridWindow());
     dc.SetFont(sourceGrid.GetDefaultCellFont());
     for (int col = 0; col < sourceGrid.GetNumberCols(); ++col) {
@@ -1021,5 +1025,157 @@ TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
     PumpEvents();
     SaveScreenshot(TestApp().GetMainFrame(), "program_traffic_per_protocol_dns.png");
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A replay at its recorded pace ends while the documents still collect: the
+// docked Packet Sources window marks it as ended all the same. Its long name
+// is shortened to keep the mark and the loss counters inside the window's
+// width, and the name edit starts from the name, not from what is shown.
+TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
+    auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
+    ASSERT_NE(sources, nullptr);
+    auto* view = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
+    ASSERT_NE(view, nullptr);
+    wxGrid& grid = *view->GetGrid();
+    const std::string name = std::filesystem::path(kLongReplayName).string();
+    auto* list = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    ASSERT_NE(list, nullptr);
+    const CPacketSource& source = *TestApp().GetCaptureManager().Sources()[0];
+    ASSERT_EQ(source.GetDeviceInfo()->adapterName, name);
+    ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
+    EXPECT_TRUE(list->IsCollecting());
+    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
+        << grid.GetCellValue(0, 0);
+
+    wxClientDC dc(grid.GetGridWindow());
+    dc.SetFont(grid.GetDefaultCellFont());
+    const auto checkLayout = [&] {
+        const wxString shown = grid.GetCellValue(0, 0);
+        SCOPED_TRACE(shown.utf8_string());
+        const wxString whole = wxString::FromUTF8(name + " (ended)");
+        EXPECT_LE(dc.GetTextExtent(shown).x + 6, grid.GetColSize(0));
+        if (shown != whole) {
+            EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026 (ended)")) ||
+                        shown.EndsWith("... (ended)"));
+            EXPECT_TRUE(whole.StartsWith(shown.Left(3)));
+        }
+        // The loss counters show within the window's width.
+        const int room = grid.GetClientSize().x - grid.GetRowLabelSize();
+        EXPECT_LE(grid.GetColSize(0) + grid.GetColSize(1), room);
+    };
+    {
+        SCOPED_TRACE("the window's default width");
+        EXPECT_GT(dc.GetTextExtent(wxString::FromUTF8(name)).x, grid.GetColSize(0))
+            << "the name is too long for the default width";
+        checkLayout();
+    }
+    {
+        SCOPED_TRACE("a wider window");
+        const int narrower = grid.GetColSize(0);
+        grid.SetSize(grid.GetSize().x * 3 / 2, grid.GetSize().y);
+        EXPECT_TRUE(WaitFor([&] { return grid.GetColSize(0) > narrower; }));
+        checkLayout();
+    }
+
+    grid.SetGridCursor(0, 0);
+    grid.EnableCellEditControl();
+    ASSERT_TRUE(grid.IsCellEditControlShown());
+    wxGridCellEditor* editor = grid.GetCellEditor(0, 0);
+    auto* edit = dynamic_cast<wxTextCtrl*>(editor->GetWindow());
+    editor->DecRef();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue().utf8_string(), name.substr(0, CPacketSourceView::kMaxNameLength))
+        << "as much of the name as the edit takes, without the mark";
+    grid.DisableCellEditControl();
+    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }));
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A settings dialog that grows for a wider page stays inside the screen's
+// work area: it moves back from the edge, and a page larger than the area
+// scrolls in it.
+TEST(Program, ASettingsDialogStaysInsideTheScreenWhenAPageWidensIt) {
+    std::vector<std::string> outside;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        omSettingsManager& manager = dialog.GetManager();
+        const auto groups = manager.GetBar();
+        for (size_t g = 0; g < groups.size(); ++g) {
+            for (size_t i = 0; i < groups[g].pages.size(); ++i) {
+                // The user has moved the dialog to the screen's right edge.
+                dialog.Move(area.GetRight() + 1 - dialog.GetSize().x, area.y);
+                manager.ActivatePage(static_cast<int>(g), static_cast<int>(i));
+                PumpEvents();
+                if (!area.Contains(dialog.GetRect())) {
+                    outside.push_back(groups[g].pages[i]->GetKey());
+                }
+            }
+        }
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewStatistics);
+    PumpEvents();
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+
+    // A work area smaller than a page: the page scrolls.
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        const wxSize small(400, 300);
+        dialog.SetMinSize(small);
+        dialog.SetSize(small);
+        PumpEvents();
+        const wxWindow* area = dialog.GetPageParent();
+        EXPECT_TRUE(area->HasScrollbar(wxHORIZONTAL) || area->HasScrollbar(wxVERTICAL));
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewStatistics);
+    PumpEvents();
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The filter lists of an address filter page show each address beside its
+// name, whole, as the address list above them does.
+TEST(Program, AddressFilterListsShowTheAddressBesideTheName) {
+    std::vector<std::string> rows;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("macflt"));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) {
+            ADD_FAILURE() << "no MAC Address Filter page";
+            PressButton(dialog, wxID_CANCEL);
+            return;
+        }
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        PumpEvents();
+        wxListCtrl* addresses = page->GetAddressList();
+        // A double click on each of the first two addresses puts it on the
+        // destination list.
+        for (long item : {0L, 1L}) {
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
+            activated.m_itemIndex = item;
+            activated.SetEventObject(addresses);
+            addresses->GetEventHandler()->ProcessEvent(activated);
+        }
+        PumpEvents();
+        wxListCtrl* list = page->GetDestList();
+        wxClientDC dc(list);
+        dc.SetFont(list->GetFont());
+        for (long item = 0; item < list->GetItemCount(); ++item) {
+            rows.push_back((list->GetItemText(item, 0) + "|" + list->GetItemText(item, 1)).utf8_string());
+            for (int col = 0; col < 2; ++col) {
+                EXPECT_LT(dc.GetTextExtent(list->GetItemText(item, col)).x, list->GetColumnWidth(col))
+                    << rows.back();
+            }
+            EXPECT_EQ(list->GetItemText(item, 1), addresses->GetItemText(item, 2))
+                << "the raw address of the address list";
+        }
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    PumpEvents();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0], rows[1]);
     EXPECT_EQ(ExitProgram(), 0);
 }

@@ -31,6 +31,10 @@ inline std::string SecondReplayedCapture() {
     return std::string(VEXA_SOURCE_DIR) + "/tests/stats/data/dns_and_mdns.pcap";
 }
 
+// The tests of the suite PacedReplay replay that file at its recorded pace
+// (a fifth of a second) under this name.
+inline constexpr const char* kLongReplayName = "key-exchange-between-branch-office-gateways.pcap";
+
 // The program's application object; only what it would tell the user in a
 // message box is recorded (and printed) instead, since nobody would answer.
 class ProgramTestApp : public CVexaApp {

@@ -4,9 +4,11 @@
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,8 @@ namespace {
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 450;
 constexpr int kCaptionPoints = 12;
+// Pixels a page larger than the screen scrolls by a step.
+constexpr int kPageScrollStep = 10;
 constexpr const char* kTitle = "Settings";
 
 // wx wildcards have no empty pair at their end.
@@ -109,8 +113,11 @@ void omSettingsDlg::BuildControls() {
         });
     caption_ = new wxStaticText(this, kCaptionId, wxEmptyString);
     caption_->SetFont(wxFont(wxFontInfo(kCaptionPoints)));
-    pageArea_ = new wxPanel(this, wxID_ANY);
-    pageArea_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    // A page larger than the screen's work area scrolls inside it.
+    auto* pageArea = new wxScrolledWindow(this, wxID_ANY);
+    pageArea->SetScrollRate(kPageScrollStep, kPageScrollStep);
+    pageArea->SetSizer(new wxBoxSizer(wxVERTICAL));
+    pageArea_ = pageArea;
 
     savePage_ = new wxButton(this, kSavePageId, "Save Page...");
     loadPage_ = new wxButton(this, kLoadPageId, "Load Page...");
@@ -137,19 +144,24 @@ wxWindow* omSettingsDlg::GetPageParent() const { return pageArea_; }
 
 void omSettingsDlg::GrowToFit() {
     // A page needs its controls' room, the bar its names' width: the window
-    // grows to what the layout needs (never beyond the screen's work area),
-    // and never shrinks under the user's hands.
-    pageArea_->InvalidateBestSize();
-    const wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
+    // grows to what the layout needs and never shrinks under the user's
+    // hands. It stays inside the screen's work area, moving back as it grows;
+    // a page larger than that area scrolls.
+    const wxSize around = GetSize() - pageArea_->GetSize();
+    wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
+    needed.IncTo(pageArea_->GetSizer()->GetMinSize() + around);
     wxSize size = GetSize();
-    if (needed.x <= size.x && needed.y <= size.y) return;
     size.IncTo(needed);
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     size.DecTo(area.GetSize());
-    SetSize(size);
+    wxRect rect(GetPosition(), size);
+    rect.x = std::max(std::min(rect.x, area.GetRight() + 1 - rect.width), area.x);
+    rect.y = std::max(std::min(rect.y, area.GetBottom() + 1 - rect.height), area.y);
+    if (rect != GetRect()) SetSize(rect);
     Layout();
+    pageArea_->FitInside();
 }
 
 void omSettingsDlg::OnBarChanged() { bar_->ShowGroups(manager_.GetBar()); }

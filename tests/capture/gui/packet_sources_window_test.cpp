@@ -122,8 +122,13 @@ class PacketSourcesWindow : public testing::Test {
         sinks_ = window_->GetSinkView();
         ASSERT_NE(sources_, nullptr);
         ASSERT_NE(sinks_, nullptr);
-        frame_->GetDockManager().GetPane(template_->GetBar()).BestSize(900, 400);
+        // A dock wide enough for every column: the name column then shows
+        // the names whole.
+        wxAuiPaneInfo& pane = frame_->GetDockManager().GetPane(template_->GetBar());
+        pane.BestSize(900, 400).MinSize(900, 400);
         frame_->GetDockManager().Update();
+        pane.MinSize(-1, -1);
+        ASSERT_TRUE(WaitFor([this] { return sources_->GetGrid()->GetClientSize().x > 800; }));
         PumpEvents();
     }
 

@@ -122,6 +122,10 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     }
     EXPECT_EQ(Heading(view_->DataSource(), 0), "Time  (Length)");
     EXPECT_EQ(Heading(view_->DataSource(), 3), "Type");
+    // The protocol type fits a protocol with a long description.
+    for (const char* type : {"ICMPv6 - Router Advertisement", "ICMPv6 - Multicast Listener Report"}) {
+        EXPECT_GT(grid->GetColWidth(3), dc.GetTextExtent(type).x) << type;
+    }
     EXPECT_EQ(grid->GetColumnKey(1), 10);
 
     // The document reapplies the view's columns on the worker thread; the

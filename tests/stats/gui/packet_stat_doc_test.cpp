@@ -513,6 +513,21 @@ TEST_F(StatWindow, ProtocolColumnFitsItsNames) {
     const int nameWidth = dc.GetTextExtent(protocol.description).x;
     EXPECT_GT(grid.GetColWidth(0), nameWidth);
 
+    // Rows that come on the tick thread widen it too.
+    omDecodeDataElem longer{"ICMPv6 - Multicast Listener Report Message Version 2",
+                            "ICMPv6 - Multicast Listener Report Message Version 2"};
+    Frame second;
+    second.info().network = &longer;
+    {
+        std::lock_guard hub(CNotificationHub::Lock());
+        sink_.OnPacket(second.packet());
+    }
+    std::thread([this] { Tick(); }).join();
+    const int longerWidth = dc.GetTextExtent(longer.description).x;
+    EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > longerWidth; }))
+        << grid.GetColWidth(0) << " for " << longerWidth;
+    EXPECT_EQ(grid.GetNumberRows(), 2);
+
     int width = 70;
     grid.OnColSized(0, &width);
     grid.SetColWidth(0, width);
