@@ -1,8 +1,9 @@
 // Test program main of the end-to-end tests: the program's own application
 // object starts as the program does, with its default settings, in user
 // folders of its own and over one replayed capture file (two for the suite
-// ProgramTwoSources); the tests drive it through its menus' commands until
-// they end it with Exit.
+// ProgramTwoSources, one at its recorded pace under a long name for the suite
+// PacedReplay); the tests drive it through its menus' commands until they end
+// it with Exit.
 
 #include <stdlib.h>
 
