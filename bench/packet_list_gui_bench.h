@@ -53,7 +53,8 @@ class GuiBenchApp : public wxApp, public CCaptureAppContext {
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t, wxObject*) override {}
     void PostDocumentsHint(uint32_t, void*) override {}
-    bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return false; }
+    bool PostWorkerMessage(uint32_t, uintptr_t, void*, const void*) override { return false; }
+    void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
 
   private:

@@ -23,6 +23,7 @@
 #include "capture/capture_manager.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
+#include "capture/packet_decode_request.h"
 #include "capture/packet_source_base.h"
 #include "capture/tick_notification_source.h"
 #include "decode/decode_module_manager.h"
@@ -31,6 +32,7 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
+#include "resources/worker_jobs.h"
 
 // A tick source that tells whether a sink is subscribed to it.
 class WatchedTickSource : public CTickNotificationSource {
@@ -109,9 +111,21 @@ class CaptureDocTestApp : public wxApp,
     void PostDocumentsHint(uint32_t hint, void* object) override {
         posted.emplace_back(hint, object);
     }
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) override {
-        worker.push_back({message, wParam, lParam});
+    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
+                           const void* owner) override {
+        worker.push_back({message, wParam, lParam, owner});
         return true;
+    }
+    // The owner's recorded jobs go, as the worker drops them: a decode
+    // request is released.
+    void CancelWorkerJobs(const void* owner) override {
+        std::erase_if(worker, [owner](const WorkerPost& post) {
+            if (post.owner != owner) return false;
+            if (post.message == ::worker::kDetailDecode) {
+                static_cast<PacketDecodeRequest*>(post.lParam)->Release();
+            }
+            return true;
+        });
     }
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
     void ReportCaptureProblem(const std::string& text) override { captureProblems.push_back(text); }
@@ -130,6 +144,7 @@ class CaptureDocTestApp : public wxApp,
         uint32_t message;
         uintptr_t wParam;
         void* lParam;
+        const void* owner;
     };
 
     std::vector<std::string> captureProblems;

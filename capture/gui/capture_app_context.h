@@ -57,9 +57,16 @@ class CCaptureAppContext {
     // The same, posted to the UI thread from any thread as the application's
     // message 0xFB8: object is passed through untouched.
     virtual void PostDocumentsHint(uint32_t hint, void* object) = 0;
-    // Posts a job to the main frame's worker thread; false when there is no
-    // worker or the post failed (the caller then drops or releases the job).
-    virtual bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) = 0;
+    // Posts a job (an id of resources/worker_jobs.h) to the main frame's
+    // worker thread; false when there is no worker or the post failed (the
+    // caller then drops or releases the job). `owner` is the object whose
+    // end frees what the job reads: it calls CancelWorkerJobs first.
+    virtual bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
+                                   const void* owner) = 0;
+    // Drops the owner's queued worker jobs (a decode request is released)
+    // and waits for its running one: after it, no job reads what the owner
+    // frees. UI thread.
+    virtual void CancelWorkerJobs(const void* owner) = 0;
     // Opens the sink's document through the template of its kind with the
     // path (empty: a new document); null when no document opened.
     virtual wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) = 0;

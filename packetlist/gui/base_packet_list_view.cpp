@@ -2,8 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/mdi.h>
-#include <wx/time.h>
-#include <wx/utils.h>
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_doc_template.h"
@@ -14,13 +12,11 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/view_hints.h"
+#include "resources/worker_jobs.h"
 
 namespace {
 
 constexpr uint32_t kBookmarkBit = 1;
-// A detail decode takes milliseconds; a worker stuck longer than this on
-// other jobs is not waited for.
-constexpr int kDecodeWaitMillis = 10000;
 
 }  // namespace
 
@@ -35,15 +31,15 @@ void CBasePacketListView::DestroyGrid() {
     }
 }
 
-void CBasePacketListView::WaitForDecodeIdle() {
-    const wxLongLong until = wxGetLocalTimeMillis() + kDecodeWaitMillis;
-    while (DataSource().Request().IsBusy() && wxGetLocalTimeMillis() < until) wxMilliSleep(1);
+void CBasePacketListView::CancelDecode() {
+    CCaptureAppContext* app = GetCaptureAppContext();
+    if (app && container_) app->CancelWorkerJobs(container_);
 }
 
 void CBasePacketListView::LeaveContainer() {
     CPacketViewContainer* container = container_;
     if (!container) return;
-    WaitForDecodeIdle();
+    CancelDecode();
     if (CVexaDoc* document = container->document) {
         document->ReleaseViewFilter(*container, false);
         document->RemoveViewContainer(container);
@@ -77,7 +73,7 @@ bool CBasePacketListView::OnCreate(wxDocument* document, long) {
 }
 
 bool CBasePacketListView::OnClose(bool deleteWindow) {
-    WaitForDecodeIdle();
+    CancelDecode();
     wxDocument* document = GetDocument();
     if (!document || document->GetViews().GetCount() <= 1) {
         if (!omWindowView::OnClose(deleteWindow)) return false;
@@ -171,10 +167,13 @@ void CBasePacketListView::Repaint() {
 void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
     if (!request) return;
     CCaptureAppContext* app = GetCaptureAppContext();
-    CDumpWriter* writer = container_ ? &container_->DumpWriter() : nullptr;
+    // A document that let the container go may be freeing the sources
+    // the packets point to.
+    CDumpWriter* writer =
+        container_ && container_->document ? &container_->DumpWriter() : nullptr;
     if (!app || !writer ||
-        !app->PostWorkerMessage(kDecodePacketMessage, reinterpret_cast<uintptr_t>(writer),
-                                request)) {
+        !app->PostWorkerMessage(worker::kDetailDecode, reinterpret_cast<uintptr_t>(writer),
+                                request, container_)) {
         request->Release();
     }
 }

@@ -10,10 +10,6 @@
 class CBufferDataSrcBase;
 class PacketDecodeRequest;
 
-// Worker message that dumps a row's packet: wParam the dump writer, lParam
-// the data source's decode request (released by the worker).
-inline constexpr uint32_t kDecodePacketMessage = 0xDC6;
-
 // Base of the packet-list views: the packet grid over the derived view's data
 // source, its columns, and the detail decode of the row the user moves to.
 // Column layouts may be worked out on the worker thread (under the
@@ -43,8 +39,9 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void ApplyColumnLayout() override;
     void Repaint() override;
 
-    // Posts the request with the container's dump writer to the worker; the
-    // request is released when it cannot be posted.
+    // Posts the request with the container's dump writer to the worker, as
+    // a job of the container; the request is released when it cannot be
+    // posted, or when the document has let the container go.
     void PostDecodeRequest(PacketDecodeRequest* request);
     // Decodes a row: its request, when the previous one is done.
     void DecodeRow(long row);
@@ -60,9 +57,10 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // Closing one of several windows of a document leaves the document;
     // the last one closes it.
     bool OnClose(bool deleteWindow) override;
-    // Waits until the worker is done with this view's detail decode (it
-    // writes into the frame's panes through the container's dump writer).
-    void WaitForDecodeIdle();
+    // Cancels this view's queued detail decode and waits for the running
+    // one (it writes into the frame's panes through the container's dump
+    // writer): the request is free afterwards.
+    void CancelDecode();
     // Leaves the frame's container and the document: no capture thread adds
     // rows to the data source and no decode writes into the panes from here
     // on. The frame calls it when it goes first.

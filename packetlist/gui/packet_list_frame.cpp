@@ -278,15 +278,15 @@ bool CPacketListFrame::BlackAndWhite() const {
 
 void CPacketListFrame::SetDetailLevel(int level) {
     CBasePacketListView* view = ListView();
-    // The worker may be dumping with the writer: it changes between dumps.
-    if (view) view->WaitForDecodeIdle();
-    if (container_.DumpWriter().SetDetailLevel(level) == 0) return;
-    ProgramDumpSettings().detailLevel = level;
+    // The worker may be dumping with the writer: it changes between dumps,
+    // and the row is dumped again.
+    if (view) view->CancelDecode();
+    if (container_.DumpWriter().SetDetailLevel(level) != 0) ProgramDumpSettings().detailLevel = level;
     DecodeCurrentRow();
 }
 
 void CPacketListFrame::ToggleBlackAndWhite() {
-    if (CBasePacketListView* view = ListView()) view->WaitForDecodeIdle();
+    if (CBasePacketListView* view = ListView()) view->CancelDecode();
     CDumpWriter& writer = container_.DumpWriter();
     writer.SetBlackAndWhite(!writer.BlackAndWhite());
     ProgramDumpSettings().blackAndWhite = writer.BlackAndWhite();

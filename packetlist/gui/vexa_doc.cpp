@@ -40,6 +40,7 @@
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
+#include "resources/worker_jobs.h"
 
 namespace {
 
@@ -293,15 +294,15 @@ void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
 
 bool CVexaDoc::PostJob(uint32_t message, uintptr_t wParam) {
     CCaptureAppContext* context = Context();
-    return context && context->PostWorkerMessage(message, wParam, this);
+    return context && context->PostWorkerMessage(message, wParam, this, this);
 }
 
-void CVexaDoc::PostResetPacketTypes() { PostJob(docmsg::kResetPacketTypes, 0); }
+void CVexaDoc::PostResetPacketTypes() { PostJob(worker::kResetPacketTypes, 0); }
 
-void CVexaDoc::PostClearPacketFlags(uint32_t mask) { PostJob(docmsg::kClearPacketFlags, mask); }
+void CVexaDoc::PostClearPacketFlags(uint32_t mask) { PostJob(worker::kClearPacketFlags, mask); }
 
 void CVexaDoc::PostReapplyViewColumns(wxView* view) {
-    PostJob(docmsg::kReapplyViewColumns, reinterpret_cast<uintptr_t>(view));
+    PostJob(worker::kReapplyColumns, reinterpret_cast<uintptr_t>(view));
 }
 
 void CVexaDoc::ResetPacketTypes() {
@@ -710,9 +711,25 @@ bool CVexaDoc::OnNewDocument() {
     return true;
 }
 
+void CVexaDoc::CancelWorkerJobs() {
+    CCaptureAppContext* context = Context();
+    if (!context) return;
+    std::vector<CPacketViewContainer*> containers;
+    {
+        std::lock_guard guard(lock_);
+        containers = containers_;
+    }
+    // Not under the lock: the running job may be waiting for it.
+    for (CPacketViewContainer* container : containers) context->CancelWorkerJobs(container);
+    context->CancelWorkerJobs(this);
+}
+
 bool CVexaDoc::OnCloseDocument() {
     SetClosing();
     OnStopCollect();
+    // The frames' detail decodes read the sources of the packets, which go
+    // with the contents; the document's jobs read the document.
+    CancelWorkerJobs();
     if (CPacketSink* sink = GetPacketSink()) {
         // Close hands the sink to its list, which deletes it.
         vexaBaseDoc::SetPacketSink(nullptr);

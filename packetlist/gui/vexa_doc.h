@@ -29,14 +29,6 @@ class CVexaDoc;
 class CModuleManagerLinkFinder;
 class LoadedPacketMaker;
 
-// Worker-thread messages of packet-list documents (lParam the document); the
-// worker's replies to the main frame are the frame's own messages.
-namespace docmsg {
-inline constexpr uint32_t kResetPacketTypes = 0xDC7;  // wParam 0
-inline constexpr uint32_t kClearPacketFlags = 0xDCA;  // wParam the mask
-inline constexpr uint32_t kReapplyViewColumns = 0xDCC;  // wParam the list view, 0 all
-}  // namespace docmsg
-
 // What a packet-list document needs of the list view of a frame. The list
 // view implements it.
 class IF_PacketListViewLink {
@@ -231,6 +223,9 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     static void PacketCallback(void* owner, CPacket* packet);
     static void DropCallback(void* owner, void* item, CPacketDecodeInfo* info);
     bool PostJob(uint32_t message, uintptr_t wParam);
+    // Cancels the worker jobs of the document and of its frames and waits
+    // for the running one: none reads what the close frees.
+    void CancelWorkerJobs();
     // Sets a change flag from any thread; the first change since the last
     // save puts the "*" on the frames' titles.
     void MarkUnsaved(std::atomic<bool>& change);

@@ -1,5 +1,7 @@
 #include "shell/gui/doc_templates.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "capture/gui/packet_sink_doc_template.h"
@@ -94,7 +96,6 @@ wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
 
 void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame) {
     // A finished report run: the worker owns it, writes it and deletes it.
-    static_assert(worker::kWriteReport == kWriteReportMessage);
     if (message.message == worker::kWriteReport) {
         CReportDoc::WriteRun(reinterpret_cast<omReportObject*>(message.lParam));
         return;
@@ -117,7 +118,10 @@ void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame) {
             reply = frame_msg::kDocColumnsReapplied;
             break;
         default:
-            return;
+            // The worker takes only the jobs of resources/worker_jobs.h: one
+            // of them has no handler here.
+            std::fprintf(stderr, "vexa: worker job 0x%X has no handler\n", message.message);
+            std::abort();
     }
     if (frame) frame->PostDocumentReply(reply, doc);
 }

@@ -294,8 +294,9 @@ bool CMainFrame::CreateToolbars() {
     return true;
 }
 
-bool CMainFrame::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) {
-    return worker_.Post(message, wParam, lParam);
+bool CMainFrame::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
+                                   const void* owner) {
+    return worker_.Post(message, wParam, lParam, owner);
 }
 
 void CMainFrame::StopWorker() { worker_.Stop(); }

@@ -97,7 +97,8 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     // cannot be made.
     bool Create(wxDocManager* manager, const wxString& title);
 
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam);
+    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam, const void* owner);
+    void CancelWorkerJobs(const void* owner) { worker_.CancelJobsOf(owner); }
     platform::ThreadId WorkerId() const { return worker_.Id(); }
     // Ends the worker (waits for its current job); later posts fail.
     void StopWorker();

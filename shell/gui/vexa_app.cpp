@@ -611,8 +611,13 @@ void CVexaApp::PostDocumentsHint(uint32_t hint, void* object) {
     });
 }
 
-bool CVexaApp::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) {
-    return mainFrame_ && mainFrame_->PostWorkerMessage(message, wParam, lParam);
+bool CVexaApp::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
+                                 const void* owner) {
+    return mainFrame_ && mainFrame_->PostWorkerMessage(message, wParam, lParam, owner);
+}
+
+void CVexaApp::CancelWorkerJobs(const void* owner) {
+    if (mainFrame_) mainFrame_->CancelWorkerJobs(owner);
 }
 
 void CVexaApp::ResetPacketTypesInPacketLists() {

@@ -79,7 +79,9 @@ class CVexaApp : public wxApp,
     bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam) override;
+    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
+                           const void* owner) override;
+    void CancelWorkerJobs(const void* owner) override;
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
     // omUiAppContext

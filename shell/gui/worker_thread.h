@@ -2,32 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/thread_messages.h"
 #include "platform/threads.h"
+#include "resources/worker_jobs.h"
 
 class CDumpWriter;
 class PacketDecodeRequest;
-
-// Messages of the main frame's worker thread.
-namespace worker {
-inline constexpr uint32_t kQuit = 0xDC5;
-// Detail decode of one view's request: wParam the view container's
-// CDumpWriter, lParam the PacketDecodeRequest. The worker releases the
-// request in every case, also when it is still queued at shut-down.
-inline constexpr uint32_t kDetailDecode = 0xDC6;
-// Document jobs, lParam the document: reset the cached background colours
-// of its stored packets; clear flag bits (wParam the mask); write and delete
-// a finished report run (lParam the run); re-apply the column layout
-// (wParam a list view or 0).
-inline constexpr uint32_t kResetPacketTypes = 0xDC7;
-inline constexpr uint32_t kClearPacketFlags = 0xDCA;
-inline constexpr uint32_t kWriteReport = 0xDCB;
-inline constexpr uint32_t kReapplyColumns = 0xDCC;
-}  // namespace worker
 
 // The detail decode of a request into the writer: when the request's packet
 // has a packet source and the writer is set, the source's link-layer dump
@@ -36,10 +23,16 @@ inline constexpr uint32_t kReapplyColumns = 0xDCC;
 // -1 when nothing was decoded.
 int DecodeRequestDetail(PacketDecodeRequest* request, CDumpWriter* writer);
 
-// The background thread of the main frame: it takes thread messages in
-// order, runs detail decodes itself and hands document jobs to the job
-// handler (which runs them under the document's lock and posts its reply to
-// the UI thread). It never touches windows.
+// The background thread of the main frame: it takes its jobs in order, runs
+// detail decodes itself and hands document jobs to the job handler (which
+// runs them under the document's lock and posts its reply to the UI thread).
+// It never touches windows.
+//
+// Every job is posted with its owner: the object whose end frees what the
+// job reads (a document, a list window's container). Before an owner frees
+// any of it, it calls CancelJobsOf: its queued jobs are dropped (a decode
+// request released) and its running job, if any, is waited for. A job
+// without owner (a report run) owns what it reads.
 class CWorkerThread {
   public:
     using JobHandler = std::function<void(const platform::ThreadMessage&)>;
@@ -53,25 +46,46 @@ class CWorkerThread {
     // Starts the thread below normal priority; false (id stays 0) when it
     // cannot be made.
     bool Start();
-    // Posts a message; false when there is no worker or the post failed (the
-    // caller then releases or drops what it posted).
-    bool Post(uint32_t message, uintptr_t wParam, void* lParam);
+    // Posts a job of `owner`; false when there is no worker, the queue is
+    // full or the id is no job of the worker (the caller then releases or
+    // drops what it posted).
+    bool Post(uint32_t message, uintptr_t wParam, void* lParam, const void* owner = nullptr);
+    // Drops the queued jobs of `owner` and waits until the worker runs none
+    // of them. Called on any thread but the worker's.
+    void CancelJobsOf(const void* owner);
     // Takes the id (later posts fail), posts the quit message and waits up to
     // timeout for the thread. False when it did not end in time: it is then
     // left to end on its own and the fact is reported.
     bool Stop(std::chrono::milliseconds timeout = kStopTimeout);
 
     platform::ThreadId Id() const;
-    // 0 after a quit message, 1 when the queue failed; -1 while running.
-    int ExitCode() const { return exitCode_.load(std::memory_order_acquire); }
+    // 0 after a quit message; -1 while running.
+    int ExitCode() const { return queue_->exitCode.load(std::memory_order_acquire); }
 
   private:
-    int Run();
-    void Handle(const platform::ThreadMessage& message);
+    struct Job {
+        platform::ThreadMessage message;
+        const void* owner = nullptr;
+    };
+    // Shared with the thread, which may outlive this object when a stop
+    // timed out.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Job> jobs;
+        bool accepting = false;
+        bool running = false;
+        const void* runningOwner = nullptr;
+        std::atomic<int> exitCode{-1};
+    };
 
+    static int Run(Queue& queue, const JobHandler& handler);
+    static void Handle(const platform::ThreadMessage& message, const JobHandler& handler);
+    // A job that will not run gives back what it holds.
+    static void Discard(const Job& job);
+
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     JobHandler jobs_;
-    mutable std::mutex postMutex_;  // orders posts against the quit message
-    platform::ThreadId id_ = 0;
+    platform::ThreadId id_ = 0;  // guarded by the queue's mutex
     platform::Thread thread_;
-    std::atomic<int> exitCode_{-1};
 };

@@ -6,6 +6,7 @@
 #include "capture/packet_sink.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
+#include "resources/worker_jobs.h"
 #include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
@@ -101,7 +102,8 @@ void CReportDoc::WriteRun(omReportObject* run) {
 
 bool CReportDoc::PostToWriter(omReportObject* run) {
     CCaptureAppContext* context = GetCaptureAppContext();
-    return context && context->PostWorkerMessage(kWriteReportMessage, 0, run);
+    // The run is the worker's own: no owner cancels it.
+    return context && context->PostWorkerMessage(worker::kWriteReport, 0, run, nullptr);
 }
 
 std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {

@@ -14,10 +14,6 @@ class CPacket;
 class CStatCollectorBase;
 class CStatDataSrc;
 
-// The main frame's worker message that writes and deletes a finished report
-// run (the run as lParam).
-inline constexpr uint32_t kWriteReportMessage = 0xDCB;
-
 // The report generator: on its weekly schedule each run feeds the captured
 // packets into up to five statistics modules; when the run ends its report is
 // written on the main frame's worker thread. Runs may overlap. A run leaves
@@ -39,7 +35,7 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
 
     // The packet callback of the sink (capture thread, hub lock held).
     static void CollectPacket(void* owner, CPacket* packet);
-    // The worker's job for kWriteReportMessage: writes the run and deletes it.
+    // The worker's job worker::kWriteReport: writes the run and deletes it.
     // A report that cannot be written fails an automatic run; otherwise the
     // user is told why.
     static void WriteRun(omReportObject* run);

@@ -79,7 +79,8 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     bool IsAutoStart() const override { return autoStart; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
-    bool PostWorkerMessage(uint32_t, uintptr_t, void*) override { return false; }
+    bool PostWorkerMessage(uint32_t, uintptr_t, void*, const void*) override { return false; }
+    void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
     // Starts a new capture manager over replayed files.

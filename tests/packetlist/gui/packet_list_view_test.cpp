@@ -191,7 +191,7 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     TestApp().ResetRecords();
     view_->Grid()->OnLeftClicked(2);
     ASSERT_EQ(TestApp().worker.size(), 1u);
-    EXPECT_EQ(TestApp().worker[0].message, kDecodePacketMessage);
+    EXPECT_EQ(TestApp().worker[0].message, worker::kDetailDecode);
     EXPECT_EQ(TestApp().worker[0].wParam, reinterpret_cast<uintptr_t>(&container_.DumpWriter()));
     auto* request = static_cast<PacketDecodeRequest*>(TestApp().worker[0].lParam);
     ASSERT_NE(request, nullptr);

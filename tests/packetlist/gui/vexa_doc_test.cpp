@@ -410,10 +410,10 @@ TEST_F(VexaDocTest, WorkerJobsArePostedWithTheDocumentAndRunOverTheStoredRecords
     doc->PostClearPacketFlags(1);
     doc->PostReapplyViewColumns(nullptr);
     ASSERT_EQ(app.worker.size(), 3u);
-    EXPECT_EQ(app.worker[0].message, docmsg::kResetPacketTypes);
-    EXPECT_EQ(app.worker[1].message, docmsg::kClearPacketFlags);
+    EXPECT_EQ(app.worker[0].message, worker::kResetPacketTypes);
+    EXPECT_EQ(app.worker[1].message, worker::kClearPacketFlags);
     EXPECT_EQ(app.worker[1].wParam, 1u);
-    EXPECT_EQ(app.worker[2].message, docmsg::kReapplyViewColumns);
+    EXPECT_EQ(app.worker[2].message, worker::kReapplyColumns);
     for (const auto& post : app.worker) EXPECT_EQ(post.lParam, doc);
 
     std::unique_ptr<CCookieIterator> records(doc->GetPacketSink()->CreateCookieIterator());

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/packet_decode_request.h"
@@ -171,6 +173,56 @@ TEST_F(WorkerDecode, ShutDownReleasesRequestsLeftInTheQueue) {
     EXPECT_FALSE(worker.Post(worker::kDetailDecode, 0, &late));
     EXPECT_TRUE(late.IsBusy());
     late.Release();
+}
+
+// Cancelling an owner's jobs drops the queued ones (a request released
+// undecoded), keeps the other owners' jobs, and returns only once the
+// owner's running job is done.
+TEST_F(WorkerDecode, CancelDropsTheOwnersQueuedJobsAndWaitsForItsRunningOne) {
+    BlockingJobs jobs;
+    std::atomic<bool> cancelled{false};
+    bool cancelledWhileRunning = true;
+    CWorkerThread worker([&](const platform::ThreadMessage& m) {
+        jobs.Run(m);
+        cancelledWhileRunning = cancelled.load();
+    });
+    ASSERT_TRUE(worker.Start());
+    int owner = 0;
+    int other = 0;
+    ASSERT_TRUE(worker.Post(worker::kReapplyColumns, 0, &jobs, &owner));
+    jobs.WaitEntered();
+    g_result = 2;
+    g_consumed = 6;
+    PacketDecodeRequest dropped;
+    PacketDecodeRequest kept;
+    Fill(dropped, "ABCDEF", true);
+    Fill(kept, "ABCDEF", true);
+    ASSERT_TRUE(worker.Post(worker::kDetailDecode, reinterpret_cast<uintptr_t>(&writer_), &dropped,
+                            &owner));
+    ASSERT_TRUE(worker.Post(worker::kDetailDecode, reinterpret_cast<uintptr_t>(&writer_), &kept,
+                            &other));
+
+    std::thread canceller([&] {
+        worker.CancelJobsOf(&owner);
+        cancelled = true;
+    });
+    // The queued request is given back before the cancel waits.
+    while (dropped.IsBusy()) platform::YieldThread();
+    EXPECT_EQ(dropped.Packet(), nullptr);
+    jobs.Release();
+    canceller.join();
+    EXPECT_FALSE(cancelledWhileRunning) << "the cancel returned before the running job ended";
+    while (kept.IsBusy()) platform::YieldThread();
+    EXPECT_EQ(textControl_.PlainText(), "Link\n\n\n") << "only the other owner's decode ran";
+    EXPECT_TRUE(worker.Stop());
+}
+
+// An id that is no job of the worker is refused, not queued to be dropped.
+TEST_F(WorkerDecode, AnIdThatIsNoJobIsRefused) {
+    CWorkerThread worker([](const platform::ThreadMessage&) { ADD_FAILURE() << "a job ran"; });
+    ASSERT_TRUE(worker.Start());
+    EXPECT_FALSE(worker.Post(worker::kReapplyColumns + 1, 0, nullptr));
+    EXPECT_TRUE(worker.Stop());
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) 
     EXPECT_TRUE(doc->Runs().empty());
     EXPECT_FALSE(doc->IsCollecting());
     ASSERT_EQ(TestApp().worker.size(), 1u) << "the run goes to the worker thread";
-    ASSERT_EQ(TestApp().worker[0].message, kWriteReportMessage);
+    ASSERT_EQ(TestApp().worker[0].message, worker::kWriteReport);
     ASSERT_EQ(TestApp().worker[0].lParam, run);
     TestApp().worker.clear();
     const std::string base = (root_ / run->BaseName()).string();

@@ -71,7 +71,7 @@ class ScheduleWindowTest : public testing::Test {
         PumpEvents();
         EXPECT_FALSE(docAlive_) << "the document went with its frame";
         for (const auto& post : TestApp().worker) {
-            if (post.message == kWriteReportMessage) {
+            if (post.message == worker::kWriteReport) {
                 delete static_cast<omReportObject*>(post.lParam);
             }
         }
