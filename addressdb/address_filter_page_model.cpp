@@ -72,8 +72,6 @@ void RemoveRows(std::vector<AddressRow>& list, const std::vector<AddressRow>& go
 
 }  // namespace
 
-const std::vector<AddressPageDef>& AddressPageDefs() { return kPages; }
-
 const AddressPageDef* FindAddressPageDef(std::string_view key) {
     for (const AddressPageDef& def : kPages) {
         if (key == def.key) return &def;

@@ -33,9 +33,8 @@ struct AddressPageDef {
     bool isFilter;           // false for the groups page (no lists, no filter)
 };
 
-// The eight address pages in registration order: MAC, IPv4, IPv6, OSI system
-// id, Novell, NetBIOS, VLAN, groups.
-const std::vector<AddressPageDef>& AddressPageDefs();
+// The page of one of the eight address pages (MAC, IPv4, IPv6, OSI system id,
+// Novell, NetBIOS, VLAN, groups) by its key; null for another key.
 const AddressPageDef* FindAddressPageDef(std::string_view key);
 
 // Names inside a page's settings directory.

@@ -70,23 +70,8 @@ rtfstream& SelectSrcColor(rtfstream& pane) {
     return pane;
 }
 
-rtfstream& SelectGapColor(rtfstream& pane) {
-    pane.SetColor(kDumpGapColor);
-    return pane;
-}
-
 rtfstream& SelectMarkColor(rtfstream& pane) {
     pane.SetColor(kDumpDarkRed);
-    return pane;
-}
-
-rtfstream& PushStreamColor(rtfstream& pane) {
-    pane.PushColor();
-    return pane;
-}
-
-rtfstream& PopStreamColor(rtfstream& pane) {
-    pane.PopColor();
     return pane;
 }
 

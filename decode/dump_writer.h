@@ -17,16 +17,12 @@ class CPacket;
 class IF_AddressInfo;
 class omDecodeDataElem;
 
-// A style passed to printers: a function applied to a pane (a colour, or a
-// push or pop of the pane's colour).
+// A style passed to printers: a function applied to a pane (a colour).
 using DumpStyle = rtfstream::Manipulator;
 
 rtfstream& SelectDestColor(rtfstream& pane);  // dark green
 rtfstream& SelectSrcColor(rtfstream& pane);   // navy
-rtfstream& SelectGapColor(rtfstream& pane);   // purple
 rtfstream& SelectMarkColor(rtfstream& pane);  // dark red
-rtfstream& PushStreamColor(rtfstream& pane);
-rtfstream& PopStreamColor(rtfstream& pane);
 
 // The program-wide settings a writer starts from; the owner hands changed
 // settings over between decodes (SetSettings) and the next Reset takes them.

@@ -131,12 +131,6 @@ bool PeekThreadMessage(ThreadMessage& out) {
     return true;
 }
 
-bool WaitThreadMessage(std::chrono::milliseconds timeout) {
-    Queue& queue = OwnQueue();
-    std::unique_lock lock(queue.mutex);
-    return queue.arrived.wait_for(lock, timeout, [&] { return !queue.messages.empty(); });
-}
-
 bool TakeThreadMessageIf(const std::function<bool(const ThreadMessage&)>& match,
                          ThreadMessage& out) {
     Queue& queue = OwnQueue();

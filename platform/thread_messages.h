@@ -42,8 +42,6 @@ void PostQuitMessage(int exitCode);
 bool GetThreadMessage(ThreadMessage& out);
 // Takes the next message without blocking; false when the queue is empty.
 bool PeekThreadMessage(ThreadMessage& out);
-// Waits up to `timeout` for the queue to hold a message; true when it does.
-bool WaitThreadMessage(std::chrono::milliseconds timeout);
 // Takes the oldest message that `match` accepts, leaving the others in order.
 bool TakeThreadMessageIf(const std::function<bool(const ThreadMessage&)>& match,
                          ThreadMessage& out);

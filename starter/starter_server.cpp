@@ -16,7 +16,6 @@
 #include "platform/capture/capture_backend.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/starter_channel.h"
-#include "platform/capture/starter_client.h"
 #include "platform/capture/starter_ring.h"
 #include "starter/starter_command.h"
 #include "starter/starter_security.h"

@@ -33,6 +33,7 @@
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
 #include "resources/worker_jobs.h"
+#include "tests/capture_app_context_fake.h"
 
 // A tick source that tells whether a sink is subscribed to it.
 class WatchedTickSource : public CTickNotificationSource {
@@ -58,7 +59,7 @@ class RecordingHelpService : public omHelpService {
 };
 
 class CaptureDocTestApp : public wxApp,
-                          public CCaptureAppContext,
+                          public CaptureAppContextFake,
                           public CAddressAppContext,
                           public omUiAppContext {
   public:
@@ -87,6 +88,7 @@ class CaptureDocTestApp : public wxApp,
 
     CCaptureManager& GetCaptureManager() override { return captureManager; }
     CDecodeModuleManager& GetDecodeModuleManager() override { return *manager; }
+    // Also the address windows' registry.
     CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
     CAddrDatabase& GetAddrDatabase() override { return manager->AddrDatabase(); }
     CTickNotificationSource* GetTickSource(int which) override {
@@ -94,16 +96,7 @@ class CaptureDocTestApp : public wxApp,
                : which == kClockTickSource ? tick2.get()
                                            : nullptr;
     }
-    const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsManager* GetSettingsManager(uint32_t filterBit) override {
-        settingsBits.push_back(filterBit);
-        return settingsManager;
-    }
-    int RunSettingsDialog(omSettingsManager& manager, wxWindow*) override {
-        return runSettings ? runSettings(manager) : wxID_CANCEL;
-    }
     bool IsAutomaticMode() const override { return automaticMode; }
-    bool IsAutoStart() const override { return autoStart; }
     bool IsEasyStatistics() const override { return easyStatistics; }
     void UpdateAllDocumentViews(wxView*, uint32_t hint, wxObject*) override {
         broadcasts.push_back(hint);
@@ -148,26 +141,18 @@ class CaptureDocTestApp : public wxApp,
     };
 
     std::vector<std::string> captureProblems;
-    CFilterBitRegistry registry;
     std::unique_ptr<CDecodeModuleManager> manager;
     std::unique_ptr<CModuleManagerLinkFinder> linkFinder;
     CCaptureManager captureManager;
     std::unique_ptr<WatchedTickSource> tick1;
     std::unique_ptr<WatchedTickSource> tick2;
-    CTimeReference time;
     omDir settings;
     RecordingHelpService help;
     bool automaticMode = false;
-    bool autoStart = true;  // the program's default
     bool easyStatistics = true;  // the program's default
     std::vector<uint32_t> broadcasts;
     std::vector<std::pair<uint32_t, void*>> posted;
     std::vector<WorkerPost> worker;
-    // The settings dialog: none unless a test gives a manager; the run is the
-    // test's (it answers wxID_OK or wxID_CANCEL). The bits it was asked for.
-    omSettingsManager* settingsManager = nullptr;
-    std::function<int(omSettingsManager&)> runSettings;
-    std::vector<uint32_t> settingsBits;
 
     wxDocManager* docManager = nullptr;
 };

@@ -191,14 +191,16 @@ int info_GRE(CPacket* packet) {
     if (!header.Read(in)) return 1;
     const omDecodeDataElem* next = DecodeLan::FindEtherType(header.protocolType);
     if (!next) return 1;
+    // A header cut short or a damaged source route keeps the carrier: the
+    // carried protocol is only reached past a whole header.
+    in = p.Reader();
+    if (!in.Skip(header.Length())) return 1;
+    if (header.HasRouting() && !SkipSourceRoute(in)) return 1;
     p.filterMask &= next->FilterMask();
     if ((p.filterMask & p.wantedBits) == 0 || !next->info) return 1;
     // The carried protocol takes the place of the carrier's.
     p.decodeInfo->ClearLayersFrom(kLayerTransport);
     p.decodeInfo->Layer(kLayerNetwork) = next;
-    in = p.Reader();
-    if (!in.Skip(header.Length())) return 1;
-    if (header.HasRouting() && !SkipSourceRoute(in)) return 1;
     p.Commit(in);
     if (p.LogicalBytesLeft() == 0) return 1;
     return next->info(&p);

@@ -552,8 +552,6 @@ bool PrintCallbackOption(CPacket& packet, CDumpWriter& w, size_t& left) {
 
 }  // namespace
 
-const omDecodeDataElem* FindPppProtocol(uint32_t number) { return g_protocols.Find(number); }
-
 // ---------------------------------------------------------------------------
 // Info functions
 

@@ -33,7 +33,4 @@ int dump_CCP(CPacket* packet, CDumpWriter* writer);
 int dump_CHAP(CPacket* packet, CDumpWriter* writer);
 int dump_CBCP(CPacket* packet, CDumpWriter* writer);
 
-// The protocol map's entry of a PPP protocol number, or null.
-const omDecodeDataElem* FindPppProtocol(uint32_t number);
-
 }  // namespace DecodePPP

@@ -43,6 +43,3 @@ private:
     omDirNamedData* current_ = nullptr;
     omTypeKey filter_;
 };
-
-// Deletes a value iterator together with its container iterator.
-inline void DeleteDirValueIterator(omDirValIteratorBase* iterator) { delete iterator; }

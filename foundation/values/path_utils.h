@@ -7,11 +7,8 @@
 // separator. The root "/" stays a folder of its own: its directory part is "/"
 // and a trailing slash is never stripped from it.
 
-// The part behind the last "/"; the whole path when there is none.
-std::string_view GetFileNamePart(std::string_view path);
-// The path up to and including its last "/"; empty when there is none.
-std::string GetDirectoryWithSlash(std::string_view path);
-// The same without the separator ("/" for a file in the root folder).
+// The path up to its last "/", without it ("/" for a file in the root
+// folder); empty when there is none.
 std::string GetDirectoryPart(std::string_view path);
 // Removes one trailing "/" (never the root's).
 std::string StripTrailingSlash(std::string_view path);

@@ -118,4 +118,8 @@ std::string PayloadText(std::span<const uint8_t> payload) {
     return std::string(text, strnlen(text, payload.size()));
 }
 
+std::string PathInFolder(int folderFd, const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+}
+
 }  // namespace platform

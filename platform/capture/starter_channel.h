@@ -42,4 +42,8 @@ ChannelResult ReceiveStarterMessage(int socket, StarterMessage* message);
 // Text of a payload: up to its first NUL, at most the payload's length.
 std::string PayloadText(std::span<const uint8_t> payload);
 
+// The path of an entry of a folder held open (the folder of the starter's
+// socket), short enough for a socket address whatever the folder's own path.
+std::string PathInFolder(int folderFd, const std::string& name);
+
 }  // namespace platform

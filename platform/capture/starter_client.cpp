@@ -68,10 +68,6 @@ PrivateRuntimeFolder::~PrivateRuntimeFolder() {
     if (fd_ >= 0) close(fd_);
 }
 
-std::string PathInFolder(int folderFd, const std::string& name) {
-    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
-}
-
 // The standard error of a started process: a thread passes it on to the
 // program's own, line by line, and keeps the last line, until the process and
 // every copy of its descriptor are gone.

@@ -36,10 +36,6 @@ private:
     int fd_ = -1;
 };
 
-// The path of an entry of a folder held open, short enough for a socket
-// address whatever the folder's own path.
-std::string PathInFolder(int folderFd, const std::string& name);
-
 // A started starter process (its process id is the pid of the program that
 // pkexec replaces itself with, so it stays the starter's).
 class StarterProcess {

@@ -158,8 +158,6 @@ wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys) {
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }
 
-wxAcceleratorTable MainAccelerators() { return MakeAccelerators(DefaultShortcutKeys()); }
-
 std::span<const int> FrameCommands() { return kFrameCommands; }
 std::span<const ToolbarButton> StandardToolbarButtons() { return kStandardButtons; }
 std::span<const ToolbarButton> PacketListToolbarButtons() { return kPacketListButtons; }

@@ -22,7 +22,6 @@ std::vector<CShortcutKey> DefaultShortcutKeys();
 void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys);
 // An accelerator table of shortcut keys; keys that are no key are left out.
 wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys);
-wxAcceleratorTable MainAccelerators();
 // The commands the frame itself handles.
 std::span<const int> FrameCommands();
 

@@ -37,6 +37,7 @@
 #include "capture/driver_nt.h"
 #include "capture/notification_hub.h"
 #include "foundation/values/time_reference.h"
+#include "hub_test_support.h"
 #include "packet_source_test_support.h"
 #include "platform/capture/capture_privilege.h"
 #include "platform/capture/replay_file.h"
@@ -45,6 +46,7 @@
 #include "tests/platform/capture/test_network.h"
 #include "tests/run_program.h"
 #include "tests/shared_captures.h"
+#include "tests/wait_until.h"
 
 using namespace std::chrono_literals;
 using namespace sourcetest;
@@ -90,15 +92,6 @@ struct Engines {
     TestFinder finder;
     CTimeReference time;
 };
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + kLongWait;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 TEST(CaptureManagerTest, ReplayedFilesAreCapturedByTheProgramItself) {
     ASSERT_TRUE(SharedCapturesPresent());
@@ -249,7 +242,7 @@ TEST(CaptureGroupAdvice, AUserListedInTheGroupIsToldToLogInAgain) {
     EXPECT_EQ(own.find("usermod"), std::string::npos) << own;
 
     // A group that does not list this user, where the user may give the
-    // file one (as root); otherwise that half cannot be tried here.
+    // file one: only root may, so other users skip that half.
     const passwd* me = getpwuid(getuid());
     ASSERT_NE(me, nullptr);
     const std::string user = me->pw_name;
@@ -265,12 +258,18 @@ TEST(CaptureGroupAdvice, AUserListedInTheGroupIsToldToLogInAgain) {
         }
     }
     endgrent();
-    if (other && chown(starter.c_str(), static_cast<uid_t>(-1), *other) == 0) {
+    const bool given = other && chown(starter.c_str(), static_cast<uid_t>(-1), *other) == 0;
+    const std::string why = !other ? "every group lists this user" : std::strerror(errno);
+    if (given) {
         const std::string outside = CaptureGroupAdvice(starter);
         EXPECT_NE(outside.find("sudo usermod -aG"), std::string::npos) << outside;
         EXPECT_EQ(outside.find("log in again"), std::string::npos) << outside;
     }
     std::filesystem::remove_all(pattern);
+    if (!given) {
+        GTEST_SKIP() << "the advice to a user outside the group is untried: the file cannot get "
+                        "a group that does not list this user (" << why << ")";
+    }
 }
 
 // Without a starter that may be run as root there is no capture privilege,
@@ -850,8 +849,9 @@ TEST_F(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
     RecordingSink sink(engines.registry.AllocateSinkBit());
     engines.registry.ActivateBits(sink.FilterBit());
     ASSERT_TRUE(receiver->Subscribe(&sink));
-    // Reception starts on the hub thread; frames sent before it are not seen.
-    std::this_thread::sleep_for(300ms);
+    // Reception starts on the hub thread, and frames sent before it are not
+    // seen: once the hub has handled the subscription, it has started.
+    hubtest::FlushHub(*receiver);
     constexpr uint32_t kFrames = 40;
     const std::string bytes(kFrames, 'x');
     ASSERT_EQ(write(launcher.pipeWrite, bytes.data(), bytes.size()),

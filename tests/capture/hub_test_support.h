@@ -79,15 +79,4 @@ private:
     CountingSource blocker_;  // destroyed first: waits for the held change to end
 };
 
-// Waits for a condition another thread brings about; the generous cap only
-// keeps a broken build from hanging.
-inline bool WaitUntil(const std::function<bool()>& condition) {
-    using namespace std::chrono_literals;
-    for (int i = 0; i < 20000; ++i) {
-        if (condition()) return true;
-        platform::SleepFor(1ms);
-    }
-    return condition();
-}
-
 }  // namespace hubtest

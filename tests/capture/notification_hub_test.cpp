@@ -178,6 +178,7 @@ TEST(NotificationHub, QuitWhileWaitingForARemovalEndsTheWaitAndIsKept) {
     ASSERT_TRUE(hubBusy.WaitFor(10s));
 
     platform::Event queueReady(true);
+    platform::Event quitPosted(true);
     std::atomic<platform::ThreadId> waiterId{0};
     bool result = true;
     bool quitKept = false;
@@ -186,13 +187,15 @@ TEST(NotificationHub, QuitWhileWaitingForARemovalEndsTheWaitAndIsKept) {
         waiterId = platform::CurrentThreadId();
         queueReady.Set();
         platform::ThreadMessage quit;
-        while (!platform::WaitThreadMessage(1s)) continue;
+        quitPosted.Wait();
         result = CNotificationHub::Instance()->UnsubscribeAndWait(&source, nullptr);
         quitKept = platform::PeekThreadMessage(quit) && quit.message == platform::kWmQuit;
     });
     queueReady.Wait();
-    ASSERT_TRUE(platform::PostThreadMessage(waiterId, platform::kWmQuit, 0, 0));
+    const bool posted = platform::PostThreadMessage(waiterId, platform::kWmQuit, 0, 0);
+    quitPosted.Set();
     waiter.join();
+    ASSERT_TRUE(posted);
     releaseHub.Set();
     EXPECT_FALSE(result);
     EXPECT_TRUE(quitKept);

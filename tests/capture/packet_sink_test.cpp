@@ -15,6 +15,7 @@
 #include "foundation/values/time_reference.h"
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"
+#include "replayed_device_road.h"
 #include "platform/capture/replay_file.h"
 #include "resources/string_table.h"
 #include "tests/shared_captures.h"
@@ -68,10 +69,7 @@ class PacketSinkTest : public ::testing::Test {
     // unless told not to.
     std::unique_ptr<CRingBufferedSink> MakeSink(uint32_t ringBytes, bool subscribe = true) {
         auto sink = std::make_unique<CRingBufferedSink>();
-        sink->SetEngines({&registry, nullptr});
-        sink->SetFilterBit(registry.AllocateSinkBit());
-        registry.ActivateBits(sink->FilterBit());
-        EXPECT_TRUE(sink->CreateBuffer(ringBytes));
+        EXPECT_TRUE(CollectInRing(*sink, registry, ringBytes));
         if (subscribe) {
             EXPECT_TRUE(source.Subscribe(sink.get()));
             hubtest::FlushHub(source);
@@ -407,24 +405,15 @@ TEST(RingBufferedSinkReplay, EveryRecordIsKeptOrDroppedExactlyOnce) {
     for (const char* name : {"pim-packet-assortment.pcap", "of13_ericsson.pcapng", "spb.pcap"}) {
         SCOPED_TRACE(name);
         CountingLink::Reset();
-        platform::CaptureOptions options;
-        options.replayFiles = {SharedCapture(name)};
-        CDriverNT driver(options);
-        ASSERT_TRUE(driver.Open()) << driver.StatusText();
-        std::string error;
-        CDevice device(driver.OpenDevice(0, &error));
-        ASSERT_TRUE(device.IsOpen()) << error;
-        ASSERT_TRUE(device.QueryAdapter(nullptr));
+        ReplayedDevice replayed(SharedCapture(name));
+        ASSERT_TRUE(replayed.Open());
         CFilterBitRegistry registry;
         Document document;
         CRingBufferedSink sink;
-        sink.SetEngines({&registry, nullptr});
-        sink.SetFilterBit(registry.AllocateSinkBit());
-        registry.ActivateBits(sink.FilterBit());
-        ASSERT_TRUE(sink.CreateBuffer(8192));
+        ASSERT_TRUE(CollectInRing(sink, registry, 8192));
         document.Attach(sink);
         TestFinder finder;
-        CPacketSource source(device, registry, 1.0);
+        CPacketSource source(replayed.Device(), registry, 1.0);
         ASSERT_TRUE(source.StartCaptureThread(finder));
         ASSERT_TRUE(source.Subscribe(&sink));
         ASSERT_TRUE(source.WaitForCaptureEnd(20s));

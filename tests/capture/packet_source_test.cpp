@@ -19,7 +19,9 @@
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"
 #include "platform/capture/replay_file.h"
+#include "platform/threads.h"
 #include "tests/shared_captures.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -299,10 +301,7 @@ TEST_F(PacketSourceTest, LossesOfAQuietAdapterAreCountedWithoutAFrame) {
         shared.pendingLost = 7;
     }
     ASSERT_TRUE(source.StartCaptureThread(finder));
-    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
-    while (source.LostTotal() != 10 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WaitUntil([&] { return source.LostTotal() == 3u + 7u; });
     EXPECT_EQ(source.LostTotal(), 3u + 7u);
     EXPECT_EQ(sink->LostCount(2), 3u + 7u);
     {
@@ -408,9 +407,11 @@ TEST(PacketSourceLifetime, TheSourceOutlivesACaptureThreadThatEndsLate) {
     TestFinder finder;
     auto source = std::make_unique<CPacketSource>(device, registry, 1.0);
     ASSERT_TRUE(source->StartCaptureThread(finder));
-    while (!state.reading) std::this_thread::sleep_for(1ms);
-    std::thread release([&state] {
-        std::this_thread::sleep_for(11s);
+    ASSERT_TRUE(WaitUntil([&] { return state.reading.load(); }));
+    // The read ends once the source has given up waiting for the thread.
+    const uint64_t abandoned = platform::AbandonedThreadCount();
+    std::thread release([&state, abandoned] {
+        WaitUntil([&] { return platform::AbandonedThreadCount() > abandoned; }, 60s);
         state.released = true;
     });
     testing::internal::CaptureStderr();

@@ -14,6 +14,7 @@
 #include "decode/packet_decode_info.h"
 #include "decode/packet_record_header.h"
 #include "packet_source_test_support.h"
+#include "replayed_device_road.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
 #include "tests/shared_captures.h"
@@ -30,10 +31,7 @@ TEST(ReplayRoad, RecordsKeptAfterTheRunsStillReachTheirSource) {
     CFilterBitRegistry registry;
     TestFinder finder;
     CRingBufferedSink sink;
-    sink.SetEngines({&registry, nullptr});
-    sink.SetFilterBit(registry.AllocateSinkBit());
-    registry.ActivateBits(sink.FilterBit());
-    ASSERT_TRUE(sink.CreateBuffer(4u << 20));
+    ASSERT_TRUE(CollectInRing(sink, registry, 4u << 20));
     ReplayRoad road(registry, finder, 1.0);
     for (const char* name : {"pim-packet-assortment.pcap", "spb.pcap"}) {
         std::string error;
@@ -71,10 +69,7 @@ TEST(ReplayRoad, RuntsAreCountedAsLostAlsoAtTheEnd) {
     CFilterBitRegistry registry;
     TestFinder finder;
     CRingBufferedSink sink;
-    sink.SetEngines({&registry, nullptr});
-    sink.SetFilterBit(registry.AllocateSinkBit());
-    registry.ActivateBits(sink.FilterBit());
-    ASSERT_TRUE(sink.CreateBuffer(1u << 20));
+    ASSERT_TRUE(CollectInRing(sink, registry, 1u << 20));
     std::string pcap;
     const auto put = [&pcap](uint32_t v) { pcap.append(reinterpret_cast<const char*>(&v), 4); };
     for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 1u}) put(v);

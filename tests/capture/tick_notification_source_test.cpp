@@ -11,11 +11,11 @@
 #include "capture/single_tick_notification_sink.h"
 #include "hub_test_support.h"
 #include "platform/clock.h"
+#include "tests/wait_until.h"
 
 namespace {
 
 using hubtest::FlushHub;
-using hubtest::WaitUntil;
 using namespace std::chrono_literals;
 
 class CountingTickSource : public CTickNotificationSource {

@@ -26,6 +26,7 @@
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/ring_buffer_data_src.h"
 #include "tests/capture/packet_source_test_support.h"
+#include "tests/capture/replayed_device_road.h"
 #include "tests/shared_captures.h"
 
 using namespace sourcetest;
@@ -223,26 +224,18 @@ struct LiveDocument {
 TEST(RingDataSrcReplay, RowsAlwaysMatchTheRingsRecords) {
     ASSERT_TRUE(SharedCapturesPresent());
     CountingLink::Reset();
-    platform::CaptureOptions options;
-    options.replayFiles = {SharedCapture("pim-packet-assortment.pcap")};
-    CDriverNT driver(options);
-    ASSERT_TRUE(driver.Open()) << driver.StatusText();
-    std::string error;
-    CDevice device(driver.OpenDevice(0, &error));
-    ASSERT_TRUE(device.IsOpen()) << error;
-    ASSERT_TRUE(device.QueryAdapter(nullptr));
+    ReplayedDevice replayed(SharedCapture("pim-packet-assortment.pcap"));
+    ASSERT_TRUE(replayed.Open());
     CFilterBitRegistry registry;
     LiveDocument document;
     CRingBufferedSink sink;
-    sink.SetFilterBit(registry.AllocateSinkBit());
-    registry.ActivateBits(sink.FilterBit());
-    ASSERT_TRUE(sink.CreateBuffer(16384));
+    ASSERT_TRUE(CollectInRing(sink, registry, 16384));
     document.ring = const_cast<CSinkRingBuffer*>(&sink.Ring());
     sink.SetOwner(&document);
     sink.SetPacketCallback(&LiveDocument::OnPacket);
     sink.SetDropCallback(&LiveDocument::OnDrop);
     TestFinder finder;
-    CPacketSource source(device, registry, 1.0);
+    CPacketSource source(replayed.Device(), registry, 1.0);
     ASSERT_TRUE(source.StartCaptureThread(finder));
     // The UI thread's side meanwhile: row counts, cells, refreshes and
     // detail requests of whatever rows exist at the moment.

@@ -137,6 +137,16 @@ bool Collecting(Doc* doc) {
     return doc && doc->IsCollecting();
 }
 
+// What the load-over-time chart has counted so far, over its whole history.
+double HistoryTotal(CTimeStatDoc* doc) {
+    TimeStatHistory* history = doc ? doc->History() : nullptr;
+    if (!history) return 0;
+    std::lock_guard guard(history->Lock());
+    double total = 0;
+    for (int i = 0; i < history->Length(); ++i) total += history->Totals()[i];
+    return total;
+}
+
 // File > Close in the document's window: true when the document went.
 bool CloseFromFileMenu(wxDocument* doc, wxFrame* frame) {
     wxWeakRef<wxDocument> alive(doc);
@@ -584,7 +594,8 @@ TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {
     ASSERT_NE(doc, nullptr);
     auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
     ASSERT_NE(frame, nullptr);
-    wxMilliSleep(300);
+    // An automatic start comes as a queued command: once the queue is worked
+    // off, none came.
     PumpEvents();
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_FALSE(doc->IsModified());
@@ -596,6 +607,12 @@ TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {
         WaitFor([&] { return grid->GetNumberRows() >= static_cast<int>(ReplayedFrames()); }));
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
+}
+
+// True when the collector shows a row beside the heading.
+bool CountedARow(CStatCollectorBase& collector) {
+    const std::string rows = StatsRows(collector);
+    return rows.find('\n') + 1 < rows.size();
 }
 
 // Statistics types of different families: systems, pairs, connections.
@@ -658,17 +675,10 @@ TEST(Program, LoadOverTimeStartsByItselfAndKeepsThePeriodAtStop) {
     EXPECT_EQ(frame->GetTitle(), doc->GetTitle());
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
     EXPECT_FALSE(MenuEnabled(frame, doccmd::kCaptureSettings));
-    wxMilliSleep(1000);
+    ASSERT_TRUE(WaitFor([&] { return HistoryTotal(doc) > 0; })) << "the replay reached the chart";
     SendCommand(frame, doccmd::kStopCollect);
     EXPECT_FALSE(doc->IsCollecting());
-    TimeStatHistory* history = doc->History();
-    ASSERT_NE(history, nullptr);
-    double total = 0;
-    {
-        std::lock_guard guard(history->Lock());
-        for (int i = 0; i < history->Length(); ++i) total += history->Totals()[i];
-    }
-    EXPECT_GT(total, 0) << "the replay reached the chart";
+    EXPECT_GT(HistoryTotal(doc), 0) << "Stop keeps what the chart counted";
     PumpEvents();
     SaveScreenshot(frame, "program_load_over_time.png");
     EXPECT_TRUE(CloseFromFileMenu(doc, frame));
@@ -716,10 +726,14 @@ TEST(Program, ExitWithEveryKindOfDocumentOpenEndsCleanly) {
         ASSERT_NE(doc, nullptr) << command;
         docs.emplace_back(doc);
     }
-    ASSERT_TRUE(WaitFor([&] { return Collecting(dynamic_cast<CPacketStatDoc*>(docs[0].get())); }));
-    // Windows repaint while they go: the statistics grid and the chart last.
-    wxMilliSleep(1200);
-    PumpEvents();
+    // Windows repaint while they go: the statistics grid and the chart last,
+    // once the statistics have counted the replay and the chart collects.
+    auto* stats = dynamic_cast<CPacketStatDoc*>(docs[0].get());
+    auto* load = dynamic_cast<CTimeStatDoc*>(docs[1].get());
+    ASSERT_TRUE(WaitFor([&] {
+        return Collecting(stats) && stats->Collector() && CountedARow(*stats->Collector()) &&
+               Collecting(load);
+    }));
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
     for (const wxWeakRef<wxDocument>& doc : docs) EXPECT_FALSE(doc);

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
-#include <wx/utils.h>
 
 #include <cstdio>
 #include <functional>
@@ -74,15 +73,16 @@ T* OpenModalDialog() {
 }
 
 // Once a modal dialog of class T is open, `act` handles it (as the user
-// would: a button is pressed). Set up before the command that opens it.
+// would: a button is pressed). Set up before the command that opens it: the
+// dialog's own event loop runs the wait.
 template <typename T>
-void WhenModal(std::function<void(T&)> act, int tries = 500) {
-    wxTheApp->CallAfter([act, tries] {
-        if (T* dialog = OpenModalDialog<T>()) {
+void WhenModal(std::function<void(T&)> act) {
+    wxTheApp->CallAfter([act] {
+        T* dialog = nullptr;
+        if (WaitFor([&] { return (dialog = OpenModalDialog<T>()) != nullptr; })) {
             act(*dialog);
-        } else if (tries > 0) {
-            wxMilliSleep(10);
-            WhenModal<T>(act, tries - 1);
+        } else {
+            ADD_FAILURE() << "no modal dialog opened";
         }
     });
 }

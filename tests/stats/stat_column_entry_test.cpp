@@ -7,7 +7,6 @@
 #include "foundation/values/ber_archive.h"
 #include "foundation/values/object_identifier.h"
 #include "foundation/values/type_registry.h"
-#include "stats/stat_keywords.h"
 #include "stats/stat_value_types.h"
 #include "tests/stored_value_bytes.h"
 
@@ -89,24 +88,6 @@ TEST(StatColumnEntry, BothTypesAreRegisteredWithTheirIdentifiers) {
     EXPECT_EQ(report.GetTypeId()->ToDotted(), "1.3.6.1.4.1.32473.2.2.30");
     EXPECT_NE(registry.Find(*stat.GetTypeId()), nullptr);
     registry.Clear();
-}
-
-TEST(StatKeywords, TextsGiveTheirNumbersExactly) {
-    struct Case {
-        std::span<const StatKeyword> table;
-        const char* text;
-        int32_t value;
-    };
-    const Case cases[] = {
-        {StatDisplayTypeKeywords(), "Small Bar(%)", 2}, {StatDisplayTypeKeywords(), "Bar", 3},
-        {StatDisplayTypeKeywords(), "bar", 0},          {StatDisplayTypeKeywords(), "", 0},
-        {StatSortOrderKeywords(), "descending", 256},   {StatSortOrderKeywords(), "Ascending", 0},
-        {StatChartTypeKeywords(), "Pie (Large)", 6},    {StatChartTypeKeywords(), "Horz Bar (HTML)", 9},
-    };
-    for (const Case& c : cases) EXPECT_EQ(StatKeywordValue(c.table, c.text), c.value) << c.text;
-    EXPECT_EQ(StatChartTypeText(6), "Pie (Large)");
-    EXPECT_EQ(StatChartTypeText(9), "Horz Bar (HTML)");
-    EXPECT_EQ(StatChartTypeText(12), "None");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
+#include "tests/capture_app_context_fake.h"
 
 // The document a sink opens in these tests: it only keeps its sink.
 class SinkTestDoc : public wxDocument {
@@ -49,7 +50,7 @@ class NoLinkFinder : public IF_LinkProtocolFinder {
 // are cheap (filter bits, tick sources, time, a capture manager over
 // replayed files) and fakes for what the windows ask of the application
 // (documents opened for sinks, hint broadcasts).
-class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAppContext {
+class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CaptureAppContextFake {
   public:
     bool OnInit() override;
     int OnExit() override;
@@ -61,22 +62,12 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     // CCaptureAppContext
     CCaptureManager& GetCaptureManager() override { return *capture; }
     CDecodeModuleManager& GetDecodeModuleManager() override { return *modules; }
-    CFilterBitRegistry& GetFilterBitRegistry() override { return registry; }
     CTickNotificationSource* GetTickSource(int which) override {
         return which == 1 ? &fixedTicks : which == 2 ? &clockTicks : nullptr;
-    }
-    const CTimeReference& GetTimeReference() const override { return time; }
-    omSettingsManager* GetSettingsManager(uint32_t filterBit) override {
-        settingsBits.push_back(filterBit);
-        return settingsManager;
-    }
-    int RunSettingsDialog(omSettingsManager& manager, wxWindow*) override {
-        return runSettings ? runSettings(manager) : wxID_CANCEL;
     }
     // The sink view's message boxes would wait for nobody: its tests run as
     // in automatic mode.
     bool IsAutomaticMode() const override { return true; }
-    bool IsAutoStart() const override { return autoStart; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
     bool PostWorkerMessage(uint32_t, uintptr_t, void*, const void*) override { return false; }
@@ -92,11 +83,9 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
 
     omDir settings;
     wxDocManager* docManager = nullptr;
-    CFilterBitRegistry registry;
     std::unique_ptr<CDecodeModuleManager> modules;
     CTickNotificationSource fixedTicks{500, true};
     CTickNotificationSource clockTicks{500, false};
-    CTimeReference time;
     TestAddressBook book;
     NoLinkFinder finder;
     std::unique_ptr<CCaptureManager> capture = std::make_unique<CCaptureManager>();
@@ -105,14 +94,8 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CCaptureAp
     std::vector<uint32_t> broadcastHints;
     wxDocument* sourcesDoc = nullptr;  // receives the broadcasts
     bool failDocumentOpen = false;
-    bool autoStart = true;  // the program's default
     bool closeSinkOnFailure = false;  // a failing document closes its sink itself
     std::vector<SinkTestDoc*> openedDocs;
-    // The settings dialog: none unless a test gives a manager; the run is the
-    // test's (it answers wxID_OK or wxID_CANCEL). The bits it was asked for.
-    omSettingsManager* settingsManager = nullptr;
-    std::function<int(omSettingsManager&)> runSettings;
-    std::vector<uint32_t> settingsBits;
 };
 
 inline CaptureGuiTestApp& TestApp() { return *static_cast<CaptureGuiTestApp*>(wxTheApp); }

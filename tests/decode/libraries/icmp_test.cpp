@@ -10,6 +10,7 @@
 #include "decode/libraries/ip.h"
 #include "decode/libraries/lan.h"
 #include "decode_library_fixture.h"
+#include "ip_frames.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ using decode_test::Bytes;
 using decode_test::DumpCase;
 using decode_test::DumpPanes;
 using decode_test::ExpectDump;
+using decode_test::Ip4;
+using decode_test::Ip6;
+using decode_test::kEthernetIp4;
+using decode_test::kEthernetIp6;
 using decode_test::TestDecodeManager;
 using decode_test::TestPacket;
 
@@ -25,18 +30,6 @@ const omDecodeLibEntry kIp{&kIpLibInfo, &kIpLibFuncs};
 const omDecodeLibEntry kIcmp{&kIcmpLibInfo, &kIcmpLibFuncs};
 const omDecodeLibEntry kIcmpv6{&kIcmpv6LibInfo, &kIcmpv6LibFuncs};
 const omDecodeLibEntry kIgmp{&kIgmpLibInfo, &kIgmpLibFuncs};
-
-const std::string kEthernetIp4 = "FFFFFFFFFFFF 001122334455 0800 ";
-const std::string kEthernetIp6 = "FFFFFFFFFFFF 001122334455 86DD ";
-
-std::string Ip4(const std::string& totalLength, const std::string& protocol) {
-    return "4500" + totalLength + "00010000 40" + protocol + "0000 C0A80001 C0A80002 ";
-}
-
-std::string Ip6(const std::string& payloadLength, const std::string& nextHeader) {
-    return "60000000" + payloadLength + nextHeader + "FF" +
-           "FE800000000000000000000000000001 FF020000000000000000000000000001 ";
-}
 
 // A UDP header from port 1024 to 53, carried in the datagrams errors return.
 const std::string kUdp = "0400 0035 0010 0000 ";

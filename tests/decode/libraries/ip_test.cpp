@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/gre.h"
@@ -12,6 +14,7 @@
 #include "decode/libraries/lan.h"
 #include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
+#include "ip_frames.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ using decode_test::Bytes;
 using decode_test::DumpCase;
 using decode_test::DumpPanes;
 using decode_test::ExpectDump;
+using decode_test::Ip4;
+using decode_test::Ip6;
+using decode_test::kEthernetIp4;
+using decode_test::kEthernetIp6;
 using decode_test::TestDecodeManager;
 using decode_test::TestPacket;
 
@@ -29,20 +36,13 @@ const omDecodeLibEntry kIcmp{&kIcmpLibInfo, &kIcmpLibFuncs};
 const omDecodeLibEntry kIcmpv6{&kIcmpv6LibInfo, &kIcmpv6LibFuncs};
 const omDecodeLibEntry kIgmp{&kIgmpLibInfo, &kIgmpLibFuncs};
 
-const std::string kEthernetIp4 = "FFFFFFFFFFFF 001122334455 0800 ";
-const std::string kEthernetIp6 = "FFFFFFFFFFFF 001122334455 86DD ";
 
-// An IPv4 header of 20 bytes: total length, flags/offset and protocol given.
-std::string Ip4(const std::string& totalLength, const std::string& protocol,
-                const std::string& fragmentation = "0000") {
-    return "4500" + totalLength + "0001" + fragmentation + "40" + protocol +
-           "0000 C0A80001 C0A80002 ";
-}
-
-// An IPv6 header: payload length and next header given.
-std::string Ip6(const std::string& payloadLength, const std::string& nextHeader) {
-    return "60000000" + payloadLength + nextHeader + "40" +
-           "FE800000000000000000000000000001 FF020000000000000000000000000001 ";
+// The IPv4 total length, in hex, of a header of 20 bytes and `payload`.
+std::string TotalLength(const std::string& payload) {
+    const std::vector<uint8_t> bytes = Bytes(payload);
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%04zX", 20 + bytes.size());
+    return hex;
 }
 
 const std::string kEcho = "0800 F7FF 0001 0001 61626364";  // ICMP echo, 4 data bytes
@@ -90,11 +90,8 @@ TEST_F(IpLibraries, ClassifiesNetworkAndTransportLayers) {
          1, "IPv4", "ICMP"},
         {"IPv4 in GRE", kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
          1, "IPv4", "ICMP - Echo"},
-        {"GRE cut short", kEthernetIp4 + Ip4("0017", "2F") + "000008", 1, "IPv4", "GRE"},
         {"IPv4 in GRE after a source route", kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute +
          Ip4("0020", "01") + kEcho, 1, "IPv4", "ICMP - Echo"},
-        {"GRE source route without its null entry", kEthernetIp4 + Ip4("0030", "2F") +
-         "4000 0800 0000 0000 0800 04 08 C0000201 C0000202", 1, "IP", ""},
         {"IP version 5", kEthernetIp4 + "5500 0014 0000 0000 4006 0000 C0A80001 C0A80002", 1,
          "IP v?", ""},
         {"IPv6 fragment", kEthernetIp6 + Ip6("0008", "2C") + "3A00 0000 00000001", 1, "IPv6",
@@ -368,15 +365,58 @@ TEST_F(IpLibraries, DumpsGre) {
          {"Routing present", "Source Route Entry", "Address Family", "0800  (IP - Internet Protocol)",
           "SRE Offset", "4", "SRE Length", "8", "Route Addresses", "192.0.2.1", "192.0.2.2",
           "Source Route End", "IPv4 - Internet Protocol v4", "ICMP - Echo"}},
-        {"source route cut short", kEthernetIp4 + Ip4("002C", "2F") +
-         "4000 0800 0000 0000 0800 04 08 C0000201 C000", 10, 0,
-         {"Source Route Entry", "ERROR - Unexpected end of packet"}, {"Source Route End"}},
-        {"keep-alive without payload", kEthernetIp4 + Ip4("0018", "2F") + "0000 0800", 5, 5,
-         {"GRE - Generic Routing Encapsulation"}, {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
         {"keep-alive after a source route", kEthernetIp4 + Ip4("002C", "2F") + kGreSourceRoute, 5,
          5, {"Source Route End"}, {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
     };
     for (const DumpCase& c : cases) ExpectDump(c);
+}
+
+// A GRE header cut short or a damaged source route keeps the carrier (IPv4
+// carrying GRE) in the decode record, and the dump stops with an error where
+// the header breaks; a whole header with nothing after it hands the network
+// slot to the carried protocol and dumps as complete.
+TEST_F(IpLibraries, DamagedGreKeepsItsCarrier) {
+    struct GreCase {
+        const char* what;
+        std::string gre;  // the IPv4 payload
+        const char* network;
+        const char* transport;
+        int dumpResult;
+        std::vector<std::string> shown;
+        std::vector<std::string> absent;
+    };
+    const std::string routed = "4000 0800 0000 0000 ";  // routing bit: checksum, offset
+    const GreCase cases[] = {
+        {"cut inside the first 4 bytes", "000008", "IPv4", "GRE", 0,
+         {"ERROR - Unexpected end of packet"}, {"GRE - Generic Routing Encapsulation"}},
+        {"cut inside the key", "2000 0800 0000", "IPv4", "GRE", 0,
+         {"GRE - Generic Routing Encapsulation", "Key present", "ERROR - Unexpected end of packet"},
+         {"Key:"}},
+        {"route list without its null entry", routed + "0800 04 08 C0000201 C0000202", "IPv4",
+         "GRE", 0,
+         {"Source Route Entry", "192.0.2.1", "192.0.2.2", "ERROR - Unexpected end of packet"},
+         {"Source Route End"}},
+        {"route entry cut inside its addresses", routed + "0800 04 08 C0000201 C000", "IPv4", "GRE",
+         0, {"Source Route Entry", "192.0.2.1", "ERROR - Unexpected end of packet"},
+         {"192.0.2.2", "Source Route End"}},
+        {"route entry cut inside its fields", routed + "0800 04", "IPv4", "GRE", 0,
+         {"Offset/Reserved", "ERROR - Unexpected end of packet"}, {"Source Route Entry"}},
+        {"route entry longer than the frame", routed + "1234 00 40 C0000201", "IPv4", "GRE", 0,
+         {"Source Route Entry", "SRE Length", "64", "ERROR - Unexpected end of packet"},
+         {"Source Route End"}},
+        {"whole header, nothing carried", "0000 0800", "IP", "", 5,
+         {"GRE - Generic Routing Encapsulation", "Protocol Type", "0800"}, {"ERROR"}},
+        {"whole source route, nothing carried", kGreSourceRoute, "IP", "", 5, {"Source Route End"},
+         {"ERROR"}},
+    };
+    for (const GreCase& c : cases) {
+        const std::string frame = kEthernetIp4 + Ip4(TotalLength(c.gre), "2F") + c.gre;
+        TestPacket packet(Bytes(frame));
+        EXPECT_EQ(DecodeLan::info_Ethernet(packet.get()), 1) << c.what;
+        EXPECT_EQ(packet.LayerName(kLayerNetwork), c.network) << c.what;
+        EXPECT_EQ(packet.LayerName(kLayerTransport), c.transport) << c.what;
+        ExpectDump({c.what, frame, 10, c.dumpResult, c.shown, c.absent});
+    }
 }
 
 TEST_F(IpLibraries, DumpsTeredo) {

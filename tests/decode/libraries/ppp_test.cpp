@@ -15,11 +15,14 @@
 #include "decode/libraries/lan.h"
 #include "decode/libraries/pppoe.h"
 #include "decode_library_fixture.h"
+#include "ip_frames.h"
 
 namespace {
 
 using decode_test::Bytes;
 using decode_test::DumpPanes;
+using decode_test::Ip4;
+using decode_test::kEthernetIp4;
 using decode_test::TestDecodeManager;
 using decode_test::TestPacket;
 
@@ -29,12 +32,6 @@ const omDecodeLibEntry kGre{&kGreLibInfo, &kGreLibFuncs};
 const omDecodeLibEntry kPpp{&kPppLibInfo, &kPppLibFuncs};
 const omDecodeLibEntry kPppoe{&kPppoeLibInfo, &kPppoeLibFuncs};
 
-// An IPv4 header of 20 bytes: total length and protocol given.
-std::string Ip4(const std::string& totalLength, const std::string& protocol) {
-    return "4500" + totalLength + "0001 0000 40" + protocol + "0000 C0A80001 C0A80002 ";
-}
-
-const std::string kEthernetIp4 = "FFFFFFFFFFFF 001122334455 0800 ";
 const std::string kPppoeSession = "FFFFFFFFFFFF 001122334455 8864 1100 0001 ";
 // Enhanced GRE (version 1, key present) carrying PPP, without sequence numbers.
 const std::string kGrePpp = "2001 880B 0018 0001 ";

@@ -13,25 +13,21 @@ namespace fs = std::filesystem;
 TEST(PathUtils, SplitsLinuxPaths) {
     struct Case {
         const char* path;
-        const char* name;
-        const char* withSlash;
         const char* directory;
         const char* stripped;
     };
     const Case cases[] = {
-        {"/home/u/a.txt", "a.txt", "/home/u/", "/home/u", "/home/u/a.txt"},
-        {"rel/dir/", "", "rel/dir/", "rel/dir", "rel/dir"},
-        {"a.txt", "a.txt", "", "", "a.txt"},
-        {"/a.txt", "a.txt", "/", "/", "/a.txt"},
-        {"/", "", "/", "/", "/"},
-        {"", "", "", "", ""},
-        {"dir//", "", "dir//", "dir/", "dir/"},              // one slash at a time
-        {"C:\\dir\\f", "C:\\dir\\f", "", "", "C:\\dir\\f"},  // "\" is a file-name character
+        {"/home/u/a.txt", "/home/u", "/home/u/a.txt"},
+        {"rel/dir/", "rel/dir", "rel/dir"},
+        {"a.txt", "", "a.txt"},
+        {"/a.txt", "/", "/a.txt"},
+        {"/", "/", "/"},
+        {"", "", ""},
+        {"dir//", "dir/", "dir/"},              // one slash at a time
+        {"C:\\dir\\f", "", "C:\\dir\\f"},  // "\" is a file-name character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(GetFileNamePart(c.path), c.name);
-        EXPECT_EQ(GetDirectoryWithSlash(c.path), c.withSlash);
         EXPECT_EQ(GetDirectoryPart(c.path), c.directory);
         EXPECT_EQ(StripTrailingSlash(c.path), c.stripped);
     }

@@ -99,9 +99,15 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
         {9, ReportChart::kBar, true, false, 640, 400},
     };
     ReportChart chart;
+    // Large and small charts are two objects made once each.
+    omChart* smallChart = nullptr;
+    omChart* largeChart = nullptr;
     for (const Case& c : cases) {
         FakeChartSource source = Rows({10, 60, 30});
         ASSERT_TRUE(chart.Build(c.type, 5, source, 2)) << c.type;
+        omChart*& made = c.large ? largeChart : smallChart;
+        if (!made) made = chart.LastChart();
+        EXPECT_EQ(chart.LastChart(), made) << c.type;
         EXPECT_EQ(source.sortedDirection, 32);
         EXPECT_EQ(chart.Kind(), c.kind) << c.type;
         EXPECT_EQ(chart.IsLarge(), c.large) << c.type;
@@ -114,8 +120,9 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
         EXPECT_EQ(chart.EntryAt(2).value, 10);
         EXPECT_FALSE(chart.HasRest());
     }
-    // Large and small charts are two objects made once each.
-    EXPECT_NE(chart.LastChart(), nullptr);
+    EXPECT_NE(smallChart, nullptr);
+    EXPECT_NE(largeChart, nullptr);
+    EXPECT_NE(smallChart, largeChart);
 
     for (int type : {0, 10, -1}) {
         FakeChartSource source = Rows({1});
