@@ -11,6 +11,7 @@
 #include "addressdb/address_keys.h"
 #include "foundation/values/data_connection_files.h"
 #include "foundation/values/dir_iterators.h"
+#include "resources/string_ids.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
         case AddrDbFileResult::kOpenForWriteFailed: return 172;
         case AddrDbFileResult::kWriteFailed: return 173;
         case AddrDbFileResult::kOpenForReadFailed: return 174;
-        case AddrDbFileResult::kWrongType: return 23002;
+        case AddrDbFileResult::kWrongType: return kMsgSettingsWrongType;
         case AddrDbFileResult::kReadFailed: return 176;
     }
     return 0;

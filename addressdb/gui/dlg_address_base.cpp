@@ -20,6 +20,7 @@
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/list_column_fit.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
 
@@ -97,7 +98,7 @@ std::string CDlgAddressBase::GetDescription() const {
 }
 
 std::string CDlgAddressBase::GetGroupName() const {
-    return std::string(LoadResString(kCommonGroupString));
+    return std::string(LoadResString(kStrCommonGroup));
 }
 
 CAddressAppContext* CDlgAddressBase::Context() { return GetAddressAppContext(); }
