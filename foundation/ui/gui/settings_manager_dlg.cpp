@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kMinWidth = 520;
-constexpr int kMinHeight = 450;
+constexpr int kMinWidth = kPagedDialogMinWidth;
+constexpr int kMinHeight = kPagedDialogMinHeight;
 constexpr int kCaptionPoints = 12;
 constexpr const char* kTitle = "Settings";
 
