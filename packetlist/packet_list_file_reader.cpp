@@ -407,7 +407,7 @@ PacketListError CPacketListFileReader::ImportLegacy(PacketListByteSource& source
             return source.Failed() ? PacketListError::ReadFailed : PacketListError::None;
         }
         source.Skip(kLegacyRecordHead);
-        if (length > kLegacyFrameOffset + kMaxStoredFrameBytes) {
+        if (length > kLegacyFrameOffset + platform::kMaxLargestFrame) {
             return PacketListError::BadRecordLength;
         }
         std::span<const uint8_t> body;
