@@ -12,7 +12,7 @@
 // Object references on top of these: device_info_objects.h.
 
 // The length markers of those strings.
-inline constexpr uint8_t kArchiveLongLengthByte = 0xFF;    // a u16 length follows
+inline constexpr uint8_t kArchiveLongLengthByte = 0xFF;     // a u16 length follows
 inline constexpr uint16_t kArchiveWideStringWord = 0xFFFE;  // a UTF-16 string (never written here)
 inline constexpr uint16_t kArchiveHugeLengthWord = 0xFFFF;  // a u32 length follows
 

@@ -7,8 +7,8 @@ namespace res {
 inline constexpr int kIconMainFrame = 103;  // application icon; default icon of message views
 inline constexpr int kMenuContext = 116;    // base command menu of context popups
 inline constexpr int kBitmapHorzBar = 214;  // bar cells
-inline constexpr int kBitmapHorzBarCap = 12;   // its end caps' width in pixels
-inline constexpr int kBitmapHorzBarThin = 230;  // thin bar cells
+inline constexpr int kBitmapHorzBarCap = 12;      // its end caps' width in pixels
+inline constexpr int kBitmapHorzBarThin = 230;    // thin bar cells
 inline constexpr int kBitmapHorzBarThinCap = 10;  // their end caps' width in pixels
 inline constexpr int kBitmapSlotDisabled = 241;  // a module slot that is not used
 inline constexpr int kBitmapSlotEnabled = 242;   // a module slot that is used

@@ -6,8 +6,8 @@
 // are in string_table.cpp). An id that one file alone uses is named there.
 
 // Texts of windows and pages.
-inline constexpr uint32_t kStrPacketSources = 123;  // the Packet Sources window's title
-inline constexpr uint32_t kStrCommonGroup = 128;    // "Common": the settings dialog's page group
+inline constexpr uint32_t kStrPacketSources = 123;    // the Packet Sources window's title
+inline constexpr uint32_t kStrCommonGroup = 128;      // "Common": the settings dialog's page group
 inline constexpr uint32_t kStrDefaultColour = 26536;  // "Default": the automatic colour
 
 // Messages.

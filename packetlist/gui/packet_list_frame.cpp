@@ -310,8 +310,8 @@ void CPacketListFrame::EditViewFilter() {
     if (!hadBit) {
         const uint32_t bit = registry.AllocateBit();
         if (bit == 0) {
-            DocMessageBox(std::string(LoadResString(kMsgNoFilterBitLeft)), wxOK | wxICON_EXCLAMATION,
-                          this);
+            DocMessageBox(std::string(LoadResString(kMsgNoFilterBitLeft)),
+                          wxOK | wxICON_EXCLAMATION, this);
             return;
         }
         container_.viewFilterBit = bit;

@@ -21,10 +21,10 @@ TEST(StringTable, IdsAreUniqueAndLookupsFindTheirText) {
 }
 
 TEST(StringTable, SharedIdsNameTexts) {
-    for (const uint32_t id : {kStrPacketSources, kStrCommonGroup, kStrDefaultColour,
-                              kMsgNoFilterBitLeft, kMsgChooseAColumn, kMsgSettingsLoadFailed,
-                              kMsgSettingsSaveFailed, kMsgSettingsWrongType,
-                              kMsgSettingsOpenFailed}) {
+    for (const uint32_t id :
+         {kStrPacketSources, kStrCommonGroup, kStrDefaultColour, kMsgNoFilterBitLeft,
+          kMsgChooseAColumn, kMsgSettingsLoadFailed, kMsgSettingsSaveFailed, kMsgSettingsWrongType,
+          kMsgSettingsOpenFailed}) {
         EXPECT_FALSE(LoadResString(id).empty()) << "string id " << id;
     }
 }
