@@ -13,7 +13,8 @@
 // "PROT_NAME_LIST": protocol names in order, as the type filter page stores
 // the protocols whose box is clear ("unchk") and as names travel between the
 // protocol list and the group tree. Stored as a SEQUENCE OF "STR".
-class CProtocolNameList : public omRecordedValue<CProtocolNameList, omValSequenceOf<omValStringData>> {
+class CProtocolNameList
+    : public omRecordedValue<CProtocolNameList, omValSequenceOf<omValStringData>> {
   public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;

@@ -40,7 +40,8 @@ class omChartObjectStyle : public omRecordedValue<omChartObjectStyle> {
 };
 
 // "CHART_OBJ_STYLE_LIST": a sequence of chart styles.
-class omChartObjectStylePalette : public omRecordedValue<omChartObjectStylePalette, omValSequenceOf<omChartObjectStyle>> {
+class omChartObjectStylePalette
+    : public omRecordedValue<omChartObjectStylePalette, omValSequenceOf<omChartObjectStyle>> {
   public:
     static omTypeRecord typeRecord;
     static omValBaseData* CreateInstance();
