@@ -18,6 +18,7 @@
 #include "foundation/values/data_connection_files.h"
 #include "foundation/values/dir_iterators.h"
 #include "platform/file_error_text.h"
+#include "resources/string_ids.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
         case AddrDbFileResult::kOpenForWriteFailed: return 172;
         case AddrDbFileResult::kWriteFailed: return 173;
         case AddrDbFileResult::kOpenForReadFailed: return 174;
-        case AddrDbFileResult::kWrongType: return 23002;
+        case AddrDbFileResult::kWrongType: return kMsgSettingsWrongType;
         case AddrDbFileResult::kReadFailed: return 176;
     }
     return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "addressdb/address_info.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 // "ADDR_INFO": the stored value that carries an address info in directories
@@ -12,7 +12,7 @@
 // Identifier octet of a stored "ADDR_INFO": [APPLICATION 10], constructed.
 inline constexpr uint8_t kTagAddrInfo = 0x6A;
 
-class omDirAddrInfoData : public omValBaseData {
+class omDirAddrInfoData : public omRecordedValue<omDirAddrInfoData> {
 public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
@@ -31,11 +31,8 @@ public:
     // Gives the info up to the caller.
     CAddrInfo* DetachInfo() { return info_.exchange(nullptr, std::memory_order_acq_rel); }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     // A new value holding no info.
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     // The same info.
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override {

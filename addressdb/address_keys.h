@@ -6,7 +6,7 @@
 #include <span>
 
 #include "addressdb/address_info.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 #include "foundation/values/val_string_data.h"
 
@@ -42,7 +42,7 @@ inline constexpr uint8_t kTagAddrGroupName = 0x58;  // [APPLICATION 24], primiti
 // Keys that hold a fixed number of address bytes, stored as an OCTET STRING
 // of exactly that many bytes.
 template <typename Derived, size_t Width>
-class omDirFixedAddrName : public omDirBaseAddrName {
+class omDirFixedAddrName : public omRecordedValue<Derived, omDirBaseAddrName> {
 public:
     static constexpr size_t kWidth = Width;
 
@@ -51,9 +51,6 @@ public:
         std::copy(bytes.begin(), bytes.end(), bytes_.begin());
     }
 
-    omTypeKey GetTypeKey() const override { return &Derived::CreateInstance; }
-    const char* GetTypeName() const override { return Derived::typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return Derived::typeRecord.Id(); }
     omValBaseData* Clone() const override {
         auto* copy = new Derived();
         if (copy) copy->bytes_ = bytes_;
@@ -69,15 +66,15 @@ public:
         return true;
     }
     size_t Encode(omBerArchive& archive) const override {
-        return EncodeContent(archive, kTagAddrKey, bytes_);
+        return this->EncodeContent(archive, kTagAddrKey, bytes_);
     }
     int Decode(omBerArchive& archive) override {
-        const int rc = DecodeHeader(archive, kTagAddrKey);
+        const int rc = this->DecodeHeader(archive, kTagAddrKey);
         return rc != 0 ? rc : DecodePrimitive(archive);
     }
     int DecodePrimitive(omBerArchive& archive) override {
         size_t length = 0;
-        return DecodeContent(archive, bytes_, Width, length);
+        return this->DecodeContent(archive, bytes_, Width, length);
     }
 
 protected:
@@ -161,7 +158,7 @@ public:
 
 // An OSI system id of 1 to 8 bytes; the bytes beyond the length are 0 so that
 // equal ids compare equal.
-class omDirOsiSysIdName : public omDirBaseAddrName {
+class omDirOsiSysIdName : public omRecordedValue<omDirOsiSysIdName, omDirBaseAddrName> {
 public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
@@ -174,10 +171,7 @@ public:
     bool SetBytes(std::span<const uint8_t> bytes);
     std::span<const uint8_t> Bytes() const { return {bytes_.data(), length_}; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override;
     size_t Encode(omBerArchive& archive) const override;
@@ -192,7 +186,7 @@ private:
 };
 
 // A VLAN id.
-class omDirVLanIdName : public omDirBaseAddrName {
+class omDirVLanIdName : public omRecordedValue<omDirVLanIdName, omDirBaseAddrName> {
 public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
@@ -208,10 +202,7 @@ public:
     uint16_t Id() const { return id_; }
     void SetId(uint16_t id) { id_ = id; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return id_; }
     size_t Encode(omBerArchive& archive) const override;
@@ -225,7 +216,7 @@ private:
 };
 
 // The name of an address group, kept in an embedded "STR" value.
-class omDirAddrGroupName : public omDirBaseAddrName {
+class omDirAddrGroupName : public omRecordedValue<omDirAddrGroupName, omDirBaseAddrName> {
 public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
@@ -239,10 +230,7 @@ public:
     bool SetName(std::string_view name) { return name_.SetBytes(omValStringData::AsBytes(name)); }
     const omValStringData& Name() const { return name_; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return name_.Hash(); }
     size_t Encode(omBerArchive& archive) const override;

@@ -11,10 +11,6 @@
 
 class omDir;
 
-// String id of the message shown when no filter bit is left for a new
-// document sink or view filter (text in the string table).
-inline constexpr uint32_t kMsgNoFreeFilterBit = 3004;
-
 // Hands out the 31 filter bits of the process and takes them back, and keeps
 // one address-filter mask per address filter page key.
 //

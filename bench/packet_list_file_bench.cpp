@@ -31,14 +31,13 @@
 #include "decode/packet_record_header.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "packetlist/packet_list_mapping_window.h"
 #include "shell/capture_engines.h"
 
 namespace {
 
 constexpr uint64_t kPlainBytes = 1ull << 30;
 constexpr uint64_t kCompressedBytes = 64ull << 20;
-// The window through which a document reads a plain file in place.
-constexpr uint64_t kMappingWindow = 5ull << 20;
 
 // One pass over the capture mix as records (record header and frame).
 struct Pass {
@@ -224,7 +223,7 @@ void BM_OpenMapped(benchmark::State& state) {
     for (auto _ : state) {
         CPacketListFileReader reader;
         CountingConsumer consumer;
-        CLargeMappedFile mapping(kMappingWindow);
+        CLargeMappedFile mapping(kPacketListMappingWindow);
         const PacketListReadResult result = reader.Read(file.Path(), consumer, &mapping);
         if (!result.Ok() || !result.mapped) {
             state.SkipWithError("opening failed");
@@ -249,7 +248,7 @@ void BM_OpenClassified(benchmark::State& state) {
         CPacketListFileReader reader;
         LoadedPacketMaker maker(engines.LinkProtocols());
         ClassifyingConsumer consumer(maker, sink);
-        CLargeMappedFile mapping(kMappingWindow);
+        CLargeMappedFile mapping(kPacketListMappingWindow);
         const PacketListReadResult result =
             reader.Read(file.Path(), consumer, mapped ? &mapping : nullptr);
         if (!result.Ok() || result.mapped != mapped) {

@@ -19,9 +19,6 @@ std::atomic<int> g_localAdapters{0};
 // arithmetic far from overflow.
 constexpr uint32_t kMaxObjectLength = 0x10000;
 constexpr const char* kLocalAdapterName = "Local #%d";
-// The largest frame any capture back end takes; a record claiming more is
-// not from a working driver.
-constexpr uint32_t kMaxLargestFrame = 262144;
 
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
@@ -154,7 +151,7 @@ bool CDevice::QueryAdapter(IF_DeviceAddressBook* book) {
         FieldText(&record[kAdapterRecordNumberOffset], kAdapterRecordNumberBytes));
     info_.adapterNumber = static_cast<int32_t>(std::strtol(number.c_str(), nullptr, 10));
     info_.largestFrame = LoadU32(&record[kAdapterRecordLargestFrameOffset]);
-    if (info_.largestFrame > kMaxLargestFrame) return false;
+    if (info_.largestFrame > platform::kMaxLargestFrame) return false;
     medium = LoadU32(&record[kAdapterRecordMediumOffset]);
     info_.medium = medium;
     info_.mediumName = MediumName(medium);

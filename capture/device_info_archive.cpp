@@ -2,15 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr uint8_t kLongLengthByte = 0xFF;
-constexpr uint16_t kHugeLengthWord = 0xFFFF;
-// Marks a UTF-16 string in the framework's format; never written here.
-constexpr uint16_t kWideStringWord = 0xFFFE;
-
-}  // namespace
-
 void ArchiveWriter::WriteU16(uint16_t v) {
     WriteBytes({reinterpret_cast<const uint8_t*>(&v), sizeof v});
 }
@@ -21,14 +12,14 @@ void ArchiveWriter::WriteU32(uint32_t v) {
 
 void ArchiveWriter::WriteString(std::string_view text) {
     const size_t n = text.size();
-    if (n < kLongLengthByte) {
+    if (n < kArchiveLongLengthByte) {
         bytes_.push_back(static_cast<uint8_t>(n));
     } else {
-        bytes_.push_back(kLongLengthByte);
-        if (n < kWideStringWord) {
+        bytes_.push_back(kArchiveLongLengthByte);
+        if (n < kArchiveWideStringWord) {
             WriteU16(static_cast<uint16_t>(n));
         } else {
-            WriteU16(kHugeLengthWord);
+            WriteU16(kArchiveHugeLengthWord);
             WriteU32(static_cast<uint32_t>(n));
         }
     }
@@ -57,15 +48,15 @@ bool ArchiveReader::ReadString(std::string& text, size_t maxLength) {
     uint8_t first = 0;
     if (!Take(&first, 1)) return false;
     size_t n = first;
-    if (first == kLongLengthByte) {
+    if (first == kArchiveLongLengthByte) {
         uint16_t word = 0;
         if (!ReadU16(word)) return false;
         n = word;
-        if (word == kWideStringWord) {
+        if (word == kArchiveWideStringWord) {
             failed_ = true;
             return false;
         }
-        if (word == kHugeLengthWord) {
+        if (word == kArchiveHugeLengthWord) {
             uint32_t dword = 0;
             if (!ReadU32(dword)) return false;
             n = dword;

@@ -10,6 +10,12 @@
 // stored with: little-endian integers and 8-bit strings behind a length of one
 // byte (below 255), 0xFF and a u16 (below 0xFFFE), or 0xFF, 0xFFFF and a u32.
 // Object references on top of these: device_info_objects.h.
+
+// The length markers of those strings.
+inline constexpr uint8_t kArchiveLongLengthByte = 0xFF;     // a u16 length follows
+inline constexpr uint16_t kArchiveWideStringWord = 0xFFFE;  // a UTF-16 string (never written here)
+inline constexpr uint16_t kArchiveHugeLengthWord = 0xFFFF;  // a u32 length follows
+
 class ArchiveWriter {
 public:
     void WriteU16(uint16_t v);

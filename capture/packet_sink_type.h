@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "capture/packet_sink.h"
+#include "resources/string_ids.h"
 
 // Messages of sink creation (string ids).
-inline constexpr uint32_t kMsgNoFilterBitLeft = 3004;
 inline constexpr uint32_t kMsgBufferNotCreated = 3007;
 // Names of the sink types (string ids).
 inline constexpr uint32_t kSinkTypeRingBufferName = 130;
@@ -65,8 +65,9 @@ int32_t SinkBufferMegabytes(const omDir& settings);
 
 // Makes a sink of `type` over a settings tree the settings dialog (or a
 // settings file) produced, with its buffer made as "bsz" says. Null with
-// *message set when the sink cannot be made: no filter bit left (3004), or
-// no buffer of that size (3007: 4096 MB and more do not fit the 32-bit byte
-// count, or memory is short); a half-made sink is deleted, its bit given back.
+// *message set when the sink cannot be made: no filter bit left
+// (kMsgNoFilterBitLeft), or no buffer of that size (kMsgBufferNotCreated:
+// 4096 MB and more do not fit the 32-bit byte count, or memory is short); a
+// half-made sink is deleted, its bit given back.
 CPacketSink* CreateSinkWithSettings(const CPacketSinkType& type, const omDir& settings,
                                     const PacketSinkEngines& engines, uint32_t* message);

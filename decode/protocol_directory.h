@@ -5,7 +5,7 @@
 #include "decode/decode_data_elem.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/dir_iterators.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 #include "foundation/values/val_string_data.h"
 
@@ -19,7 +19,7 @@ class omTypeRegistry;
 //
 // Threads: changed only while libraries load and by the UI thread; the
 // descriptor words it sets are atomic, so capture threads may read them.
-class omDirProtocolTypeData : public omValBaseData {
+class omDirProtocolTypeData : public omRecordedValue<omDirProtocolTypeData> {
     // A list node, from a pool of its own.
     struct Node {
         omDecodeDataElem* descriptor;
@@ -34,10 +34,7 @@ class omDirProtocolTypeData : public omValBaseData {
     ~omDirProtocolTypeData() override;
     static omValBaseData* CreateInstance();
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
     // Never read from a stored stream: error 9.
     int Decode(omBerArchive& archive) override;

@@ -6,14 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_string_data.h"
 #include "foundation/values/value_list.h"
 
 // "PROT_NAME_LIST": protocol names in order, as the type filter page stores
 // the protocols whose box is clear ("unchk") and as names travel between the
 // protocol list and the group tree. Stored as a SEQUENCE OF "STR".
-class CProtocolNameList : public omValSequenceOf<omValStringData> {
+class CProtocolNameList
+    : public omRecordedValue<CProtocolNameList, omValSequenceOf<omValStringData>> {
   public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
@@ -22,11 +23,8 @@ class CProtocolNameList : public omValSequenceOf<omValStringData> {
     // A new list (one reference) of the names; null when memory failed.
     static CProtocolNameList* New(std::span<const std::string> names);
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     // A new list holding clones of the elements.
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     // Both "PROT_NAME_LIST", same count, pairwise equal names.
     bool Equals(const omValBaseData& other) const override;
     // Replaces the elements with clones of the other list's.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "decode/decode_data_elem.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 // Identifier octet of a stored colour pair: [APPLICATION 22], primitive.
@@ -13,7 +13,7 @@ inline constexpr uint8_t kTagProtocolTypeColor = 0x56;
 // settings directory keeps them (protocol name -> colour pair). Stored as the
 // identifier octet, length 8 and the two colours as 32-bit big-endian
 // integers. Any two values of the type are equal; hashing gives 0.
-class omDirProtocolTypeColor : public omValBaseData {
+class omDirProtocolTypeColor : public omRecordedValue<omDirProtocolTypeColor> {
   public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
@@ -29,10 +29,7 @@ class omDirProtocolTypeColor : public omValBaseData {
         back_ = back;
     }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirProtocolTypeColor(text_, back_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     // Error 2 for another identifier (a constructed one included), 4 for a
     // length other than 8, 6 when the contents are cut short.

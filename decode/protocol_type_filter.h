@@ -27,11 +27,6 @@ class CProtocolTypeFilter {
     static constexpr std::string_view kColorsKey = "pcol";
     static constexpr std::string_view kDialogKey = "dlgtf";
     static constexpr int64_t kColorsBuckets = 61;
-    // Save and Load flags: ask the user what to include; include the groups;
-    // include the colours.
-    static constexpr int kFlagAsk = 0x0001;
-    static constexpr int kFlagGroups = 0x1000;
-    static constexpr int kFlagColors = 0x2000;
 
     struct Row {
         std::string name;

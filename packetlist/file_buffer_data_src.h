@@ -6,6 +6,7 @@
 #include "capture/file_buffer.h"
 #include "capture/large_mapped_file.h"
 #include "packetlist/buffer_data_src_base.h"
+#include "packetlist/packet_list_mapping_window.h"
 
 // One row of a file data source: its block and the lost count it shows.
 struct CFileBufferedPacketData {
@@ -18,11 +19,9 @@ using CFileBufferedPacketArray = std::vector<CFileBufferedPacketData>;
 // shown block of the sink's file buffer. Its rows change only on the UI
 // thread, so it has no lock of its own. Record bytes come from the block's
 // copy or, for blocks that hold file offsets, straight from the document's
-// shared file mapping through a 5 MB window.
+// shared file mapping.
 class CFileBufferDataSrc : public CBufferDataSrcBase {
   public:
-    static constexpr uint64_t kWindowBytes = 0x500000;
-
     CFileBufferDataSrc() = default;
 
     // Shares the document's mapping unless mapped already; true when mapped.
@@ -65,7 +64,7 @@ class CFileBufferDataSrc : public CBufferDataSrcBase {
     const uint8_t* BlockBytes(const FBMemBlock& block);
     static uint32_t RecordLength(const FBMemBlock& block);
 
-    CLargeMappedFile file_{kWindowBytes};
+    CLargeMappedFile file_{kPacketListMappingWindow};
     bool mapped_ = false;
     // A record read through the mapping was not the one its block was made
     // from: the file was rewritten in place.

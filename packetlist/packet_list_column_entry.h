@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 class omTypeRegistry;
@@ -14,7 +14,7 @@ inline constexpr uint8_t kTagPListColumnEntry = 0x50;
 // width of its column kind copied when the entry was made. Stored as the
 // identifier octet, length 12 and id, flags and width as 32-bit big-endian
 // integers. Any two entries are equal (equality of type).
-class omDirPListColumnEntry : public omValBaseData {
+class omDirPListColumnEntry : public omRecordedValue<omDirPListColumnEntry> {
   public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
@@ -31,10 +31,7 @@ class omDirPListColumnEntry : public omValBaseData {
     uint32_t Flags() const { return flags_; }
     uint32_t DefaultWidth() const { return width_; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirPListColumnEntry(id_, flags_, width_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     // Error 2 for another identifier (a constructed one included), 9 for a
     // length other than 12, 6 when the contents are cut short.

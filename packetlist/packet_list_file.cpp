@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "capture/device_info_archive.h"
 #include "foundation/values/windows1252.h"
 #include "platform/file_error_text.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr uint8_t kLongLengthByte = 0xFF;
-constexpr uint16_t kWideStringWord = 0xFFFE;
-constexpr uint16_t kHugeLengthWord = 0xFFFF;
 constexpr char kReadFailedText[] = "Failed to read the file.\n";
 
 // One length of the framework's form at `at`: one byte, or 0xFF and a u16, or
@@ -21,18 +19,18 @@ ArchivedStringPrefix ReadLength(std::span<const uint8_t> bytes, size_t& at, uint
     wideMark = false;
     if (at + 1 > bytes.size()) return ArchivedStringPrefix::kShort;
     const uint8_t first = bytes[at++];
-    if (first != kLongLengthByte) {
+    if (first != kArchiveLongLengthByte) {
         length = first;
         return ArchivedStringPrefix::kOk;
     }
     if (at + 2 > bytes.size()) return ArchivedStringPrefix::kShort;
     const uint16_t word = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
     at += 2;
-    if (word == kWideStringWord) {
+    if (word == kArchiveWideStringWord) {
         wideMark = true;
         return ArchivedStringPrefix::kOk;
     }
-    if (word != kHugeLengthWord) {
+    if (word != kArchiveHugeLengthWord) {
         length = word;
         return ArchivedStringPrefix::kOk;
     }

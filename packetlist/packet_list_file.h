@@ -9,6 +9,7 @@
 
 #include "capture/device_info_archive.h"
 #include "foundation/values/time_reference.h"
+#include "platform/capture/capture_contract.h"
 
 // A packet-list file (.kpz), little-endian throughout:
 //
@@ -48,8 +49,7 @@ inline constexpr uint32_t kLegacyFormatVersion = 1;
 // The largest record a file may hold: the record header and the largest frame
 // any capture back end takes. Longer lengths are damage, and the reader never
 // reserves room for more.
-inline constexpr uint32_t kMaxStoredFrameBytes = 262144;
-inline constexpr uint32_t kMaxStoredRecordBytes = 16 + kMaxStoredFrameBytes;
+inline constexpr uint32_t kMaxStoredRecordBytes = 16 + platform::kMaxLargestFrame;
 // No note typed into a document comes near this.
 inline constexpr size_t kMaxNoteBytes = 16u << 20;
 

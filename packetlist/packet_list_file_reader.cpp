@@ -14,6 +14,7 @@
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/compressed_file.h"
 #include "packetlist/packet_list_byte_source.h"
+#include "platform/capture/capture_file_magic.h"
 
 namespace {
 
@@ -98,11 +99,6 @@ PacketListError ReadNote(PacketListByteSource& source, std::string& note) {
     source.Skip(text.size());
     return PacketListError::None;
 }
-
-// First words of the capture files the program replays but does not open.
-constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
-constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
-constexpr uint32_t kPcapngSectionHeader = 0x0A0D0D0A;
 
 // What stands in front of every record: the adapter reference, the flags
 // (version 3 and later) and the length; or the end mark in its place.
@@ -193,11 +189,11 @@ bool IsCaptureFile(std::span<const uint8_t> head) {
                             static_cast<uint32_t>(head[2]) << 16 |
                             static_cast<uint32_t>(head[3]) << 24;
     const uint32_t big = __builtin_bswap32(little);
-    for (const uint32_t magic : {kPcapMagicMicro, kPcapMagicNano}) {
+    for (const uint32_t magic : {platform::kPcapMagicMicro, platform::kPcapMagicNano}) {
         if (little == magic || big == magic) return true;
     }
     // The section header block's type reads the same in both byte orders.
-    return little == kPcapngSectionHeader;
+    return little == platform::kPcapngSectionHeader;
 }
 
 CPacketListFileReader::CPacketListFileReader(IF_DeviceAddressBook* book) : book_(book) {}
@@ -411,7 +407,7 @@ PacketListError CPacketListFileReader::ImportLegacy(PacketListByteSource& source
             return source.Failed() ? PacketListError::ReadFailed : PacketListError::None;
         }
         source.Skip(kLegacyRecordHead);
-        if (length > kLegacyFrameOffset + kMaxStoredFrameBytes) {
+        if (length > kLegacyFrameOffset + platform::kMaxLargestFrame) {
             return PacketListError::BadRecordLength;
         }
         std::span<const uint8_t> body;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 #include "foundation/values/shared_pools.h"
 
@@ -36,7 +36,7 @@ inline constexpr uint32_t kDefaultStatColumnFlags = 0;
 // identifier octet, length 28 and the seven fields as 32-bit big-endian
 // integers; any other content length is refused (error 9). Any two values of
 // the type are equal; hashing gives 0.
-class omDirStatColumnEntry : public omValBaseData {
+class omDirStatColumnEntry : public omRecordedValue<omDirStatColumnEntry> {
   public:
     OM_ALLOCATE_FROM(omPool36)
     static omTypeRecord typeRecord;
@@ -58,10 +58,7 @@ class omDirStatColumnEntry : public omValBaseData {
     const Fields& Get() const { return fields_; }
     void Set(const Fields& fields) { fields_ = fields; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirStatColumnEntry(fields_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
@@ -78,7 +75,7 @@ static_assert(omPoolHolds<omDirStatColumnEntry>(36));
 // length 12 and the three fields as 32-bit big-endian integers; a content of
 // 8 octets (no chart word) is read with chart word 0; other lengths are
 // refused (error 9).
-class omDirReportColumnEntry : public omValBaseData {
+class omDirReportColumnEntry : public omRecordedValue<omDirReportColumnEntry> {
   public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
@@ -97,10 +94,7 @@ class omDirReportColumnEntry : public omValBaseData {
     const Fields& Get() const { return fields_; }
     void Set(const Fields& fields) { fields_ = fields; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirReportColumnEntry(fields_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;

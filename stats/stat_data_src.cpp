@@ -11,6 +11,7 @@
 #include "addressdb/address_info.h"
 #include "decode/decode_data_elem.h"
 #include "foundation/values/hash_array.h"
+#include "resources/resource_ids.h"
 #include "stats/dir_stat_data.h"
 #include "stats/stat_collector_base.h"
 
@@ -380,9 +381,11 @@ void CStatDataSrc::SetColumn(int index, const StatColumnSetting& setting) {
     const int type = setting.displayType >= 0 && setting.displayType <= 4 ? setting.displayType : 0;
     slot.cellType = (slot.def->Is64Bit() ? cellTypes64_ : cellTypes32_)[type];
     if (type == 1 || type == 2) {
-        slot.range.SetBitmap(kSmallBarBitmap, setting.colour, kBarBackground, kSmallBarCap);
+        slot.range.SetBitmap(res::kBitmapHorzBarThin, setting.colour, kBarBackground,
+                             res::kBitmapHorzBarThinCap);
     } else if (type == 3 || type == 4) {
-        slot.range.SetBitmap(kBarBitmap, setting.colour, kBarBackground, kBarCap);
+        slot.range.SetBitmap(res::kBitmapHorzBar, setting.colour, kBarBackground,
+                             res::kBitmapHorzBarCap);
     } else {
         slot.range.ReleaseBitmap();
     }

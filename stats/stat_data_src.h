@@ -54,11 +54,6 @@ class CStatDataSrc : public CUGDataSource {
     static constexpr int kPlainTextCell = 256;
     static constexpr int kPlain32BitCell = 257;
     static constexpr int kPlain64BitCell = 258;
-    // Bar looks of the display types.
-    static constexpr uint32_t kSmallBarBitmap = 230;
-    static constexpr int kSmallBarCap = 10;
-    static constexpr uint32_t kBarBitmap = 214;
-    static constexpr int kBarCap = 12;
 
     ~CStatDataSrc() override = default;
     CStatDataSrc(const CStatDataSrc&) = delete;

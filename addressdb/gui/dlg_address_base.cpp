@@ -16,10 +16,12 @@
 #include <cstdio>
 
 #include "addressdb/gui/address_app_context.h"
+#include "addressdb/gui/dlg_edit_address_info.h"
 #include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/list_column_fit.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
 
@@ -29,7 +31,6 @@ constexpr int kAddressesLabelId = 1034;
 constexpr int kAddressListId = 1015;
 constexpr int kEditId = 1031;
 constexpr int kAddId = 1032;
-constexpr int kColorId = 1045;
 constexpr int kGroupsLabelId = 1212;
 constexpr int kGroupsListId = 1213;
 constexpr int kGroupsColorId = 1214;
@@ -101,7 +102,7 @@ std::string CDlgAddressBase::GetDescription() const {
 }
 
 std::string CDlgAddressBase::GetGroupName() const {
-    return std::string(LoadResString(kCommonGroupString));
+    return std::string(LoadResString(kStrCommonGroup));
 }
 
 CAddressAppContext* CDlgAddressBase::Context() { return GetAddressAppContext(); }
@@ -110,8 +111,9 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
     const bool groups = !def_.isFilter;
     auto* part = new wxBoxSizer(wxVERTICAL);
     auto* entry = new wxBoxSizer(wxHORIZONTAL);
-    colorButton_ = new wxButton(&panel, groups ? kGroupsColorId : kColorId, wxEmptyString,
-                                wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    const int colorId = groups ? kGroupsColorId : CDlgEditAddressInfo::kColorId;
+    colorButton_ = new wxButton(&panel, colorId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxBU_EXACTFIT);
     edit_ = new wxTextCtrl(&panel, groups ? kGroupsEditId : kEditId, wxEmptyString,
                            wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     edit_->SetValidator(AddressMaskValidator(def_.editMask));

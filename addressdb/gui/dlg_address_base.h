@@ -25,7 +25,6 @@ class CDlgAddressBase : public omSettingsWxPage {
   public:
     // Sent to the page when a colour was picked (the message's wParam).
     static constexpr int kMsgColorChosen = 3234;
-    static constexpr uint32_t kCommonGroupString = 128;
 
     explicit CDlgAddressBase(const AddressPageDef& def);
 

@@ -15,12 +15,12 @@
 #include "addressdb/filter_bit_registry.h"
 #include "addressdb/gui/address_app_context.h"
 #include "foundation/ui/gui/list_column_fit.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
 
 namespace {
 
-constexpr uint32_t kMsgOpenFailed = 23003;
 // Line numbers a refusal message names at most.
 constexpr size_t kListedRefusals = 10;
 
@@ -253,7 +253,7 @@ bool CDlgAddressFilter::ImportFile(const std::filesystem::path& path, FileByteSt
     if (!IsAddressImportFile(path)) return false;
     const AddressImportResult result = Model().Import(path);
     if (!result.readable) {
-        ShowMessage(std::string(LoadResString(kMsgOpenFailed)));
+        ShowMessage(std::string(LoadResString(kMsgSettingsOpenFailed)));
         return true;
     }
     if (result.added || result.namedExisting) {

@@ -12,11 +12,11 @@
 #include "addressdb/address_info.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr uint32_t kDefaultColorString = 26536;  // "Default"
 constexpr int kSwatchSize = 14;
 
 wxString Utf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
@@ -45,7 +45,7 @@ void CAddrColorButton::ShowColor() {
         dc.DrawRectangle(0, 0, kSwatchSize, kSwatchSize);
     }
     SetBitmap(swatch);
-    SetLabel(color_ ? wxString() : Utf8(LoadResString(kDefaultColorString)));
+    SetLabel(color_ ? wxString() : Utf8(LoadResString(kStrDefaultColour)));
 }
 
 void CAddrColorButton::OnClick(wxCommandEvent&) {

@@ -33,9 +33,6 @@ class CDlgFilterLoadSave : public omSettingsWxPage {
     static constexpr int kListId = 1052;
     static constexpr int kIncludeGroupsId = 1054;
     static constexpr int kIncludeColorsId = 1055;
-    // Flags handed to the pages: include protocol groups, protocol colours.
-    static constexpr int kFlagGroups = 0x1000;
-    static constexpr int kFlagColors = 0x2000;
 
     CDlgFilterLoadSave();
 

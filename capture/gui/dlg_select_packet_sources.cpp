@@ -20,11 +20,11 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/dir_iterators.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr uint32_t kTitleStringId = 123;
 constexpr uint32_t kDescriptionStringId = 127;
 constexpr uint32_t kPageArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 1, 1};
 constexpr int32_t kNoValue = INT32_MIN;
@@ -73,7 +73,7 @@ CDlgSelectPacketSources::CDlgSelectPacketSources() : omSettingsWxPage(kTemplateI
 }
 
 std::string CDlgSelectPacketSources::GetTitle() const {
-    return std::string(LoadResString(kTitleStringId));
+    return std::string(LoadResString(kStrPacketSources));
 }
 
 std::string CDlgSelectPacketSources::GetDescription() const {

@@ -102,8 +102,8 @@ wxWindow* CPacketSinkView::CreateViewWindow(wxWindow* parent) {
 }
 
 void CPacketSinkView::OnInitialUpdate() {
-    idleBar_.SetBitmap(res::kBitmapHorzBar, kIdleFill, kWhite, kBarCapWidth);
-    collectingBar_.SetBitmap(res::kBitmapHorzBar, kCollectingFill, kWhite, kBarCapWidth);
+    idleBar_.SetBitmap(res::kBitmapHorzBar, kIdleFill, kWhite, res::kBitmapHorzBarCap);
+    collectingBar_.SetBitmap(res::kBitmapHorzBar, kCollectingFill, kWhite, res::kBitmapHorzBarCap);
     CGridView::OnInitialUpdate();
 }
 

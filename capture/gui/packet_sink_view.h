@@ -32,7 +32,6 @@ class CPacketSinkView : public CGridView, public IF_PacketSinkList {
     static constexpr COLORREF kIdleFill = 0xFF8C8C;        // light blue
     static constexpr COLORREF kCollectingFill = 0x64FF64;  // light green
     static constexpr COLORREF kCollectingTitle = 0x008000;
-    static constexpr int kBarCapWidth = 12;
 
     CPacketSinkView() = default;
     // Deletes every sink still listed.

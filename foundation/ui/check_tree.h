@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "foundation/values/dir_handle.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 class omCheckTreeBase;
@@ -101,16 +101,13 @@ class omCheckTreeData : public omValBaseData {
 
 // A leaf with a check box. Its check state is the image of its tree item and
 // is not stored.
-class omCheckTreeItem : public omCheckTreeData {
+class omCheckTreeItem : public omRecordedValue<omCheckTreeItem, omCheckTreeData> {
   public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
     static omValBaseData* CreateInstance();
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     // 55 00: error 2 for another identifier, 4 for contents that are not empty.
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
@@ -130,7 +127,7 @@ class omCheckTreeItem : public omCheckTreeData {
 
 // A group: counts the items of its subtree and how many of them are checked.
 // Only the expanded flag is stored.
-class omCheckTreeGroup : public omCheckTreeData {
+class omCheckTreeGroup : public omRecordedValue<omCheckTreeGroup, omCheckTreeData> {
   public:
     OM_ALLOCATE_FROM(omPool40)
     static omTypeRecord typeRecord;
@@ -147,10 +144,7 @@ class omCheckTreeGroup : public omCheckTreeData {
     // The image for the counts: 0 none checked, 8 all, else 1 + 7 x checked / total.
     static int ImageFor(int32_t checked, int32_t total);
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omCheckTreeGroup(expanded_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     // 54 01 FF (expanded) or 54 01 00: error 2 for another identifier, 4 for
     // another length.
     size_t Encode(omBerArchive& archive) const override;

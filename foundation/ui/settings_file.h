@@ -7,6 +7,7 @@
 
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/object_identifier.h"
+#include "resources/string_ids.h"
 
 // Settings files (".kpset"): one stored tree under a format identifier.
 // A whole set is stored under the set identifier, its root a list with one
@@ -16,12 +17,6 @@
 inline constexpr std::string_view kSettingsFileExtension = "kpset";
 inline constexpr std::string_view kSettingsFileFilter = "Settings files (*.kpset)|*.kpset|";
 inline constexpr std::string_view kAllFilesFilter = "All files (*.*)|*.*||";
-
-// Messages of settings files (string ids).
-inline constexpr uint32_t kMsgSettingsLoadFailed = 23000;
-inline constexpr uint32_t kMsgSettingsSaveFailed = 23001;
-inline constexpr uint32_t kMsgSettingsWrongType = 23002;
-inline constexpr uint32_t kMsgSettingsOpenFailed = 23003;
 
 // 1.3.6.1.4.1.32473.3.1, the identifier of whole-set files.
 const omObjectIdentifier& SettingsSetIdentifier();

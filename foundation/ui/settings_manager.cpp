@@ -14,7 +14,7 @@ namespace {
 
 // Flags the dialog passes to pages for Save Page and Load Page, and when a
 // settings file is applied without the dialog.
-constexpr int kPageFileFlags = 1;
+constexpr int kPageFileFlags = omSettingsPage::kFlagAsk;
 constexpr int kApplyFileFlags = 0;
 
 bool IsEmptyDir(const omDir& dir) { return dir.IsNull() || dir->IsEmpty(); }

@@ -32,6 +32,13 @@ class omSettingsPage {
     omSettingsPage& operator=(const omSettingsPage&) = delete;
     virtual ~omSettingsPage() = default;
 
+    // Flags of LoadFromDir and SaveToDir: ask the user which parts to include
+    // (a page saved to or loaded from its own file); include the protocol
+    // groups; include the protocol colours.
+    static constexpr int kFlagAsk = 0x0001;
+    static constexpr int kFlagGroups = 0x1000;
+    static constexpr int kFlagColors = 0x2000;
+
     // The first time: remembers the dialog and makes the window (shown or
     // hidden); makes the settings directory when there is none, fills the
     // page and gives an empty identifier the default one. Later: shows the

@@ -12,7 +12,7 @@ struct omBlockStream::Block {
     uint32_t start;
     uint32_t end;
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
-    static constexpr uint32_t kCapacity = kBlockBytes - 16;
+    static constexpr uint32_t kCapacity = kStreamBlockBytes - 16;
 };
 static_assert(sizeof(void*) + 8 == 16, "block header is 16 bytes on 64-bit");
 

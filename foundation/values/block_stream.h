@@ -89,7 +89,6 @@ public:
 
 private:
     struct Block;
-    static constexpr uint32_t kBlockBytes = 4032;
 
     Block* NewBlock();
     bool Begin(uint32_t mode);

@@ -5,6 +5,7 @@
 
 #include "capture/buffer_iterator.h"
 #include "capture/large_mapped_file.h"
+#include "packetlist/packet_list_mapping_window.h"
 
 // Every record of a file buffer, in order, as whole bytes: a block's own copy,
 // or the record read at the block's file offset through a mapping of its own
@@ -12,8 +13,6 @@
 // marks the iterator failed, so a writer never takes a short walk for all.
 class CFileBufferFullIterator final : public CBufferIterator {
   public:
-    static constexpr uint64_t kWindowBytes = 0x500000;
-
     explicit CFileBufferFullIterator(std::unique_ptr<CBufferInternalIterator> blocks)
         : blocks_(std::move(blocks)) {}
 
@@ -33,7 +32,7 @@ class CFileBufferFullIterator final : public CBufferIterator {
 
   private:
     std::unique_ptr<CBufferInternalIterator> blocks_;
-    CLargeMappedFile file_{kWindowBytes};
+    CLargeMappedFile file_{kPacketListMappingWindow};
     std::vector<uint8_t> record_;
     bool failed_ = false;
     bool changed_ = false;

@@ -10,11 +10,11 @@
 #include <algorithm>
 
 #include "foundation/ui/ug_cell.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr uint32_t kStrCommonGroup = 128;
 constexpr int kListMinWidth = 160;
 constexpr int kListMinHeight = 120;
 

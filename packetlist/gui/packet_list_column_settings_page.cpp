@@ -10,13 +10,13 @@
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "packetlist/packet_list_columns.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
 constexpr uint32_t kStrTitle = 244;
 constexpr uint32_t kStrDescription = 245;
-constexpr uint32_t kMsgChooseAColumn = 3009;
 
 CColumnSettingsGrid::Row RowOfColumn(int tableRow) {
     const PacketListColumnInfo& column = PacketListColumnTable()[static_cast<size_t>(tableRow)];

@@ -24,6 +24,7 @@
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/command_ids.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketListFrame, wxDocMDIChildFrame);
@@ -31,7 +32,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CPacketListFrame, wxDocMDIChildFrame);
 namespace {
 
 constexpr int kOuterSplitterId = 0xE900;
-constexpr uint32_t kIdsNoFreeFilter = 3004;
 
 // The pages of the view filter dialog, in their order.
 constexpr const char* kViewFilterPages[] = {"fltio",  "plcols",  "typeflt", "macflt",
@@ -310,8 +310,8 @@ void CPacketListFrame::EditViewFilter() {
     if (!hadBit) {
         const uint32_t bit = registry.AllocateBit();
         if (bit == 0) {
-            DocMessageBox(std::string(LoadResString(kIdsNoFreeFilter)), wxOK | wxICON_EXCLAMATION,
-                          this);
+            DocMessageBox(std::string(LoadResString(kMsgNoFilterBitLeft)),
+                          wxOK | wxICON_EXCLAMATION, this);
             return;
         }
         container_.viewFilterBit = bit;

@@ -34,6 +34,7 @@
 #include "packetlist/gui/save_option_dlg.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "packetlist/packet_list_mapping_window.h"
 #include "packetlist/ring_buffer_data_src.h"
 #include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-constexpr uint64_t kMappingWindow = 0x500000;
 constexpr uint32_t kFirstSizeHint = 1600;
 constexpr uint32_t kSizeHintSlack = 128;
 constexpr size_t kComputerNameChars = 15;
@@ -144,7 +144,7 @@ CDumpWriter& CPacketViewContainer::DumpWriter() {
 
 // --- CVexaDoc -----------------------------------------------------------------
 
-CVexaDoc::CVexaDoc() : mappedFile_(kMappingWindow) {
+CVexaDoc::CVexaDoc() : mappedFile_(kPacketListMappingWindow) {
     const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); }, command(doccmd::kEmptyBuffer));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnProperties(); }, command(doccmd::kProperties));

@@ -73,6 +73,9 @@ inline constexpr size_t kAdapterRecordLargestFrameOffset = 272;
 inline constexpr uint32_t kRecordHeaderBytes = 16;  // u64 ticks, u32 lost count, u32 reserved
 inline constexpr uint32_t kLinkHeaderBytes = 14;
 inline constexpr uint32_t kMinReadBytes = kRecordHeaderBytes + kLinkHeaderBytes;
+// The largest frame any capture back end takes: an adapter or a stored record
+// that claims more is not from a working driver.
+inline constexpr uint32_t kMaxLargestFrame = 262144;
 
 // Device numbers the program tries (0..9).
 inline constexpr int kMaxCaptureDevices = 10;

@@ -2,18 +2,17 @@
 
 #include <optional>
 
+#include "platform/capture/capture_file_magic.h"
+
 namespace platform {
 
 namespace {
 
-constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
-constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
 constexpr uint64_t kPcapFileHeader = 24;
 constexpr uint64_t kPcapRecordHeader = 16;
 constexpr uint64_t kPcapSnaplenAt = 16;
 constexpr uint64_t kPcapCaplenAt = 8;
 
-constexpr uint32_t kSectionHeaderBlock = 0x0A0D0D0A;
 constexpr uint32_t kByteOrderMagic = 0x1A2B3C4D;
 constexpr uint32_t kEnhancedPacketBlock = 6;
 constexpr uint64_t kBlockHeader = 8;    // type, total length
@@ -109,7 +108,7 @@ std::string DescribePcapng(FileWords& file, uint64_t stoppedAt, std::string_view
                    std::to_string(file.After(at)) + " of its 8 bytes are there";
         }
         const uint32_t type = *file.Word(at);
-        if (type == kSectionHeaderBlock) {
+        if (type == kPcapngSectionHeader) {
             const std::optional<uint32_t> magic = file.Word(at + kBlockHeader);
             if (!magic || (*magic != kByteOrderMagic && *magic != Swapped(kByteOrderMagic))) {
                 return "the section header at " + At(at) + " has no byte-order mark";
@@ -153,7 +152,7 @@ std::string DescribeCaptureDamage(std::span<const uint8_t> file, uint64_t stoppe
                                   std::string_view readerText) {
     FileWords words(file, false);
     const std::optional<uint32_t> magic = words.Word(0);
-    if (magic == kSectionHeaderBlock) return DescribePcapng(words, stoppedAt, readerText);
+    if (magic == kPcapngSectionHeader) return DescribePcapng(words, stoppedAt, readerText);
     if (magic == kPcapMagicMicro || magic == kPcapMagicNano) {
         return DescribePcap(words, stoppedAt, readerText);
     }

@@ -98,8 +98,8 @@ void COXCustomizeManager::BuildControls() {
     apply_ = new wxButton(this, kApplyId, "&Apply");
     LayOutPagedDialog(*this, {bar_, title_, pageArea_, kUpperSeparatorId, kLowerSeparatorId},
                       new wxBoxSizer(wxHORIZONTAL), apply_);
-    SetMinSize(wxSize(kMinWidth, kMinHeight));
-    SetSize(wxSize(kMinWidth + 80, kMinHeight + 50));
+    SetMinSize(wxSize(kPagedDialogMinWidth, kPagedDialogMinHeight));
+    SetSize(wxSize(kPagedDialogMinWidth + 80, kPagedDialogMinHeight + 50));
     Layout();
     apply_->Disable();
 }

@@ -69,8 +69,6 @@ class COXCustomizeManager : public omContextHelpDialog {
     static constexpr int kTitleId = 26045;
     static constexpr int kUpperSeparatorId = 26046;
     static constexpr int kLowerSeparatorId = 26047;
-    static constexpr int kMinWidth = 520;
-    static constexpr int kMinHeight = 450;
     // Bar tooltips are cut to this many characters.
     static constexpr size_t kMaxTooltip = 80;
 

@@ -84,7 +84,7 @@ class CDlgProtDataInclusion : public wxDialog {
 // its last choice is kept.
 int AskInclusion(wxWindow* parent, int flags, bool groupsPresent, bool colorsPresent,
                  const char* groupsKey, const char* colorsKey) {
-    if (!(flags & CProtocolTypeFilter::kFlagAsk) || (!groupsPresent && !colorsPresent)) {
+    if (!(flags & omSettingsPage::kFlagAsk) || (!groupsPresent && !colorsPresent)) {
         return flags;
     }
     omDir* tree = AppSettingsTree();
@@ -100,8 +100,8 @@ int AskInclusion(wxWindow* parent, int flags, bool groupsPresent, bool colorsPre
         if (groupsPresent) choices.SetBool(groupsKey, dialog.IncludeGroups());
         if (colorsPresent) choices.SetBool(colorsKey, dialog.IncludeColors());
     }
-    if (dialog.IncludeGroups()) flags |= CProtocolTypeFilter::kFlagGroups;
-    if (dialog.IncludeColors()) flags |= CProtocolTypeFilter::kFlagColors;
+    if (dialog.IncludeGroups()) flags |= omSettingsPage::kFlagGroups;
+    if (dialog.IncludeColors()) flags |= omSettingsPage::kFlagColors;
     return flags;
 }
 
@@ -353,11 +353,11 @@ void CDlgTypeFilter::SaveToDir(omDir& dir, int flags) {
     ReadControls();
     flags = AskInclusion(GetWindow(), flags, tree_ != nullptr, true, "sv_grp", "sv_col");
     model_.SaveChecks(dir);
-    if ((flags & CProtocolTypeFilter::kFlagGroups) && tree_) {
+    if ((flags & omSettingsPage::kFlagGroups) && tree_) {
         omDir groups = dir.GetOrCreateSubDir(CProtocolTypeFilter::kGroupsKey);
         if (!groups.IsNull()) tree_->SaveToDir(groups, tree_->RootItem());
     }
-    if (flags & CProtocolTypeFilter::kFlagColors) {
+    if (flags & omSettingsPage::kFlagColors) {
         omDir colors = model_.NewColorsDir();
         if (!colors.IsNull()) dir.InsertSubDir(CProtocolTypeFilter::kColorsKey, colors);
     }
@@ -373,8 +373,8 @@ void CDlgTypeFilter::LoadFromDir(const omDir& dir, int flags) {
     flags = AskInclusion(GetWindow(), flags, hasGroups, hasColors, "ld_grp", "ld_col");
     model_.LoadChecks(dir);
     ShowChecks();
-    if ((flags & CProtocolTypeFilter::kFlagGroups) && hasGroups) LoadGroups(&groups);
-    if ((flags & CProtocolTypeFilter::kFlagColors) && hasColors) {
+    if ((flags & omSettingsPage::kFlagGroups) && hasGroups) LoadGroups(&groups);
+    if ((flags & omSettingsPage::kFlagColors) && hasColors) {
         model_.ApplyColors(colors);
         ResetPacketTypes();
         RefreshColorButtons();

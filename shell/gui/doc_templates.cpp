@@ -16,6 +16,7 @@
 #include "packetlist/gui/packet_list_view.h"
 #include "packetlist/gui/vexa_doc.h"
 #include "packetlist/gui/vexa_list_docs.h"
+#include "resources/string_ids.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/worker_thread.h"
 #include "stats/gui/packet_stat_doc.h"
@@ -30,7 +31,6 @@ namespace {
 
 // Menu, icon and document strings of the packet-list windows.
 constexpr int kPacketListResource = 104;
-constexpr int kPacketSourcesTitle = 123;
 constexpr const char* kPacketListFilter = "Ombrel Vexa Files (*.kpz)";
 
 }  // namespace
@@ -39,7 +39,7 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
     AppTemplates templates;
     templates.packetSources = new omComboDocTemplate(
         manager, kPacketListResource, CLASSINFO(CPacketSourceDoc), CLASSINFO(omSizeControlBar),
-        CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kPacketSourcesTitle,
+        CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kStrPacketSources,
         mainbar::kPacketSources, 0);
     // Packet lists, live and from files: the list view opens its frame.
     templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketSinkDocTemplate(

@@ -91,10 +91,6 @@ constexpr NewCommand kNewCommands[] = {
     {kCmdFileNewScheduledCollector, 4}, {kCmdFileNewWebLogger, 5},
 };
 
-// Sink type names of report and scheduled-collector settings files.
-constexpr uint32_t kSinkTypeReportName = 221;
-constexpr uint32_t kSinkTypeScheduledCollectorName = 285;
-
 // The display this program's windows are on, as its start named it.
 std::string DisplayName() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -658,8 +654,9 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
     for (const std::string& file : info.FileNames()) {
         wxDocument* opened = nullptr;
         if (info.report || info.scheduledCollector) {
-            opened = OpenWithSinkType(
-                info.report ? kSinkTypeReportName : kSinkTypeScheduledCollectorName, file);
+            const CPacketSinkType& type =
+                info.report ? ReportGeneratorSinkType() : ScheduledCollectorSinkType();
+            opened = OpenWithSinkType(type.NameId(), file);
             if (!opened) SettingsFileNotApplied(file);
         } else {
             opened = OpenDocumentFile(file);

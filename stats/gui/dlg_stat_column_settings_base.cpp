@@ -20,6 +20,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
 #include "resources/resource_ids.h"
+#include "resources/string_ids.h"
 #include "stats/stat_column_def.h"
 #include "stats/stat_type_entry.h"
 

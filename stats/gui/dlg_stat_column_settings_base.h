@@ -38,7 +38,6 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     static constexpr int kFilterAddressId = 1220;
     static constexpr int kFilterGroupId = 1221;
     static constexpr int kMaxSlots = 5;
-    static constexpr uint32_t kMsgChooseAColumn = 3009;
     // The application's copy of the last display filter, under the page key.
     static constexpr const char* kFilterDefaultsKey = "smfltdef";
 
@@ -101,7 +100,7 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     // The filter stored in a directory (a section or "smfltdef"); a list
     // without a stored selection starts at its first item.
     void LoadDisplayFilter(const omDir& section);
-    // Message 3009 in the settings dialog.
+    // Message kMsgChooseAColumn in the settings dialog.
     void ShowChooseAColumn();
 
   private:

@@ -3,14 +3,14 @@
 #include <cstdint>
 
 #include "foundation/ui/ug_cell.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 #include "foundation/values/value_list.h"
 #include "platform/chart/chart_kit.h"
 
 // "CHART_OBJ_STYLE": how a chart draws one series: its colour (COLORREF,
 // 0x00BBGGRR) and three style values. A chart style is never stored.
-class omChartObjectStyle : public omValBaseData {
+class omChartObjectStyle : public omRecordedValue<omChartObjectStyle> {
   public:
     omChartObjectStyle() = default;
     omChartObjectStyle(COLORREF colour, int32_t style1, int32_t style2, int32_t style3)
@@ -20,10 +20,7 @@ class omChartObjectStyle : public omValBaseData {
     // The type's factory: colour 0, styles -1, -1, -1.
     static omValBaseData* CreateInstance();
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     bool Assign(const omValBaseData& other) override;
 
@@ -43,15 +40,13 @@ class omChartObjectStyle : public omValBaseData {
 };
 
 // "CHART_OBJ_STYLE_LIST": a sequence of chart styles.
-class omChartObjectStylePalette : public omValSequenceOf<omChartObjectStyle> {
+class omChartObjectStylePalette
+    : public omRecordedValue<omChartObjectStylePalette, omValSequenceOf<omChartObjectStyle>> {
   public:
     static omTypeRecord typeRecord;
     static omValBaseData* CreateInstance();
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Equals(const omValBaseData& other) const override;
     bool Assign(const omValBaseData& other) override;
 

@@ -20,10 +20,10 @@ omScheduleSettings ReportDefaults() {
 
 omTypeRecord omReportInfo::typeRecord{"REP_INFO", kReportInfoArcs, &omReportInfo::CreateInstance};
 
-omReportInfo::omReportInfo() : omScheduleInfo(ReportDefaults()) {}
+omReportInfo::omReportInfo() : omRecordedValue(ReportDefaults()) {}
 
 omReportInfo::omReportInfo(const omScheduleSettings& settings, std::string title)
-    : omScheduleInfo(settings), title_(std::move(title)) {}
+    : omRecordedValue(settings), title_(std::move(title)) {}
 
 omValBaseData* omReportInfo::CreateInstance() { return new omReportInfo(); }
 

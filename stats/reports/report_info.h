@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "stats/reports/report_writer.h"
 #include "stats/reports/schedule_info.h"
 
@@ -21,7 +21,7 @@ inline constexpr const char* kDefaultReportTitle = "Network Report";
 // schedule content and, when the flags carry kReportHasTitle, the title as a
 // string element. A value read without that flag gets the default title;
 // after reading or assigning the flag is always set.
-class omReportInfo : public omScheduleInfo {
+class omReportInfo : public omRecordedValue<omReportInfo, omScheduleInfo> {
   public:
     static omTypeRecord typeRecord;
 
@@ -34,10 +34,7 @@ class omReportInfo : public omScheduleInfo {
     const std::string& Title() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omReportInfo(Schedule(), title_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     // Takes only another report value.
     bool Assign(const omValBaseData& other) override;
 

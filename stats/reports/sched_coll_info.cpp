@@ -19,7 +19,7 @@ omScheduleSettings CollectionDefaults() {
 omTypeRecord omSchedCollInfo::typeRecord{"SCHED_COLL_INFO", kSchedCollInfoArcs,
                                          &omSchedCollInfo::CreateInstance};
 
-omSchedCollInfo::omSchedCollInfo() : omScheduleInfo(CollectionDefaults()) {}
+omSchedCollInfo::omSchedCollInfo() : omRecordedValue(CollectionDefaults()) {}
 
 omValBaseData* omSchedCollInfo::CreateInstance() { return new omSchedCollInfo(); }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "stats/reports/schedule_info.h"
 
 class omTypeRegistry;
@@ -15,20 +15,17 @@ inline constexpr uint32_t kSchedCollScheduled = 0x100;
 // "SCHED_COLL_INFO": the settings of a scheduled packet collector. All seven
 // weekdays, manual start, name "Vexa Packet Data" and the schedule's other
 // defaults when new. Stored as the identifier octet and the schedule content.
-class omSchedCollInfo : public omScheduleInfo {
+class omSchedCollInfo : public omRecordedValue<omSchedCollInfo, omScheduleInfo> {
   public:
     static omTypeRecord typeRecord;
 
     omSchedCollInfo();
-    explicit omSchedCollInfo(const omScheduleSettings& settings) : omScheduleInfo(settings) {}
+    explicit omSchedCollInfo(const omScheduleSettings& settings) : omRecordedValue(settings) {}
     static omValBaseData* CreateInstance();
 
     bool IsScheduled() const { return (Schedule().flags & kSchedCollScheduled) != 0; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omSchedCollInfo(Schedule()); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Assign(const omValBaseData& other) override;
 
   protected:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/values/hash_array.h"
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "platform/recursive_lock.h"
 #include "stats/reports/time_stat_info.h"
 
@@ -34,21 +34,18 @@ struct HistoryDataHead {
 
 // "HIST_DATA_HEAD": the entity record as a value, for the type table only
 // (never stored).
-class omHistoryDataHead : public omValBaseData, public HistoryDataHead {
+class omHistoryDataHead : public omRecordedValue<omHistoryDataHead>, public HistoryDataHead {
   public:
     static omTypeRecord typeRecord;
     static omValBaseData* CreateInstance() { return new omHistoryDataHead; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
 };
 
 // "HIST_DATA_ARRAY": the entities of a history, hashed by their key parts
 // (157 buckets, room for 100 at first, growing by 50). Never stored.
-class omHistoryDataArray final : public omValArrayBase {
+class omHistoryDataArray final : public omRecordedValue<omHistoryDataArray, omValArrayBase> {
   public:
     static constexpr uint32_t kBuckets = 157;
     static constexpr uint32_t kInitialCapacity = 100;
@@ -74,10 +71,7 @@ class omHistoryDataArray final : public omValArrayBase {
 
     void ConstructRecord(void* payload) override;
     void DestroyRecord(void* payload) override;
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     bool Assign(const omValBaseData&) override { return false; }
 };
 

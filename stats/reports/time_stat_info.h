@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 class omBerArchive;
@@ -70,7 +70,7 @@ inline constexpr int kTimeStatMaxGroups = 10;
 // value (8 octets, least significant first), then title and module as
 // OCTET STRING elements. A content shorter than 26 octets is refused (error
 // 9); a stored groups value above 10 is read as 10.
-class omTimeStatInfo : public omValBaseData {
+class omTimeStatInfo : public omRecordedValue<omTimeStatInfo> {
   public:
     static omTypeRecord typeRecord;
 
@@ -106,10 +106,7 @@ class omTimeStatInfo : public omValBaseData {
     const Fields& Get() const { return fields_; }
     void Set(Fields fields) { fields_ = std::move(fields); }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omTimeStatInfo(fields_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
@@ -138,7 +135,7 @@ inline constexpr int kTimeStatMaxResolution = 1200;
 // identifier octet, length 12 and image type (2), a reserved word that is
 // always 0 (4), width, height and resolution (2 each), big-endian; any other
 // content length is refused (error 9).
-class omTimeStatDocSaveOptions : public omValBaseData {
+class omTimeStatDocSaveOptions : public omRecordedValue<omTimeStatDocSaveOptions> {
   public:
     static omTypeRecord typeRecord;
 
@@ -164,10 +161,7 @@ class omTimeStatDocSaveOptions : public omValBaseData {
     const Fields& Get() const { return fields_; }
     void Set(const Fields& fields) { fields_ = fields; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omTimeStatDocSaveOptions(fields_); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "foundation/values/type_record.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 
 // Identifier octet of the web logger's settings: [APPLICATION 18], primitive.
@@ -10,16 +10,13 @@ inline constexpr uint8_t kTagWebLogInfo = 0x52;
 
 // "WLOG_INFO": the web logger's settings value. It has no fields; its stored
 // form is the identifier octet with an empty content. Any two are equal.
-class omWebLogInfo : public omValBaseData {
+class omWebLogInfo : public omRecordedValue<omWebLogInfo> {
   public:
     static omTypeRecord typeRecord;
 
     static omValBaseData* CreateInstance();
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omWebLogInfo(); }
-    const char* GetTypeName() const override { return typeRecord.name; }
-    const omObjectIdentifier* GetTypeId() const override { return typeRecord.Id(); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     // Content bytes, if any, are skipped.

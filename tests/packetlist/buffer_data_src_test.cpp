@@ -368,7 +368,7 @@ TEST(FileDataSrcMapped, BlocksOfFileOffsetsReadThroughTheMapping) {
         offset += written.back().size();
     }
     allocator->SetSizeHint(1530);
-    CLargeMappedFile document(CFileBufferDataSrc::kWindowBytes);
+    CLargeMappedFile document(kPacketListMappingWindow);
     ASSERT_TRUE(document.OpenMapping(fd, CLargeMappedFile::kAccessRead));
     close(fd);
 

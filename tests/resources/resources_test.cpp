@@ -5,6 +5,7 @@
 #include "resources/image_resources.h"
 #include "resources/menu_table.h"
 #include "resources/resource_ids.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -17,6 +18,15 @@ TEST(StringTable, IdsAreUniqueAndLookupsFindTheirText) {
     }
     EXPECT_EQ(LoadResString(61443), "Untitled");
     EXPECT_TRUE(LoadResString(1).empty());
+}
+
+TEST(StringTable, SharedIdsNameTexts) {
+    for (const uint32_t id :
+         {kStrPacketSources, kStrCommonGroup, kStrDefaultColour, kMsgNoFilterBitLeft,
+          kMsgChooseAColumn, kMsgSettingsLoadFailed, kMsgSettingsSaveFailed, kMsgSettingsWrongType,
+          kMsgSettingsOpenFailed}) {
+        EXPECT_FALSE(LoadResString(id).empty()) << "string id " << id;
+    }
 }
 
 TEST(MenuTable, CommandTextsPerMenu) {

@@ -12,13 +12,11 @@
 #include "capture/packet_source_base.h"
 #include "decode/packet.h"
 #include "decode/packet_record_header.h"
+#include "packetlist/packet_list_mapping_window.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/options.h"
 
 namespace {
-
-// The window through which a document reads a plain file in place.
-constexpr uint64_t kMappingWindow = 5u << 20;
 
 void Note(const std::string& path, const std::string& text) {
     std::fprintf(stderr, "vexa-dump: %s: %s\n", path.c_str(), text.c_str());
@@ -88,7 +86,7 @@ PacketListReplay::PacketListReplay(IF_LinkProtocolFinder& linkProtocols)
 int PacketListReplay::Replay(const std::string& path, CPacketNotificationSink& sink,
                              RecordObserver& observer, uint64_t* frames, bool notes) {
     Consumer consumer(*this, path, sink, observer, notes);
-    CLargeMappedFile mapping(kMappingWindow);
+    CLargeMappedFile mapping(kPacketListMappingWindow);
     const PacketListReadResult result = reader_.Read(path, consumer, &mapping);
     *frames = consumer.Frames();
     if (result.Ok()) return kExitOk;

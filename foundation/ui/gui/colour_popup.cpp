@@ -9,11 +9,11 @@
 #include <string>
 
 #include "foundation/ui/gui/colorref_wx.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr uint32_t kDefaultStringId = 26536;
 constexpr uint32_t kCustomStringId = 26537;
 
 // One colour button: a framed colour square, raised around the current colour.
@@ -71,7 +71,7 @@ omColourPopup::omColourPopup(wxWindow* parent, COLORREF current, COLORREF automa
         button->Bind(wxEVT_LEFT_UP, [this, colour](wxMouseEvent&) { Choose(colour); });
         grid->Add(button);
     }
-    auto* automaticButton = new wxButton(panel, wxID_ANY, Str(kDefaultStringId));
+    auto* automaticButton = new wxButton(panel, wxID_ANY, Str(kStrDefaultColour));
     automaticButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseDefault(); });
     auto* custom = new wxButton(panel, wxID_ANY, Str(kCustomStringId));
     custom->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseCustom(); });

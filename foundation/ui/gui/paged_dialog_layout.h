@@ -5,6 +5,11 @@ class wxDialog;
 class wxSizer;
 class wxWindow;
 
+// The smallest size of a dialog that shows one page at a time: the settings
+// and customize dialogs, whose pages are laid out for it.
+inline constexpr int kPagedDialogMinWidth = 520;
+inline constexpr int kPagedDialogMinHeight = 450;
+
 // The parts of a dialog that shows one page at a time, as the settings and
 // customize dialogs do.
 struct PagedDialogParts {

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kMinWidth = 520;
-constexpr int kMinHeight = 450;
+constexpr int kMinWidth = kPagedDialogMinWidth;
+constexpr int kMinHeight = kPagedDialogMinHeight;
 constexpr int kCaptionPoints = 12;
 // Pixels a page larger than the screen scrolls by a step.
 constexpr int kPageScrollStep = 10;

@@ -116,7 +116,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
     omDir saved;
     page->SaveToDir(saved, 0);
     EXPECT_FALSE(saved.HasSubDir("pcol"));
-    page->SaveToDir(saved, CProtocolTypeFilter::kFlagColors);
+    page->SaveToDir(saved, omSettingsPage::kFlagColors);
     EXPECT_TRUE(saved.HasSubDir("pcol"));
     page->CheckAll(true);
     page->LoadFromDir(saved, 0);
@@ -137,7 +137,7 @@ TEST(TypeFilterPage, ListsTheBuiltInProtocolsAndOkClearsTheBitOfAnUncheckedOne) 
         }
     });
     omDir asked;
-    page->SaveToDir(asked, CProtocolTypeFilter::kFlagAsk);
+    page->SaveToDir(asked, omSettingsPage::kFlagAsk);
     EXPECT_TRUE(asked.HasSubDir("pcol"));
     EXPECT_TRUE(settings->GetSubDir("dlgtf").GetBool("sv_col", false));
 
@@ -280,10 +280,10 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     // A page file carries the groups when asked; one without them does not
     // offer them when loaded.
     omDir saved;
-    page->SaveToDir(saved, CProtocolTypeFilter::kFlagGroups);
+    page->SaveToDir(saved, omSettingsPage::kFlagGroups);
     EXPECT_TRUE(saved.GetSubDir("pgrp").GetSubDir("Drag protocols").HasSubDir("New Group"));
     omDir withoutGroups;
-    page->SaveToDir(withoutGroups, CProtocolTypeFilter::kFlagColors);
+    page->SaveToDir(withoutGroups, omSettingsPage::kFlagColors);
     EXPECT_FALSE(withoutGroups.HasSubDir("pgrp"));
     omRef<omValBaseData> color(new omDirProtocolTypeColor(0x0000FF, kNoBackColor));
     withoutGroups.GetOrCreateSubDir("pcol").SetValue("NoSuchProtocol", color.Get());
@@ -301,11 +301,11 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
             ask->EndModal(wxID_OK);
         }
     });
-    page->LoadFromDir(withoutGroups, CProtocolTypeFilter::kFlagAsk);
+    page->LoadFromDir(withoutGroups, omSettingsPage::kFlagAsk);
     EXPECT_TRUE(asked);
     // The boxes came from the file; the groups stay as they were.
     EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:9", "IPv4:9", "IPv6:9"}));
-    page->LoadFromDir(saved, CProtocolTypeFilter::kFlagGroups);
+    page->LoadFromDir(saved, omSettingsPage::kFlagGroups);
     EXPECT_EQ(Children(*tree, FindChild(*tree, tree->RootItem(), "Drag protocols")),
               (std::vector<std::string>{"New Group:0"}));
 

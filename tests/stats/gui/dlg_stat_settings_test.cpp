@@ -17,6 +17,7 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/dir_handle.h"
+#include "resources/string_ids.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/packet_stat_view.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int32_t kTotalPackets = 38;
-constexpr uint32_t kMsgChooseAColumn = 3009;
 
 std::vector<int32_t> StoredIds(const omDir& section) {
     std::vector<int32_t> ids;
