@@ -406,9 +406,11 @@ void CMainFrame::OnIconize(wxIconizeEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    owner_.OnMainFrameCloseBegins();
     owner_.OnMainFrameClosing();
     wxDocManager* manager = GetDocumentManager();
     if (manager && !manager->Clear(!event.CanVeto())) {
+        owner_.OnMainFrameCloseCalledOff();
         event.Veto();
         return;
     }

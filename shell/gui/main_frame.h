@@ -55,6 +55,10 @@ class IF_MainFrameOwner {
     virtual void WriteSetting(const char* name, int value) = 0;
     // Runs a document job of the worker thread (on the worker thread).
     virtual void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) = 0;
+    // The main window begins to close (before anything is stored or closed),
+    // and the close was called off (a document's save question cancelled).
+    virtual void OnMainFrameCloseBegins() {}
+    virtual void OnMainFrameCloseCalledOff() {}
     // The main window is being closed: the application data file is saved.
     virtual void OnMainFrameClosing() {}
     // Where the frame's switches, customize profiles and fonts are kept.

@@ -21,11 +21,18 @@ constexpr std::string_view kMagic{"VEXA-INSTANCE-2\0", 16};
 // The answer once the running instance has the message: this magic, its
 // process id in decimal and its display, each ended by a zero byte.
 constexpr std::string_view kAnswerMagic{"VEXA-TAKEN-2\0", 13};
+// The answer of a running instance that is ending and took nothing: this
+// magic, then as above.
+constexpr std::string_view kEndingMagic{"VEXA-ENDING-2\0", 14};
 // A command line larger than this is refused.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
 constexpr size_t kMaxPidDigits = 10;
 constexpr size_t kMaxDisplayBytes = 256;
 constexpr int kIoTimeoutMs = 5000;
+// How often a later start tries again while the running instance starts or
+// ends, and how long it gives one that is starting to listen.
+constexpr std::chrono::milliseconds kRetryInterval{100};
+constexpr std::chrono::milliseconds kStartingWait{5000};
 
 bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -122,8 +129,8 @@ bool SingleInstance::Decode(const std::string& bytes, InstanceMessage& out) {
     return true;
 }
 
-std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder) {
-    std::string bytes(kAnswerMagic);
+std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, bool ending) {
+    std::string bytes(ending ? kEndingMagic : kAnswerMagic);
     bytes += std::to_string(holder.pid);
     bytes += '\0';
     bytes += holder.display;
@@ -131,15 +138,16 @@ std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder) {
     return bytes;
 }
 
-bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out) {
-    if (bytes.size() < kAnswerMagic.size() ||
-        bytes.compare(0, kAnswerMagic.size(), kAnswerMagic) != 0) {
-        return false;
+bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out, bool* ending) {
+    std::string_view magic;
+    for (const std::string_view candidate : {kAnswerMagic, kEndingMagic}) {
+        if (bytes.compare(0, candidate.size(), candidate) == 0) magic = candidate;
     }
-    const size_t pidEnd = bytes.find('\0', kAnswerMagic.size());
+    if (magic.empty()) return false;
+    const size_t pidEnd = bytes.find('\0', magic.size());
     if (pidEnd == std::string::npos) return false;
-    const std::string_view pid = std::string_view(bytes).substr(kAnswerMagic.size(),
-                                                                pidEnd - kAnswerMagic.size());
+    const std::string_view pid =
+        std::string_view(bytes).substr(magic.size(), pidEnd - magic.size());
     const size_t displayEnd = bytes.find('\0', pidEnd + 1);
     if (pid.empty() || pid.size() > kMaxPidDigits || pid.front() == '0' ||
         pid.find_first_not_of("0123456789") != std::string_view::npos ||
@@ -148,11 +156,32 @@ bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out)
     }
     out.pid = std::stol(std::string(pid));
     out.display = bytes.substr(pidEnd + 1, displayEnd - pidEnd - 1);
+    if (ending) *ending = magic == kEndingMagic;
     return true;
 }
 
-SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message,
-                                                std::string* error) {
+bool SingleInstance::TakeLock(std::string* error, bool* held) {
+    *held = false;
+    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const int lockError = errno;
+    close(lockFd_);
+    lockFd_ = -1;
+    if (lockError == EWOULDBLOCK) {
+        *held = true;
+    } else {
+        *error = "Cannot lock " + LockPath().string() + ": " + std::strerror(lockError);
+    }
+    return false;
+}
+
+SingleInstance::Outcome SingleInstance::Acquire(
+    const InstanceMessage& message, std::string* error, std::chrono::milliseconds endingWait,
+    const std::function<void(const InstanceHolder&)>& onEnding) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     // The folder holds the socket that takes command lines: the user's alone.
@@ -163,51 +192,63 @@ SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message,
     }
     chmod(folder_.c_str(), 0700);
 
-    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
-        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
-        return Outcome::kFailed;
+    const auto start = std::chrono::steady_clock::now();
+    bool toldEnding = false;
+    for (;;) {
+        bool held = false;
+        if (TakeLock(error, &held)) return Outcome::kFirst;
+        if (!held) return Outcome::kFailed;
+        switch (HandOverTo(SocketPath(), message, holder_, error)) {
+            case HandOver::kTaken: return Outcome::kHandedOver;
+            case HandOver::kRefused: return Outcome::kFailed;
+            case HandOver::kEnding:
+                if (!toldEnding && onEnding) onEnding(holder_);
+                toldEnding = true;
+                break;
+            case HandOver::kUnreachable:
+                // The running instance may still be starting (its socket
+                // comes right after its lock), or ending (its socket goes
+                // before its lock).
+                if (!toldEnding && std::chrono::steady_clock::now() - start >= kStartingWait) {
+                    return Outcome::kFailed;
+                }
+                break;
+        }
+        if (toldEnding && std::chrono::steady_clock::now() - start >= endingWait) {
+            return Outcome::kEnding;
+        }
+        platform::SleepFor(kRetryInterval);
     }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return Outcome::kFirst;
-    const int lockError = errno;
-    close(lockFd_);
-    lockFd_ = -1;
-    if (lockError != EWOULDBLOCK) {
-        *error = "Cannot lock " + LockPath().string() + ": " + std::strerror(lockError);
-        return Outcome::kFailed;
-    }
-    return SendToRunning(message, error) ? Outcome::kHandedOver : Outcome::kFailed;
 }
 
-bool SingleInstance::SendToRunning(const InstanceMessage& message, std::string* error) {
+SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path& socketPath,
+                                                    const InstanceMessage& message,
+                                                    InstanceHolder& holder, std::string* error) {
     sockaddr_un address;
-    if (!MakeAddress(SocketPath(), address)) {
-        *error = "The socket path " + SocketPath().string() + " is too long.";
-        return false;
+    if (!MakeAddress(socketPath, address)) {
+        *error = "The socket path " + socketPath.string() + " is too long.";
+        return HandOver::kRefused;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        *error = "The running instance cannot be reached at " + socketPath.string() + ".";
+        return HandOver::kUnreachable;
     }
     const std::string bytes = Encode(message);
-    // The running instance may still be starting: its socket comes right
-    // after its lock, so a few tries suffice.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) break;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            std::string answer;
-            const bool ok = WriteAll(fd, bytes.data(), bytes.size()) &&
-                            shutdown(fd, SHUT_WR) == 0 && ReadAll(fd, answer) &&
-                            DecodeAnswer(answer, holder_);
-            close(fd);
-            if (!ok) *error = "The running instance did not take the command line.";
-            return ok;
-        }
-        close(fd);
-        platform::SleepFor(std::chrono::milliseconds(100));
+    std::string answer;
+    bool ending = false;
+    const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && shutdown(fd, SHUT_WR) == 0 &&
+                    ReadAll(fd, answer) && DecodeAnswer(answer, holder, &ending);
+    close(fd);
+    if (!ok) {
+        *error = "The running instance did not take the command line.";
+        return HandOver::kRefused;
     }
-    *error = "The running instance cannot be reached at " + SocketPath().string() + ".";
-    return false;
+    return ending ? HandOver::kEnding : HandOver::kTaken;
 }
 
-bool SingleInstance::Listen(std::function<void(InstanceMessage)> handler, std::string display) {
+bool SingleInstance::Listen(std::function<bool(InstanceMessage)> handler, std::string display) {
     if (lockFd_ < 0 || listenFd_ >= 0) return false;
     sockaddr_un address;
     if (!MakeAddress(SocketPath(), address)) return false;
@@ -223,7 +264,7 @@ bool SingleInstance::Listen(std::function<void(InstanceMessage)> handler, std::s
     }
     handler_ = std::move(handler);
     if (display.size() > kMaxDisplayBytes) display.resize(kMaxDisplayBytes);
-    answer_ = EncodeAnswer({static_cast<long>(getpid()), std::move(display)});
+    self_ = {static_cast<long>(getpid()), std::move(display)};
     if (!thread_.Start([this] { ServeLoop(); })) {
         StopListening();
         return false;
@@ -245,12 +286,13 @@ void SingleInstance::ServeLoop() {
         std::string bytes;
         InstanceMessage message;
         if (ReadAll(fd, bytes) && Decode(bytes, message)) {
-            WriteAll(fd, answer_.data(), answer_.size());
-            close(fd);
-            if (handler_) handler_(std::move(message));
-        } else {
-            close(fd);
+            // Taken or not is settled before the answer goes: a later start
+            // is never told its command line was taken when it will not run.
+            const bool taken = handler_ && handler_(std::move(message));
+            const std::string answer = EncodeAnswer(self_, !taken);
+            WriteAll(fd, answer.data(), answer.size());
         }
+        close(fd);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,15 +26,28 @@ struct InstanceHolder {
 // user's runtime folder for as long as it runs and listens on a local
 // socket beside it; a later start finds the lock taken, sends its command
 // line over the socket, reads the answer that names the running instance
-// and ends. Both ends are the same build: a message or an answer of another
+// and ends. A running instance that has begun to end takes nothing more: it
+// answers so, and the later start waits for it to end (or to take the
+// command line after all, when its end was called off) and then runs as the
+// first. Both ends are the same build: a message or an answer of another
 // form is refused.
 class SingleInstance {
   public:
     enum class Outcome {
         kFirst,       // this process is the running instance
         kHandedOver,  // another instance runs and took the command line
+        kEnding,      // another instance is ending and did not end in the time given
         kFailed,      // neither: the folder, the lock or the socket failed
     };
+    // What a hand-over to a running instance came to.
+    enum class HandOver {
+        kTaken,        // it took the command line
+        kEnding,       // it is ending and took nothing
+        kUnreachable,  // nobody listens at the socket
+        kRefused,      // no answer in time, or not in the form of this build
+    };
+    // How long a later start waits for an ending instance to end.
+    static constexpr std::chrono::milliseconds kEndingWait{30000};
 
     // $XDG_RUNTIME_DIR/vexa; without a runtime folder $TMPDIR (or /tmp)
     // /vexa-<uid>.
@@ -45,13 +59,22 @@ class SingleInstance {
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Takes the lock, or hands the message to the instance that holds it;
-    // after kHandedOver, Holder() names that instance.
-    Outcome Acquire(const InstanceMessage& message, std::string* error);
+    // while that instance is ending, waits up to `endingWait` for its lock.
+    // After kHandedOver and kEnding, Holder() names that instance;
+    // `onEnding` is called once when it is first answered that it is ending.
+    Outcome Acquire(const InstanceMessage& message, std::string* error,
+                    std::chrono::milliseconds endingWait = kEndingWait,
+                    const std::function<void(const InstanceHolder&)>& onEnding = {});
     // The running instance: receives every later start's message on a
-    // thread of its own and passes it to the handler there; each message is
-    // answered with this process's id and `display`. False when the socket
-    // cannot be made.
-    bool Listen(std::function<void(InstanceMessage)> handler, std::string display = {});
+    // thread of its own and passes it to the handler there, which returns
+    // false once the program is ending; each message is answered with this
+    // process's id and `display`, and whether it was taken. False when the
+    // socket cannot be made.
+    bool Listen(std::function<bool(InstanceMessage)> handler, std::string display = {});
+    // Sends the message to the instance listening at `socket` (one try);
+    // `holder` is what it answered.
+    static HandOver HandOverTo(const std::filesystem::path& socket, const InstanceMessage& message,
+                               InstanceHolder& holder, std::string* error);
     // Ends the listening thread (waits for it) and removes the socket; the
     // lock goes with the object.
     void StopListening();
@@ -64,20 +87,22 @@ class SingleInstance {
     // The wire form of a message, and back (false on malformed bytes).
     static std::string Encode(const InstanceMessage& message);
     static bool Decode(const std::string& bytes, InstanceMessage& out);
-    // The wire form of the answer, and back (false on malformed bytes).
-    static std::string EncodeAnswer(const InstanceHolder& holder);
-    static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out);
+    // The wire form of the answer, and back (false on malformed bytes);
+    // `ending` tells an answer that took nothing because the instance ends.
+    static std::string EncodeAnswer(const InstanceHolder& holder, bool ending = false);
+    static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out,
+                             bool* ending = nullptr);
 
   private:
-    bool SendToRunning(const InstanceMessage& message, std::string* error);
+    bool TakeLock(std::string* error, bool* held);
     void ServeLoop();
 
     std::filesystem::path folder_;
     int lockFd_ = -1;
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
-    std::function<void(InstanceMessage)> handler_;
-    std::string answer_;     // what the running instance answers every message
+    std::function<bool(InstanceMessage)> handler_;
+    InstanceHolder self_;    // what the running instance answers every message
     InstanceHolder holder_;  // what a later start was answered
     platform::Thread thread_;
 };

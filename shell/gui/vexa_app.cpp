@@ -29,6 +29,7 @@
 #include "stats/reports/report_sink.h"
 #include "stats/reports/time_stat_sink.h"
 #include "stats/reports/sched_coll_sink.h"
+#include "stats/reports/gui/schedule_doc.h"
 #include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
@@ -42,6 +43,7 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/choose_directory_dlg.h"
 #include "shell/gui/desktop_registration.h"
+#include "shell/gui/display_loss.h"
 #include "capture/gui/packet_sink_view.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
@@ -90,6 +92,13 @@ constexpr NewCommand kNewCommands[] = {
     {kCmdFileNewLoadOverTime, 2}, {kCmdFileNewReport, 3},
     {kCmdFileNewScheduledCollector, 4}, {kCmdFileNewWebLogger, 5},
 };
+
+// Tells the user who started this program where the start went.
+void TellHandedOver(const InstanceHolder& holder, const vexaCommandLineInfo& commandLine) {
+    const std::string where = holder.display.empty() ? std::string() : ", display " + holder.display;
+    std::fprintf(stderr, "vexa: handed over to the running vexa (process %ld%s): %s\n", holder.pid,
+                 where.c_str(), commandLine.HandOverText().c_str());
+}
 
 // The display this program's windows are on, as its start named it.
 std::string DisplayName() {
@@ -169,30 +178,93 @@ bool CVexaApp::CheckSingleInstance() {
     message.folder = std::filesystem::current_path(ec).string();
     message.params = CommandLineParams();
     std::string error;
-    switch (instance_->Acquire(message, &error)) {
-        case SingleInstance::Outcome::kHandedOver: {
-            // The user who started this one learns where the start went.
-            const InstanceHolder& holder = instance_->Holder();
-            const std::string where =
-                holder.display.empty() ? std::string() : ", display " + holder.display;
-            std::fprintf(stderr, "vexa: handed over to the running vexa (process %ld%s): %s\n",
-                         holder.pid, where.c_str(), commandLine_.HandOverText().c_str());
+    const auto ending = [](const InstanceHolder& holder) {
+        std::fprintf(stderr, "vexa: the running vexa (process %ld) is ending: this start waits "
+                             "for its end\n",
+                     holder.pid);
+    };
+    switch (instance_->Acquire(message, &error, SingleInstance::kEndingWait, ending)) {
+        case SingleInstance::Outcome::kHandedOver:
+            TellHandedOver(instance_->Holder(), commandLine_);
             return false;
-        }
+        case SingleInstance::Outcome::kEnding:
+            std::fprintf(stderr, "vexa: the running vexa (process %ld) has not ended: start vexa "
+                                 "again once it has\n",
+                         instance_->Holder().pid);
+            exitStatus_ = 1;
+            return false;
         case SingleInstance::Outcome::kFailed:
             // The program still runs, only later starts are not handed over.
             std::fprintf(stderr, "vexa: %s\n", error.c_str());
             instance_.reset();
-            return true;
+            break;
         case SingleInstance::Outcome::kFirst:
-            instance_->Listen(
-                [this](InstanceMessage m) {
-                    CallAfter([this, m = std::move(m)] { OnInstanceMessage(m); });
-                },
-                DisplayName());
-            return true;
+            break;
+    }
+    if (!TakeSettingsFolder(message)) return false;
+    if (instance_) {
+        instance_->Listen(
+            [this](InstanceMessage m) {
+                if (!handovers_.Take(std::move(m))) return false;
+                CallAfter([this] { handovers_.RunTaken(); });
+                return true;
+            },
+            DisplayName());
     }
     return true;
+}
+
+bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
+    settingsLock_ = std::make_unique<SettingsFolderLock>(
+        platform::RegistryStore::DefaultFile().parent_path());
+    std::string error;
+    switch (settingsLock_->Take(instance_ ? instance_->SocketPath() : std::filesystem::path(),
+                                &error)) {
+        case SettingsFolderLock::Result::kTaken:
+            if (!error.empty()) std::fprintf(stderr, "vexa: %s\n", error.c_str());
+            return true;
+        case SettingsFolderLock::Result::kFailed:
+            // Nothing tells whether another program uses the folder; this
+            // one runs all the same, as before the lock.
+            std::fprintf(stderr, "vexa: %s\n", error.c_str());
+            settingsLock_.reset();
+            return true;
+        case SettingsFolderLock::Result::kHeld:
+            break;
+    }
+    const SettingsFolderLock::Holder holder = settingsLock_->HolderOf();
+    const std::string folder = settingsLock_->Folder().string();
+    settingsLock_.reset();
+    // A program of another runtime folder (another login of the same user)
+    // still takes the start when its socket can be reached.
+    InstanceHolder taker;
+    if (!holder.socket.empty() &&
+        SingleInstance::HandOverTo(holder.socket, message, taker, &error) ==
+            SingleInstance::HandOver::kTaken) {
+        TellHandedOver(taker, commandLine_);
+        return false;
+    }
+    const std::string who = holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : "";
+    std::fprintf(stderr, "vexa: the settings in %s are in use by the running vexa%s: one vexa at a "
+                         "time may use them; end that one, or start this one with other "
+                         "settings (XDG_CONFIG_HOME)\n",
+                 folder.c_str(), who.c_str());
+    exitStatus_ = 1;
+    return false;
+}
+
+void CVexaApp::StopTakingHandOvers() {
+    for (const InstanceMessage& dropped : handovers_.BeginEnding()) {
+        vexaCommandLineInfo info = ParseCommandLine(dropped.params);
+        info.MakeFileNamesAbsolute(dropped.folder);
+        std::fprintf(stderr, "vexa: not carried out, the program is ending: %s\n",
+                     info.HandOverText().c_str());
+    }
+}
+
+void CVexaApp::OnMainFrameCloseCalledOff() {
+    // A signal's end is never called off.
+    if (!signalled_.load()) handovers_.EndCalledOff();
 }
 
 bool CVexaApp::InitInstance() {
@@ -201,11 +273,15 @@ bool CVexaApp::InitInstance() {
     // end (a shutdown, a service manager, Ctrl+C) ends it as File > Exit
     // does; the work is done by the main loop, never in the signal handler.
     if (!signals_.Start([this](int) {
+            StopTakingHandOvers();
             signalled_.store(true);
             CallAfter([this] { EndOnSignal(); });
         })) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
     }
+    // The toolkit has its display open: losing it ends the program as a
+    // signal does, instead of at once inside the toolkit.
+    WatchDisplayLoss([this] { return EndOnDisplayLoss(); });
     commandLine_ = ParseCommandLine(CommandLineParams());
     {
         // A file named relative to where the program was started keeps
@@ -432,6 +508,10 @@ void CVexaApp::OnMainFrameClosing() {
     if (!mainFrame_ || userDataFolder_.empty() || commandLine_.automatic) return;
     mainFrame_->SaveState(settingsTree_, settingsKey_, platform::RegistryStore::CurrentUser(),
                           AppRegistryBasePath());
+    StoreUserData();
+}
+
+void CVexaApp::StoreUserData() {
     CAppDataFile file(userDataFolder_, std::filesystem::path(ProgramPath()).parent_path());
     // The old file stays as it was when the new one cannot be written.
     std::string dataFileFailure;
@@ -723,7 +803,31 @@ void CVexaApp::CloseOnSignal() {
     mainFrame_->Close(true);
 }
 
-void CVexaApp::OnInstanceMessage(const InstanceMessage& message) { handovers_.Deliver(message); }
+int CVexaApp::EndOnDisplayLoss() {
+    const std::string display = DisplayName();
+    std::fprintf(stderr, "vexa: the display %s was lost: the program ends\n",
+                 display.empty() ? "(unnamed)" : display.c_str());
+    // Nobody can be asked anything: messages go to standard error.
+    signalled_.store(true);
+    StopTakingHandOvers();
+    // A start-up cut short stores nothing, as at a signal.
+    if (startupDone_ && mainFrame_ && docManager_) {
+        // Reports and collections end their runs as at a close: a running
+        // one writes its report (on the worker) or closes its packet-list
+        // file with the end mark.
+        for (wxDocument* doc : docManager_->GetDocumentsVector()) {
+            if (auto* schedule = dynamic_cast<CScheduleDoc*>(doc)) schedule->StopAll();
+        }
+        // The worker writes the reports posted to it, then ends.
+        mainFrame_->StopWorker();
+        if (!userDataFolder_.empty() && !commandLine_.automatic) StoreUserData();
+        if (CRecentFileHistory* recent = GetRecentFiles(); recent && !commandLine_.automatic) {
+            SaveRecentFiles(GetRegistryStore(), GetRegistryBasePath(), recent->Files());
+        }
+    }
+    if (exitStatus_ != 0) return exitStatus_;
+    return automaticRunFailed_.load() ? 1 : 0;
+}
 
 void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     ++handledMessages_;
@@ -829,7 +933,11 @@ void CVexaApp::ExitInstance() {
     exited_ = true;
     // Signals have their default effect again; no end is posted any more.
     signals_.Stop();
+    // A display lost from here on ends the process at once, as it did
+    // before start-up.
+    WatchDisplayLoss({});
     // Later starts are no longer taken.
+    StopTakingHandOvers();
     if (instance_) instance_->StopListening();
     // A main window still open (a test ends the program) goes first, with
     // its documents and its worker.
@@ -863,5 +971,8 @@ void CVexaApp::ExitInstance() {
     CPacketGrid::PacketListFont().Release();
     CStatGrid::StatisticsFont().Release();
     help_.reset();
+    // The settings folder is free before the runtime folder's lock: a start
+    // that waited for this program's end takes both.
+    settingsLock_.reset();
     instance_.reset();
 }

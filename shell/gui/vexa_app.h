@@ -23,6 +23,7 @@
 #include "shell/gui/instance_message_queue.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/modal_dialog_ender.h"
+#include "shell/gui/settings_folder_lock.h"
 #include "shell/gui/single_instance.h"
 #include "shell/gui/vexa_settings_manager.h"
 
@@ -92,6 +93,8 @@ class CVexaApp : public wxApp,
     int ReadSetting(const char* name, int fallback) override;
     void WriteSetting(const char* name, int value) override;
     void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) override;
+    void OnMainFrameCloseBegins() override { StopTakingHandOvers(); }
+    void OnMainFrameCloseCalledOff() override;
     void OnMainFrameClosing() override;
     CRegistryKey& GetSettingsKey() override { return settingsKey_; }
     platform::RegistryStore& GetRegistryStore() override;
@@ -126,9 +129,6 @@ class CVexaApp : public wxApp,
     // A document of the sink type named by the string id, with the file as
     // its settings.
     wxDocument* OpenWithSinkType(uint32_t nameId, const std::string& path);
-    // A later start's command line: carried out now, or queued until start-up
-    // is done.
-    void OnInstanceMessage(const InstanceMessage& message);
     // The sink view of the Packet Sources window, or null.
     CPacketSinkView* GetSinkView();
     wxDocument* GetPacketSourceDocument();
@@ -160,6 +160,14 @@ class CVexaApp : public wxApp,
     bool InitInstance();
     void ExitInstance();
     bool CheckSingleInstance();
+    // Takes the settings folder for this program; false (this start ends)
+    // when another program holds it: the start is handed over to that one
+    // or refused with a message that names it.
+    bool TakeSettingsFolder(const InstanceMessage& message);
+    // The program has begun to end: later starts are answered so, and the
+    // command lines taken but not yet carried out are named on standard
+    // error (any thread).
+    void StopTakingHandOvers();
     bool OpenSettingsKey();
     bool LoadEngines();
     bool InitUserData();
@@ -178,6 +186,14 @@ class CVexaApp : public wxApp,
     void EndOnSignal();
     // The last step of EndOnSignal, once no menu or dialog is open.
     void CloseOnSignal();
+    // The X display was lost (on the UI thread, inside the call that found
+    // it): the program ends as a signal ends it but touches no window. Runs
+    // of reports and collections end and write what they collected, the
+    // data file and the recent files are stored; the window placement stays
+    // as last stored. Returns the exit status.
+    int EndOnDisplayLoss();
+    // The data file, and the message that names what could not be stored.
+    void StoreUserData();
     // A signal came during start-up: start-up goes no further, and the main
     // loop ends as soon as it runs (EndOnSignal).
     bool StartupCutShort() const { return signalled_.load(); }
@@ -209,6 +225,7 @@ class CVexaApp : public wxApp,
     std::string registryNote_;    // told after start-up: the registry file was damaged
     InstanceMessageQueue handovers_{[this](const InstanceMessage& m) { RunInstanceMessage(m); }};
     std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<SettingsFolderLock> settingsLock_;
 
     wxDocManager* docManager_ = nullptr;
     omComboDocTemplate* packetSourcesTemplate_ = nullptr;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -485,8 +490,9 @@ void ChooseDataFolderBefore(const FreshAccount& account) {
 }
 
 // Whether the program's main window shows: start-up is over.
-bool ShowsMainWindow(pid_t pid) {
-    return ShowsWindow(pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); });
+bool ShowsMainWindow(pid_t pid, const std::string& display = {}) {
+    return ShowsWindow(
+        pid, [](const ShownWindow& w) { return w.title.starts_with("Vexa"); }, display);
 }
 
 // A file as it is on disk: its bytes, and the file itself (a file written in
@@ -774,6 +780,183 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
     EXPECT_EQ(account.Errors().find("Failed to create"), std::string::npos) << account.Errors();
     ASSERT_EQ(kill(interactive, SIGTERM), 0);
     EXPECT_EQ(WaitForProgram(interactive, std::chrono::seconds(120)), 0) << account.Errors();
+}
+
+// An X server of the test's own, which the test takes away from the programs
+// on it as a server that ends (a logout, a dropped remote connection) does.
+class OwnDisplay {
+  public:
+    OwnDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        // The server picks a free display and writes its number to the pipe.
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        pollfd ready{fds[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&ready, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~OwnDisplay() { End(); }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // The server ends, and with it every connection to it.
+    void End() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    const std::string& Name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Losing the display ends the program as SIGTERM ends it, with one line that
+// says so: the program used by hand stores its data file; an unattended
+// report run writes its report, a collection closes its list whole; each
+// ends with status 0 and no memory fault.
+TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
+    OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const fs::path root = fs::path(TestHome()) / "display-lost";
+    FreshAccount byHand(root / "by-hand");
+    FreshAccount reporter(root / "report");
+    FreshAccount collector(root / "collect");
+    collector.ReplayPaced();
+    ChooseDataFolderBefore(byHand);
+    for (FreshAccount* account : {&byHand, &reporter, &collector}) {
+        account->env.push_back("DISPLAY=" + display.Name());
+    }
+    const fs::path dataFile = byHand.home / "data" / "vexa" / "default.vexa";
+    ASSERT_FALSE(fs::exists(dataFile));
+
+    const pid_t interactive = byHand.Start({});
+    const pid_t report =
+        reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
+    const pid_t collect =
+        collector.Start({"-o", "-c", WriteCollectorSettings(collector.home, 10).string()});
+    // Each has started and its run collects: the report's files are open (as
+    // temporaries), the collection's records reach its file.
+    const auto reportRunning = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(reporter.home / "out", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().filename().string().find(".~vexa") != std::string::npos) return true;
+        }
+        return false;
+    };
+    const bool running = WaitFor(
+        [&] {
+            return ShowsMainWindow(interactive, display.Name()) && reportRunning() &&
+                   RecordsIn(collector.home / "out", kSchedCollExtension) > 0;
+        },
+        120000);
+    if (!running) KillAll({interactive, report, collect});
+    ASSERT_TRUE(running) << byHand.Errors() << reporter.Errors() << collector.Errors();
+
+    display.End();
+    const std::string said = "vexa: the display " + display.Name() + " was lost: the program ends\n";
+    struct Run {
+        const char* what;
+        pid_t pid;
+        const FreshAccount& account;
+    };
+    for (const Run& run : {Run{"by hand", interactive, byHand}, Run{"report", report, reporter},
+                           Run{"collection", collect, collector}}) {
+        SCOPED_TRACE(run.what);
+        EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), 0) << run.account.Errors();
+        const std::string errors = run.account.Errors();
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_FALSE(SaysMemoryFault(errors)) << errors;
+    }
+    EXPECT_TRUE(fs::exists(dataFile)) << "the data file is stored";
+    const std::vector<fs::path> texts = FilesEndingWith(reporter.home / "out", ".txt");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(ReadText(texts[0]).rfind("Unattended\r\nStart: ", 0), 0u);
+    EXPECT_EQ(FilesEndingWith(reporter.home / "out", ".htm").size(), 1u);
+    const std::vector<fs::path> lists = FilesEndingWith(collector.home / "out", kSchedCollExtension);
+    ASSERT_EQ(lists.size(), 1u);
+    const ReadBack list = ReadPacketList(lists[0]);
+    EXPECT_EQ(list.error, PacketListError::None) << "closed with its end mark";
+    EXPECT_GT(list.records, 0u);
+}
+
+// One program used by hand per settings folder, whatever its runtime folder:
+// a second start on the same settings is handed over to the running program
+// when that one takes command lines, and refused with a message that names
+// it (its process id) when it does not; never a second program that would
+// undo the first one's changes.
+TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
+    const fs::path root = fs::path(TestHome()) / "one-per-settings";
+    const FreshAccount reachable(root / "reachable");
+    const FreshAccount unreachable(root / "unreachable");
+    ChooseDataFolderBefore(reachable);
+    ChooseDataFolderBefore(unreachable);
+    // The second start of each has a runtime folder of its own, as a start
+    // through su or sudo without a login has.
+    const auto startSecond = [](const FreshAccount& account) {
+        std::vector<std::string> env = account.env;
+        fs::create_directories(account.home / "other-run");
+        for (std::string& entry : env) {
+            if (entry.starts_with("XDG_RUNTIME_DIR=")) {
+                entry = "XDG_RUNTIME_DIR=" + (account.home / "other-run").string();
+            }
+        }
+        return StartProgram({"second.kpz"}, account.home.string(), env,
+                            (account.home / "second.txt").string());
+    };
+    const pid_t first = StartInteractive(reachable);
+    ASSERT_GT(first, 0) << reachable.Errors();
+    // A first program whose runtime folder cannot be used takes no command
+    // lines; it holds the settings once it has named itself in the lock.
+    std::vector<std::string> noRuntime = unreachable.env;
+    for (std::string& entry : noRuntime) {
+        if (entry.starts_with("XDG_RUNTIME_DIR=")) {
+            entry = "XDG_RUNTIME_DIR=" + (unreachable.home / "stderr.txt").string();
+        }
+    }
+    const pid_t alone = StartProgram({}, unreachable.home.string(), noRuntime,
+                                     (unreachable.home / "stderr.txt").string());
+    const fs::path lock = unreachable.home / "config" / "vexa" / "instance.lock";
+    const bool holding = WaitFor(
+        [&] { return ReadText(lock).starts_with(std::to_string(alone) + "\n"); }, 120000);
+    if (!holding) KillAll({first, alone});
+    ASSERT_TRUE(holding) << unreachable.Errors();
+
+    EXPECT_EQ(WaitForProgram(startSecond(reachable), std::chrono::seconds(60)), 0);
+    const std::string handed = ReadText(reachable.home / "second.txt");
+    EXPECT_NE(handed.find("vexa: handed over to the running vexa (process " +
+                          std::to_string(first)),
+              std::string::npos)
+        << handed;
+
+    EXPECT_EQ(WaitForProgram(startSecond(unreachable), std::chrono::seconds(60)), 1);
+    const std::string refused = ReadText(unreachable.home / "second.txt");
+    EXPECT_NE(refused.find("vexa: the settings in " + (unreachable.home / "config" / "vexa").string() +
+                           " are in use by the running vexa (process " + std::to_string(alone) +
+                           ")"),
+              std::string::npos)
+        << refused;
+
+    for (const pid_t pid : {first, alone}) {
+        EXPECT_EQ(kill(pid, 0), 0) << "the first program runs on";
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(120)), 0);
+    }
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <fstream>
 
-std::vector<ShownWindow> ShownWindows() {
+std::vector<ShownWindow> ShownWindows(const std::string& name) {
     std::vector<ShownWindow> shown;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!display) return shown;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     Window root = 0;

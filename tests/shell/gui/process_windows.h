@@ -15,12 +15,14 @@ struct ShownWindow {
     bool transient = false;  // a dialog that belongs to another window
 };
 
-std::vector<ShownWindow> ShownWindows();
+// The windows of `display`, by default the test's own.
+std::vector<ShownWindow> ShownWindows(const std::string& display = {});
 
-// Whether process `pid` shows a window for which `match` holds.
+// Whether process `pid` shows a window for which `match` holds (on `display`,
+// by default the test's own).
 template <typename Match>
-bool ShowsWindow(pid_t pid, Match match) {
-    for (const ShownWindow& window : ShownWindows()) {
+bool ShowsWindow(pid_t pid, Match match, const std::string& display = {}) {
+    for (const ShownWindow& window : ShownWindows(display)) {
         if (window.pid == pid && match(window)) return true;
     }
     return false;

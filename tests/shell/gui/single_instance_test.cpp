@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "shell/gui/desktop_registration.h"
+#include "tests/gui_test_runner.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
         std::lock_guard lock(mutex);
         received.push_back(std::move(m));
         arrived.notify_all();
+        return true;
     }, ":7"));
 
     const InstanceMessage message{"/work/here", {"-r", "report settings.cfg", ""}};
@@ -52,6 +57,62 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
     // taking over.
     SingleInstance third(folder);
     EXPECT_EQ(third.Acquire(message, &error), SingleInstance::Outcome::kFailed);
+    std::filesystem::remove_all(folder);
+}
+
+// A running instance that is ending takes nothing: a later start is told so
+// (with the process that ends) and waits, up to the time it is given, until
+// the instance has ended and it runs as the first, or the end is called off
+// and the instance takes the command line after all.
+TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
+    const std::filesystem::path folder = TempFolder("ending");
+    auto first = std::make_unique<SingleInstance>(folder);
+    std::string error;
+    ASSERT_EQ(first->Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::atomic<bool> ending{true};
+    std::atomic<int> taken{0};
+    ASSERT_TRUE(first->Listen([&](InstanceMessage) {
+        if (ending) return false;
+        ++taken;
+        return true;
+    }));
+    const InstanceMessage message{"/here", {"a.kpz"}};
+
+    // No time to wait: the start ends, naming the instance.
+    {
+        SingleInstance later(folder);
+        int told = 0;
+        EXPECT_EQ(later.Acquire(message, &error, std::chrono::milliseconds(0),
+                                [&](const InstanceHolder&) { ++told; }),
+                  SingleInstance::Outcome::kEnding);
+        EXPECT_EQ(later.Holder().pid, static_cast<long>(getpid()));
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(taken, 0);
+    }
+    // Waiting: the end is called off, the command line is taken.
+    // Waiting: the instance ends, the start is the first.
+    for (const bool calledOff : {true, false}) {
+        SCOPED_TRACE(calledOff ? "called off" : "ended");
+        std::atomic<bool> waiting{false};
+        SingleInstance later(folder);
+        SingleInstance::Outcome outcome = SingleInstance::Outcome::kFailed;
+        std::thread start([&] {
+            std::string why;
+            outcome = later.Acquire(message, &why, std::chrono::seconds(60),
+                                    [&](const InstanceHolder&) { waiting = true; });
+        });
+        EXPECT_TRUE(WaitFor([&] { return waiting.load(); }, 30000)) << "told that it ends";
+        if (calledOff) {
+            ending = false;
+        } else {
+            first.reset();
+        }
+        start.join();
+        EXPECT_EQ(outcome, calledOff ? SingleInstance::Outcome::kHandedOver
+                                     : SingleInstance::Outcome::kFirst);
+        EXPECT_EQ(taken, 1);
+        ending = true;
+    }
     std::filesystem::remove_all(folder);
 }
 
@@ -82,8 +143,14 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
     ASSERT_TRUE(SingleInstance::DecodeAnswer(good, holder));
     EXPECT_EQ(holder.pid, 4242);
     EXPECT_EQ(holder.display, ":1.0");
-    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder));
+    bool ending = true;
+    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder, &ending));
     EXPECT_EQ(holder.display, "");
+    EXPECT_FALSE(ending);
+    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ":2"}, true), holder,
+                                             &ending));
+    EXPECT_EQ(holder.pid, 8);
+    EXPECT_TRUE(ending);
 
     const std::string magic = good.substr(0, good.find("4242"));
     const std::string bad[] = {

@@ -1,0 +1,79 @@
+#include "shell/gui/settings_folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "platform/threads.h"
+
+namespace {
+
+// What the holder writes: its process id and its socket, each on a line.
+constexpr size_t kMaxHolderBytes = 4096;
+// A holder that has just taken the lock writes itself in right after.
+constexpr int kReadTries = 20;
+constexpr std::chrono::milliseconds kReadRetry{50};
+
+}  // namespace
+
+SettingsFolderLock::~SettingsFolderLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path& socket,
+                                                    std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    fd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
+        return Result::kFailed;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        close(fd_);
+        fd_ = -1;
+        if (lockError != EWOULDBLOCK) {
+            *error = "Cannot lock " + LockPath().string() + ": " + std::strerror(lockError);
+            return Result::kFailed;
+        }
+        ReadHolder();
+        return Result::kHeld;
+    }
+    const std::string text = std::to_string(getpid()) + "\n" + socket.string() + "\n";
+    if (ftruncate(fd_, 0) != 0 ||
+        pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        // The lock holds all the same; only a later program cannot name this one.
+        *error = "Cannot write " + LockPath().string() + ": " + std::strerror(errno);
+    }
+    return Result::kTaken;
+}
+
+void SettingsFolderLock::ReadHolder() {
+    for (int attempt = 0; attempt < kReadTries; ++attempt) {
+        const int fd = open(LockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[kMaxHolderBytes];
+        const ssize_t n = fd < 0 ? -1 : pread(fd, buffer, sizeof buffer, 0);
+        if (fd >= 0) close(fd);
+        const std::string_view text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        const size_t pidEnd = text.find('\n');
+        const size_t socketEnd =
+            pidEnd == std::string_view::npos ? pidEnd : text.find('\n', pidEnd + 1);
+        if (socketEnd != std::string_view::npos) {
+            const std::string_view pid = text.substr(0, pidEnd);
+            if (!pid.empty() && pid.size() <= 10 &&
+                pid.find_first_not_of("0123456789") == std::string_view::npos) {
+                holder_.pid = std::stol(std::string(pid));
+                holder_.socket = std::string(text.substr(pidEnd + 1, socketEnd - pidEnd - 1));
+                return;
+            }
+        }
+        platform::SleepFor(kReadRetry);
+    }
+}

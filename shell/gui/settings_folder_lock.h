@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// One program used by hand per settings folder: each such program stores
+// the whole registry and data file from its own copy, so a second one on
+// the same folder would undo the first one's changes. The program holds a
+// lock file in the settings folder for as long as it runs, with its process
+// id and the socket that takes later starts' command lines written in it; a
+// program that finds the lock taken reads who holds it. The lock goes with
+// the object (or the process).
+class SettingsFolderLock {
+  public:
+    enum class Result {
+        kTaken,   // this process holds the lock
+        kHeld,    // another process holds it: Holder() names it
+        kFailed,  // the folder or the lock file cannot be used
+    };
+    struct Holder {
+        long pid = 0;                  // 0 when it has not written itself in yet
+        std::filesystem::path socket;  // empty when it takes no command lines
+    };
+
+    explicit SettingsFolderLock(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    ~SettingsFolderLock();
+    SettingsFolderLock(const SettingsFolderLock&) = delete;
+    SettingsFolderLock& operator=(const SettingsFolderLock&) = delete;
+
+    // Takes the lock and writes this process and `socket` into it.
+    Result Take(const std::filesystem::path& socket, std::string* error);
+
+    const Holder& HolderOf() const { return holder_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path LockPath() const { return folder_ / "instance.lock"; }
+
+  private:
+    void ReadHolder();
+
+    std::filesystem::path folder_;
+    int fd_ = -1;
+    Holder holder_;
+};
