@@ -1,5 +1,5 @@
-# Shared by scripts/run and scripts/test: installs what is missing from Debian's
-# packages and configures one build folder.
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/install-starter:
+# installs what is missing from Debian's packages and configures one build folder.
 
 VEXA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
