@@ -24,7 +24,7 @@
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/dlg_file_properties.h"

@@ -34,8 +34,6 @@ class CDlgStatSettings : public CDlgStatColumnSettingsBase {
     std::string GetKey() const override { return kStatSettingsSection; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 235; }
-    int GetSmallBitmap() const override { return 236; }
     bool SupportsApply() const override { return true; }
 
     // OK without a chosen column shows a message and keeps the dialog open.
