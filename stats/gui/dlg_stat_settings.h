@@ -17,9 +17,6 @@ inline constexpr int kIdStatAdd = CDlgStatColumnSettingsBase::kAddId;
 inline constexpr int kIdStatRemove = CDlgStatColumnSettingsBase::kRemoveId;
 inline constexpr int kIdStatUp = CDlgStatColumnSettingsBase::kUpId;
 inline constexpr int kIdStatDown = CDlgStatColumnSettingsBase::kDownId;
-inline constexpr int kIdStatFilterProtocol = CDlgStatColumnSettingsBase::kFilterProtocolId;
-inline constexpr int kIdStatFilterAddress = CDlgStatColumnSettingsBase::kFilterAddressId;
-inline constexpr int kIdStatFilterGroup = CDlgStatColumnSettingsBase::kFilterGroupId;
 
 // The "stats" page of a statistics window's settings: one module slot, the
 // module's columns on the left and the chosen columns (format, bar range,
