@@ -219,20 +219,6 @@ CAddrInfo* CAddrDatabase::FindOrAddIp6Addr(std::span<const uint8_t, 16> address)
     return FindOrAddKept(AddrFamily::kIp6, ip6Table_, address, omDirIp6AddrName(address));
 }
 
-CAddrInfo* CAddrDatabase::FindOrAddOsiSysId(std::span<const uint8_t> id) {
-    omDirOsiSysIdName key;
-    return key.SetBytes(id) ? FindOrAddIn(AddrFamily::kOsiSysId, key) : nullptr;
-}
-
-CAddrInfo* CAddrDatabase::FindOrAddNovellAddr(std::span<const uint8_t, 4> network,
-                                              std::span<const uint8_t, 6> node) {
-    return FindOrAddIn(AddrFamily::kNovell, omDirNovellAddrName(network, node));
-}
-
-CAddrInfo* CAddrDatabase::FindOrAddNetBIOSName(std::span<const uint8_t, 16> name) {
-    return FindOrAddIn(AddrFamily::kNetBIOS, omDirNetBIOSAddrName(name));
-}
-
 CAddrInfo* CAddrDatabase::FindOrAddVLanId(uint16_t id) {
     return FindOrAddIn(AddrFamily::kVLan, omDirVLanIdName(id));
 }

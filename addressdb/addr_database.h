@@ -79,11 +79,6 @@ class CAddrDatabase final : public IF_AddrGroupFinder {
     CAddrInfo* FindOrAddMacAddr(std::span<const uint8_t, 6> address);
     CAddrInfo* FindOrAddIp4Addr(std::span<const uint8_t, 4> address);
     CAddrInfo* FindOrAddIp6Addr(std::span<const uint8_t, 16> address);
-    // Null as well for a length other than 1 to 8.
-    CAddrInfo* FindOrAddOsiSysId(std::span<const uint8_t> id);
-    CAddrInfo* FindOrAddNovellAddr(std::span<const uint8_t, 4> network,
-                                   std::span<const uint8_t, 6> node);
-    CAddrInfo* FindOrAddNetBIOSName(std::span<const uint8_t, 16> name);
     CAddrInfo* FindOrAddVLanId(uint16_t id);
     CAddrGroupInfo* FindOrAddAddrGroup(std::string_view name);
     CAddrGroupInfo* FindOrAddAddrGroup(omValStringData& name) override;

@@ -12,19 +12,19 @@ namespace {
 
 // The address pages; their identifiers are 1.3.6.1.4.1.32473.2.2.1.<arc>.
 const std::vector<AddressPageDef> kPages = {
-    {"macflt", AddrFamily::kMac, 134, 147, 148, 183, 185, "~~~~~~~~~~~~", 2, 0, false, true},
-    {"ip4flt", AddrFamily::kIp4, 134, 170, 171, 175, 177, "###\\.###\\.###\\.###", 3, 0, false,
+    {"macflt", AddrFamily::kMac, 134, 147, 148, "~~~~~~~~~~~~", 2, 0, false, true},
+    {"ip4flt", AddrFamily::kIp4, 134, 170, 171, "###\\.###\\.###\\.###", 3, 0, false,
      true},
-    {"ip6flt", AddrFamily::kIp6, 134, 178, 180, 179, 181,
+    {"ip6flt", AddrFamily::kIp6, 134, 178, 180,
      "~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~", 4, 0, false, true},
-    {"sysidflt", AddrFamily::kOsiSysId, 134, 182, 184, 187, 188, "~~~~~~~~~~~~~~~~", 5, 0, false,
+    {"sysidflt", AddrFamily::kOsiSysId, 134, 182, 184, "~~~~~~~~~~~~~~~~", 5, 0, false,
      true},
-    {"novflt", AddrFamily::kNovell, 134, 189, 191, 190, 192, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0, false,
+    {"novflt", AddrFamily::kNovell, 134, 189, 191, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0, false,
      true},
-    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, 270, 271, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 7,
+    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 7,
      0, false, true},
-    {"vlanflt", AddrFamily::kVLan, 134, 293, 294, 295, 296, "####", 9, 297, true, true},
-    {"agrflt", AddrFamily::kGroup, 272, 273, 274, 275, 276, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 8, 0,
+    {"vlanflt", AddrFamily::kVLan, 134, 293, 294, "####", 9, 297, true, true},
+    {"agrflt", AddrFamily::kGroup, 272, 273, 274, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 8, 0,
      false, false},
 };
 

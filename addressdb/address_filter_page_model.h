@@ -24,8 +24,6 @@ struct AddressPageDef {
     int templateId;    // the page's id (134, or 272 for the groups page)
     uint32_t titleId;  // string ids of title and description
     uint32_t descriptionId;
-    int largeBitmap;
-    int smallBitmap;
     const char* editMask;    // "~" hex digit, "#" decimal digit, "A" alphanumeric, "\" quotes
     uint32_t identifierArc;  // last arc under 1.3.6.1.4.1.32473.2.2.1
     int helpId;              // help context; 0: the page's id

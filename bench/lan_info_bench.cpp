@@ -12,7 +12,7 @@
 
 #include "addressdb/filter_bit_registry.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "capture/source_mask.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/capture_privilege.h"
 
@@ -90,7 +91,7 @@ void CCaptureManager::OpenNtDevices(IF_DeviceAddressBook* book) {
 }
 
 void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
-    const size_t n = std::min(devices_.size(), kMaxSources);
+    const size_t n = std::min(devices_.size(), size_t{kMaxPacketSources});
     for (size_t i = 0; i < n; ++i) {
         auto source = std::make_unique<CPacketSource>(*devices_[i], context.registry, context.scale);
         source->SetSourceIndex(static_cast<uint32_t>(i));

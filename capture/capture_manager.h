@@ -46,7 +46,7 @@ enum class CaptureManagerStatus {
 };
 
 // The application's single owner of the capture machinery: the driver, one
-// device per adapter, one packet source per device (at most 32), each with
+// device per adapter, one packet source per device (at most kMaxPacketSources), each with
 // its capture thread, and the watch over their adapters' links; at exit
 // everything is taken down in reverse.
 //
@@ -81,8 +81,6 @@ public:
     // The exit code of the last starter run once it ended, else -1.
     int StarterExitCode() const { return starterExitCode_; }
 
-    // Most packet sources: one bit each in a 32-bit source mask.
-    static constexpr size_t kMaxSources = 32;
 
 private:
     void LoadNtDriver(const CaptureManagerOptions& options, bool direct);

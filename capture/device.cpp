@@ -155,7 +155,7 @@ bool CDevice::QueryAdapter(IF_DeviceAddressBook* book) {
     medium = LoadU32(&record[kAdapterRecordMediumOffset]);
     info_.medium = medium;
     info_.mediumName = MediumName(medium);
-    info_.bufferSize = info_.largestFrame + kRecordHeaderBytes;
+    info_.bufferSize = info_.largestFrame + kPacketRecordHeaderBytes;
 
     const int local = g_localAdapters.fetch_add(1, std::memory_order_relaxed) + 1;
 

@@ -17,8 +17,6 @@
 // thread; the device handle accepts both at once.
 class CDevice {
 public:
-    // Reads the capture thread keeps outstanding.
-    static constexpr int GetReadCount() { return 256; }
     // How many adapters QueryAdapter has made usable in this process; the
     // default names of their addresses count with it.
     static int LocalAdapterCount();

@@ -3,18 +3,18 @@
 #include <cstdio>
 
 #include "capture/link_speed.h"
+#include "capture/source_mask.h"
 #include "decode/packet.h"
 
 namespace {
 
 // No description text comes near this; a longer one is damage.
 constexpr size_t kMaxStoredText = 1024;
-constexpr uint32_t kSourceBits = 32;
 constexpr size_t kMacTextLength = 12;
 
-// Whether `index` can select a bit of a 32-bit source mask.
+// `mask` moved to source `index`'s bit; nothing for an index outside the mask.
 uint32_t ShiftedMask(uint32_t mask, uint32_t index) {
-    return index < kSourceBits ? mask << index : 0;
+    return index < kMaxPacketSources ? mask << index : 0;
 }
 
 int HexValue(char c) {

@@ -16,7 +16,6 @@ public:
     virtual std::string GetFileName() const { return {}; }
     // The base name of the adapter devices, numbered 0..9.
     virtual std::string GetDeviceName() const { return {}; }
-    virtual int GetAdapterCount() const { return 0; }
     virtual void DeleteWrittenFile() {}
 
     bool IsOpen() const { return open_; }

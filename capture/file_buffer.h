@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 
 class CPacketDecodeInfo;
 class CPacketSink;

@@ -84,7 +84,6 @@ class CLargeMappedFile {
     uint64_t LargestDirectBuffer() const { return largestDirect_; }
     uint64_t ViewStart() const { return viewStart_; }
     uint64_t ViewEnd() const { return viewEnd_; }
-    bool HasView() const { return viewBase_ != nullptr; }
 
   private:
     // Takes the view that holds [begin, end): backward from `end` when the

@@ -4,12 +4,9 @@
 #include <cstdint>
 
 #include "capture/notification_sink_base.h"
+#include "capture/source_mask.h"
 
 class CPacket;
-
-// Index bound of the per-source loss counters: a process has at most 32
-// packet sources, one bit of a 32-bit source mask each.
-inline constexpr uint32_t kMaxPacketSources = 32;
 
 // A sink of captured packets: what a packet source's dispatch needs of it. The
 // sink's filter bit decides which packets it receives; the loss counters
@@ -31,7 +28,7 @@ class CPacketNotificationSink : public CNotificationSinkBase {
     void SetFilterBit(uint32_t bit) { filterBit_.store(bit, std::memory_order_relaxed); }
 
     // `count` frames of source `index` were lost (hub lock held). An index
-    // outside the 32 sources has no counter and is ignored.
+    // outside the sources has no counter and is ignored.
     void AddLost(uint32_t index, uint32_t count) {
         if (index >= kMaxPacketSources) return;
         lostCounters_[index].fetch_add(count, std::memory_order_relaxed);

@@ -23,7 +23,6 @@ class CPacketSinkType {
 
     uint32_t NameId() const { return nameId_; }
     std::string_view Name() const;
-    bool NeedsFilterBit() const { return needsFilterBit_; }
     bool IsEnabled() const { return enabled_; }
 
     // Runs the factory. A type that needs a filter bit first takes a sink bit;

@@ -76,8 +76,3 @@ std::unique_ptr<CPacket> CPacketSourceBase::CreateLoadedPacket(uint8_t* record, 
     if (link->info) link->info(packet.get());
     return packet;
 }
-
-int CPacketSourceBase::DumpPacket(CPacket* packet, CDumpWriter* writer) const {
-    const omDecodeDataElem* link = linkProtocol_;
-    return link && link->dump ? link->dump(packet, writer) : 0;
-}

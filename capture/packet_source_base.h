@@ -9,7 +9,6 @@
 
 class CDecodeModuleManager;
 class CDeviceInfo;
-class CDumpWriter;
 class CPacket;
 class omDecodeDataElem;
 
@@ -118,10 +117,6 @@ class CPacketSourceBase : public CNotificationSourceBase {
     // not meet the link protocol's filter mask, there is no link protocol, or
     // the pools are exhausted. The timestamp stays as stored (microseconds).
     std::unique_ptr<CPacket> CreateLoadedPacket(uint8_t* record, uint32_t length, uint32_t bits);
-
-    // The link protocol's detail dump of the packet; 0 when there is no link
-    // protocol or it has no dump function.
-    int DumpPacket(CPacket* packet, CDumpWriter* writer) const;
 
   protected:
     CPacketSourceBase(CDeviceInfo* deviceInfo, bool open);

@@ -117,9 +117,6 @@ class CDecodeModuleManager final : public AddressLookup {
     CAddrInfo* SetDefaultMacName(std::span<const uint8_t, 6> address, std::string_view name);
 
     CAddrDatabase& AddrDatabase() { return addrDb_; }
-    // A family directory of the database ("MAC_DB" and so on).
-    omDir GetAddrDir(std::string_view name) const { return addrDb_.GetDir(name); }
-    const CEtherVendorTable* VendorTable() const { return vendors_.get(); }
 
     // Settings: the address database merges the root's "addr_db" (as the
     // application data file is merged: add, update, keep persistent), then the

@@ -4,7 +4,7 @@
 
 #include "decode/bounded_reader.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 
 // One frame in memory: pointers into a raw record (header + frame) and one
 // counted reference to the frame's decode record. A packet never copies frame

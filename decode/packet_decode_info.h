@@ -63,6 +63,8 @@ public:
     // when the record has no source.
     CDeviceInfo* GetDeviceInfo() const;
 
+    // Bit of Flags(): the user bookmarked the frame (kept in packet-list files).
+    static constexpr uint32_t kBookmarkFlag = 1;
     uint32_t Flags() const { return flags_.load(std::memory_order_relaxed); }
     void SetFlags(uint32_t f) { flags_.store(f, std::memory_order_relaxed); }
     void ToggleFlags(uint32_t bits) { flags_.fetch_xor(bits, std::memory_order_relaxed); }

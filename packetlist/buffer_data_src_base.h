@@ -121,7 +121,6 @@ class CBufferDataSrcBase : public CUGDataSource {
     void ClearPendingLost();
     // Bit i: source i has pending losses.
     uint32_t ChangedSourceBits() const { return changedSources_.load(std::memory_order_relaxed); }
-    bool RowsChanged() const { return rowsChanged_.load(std::memory_order_relaxed); }
     PacketDecodeRequest& Request() { return request_; }
     // The rows held now, as grid rows: the first and how many.
     long FirstHeldRow() const { return GridRowOffset(); }

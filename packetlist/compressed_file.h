@@ -67,7 +67,6 @@ class COXCompressedFile {
     bool Close();
 
     bool IsOpen() const { return open_; }
-    bool IsWriting() const { return writing_; }
     // Bytes of data written or read so far.
     uint64_t Position() const { return position_; }
     Error LastError() const { return error_; }

@@ -5,7 +5,7 @@
 
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 
 bool CFileBufferDataSrc::ShareMapping(const CLargeMappedFile& file) {
     if (!mapped_ && file.HasMapping() && file_.ShareMapping(file)) mapped_ = true;

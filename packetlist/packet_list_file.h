@@ -38,7 +38,8 @@ inline constexpr uint16_t kPacketListFormatVersion = 4;
 inline constexpr uint16_t kFirstCompressibleVersion = 2;
 inline constexpr uint16_t kFirstNotedVersion = 3;  // notes and per-record flags
 inline constexpr size_t kPacketListEndMarkBytes = 12;
-// Only the low 16 bits of a decode record's flags are stored (bit 0: bookmark).
+// Only the low 16 bits of a decode record's flags are stored
+// (CPacketDecodeInfo::kBookmarkFlag among them).
 inline constexpr uint32_t kStoredPacketFlags = 0xFFFF;
 
 inline constexpr char kLegacyPacketFileMagic[] = "*Tavrin-file*";  // with its zero

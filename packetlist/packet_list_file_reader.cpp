@@ -9,7 +9,7 @@
 #include "capture/device_info_objects.h"
 #include "capture/large_mapped_file.h"
 #include "decode/bounded_reader.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/compressed_file.h"

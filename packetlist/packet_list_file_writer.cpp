@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
 #include "foundation/values/replacing_file.h"
 #include "packetlist/compressed_file.h"

@@ -6,7 +6,7 @@
 
 #include "capture/device_info.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 
 namespace {
 

@@ -152,4 +152,11 @@ size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     return removed;
 }
 
+size_t RemoveStaleTemporaryFilesFor(const std::filesystem::path& target) {
+    std::filesystem::path file = target;
+    ResolveReplacedFile(target, file);
+    return RemoveStaleTemporaryFiles(file.has_parent_path() ? file.parent_path()
+                                                            : std::filesystem::path("."));
+}
+
 }  // namespace platform

@@ -60,5 +60,9 @@ bool IsTemporaryFileName(const std::string& name);
 // holds any more (left by a run that crashed); the files of runs still
 // writing and those of other users stay. Returns how many were deleted.
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
+// The same in the folder where a file written in place of `target` puts its
+// temporary file: beside the file the target links to. A loop of links looks
+// beside the name as it is.
+size_t RemoveStaleTemporaryFilesFor(const std::filesystem::path& target);
 
 }  // namespace platform

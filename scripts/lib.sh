@@ -1,10 +1,10 @@
-# Shared by scripts/run and scripts/test: installs what is missing from Debian's
-# packages and configures one build folder.
+# Shared by scripts/run, scripts/test, scripts/bench and scripts/install-starter:
+# installs what is missing from Debian's packages and configures one build folder.
 
 VEXA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 VEXA_PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev
   libwxgtk3.2-dev libpcap-dev libcairo2-dev libpng-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ieee-data fonts-liberation2 xvfb xauth

@@ -100,7 +100,7 @@ bool DescribeDevice(CaptureDeviceHandle& handle, starter::DeviceFacts* facts) {
 
 uint64_t RingCapacityFor(uint32_t largestFrame) {
     // At least a few hundred of the largest records, whatever the frame size.
-    const uint64_t wanted = uint64_t{512} * starter::RingEntryBytes(largestFrame + kRecordHeaderBytes);
+    const uint64_t wanted = uint64_t{512} * starter::RingEntryBytes(largestFrame + kPacketRecordHeaderBytes);
     uint64_t capacity = starter::kDefaultRingCapacity;
     while (capacity < wanted && capacity < (uint64_t{1} << 30)) capacity <<= 1;
     return capacity;
@@ -171,7 +171,7 @@ private:
     }
 
     void Pump() {
-        const uint32_t recordBytes = facts_.largestFrame + kRecordHeaderBytes;
+        const uint32_t recordBytes = facts_.largestFrame + kPacketRecordHeaderBytes;
         while (!stop_.load(std::memory_order_acquire)) {
             // The capture writes straight into the ring. The ring is not
             // dropped into: a full ring holds the capture back, and the frames
@@ -196,7 +196,7 @@ private:
                     std::memcpy(room.data(), &noTime, sizeof noTime);
                     std::memcpy(room.data() + 8, &lost, sizeof lost);
                     std::memcpy(room.data() + 12, &reserved, sizeof reserved);
-                    ring_->Commit(kRecordHeaderBytes);
+                    ring_->Commit(kPacketRecordHeaderBytes);
                 }
                 continue;
             }

@@ -4,7 +4,7 @@
 
 omValBaseData* omDirPointerRef::CreateInstance() { return new omDirPointerRef; }
 
-const omObjectIdentifier* omDirPointerRef::GetTypeId() const { return kPointerRefType.Id(); }
+omTypeRecord& omDirPointerRef::typeRecord = kPointerRefType;
 
 bool omDirPointerRef::Equals(const omValBaseData& other) const {
     return other.IsOfType(&CreateInstance) &&
@@ -19,9 +19,7 @@ bool omDirPointerRef::Assign(const omValBaseData& other) {
 
 omValBaseData* omDirPointerPairRef::CreateInstance() { return new omDirPointerPairRef; }
 
-const omObjectIdentifier* omDirPointerPairRef::GetTypeId() const {
-    return kPointerPairRefType.Id();
-}
+omTypeRecord& omDirPointerPairRef::typeRecord = kPointerPairRefType;
 
 bool omDirPointerPairRef::Equals(const omValBaseData& other) const {
     if (!other.IsOfType(&CreateInstance)) return false;
@@ -39,9 +37,7 @@ bool omDirPointerPairRef::Assign(const omValBaseData& other) {
 
 omValBaseData* omDirPointerTripleRef::CreateInstance() { return new omDirPointerTripleRef; }
 
-const omObjectIdentifier* omDirPointerTripleRef::GetTypeId() const {
-    return kPointerTripleRefType.Id();
-}
+omTypeRecord& omDirPointerTripleRef::typeRecord = kPointerTripleRefType;
 
 bool omDirPointerTripleRef::Equals(const omValBaseData& other) const {
     if (!other.IsOfType(&CreateInstance)) return false;

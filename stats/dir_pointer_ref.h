@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/values/hash_record_store.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/shared_pools.h"
 #include "foundation/values/val_base_data.h"
 
@@ -13,20 +14,18 @@
 // references, so hash arrays keyed by them keep short chains.
 
 // "PTR_REF"
-class omDirPointerRef : public omValBaseData {
+class omDirPointerRef : public omRecordedValue<omDirPointerRef> {
   public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omDirPointerRef(const void* ref = nullptr) : ref_(ref) {}
     static omValBaseData* CreateInstance();
+    static omTypeRecord& typeRecord;
 
     const void* Ref() const { return ref_; }
     void SetRef(const void* ref) { ref_ = ref; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirPointerRef(ref_); }
-    const char* GetTypeName() const override { return "PTR_REF"; }
-    const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return omPointerHash(ref_); }
     bool Assign(const omValBaseData& other) override;
@@ -36,21 +35,19 @@ class omDirPointerRef : public omValBaseData {
 };
 
 // "PTR_PAIR_REF"
-class omDirPointerPairRef : public omValBaseData {
+class omDirPointerPairRef : public omRecordedValue<omDirPointerPairRef> {
   public:
     OM_ALLOCATE_FROM(omPool16)
 
     omDirPointerPairRef(const void* first = nullptr, const void* second = nullptr)
         : first_(first), second_(second) {}
     static omValBaseData* CreateInstance();
+    static omTypeRecord& typeRecord;
 
     const void* First() const { return first_; }
     const void* Second() const { return second_; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return new omDirPointerPairRef(first_, second_); }
-    const char* GetTypeName() const override { return "PTR_PAIR_REF"; }
-    const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return omPointerHash(first_, second_); }
     bool Assign(const omValBaseData& other) override;
@@ -61,7 +58,7 @@ class omDirPointerPairRef : public omValBaseData {
 };
 
 // "PTR_TRIPLE_REF"
-class omDirPointerTripleRef : public omValBaseData {
+class omDirPointerTripleRef : public omRecordedValue<omDirPointerTripleRef> {
   public:
     OM_ALLOCATE_FROM(omPool20)
 
@@ -69,17 +66,15 @@ class omDirPointerTripleRef : public omValBaseData {
                           const void* third = nullptr)
         : first_(first), second_(second), third_(third) {}
     static omValBaseData* CreateInstance();
+    static omTypeRecord& typeRecord;
 
     const void* First() const { return first_; }
     const void* Second() const { return second_; }
     const void* Third() const { return third_; }
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override {
         return new omDirPointerTripleRef(first_, second_, third_);
     }
-    const char* GetTypeName() const override { return "PTR_TRIPLE_REF"; }
-    const omObjectIdentifier* GetTypeId() const override;
     bool Equals(const omValBaseData& other) const override;
     uint32_t Hash() const override { return omPointerHash(first_, second_, third_); }
     bool Assign(const omValBaseData& other) override;

@@ -29,7 +29,7 @@ void omDirDuplexStatData::operator delete(void* object, std::size_t size) noexce
 
 omValBaseData* omDirDuplexStatData::CreateInstance() { return new omDirDuplexStatData; }
 
-const omObjectIdentifier* omDirDuplexStatData::GetTypeId() const { return kDuplexStatType.Id(); }
+omTypeRecord& omDirDuplexStatData::typeRecord = kDuplexStatType;
 
 void* omDirNonDuplexStatData::operator new(std::size_t size) noexcept {
     return omPooledNew(NonDuplexPool(), size);
@@ -40,6 +40,4 @@ void omDirNonDuplexStatData::operator delete(void* object, std::size_t size) noe
 
 omValBaseData* omDirNonDuplexStatData::CreateInstance() { return new omDirNonDuplexStatData; }
 
-const omObjectIdentifier* omDirNonDuplexStatData::GetTypeId() const {
-    return kNonDuplexStatType.Id();
-}
+omTypeRecord& omDirNonDuplexStatData::typeRecord = kNonDuplexStatType;

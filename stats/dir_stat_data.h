@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/val_base_data.h"
 #include "stats/stat_counters.h"
 
@@ -117,32 +118,28 @@ struct StatNonDuplexEntry : StatEntry<StatNonDuplexCounter, 2> {
 // collector's total record is, and what the type registry's factories make.
 // They are never stored (they encode nothing), equal any entry of their type
 // and hash to 0.
-class omDirDuplexStatData : public omValBaseData, public StatDuplexEntry {
+class omDirDuplexStatData : public omRecordedValue<omDirDuplexStatData>, public StatDuplexEntry {
   public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* object, std::size_t size) noexcept;
 
     omDirDuplexStatData() = default;
     static omValBaseData* CreateInstance();
+    static omTypeRecord& typeRecord;
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return "DUPLEX_STAT"; }
-    const omObjectIdentifier* GetTypeId() const override;
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
 };
 
-class omDirNonDuplexStatData : public omValBaseData, public StatNonDuplexEntry {
+class omDirNonDuplexStatData : public omRecordedValue<omDirNonDuplexStatData>, public StatNonDuplexEntry {
   public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* object, std::size_t size) noexcept;
 
     omDirNonDuplexStatData() = default;
     static omValBaseData* CreateInstance();
+    static omTypeRecord& typeRecord;
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return "NON_DUPLEX_STAT"; }
-    const omObjectIdentifier* GetTypeId() const override;
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
 };

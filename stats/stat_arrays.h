@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/values/hash_array.h"
+#include "foundation/values/recorded_value.h"
 #include "foundation/values/type_record.h"
 #include "stats/dir_stat_data.h"
 #include "stats/stat_value_types.h"
@@ -61,14 +62,12 @@ class CStatArray : public omValArrayBase {
 
 // One of the seven array classes.
 template <class Entry, const omTypeRecord& Type>
-class CStatArrayOf final : public CStatArray<Entry> {
+class CStatArrayOf final : public omRecordedValue<CStatArrayOf<Entry, Type>, CStatArray<Entry>> {
   public:
     static omValBaseData* CreateInstance() { return new CStatArrayOf; }
+    static constexpr const omTypeRecord& typeRecord = Type;
 
-    omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override { return CreateInstance(); }
-    const char* GetTypeName() const override { return Type.name; }
-    const omObjectIdentifier* GetTypeId() const override { return Type.Id(); }
     bool Assign(const omValBaseData&) override { return false; }
 };
 

@@ -47,12 +47,6 @@ omTypeRecord omDirReportColumnEntry::typeRecord{"REP_COL", kReportColumnArcs,
 
 omValBaseData* omDirStatColumnEntry::CreateInstance() { return new omDirStatColumnEntry(); }
 
-bool omDirStatColumnEntry::Assign(const omValBaseData& other) {
-    if (!other.IsOfType(&CreateInstance)) return false;
-    fields_ = static_cast<const omDirStatColumnEntry&>(other).fields_;
-    return true;
-}
-
 size_t omDirStatColumnEntry::Encode(omBerArchive& archive) const {
     const Fields& f = fields_;
     return EncodeWords<7>(archive, kTagStatColumnEntry,
@@ -79,12 +73,6 @@ int omDirStatColumnEntry::DecodeConstructed(omBerArchive& archive) {
 }
 
 omValBaseData* omDirReportColumnEntry::CreateInstance() { return new omDirReportColumnEntry(); }
-
-bool omDirReportColumnEntry::Assign(const omValBaseData& other) {
-    if (!other.IsOfType(&CreateInstance)) return false;
-    fields_ = static_cast<const omDirReportColumnEntry&>(other).fields_;
-    return true;
-}
 
 size_t omDirReportColumnEntry::Encode(omBerArchive& archive) const {
     return EncodeWords<3>(archive, kTagReportColumnEntry,

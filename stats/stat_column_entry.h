@@ -32,77 +32,59 @@ inline constexpr int32_t kDefaultStatColumnId = 38;
 // definition's own.
 inline constexpr uint32_t kDefaultStatColumnFlags = 0;
 
+// The settings of omDirStatColumnEntry.
+struct StatColumnEntryFields {
+    int32_t columnId = kDefaultStatColumnId;
+    int32_t displayType = kStatDisplayText;
+    int32_t width = 100;
+    int32_t barMinimum = 0;
+    int32_t barMaximum = 100;
+    uint32_t colour = 0x1AE2FF;  // RGB FFE21A as 0x00BBGGRR
+    uint32_t flags = kDefaultStatColumnFlags;
+};
+
 // "STAT_COL": one shown column of a statistics window. Stored as the
 // identifier octet, length 28 and the seven fields as 32-bit big-endian
 // integers; any other content length is refused (error 9). Any two values of
 // the type are equal; hashing gives 0.
-class omDirStatColumnEntry : public omRecordedValue<omDirStatColumnEntry> {
+class omDirStatColumnEntry : public omRecordedFields<omDirStatColumnEntry, StatColumnEntryFields> {
   public:
+    using omRecordedFields::omRecordedFields;
     OM_ALLOCATE_FROM(omPool36)
     static omTypeRecord typeRecord;
-
-    struct Fields {
-        int32_t columnId = kDefaultStatColumnId;
-        int32_t displayType = kStatDisplayText;
-        int32_t width = 100;
-        int32_t barMinimum = 0;
-        int32_t barMaximum = 100;
-        uint32_t colour = 0x1AE2FF;  // RGB FFE21A as 0x00BBGGRR
-        uint32_t flags = kDefaultStatColumnFlags;
-    };
-
-    omDirStatColumnEntry() = default;
-    explicit omDirStatColumnEntry(const Fields& fields) : fields_(fields) {}
     static omValBaseData* CreateInstance();
 
-    const Fields& Get() const { return fields_; }
-    void Set(const Fields& fields) { fields_ = fields; }
-
-    omValBaseData* Clone() const override { return new omDirStatColumnEntry(fields_); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     int DecodeConstructed(omBerArchive& archive) override;
-    bool Assign(const omValBaseData& other) override;
-
-  private:
-    Fields fields_;
 };
 
 static_assert(omPoolHolds<omDirStatColumnEntry>(36));
+
+// The settings of omDirReportColumnEntry.
+struct ReportColumnEntryFields {
+    int32_t columnId = kDefaultStatColumnId;
+    uint32_t flags = kDefaultStatColumnFlags | kReportSortDescending;
+    // Bits 0-7 the chart type, bits 8-11 the entries per chart.
+    uint32_t chartWord = 0;
+};
 
 // "REP_COL": one column of a report module. Stored as the identifier octet,
 // length 12 and the three fields as 32-bit big-endian integers; a content of
 // 8 octets (no chart word) is read with chart word 0; other lengths are
 // refused (error 9).
-class omDirReportColumnEntry : public omRecordedValue<omDirReportColumnEntry> {
+class omDirReportColumnEntry : public omRecordedFields<omDirReportColumnEntry, ReportColumnEntryFields> {
   public:
+    using omRecordedFields::omRecordedFields;
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
-
-    struct Fields {
-        int32_t columnId = kDefaultStatColumnId;
-        uint32_t flags = kDefaultStatColumnFlags | kReportSortDescending;
-        // Bits 0-7 the chart type, bits 8-11 the entries per chart.
-        uint32_t chartWord = 0;
-    };
-
-    omDirReportColumnEntry() = default;
-    explicit omDirReportColumnEntry(const Fields& fields) : fields_(fields) {}
     static omValBaseData* CreateInstance();
 
-    const Fields& Get() const { return fields_; }
-    void Set(const Fields& fields) { fields_ = fields; }
-
-    omValBaseData* Clone() const override { return new omDirReportColumnEntry(fields_); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     int DecodeConstructed(omBerArchive& archive) override;
-    bool Assign(const omValBaseData& other) override;
-
-  private:
-    Fields fields_;
 };
 
 static_assert(omPoolHolds<omDirReportColumnEntry>(20));

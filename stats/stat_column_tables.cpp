@@ -127,76 +127,88 @@ constexpr StatColumnDef Count(uint32_t id, const char* name, uint32_t flags, uin
             0};
 }
 
-// One block of 18 counter columns: prefix D, direction, the flags of counts,
-// rates and maxima, and the ids of positions 0 to 17.
-#define STAT_COUNTER_BLOCK(E, DIR, D, FC, FR, FM, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, \
+// The flags of an address or protocol name column.
+constexpr uint32_t kTextColumn = kStatColText | kStatColAscending | kStatColCumulative;
+// The flags of a counter column of column class `cls` and direction `dir`:
+// counts (64-bit), rates and maxima; counts and rates add up in the total row.
+constexpr uint32_t CountFlags(uint32_t cls, uint32_t dir) {
+    return kStatColInTotalRow | cls | kStatColCumulative | dir | kStatCol64Bit | kStatColTicking;
+}
+constexpr uint32_t RateFlags(uint32_t cls, uint32_t dir) {
+    return kStatColInTotalRow | cls | dir | kStatColTicking;
+}
+constexpr uint32_t PeakFlags(uint32_t cls, uint32_t dir) { return cls | dir | kStatColTicking; }
+
+// One block of 18 counter columns: prefix D, direction, column class, and the
+// ids of positions 0 to 17.
+#define STAT_COUNTER_BLOCK(E, DIR, D, CLS, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, \
                            i11, i12, i13, i14, i15, i16, i17)                                  \
-    Count<E, DIR, Q::kPackets>(i0, D "Packets", FC, 0),                                        \
-        Count<E, DIR, Q::kBytes>(i1, D "Bytes", FC, 0),                                        \
-        Count<E, DIR, Q::kBytes>(i2, D "KB", FC, 10),                                          \
-        Count<E, DIR, Q::kBytes>(i3, D "MB", FC, 20),                                          \
-        Count<E, DIR, Q::kBytes>(i4, D "KBit", FC, 7),                                         \
-        Count<E, DIR, Q::kBytes>(i5, D "MBit", FC, 17),                                        \
-        Count<E, DIR, Q::kPacketWindow>(i6, D "Packets/s", FR, 1),                             \
-        Count<E, DIR, Q::kPacketPeak>(i7, "Max. " D "Packets/s", FM, 1),                       \
-        Count<E, DIR, Q::kByteWindow>(i8, D "Bytes/s", FR, 1),                                 \
-        Count<E, DIR, Q::kBytePeak>(i9, "Max. " D "Bytes/s", FM, 1),                           \
-        Count<E, DIR, Q::kByteWindow>(i10, D "KB/s", FR, 11),                                  \
-        Count<E, DIR, Q::kBytePeak>(i11, "Max. " D "KB/s", FM, 11),                            \
-        Count<E, DIR, Q::kByteWindow>(i12, D "MB/s", FR, 21),                                  \
-        Count<E, DIR, Q::kBytePeak>(i13, "Max. " D "MB/s", FM, 21),                            \
-        Count<E, DIR, Q::kByteWindow>(i14, D "KBit/s", FR, 8),                                 \
-        Count<E, DIR, Q::kBytePeak>(i15, "Max. " D "KBit/s", FM, 8),                           \
-        Count<E, DIR, Q::kByteWindow>(i16, D "MBit/s", FR, 18),                                \
-        Count<E, DIR, Q::kBytePeak>(i17, "Max. " D "MBit/s", FM, 18)
+    Count<E, DIR, Q::kPackets>(i0, D "Packets", CountFlags(CLS, DIR), 0),                                        \
+        Count<E, DIR, Q::kBytes>(i1, D "Bytes", CountFlags(CLS, DIR), 0),                                        \
+        Count<E, DIR, Q::kBytes>(i2, D "KB", CountFlags(CLS, DIR), 10),                                          \
+        Count<E, DIR, Q::kBytes>(i3, D "MB", CountFlags(CLS, DIR), 20),                                          \
+        Count<E, DIR, Q::kBytes>(i4, D "KBit", CountFlags(CLS, DIR), 7),                                         \
+        Count<E, DIR, Q::kBytes>(i5, D "MBit", CountFlags(CLS, DIR), 17),                                        \
+        Count<E, DIR, Q::kPacketWindow>(i6, D "Packets/s", RateFlags(CLS, DIR), 1),                             \
+        Count<E, DIR, Q::kPacketPeak>(i7, "Max. " D "Packets/s", PeakFlags(CLS, DIR), 1),                       \
+        Count<E, DIR, Q::kByteWindow>(i8, D "Bytes/s", RateFlags(CLS, DIR), 1),                                 \
+        Count<E, DIR, Q::kBytePeak>(i9, "Max. " D "Bytes/s", PeakFlags(CLS, DIR), 1),                           \
+        Count<E, DIR, Q::kByteWindow>(i10, D "KB/s", RateFlags(CLS, DIR), 11),                                  \
+        Count<E, DIR, Q::kBytePeak>(i11, "Max. " D "KB/s", PeakFlags(CLS, DIR), 11),                            \
+        Count<E, DIR, Q::kByteWindow>(i12, D "MB/s", RateFlags(CLS, DIR), 21),                                  \
+        Count<E, DIR, Q::kBytePeak>(i13, "Max. " D "MB/s", PeakFlags(CLS, DIR), 21),                            \
+        Count<E, DIR, Q::kByteWindow>(i14, D "KBit/s", RateFlags(CLS, DIR), 8),                                 \
+        Count<E, DIR, Q::kBytePeak>(i15, "Max. " D "KBit/s", PeakFlags(CLS, DIR), 8),                           \
+        Count<E, DIR, Q::kByteWindow>(i16, D "MBit/s", RateFlags(CLS, DIR), 18),                                \
+        Count<E, DIR, Q::kBytePeak>(i17, "Max. " D "MBit/s", PeakFlags(CLS, DIR), 18)
 
 using D = StatDuplexEntry;
 using N = StatNonDuplexEntry;
 
 constexpr StatColumnDef kDuplexColumns[] = {
-    Text<D, Q::kUserName, 1>(0, "Address (User)", 0x464, 120),
-    Text<D, Q::kSystemName, 1>(1, "Address (Sys)", 0x464, 120),
-    Text<D, Q::kRawText, 1>(2, "Address (Raw)", 0x464, 120),
-    Text<D, Q::kUserName, 1>(71, "Address A (User)", 0x20064, 120),
-    Text<D, Q::kSystemName, 1>(72, "Address A (Sys)", 0x20064, 120),
-    Text<D, Q::kRawText, 1>(73, "Address A (Raw)", 0x20064, 120),
-    Text<D, Q::kUserName, 2>(74, "Address B (User)", 0x4064, 120),
-    Text<D, Q::kSystemName, 2>(75, "Address B (Sys)", 0x4064, 120),
-    Text<D, Q::kRawText, 2>(76, "Address B (Raw)", 0x4064, 120),
-    Text<D, Q::kDescription, 1>(51, "Protocol", 0x864, 140),
-    Text<D, Q::kProtocolName, 1>(52, "Protocol (short)", 0x864, 120),
-    Text<D, Q::kDescription, 2>(69, "Protocol", 0x2064, 140),
-    Text<D, Q::kProtocolName, 2>(70, "Protocol (short)", 0x2064, 120),
-    Text<D, Q::kDescription, 3>(77, "Protocol", 0x40064, 140),
-    Text<D, Q::kProtocolName, 3>(78, "Protocol (short)", 0x40064, 120),
-    STAT_COUNTER_BLOCK(D, kBoth, "Total ", 0x1025b, 0x10219, 0x219, 38, 35, 36, 37, 79, 80, 39, 40,
+    Text<D, Q::kUserName, 1>(0, "Address (User)", kTextColumn | kColumnAddress, 120),
+    Text<D, Q::kSystemName, 1>(1, "Address (Sys)", kTextColumn | kColumnAddress, 120),
+    Text<D, Q::kRawText, 1>(2, "Address (Raw)", kTextColumn | kColumnAddress, 120),
+    Text<D, Q::kUserName, 1>(71, "Address A (User)", kTextColumn | kColumnAddressA, 120),
+    Text<D, Q::kSystemName, 1>(72, "Address A (Sys)", kTextColumn | kColumnAddressA, 120),
+    Text<D, Q::kRawText, 1>(73, "Address A (Raw)", kTextColumn | kColumnAddressA, 120),
+    Text<D, Q::kUserName, 2>(74, "Address B (User)", kTextColumn | kColumnSecondAddress, 120),
+    Text<D, Q::kSystemName, 2>(75, "Address B (Sys)", kTextColumn | kColumnSecondAddress, 120),
+    Text<D, Q::kRawText, 2>(76, "Address B (Raw)", kTextColumn | kColumnSecondAddress, 120),
+    Text<D, Q::kDescription, 1>(51, "Protocol", kTextColumn | kColumnProtocol, 140),
+    Text<D, Q::kProtocolName, 1>(52, "Protocol (short)", kTextColumn | kColumnProtocol, 120),
+    Text<D, Q::kDescription, 2>(69, "Protocol", kTextColumn | kColumnAddressProtocol, 140),
+    Text<D, Q::kProtocolName, 2>(70, "Protocol (short)", kTextColumn | kColumnAddressProtocol, 120),
+    Text<D, Q::kDescription, 3>(77, "Protocol", kTextColumn | kColumnPairProtocol, 140),
+    Text<D, Q::kProtocolName, 3>(78, "Protocol (short)", kTextColumn | kColumnPairProtocol, 120),
+    STAT_COUNTER_BLOCK(D, kBoth, "Total ", kColumnTwoDirections, 38, 35, 36, 37, 79, 80, 39, 40,
                        41, 46, 42, 47, 43, 48, 44, 49, 45, 50),
     // The protocol statistics count only as sent: this block shows that.
-    STAT_COUNTER_BLOCK(D, kSent, "", 0x1104b, 0x11009, 0x1009, 56, 53, 54, 55, 81, 82, 57, 58, 59,
+    STAT_COUNTER_BLOCK(D, kSent, "", kColumnOneDirection, 56, 53, 54, 55, 81, 82, 57, 58, 59,
                        64, 60, 65, 61, 66, 62, 67, 63, 68),
-    STAT_COUNTER_BLOCK(D, kSent, "Sent ", 0x1024b, 0x10209, 0x209, 6, 3, 4, 5, 83, 84, 11, 12, 13,
+    STAT_COUNTER_BLOCK(D, kSent, "Sent ", kColumnTwoDirections, 6, 3, 4, 5, 83, 84, 11, 12, 13,
                        18, 14, 19, 15, 20, 16, 21, 17, 22),
-    STAT_COUNTER_BLOCK(D, kReceived, "Rec. ", 0x10253, 0x10211, 0x211, 10, 7, 8, 9, 85, 86, 23, 24,
+    STAT_COUNTER_BLOCK(D, kReceived, "Rec. ", kColumnTwoDirections, 10, 7, 8, 9, 85, 86, 23, 24,
                        25, 30, 26, 31, 27, 32, 28, 33, 29, 34),
 };
 
 constexpr StatColumnDef kNonDuplexColumns[] = {
-    Text<N, Q::kUserName, 1>(0, "Src Address (User)", 0x464, 120),
-    Text<N, Q::kSystemName, 1>(1, "Src Address (Sys)", 0x464, 120),
-    Text<N, Q::kRawText, 1>(2, "Src Address (Raw)", 0x464, 120),
-    Text<N, Q::kUserName, 2>(3, "Dest Address (User)", 0x4064, 120),
-    Text<N, Q::kSystemName, 2>(4, "Dest Address (Sys)", 0x4064, 120),
-    Text<N, Q::kRawText, 2>(5, "Dest Address (Raw)", 0x4064, 120),
-    Text<N, Q::kUserName, 1>(29, "VLAN ID (User)", 0x80064, 120),
-    Text<N, Q::kRawText, 1>(30, "VLAN ID (Raw)", 0x80064, 80),
-    Text<N, Q::kUserName, 2>(24, "Dev Address (User)", 0x8064, 120),
-    Text<N, Q::kSystemName, 2>(25, "Dev Address (Sys)", 0x8064, 120),
-    Text<N, Q::kRawText, 2>(26, "Dev Address (Raw)", 0x8064, 120),
-    Text<N, Q::kDescription, 2>(31, "Protocol", 0x2064, 140),
-    Text<N, Q::kProtocolName, 2>(32, "Protocol (short)", 0x2064, 120),
-    Text<N, Q::kDescription, 3>(27, "Protocol", 0x40064, 140),
-    Text<N, Q::kProtocolName, 3>(28, "Protocol (short)", 0x40064, 120),
-    STAT_COUNTER_BLOCK(N, kSent, "", 0x1104b, 0x11009, 0x1009, 11, 6, 7, 8, 9, 10, 12, 13, 14, 19,
+    Text<N, Q::kUserName, 1>(0, "Src Address (User)", kTextColumn | kColumnAddress, 120),
+    Text<N, Q::kSystemName, 1>(1, "Src Address (Sys)", kTextColumn | kColumnAddress, 120),
+    Text<N, Q::kRawText, 1>(2, "Src Address (Raw)", kTextColumn | kColumnAddress, 120),
+    Text<N, Q::kUserName, 2>(3, "Dest Address (User)", kTextColumn | kColumnSecondAddress, 120),
+    Text<N, Q::kSystemName, 2>(4, "Dest Address (Sys)", kTextColumn | kColumnSecondAddress, 120),
+    Text<N, Q::kRawText, 2>(5, "Dest Address (Raw)", kTextColumn | kColumnSecondAddress, 120),
+    Text<N, Q::kUserName, 1>(29, "VLAN ID (User)", kTextColumn | kColumnVlan, 120),
+    Text<N, Q::kRawText, 1>(30, "VLAN ID (Raw)", kTextColumn | kColumnVlan, 80),
+    Text<N, Q::kUserName, 2>(24, "Dev Address (User)", kTextColumn | kColumnInterface, 120),
+    Text<N, Q::kSystemName, 2>(25, "Dev Address (Sys)", kTextColumn | kColumnInterface, 120),
+    Text<N, Q::kRawText, 2>(26, "Dev Address (Raw)", kTextColumn | kColumnInterface, 120),
+    Text<N, Q::kDescription, 2>(31, "Protocol", kTextColumn | kColumnAddressProtocol, 140),
+    Text<N, Q::kProtocolName, 2>(32, "Protocol (short)", kTextColumn | kColumnAddressProtocol, 120),
+    Text<N, Q::kDescription, 3>(27, "Protocol", kTextColumn | kColumnPairProtocol, 140),
+    Text<N, Q::kProtocolName, 3>(28, "Protocol (short)", kTextColumn | kColumnPairProtocol, 120),
+    STAT_COUNTER_BLOCK(N, kSent, "", kColumnOneDirection, 11, 6, 7, 8, 9, 10, 12, 13, 14, 19,
                        15, 20, 16, 21, 17, 22, 18, 23),
 };
 

@@ -32,9 +32,6 @@ class CDlgAddressBase : public omSettingsWxPage {
     std::string GetTitle() const override;
     std::string GetDescription() const override;
     std::string GetGroupName() const override;
-    int GetLargeBitmap() const override { return def_.largeBitmap; }
-    int GetSmallBitmap() const override { return def_.smallBitmap; }
-    uint32_t GetBitmapMask() const override { return 0x808080; }
     int GetHelpId() const override { return def_.helpId; }
 
     void OnInitPage() override;

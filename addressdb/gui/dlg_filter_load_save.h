@@ -39,8 +39,6 @@ class CDlgFilterLoadSave : public omSettingsWxPage {
     std::string GetKey() const override { return kKey; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 197; }
-    int GetSmallBitmap() const override { return 201; }
 
     void OnInitPage() override;
     // Stores the two check boxes in "fls".

@@ -54,8 +54,8 @@ class CCaptureAppContext {
     // UpdateAllViews on the Packet Sources document and every document of the
     // live and file packet-list, statistics and load-over-time templates.
     virtual void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) = 0;
-    // The same, posted to the UI thread from any thread as the application's
-    // message 0xFB8: object is passed through untouched.
+    // The same, posted to the UI thread from any thread: object is passed
+    // through untouched.
     virtual void PostDocumentsHint(uint32_t hint, void* object) = 0;
     // Posts a job (an id of resources/worker_jobs.h) to the main frame's
     // worker thread; false when there is no worker or the post failed (the

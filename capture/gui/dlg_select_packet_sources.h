@@ -27,8 +27,6 @@ class CDlgSelectPacketSources : public omSettingsWxPage {
     std::string GetKey() const override { return kKey; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 200; }
-    int GetSmallBitmap() const override { return 202; }
     bool SupportsSaveLoad() const override { return true; }
 
     void ResetSettings() override;

@@ -28,7 +28,6 @@ class CPacketSinkDocTemplate : public wxDocTemplate {
     virtual wxDocument* OpenDocumentFileWithSink(CPacketSink* sink, const std::string& path,
                                                  bool makeVisible);
 
-    wxClassInfo* GetFrameClassInfo() const { return frameClass_; }
     // The title of the next new document: the document name and a running
     // number of the template's new documents from 1 ("PacketList1").
     wxString NextDefaultTitle();

@@ -12,6 +12,7 @@
 
 #include "capture/gui/grid_cell_store.h"
 #include "capture/packet_source_base.h"
+#include "capture/source_mask.h"
 #include "capture/single_tick_notification_sink.h"
 #include "foundation/ui/gui/grid_view.h"
 
@@ -81,8 +82,7 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     void PostSourceMessage(uint32_t message, uint32_t sourceMask) override;
     void MarkSourcesChanged(uint32_t sourceMask) override;
 
-    // The reception messages 0xE28 and 0xE29 and the condition message
-    // 0xE2A, on the UI thread.
+    // A reception or condition message of a packet source, on the UI thread.
     void OnSourceMessage(uint32_t message, uint32_t sourceMask);
 
     int ActiveSourceCount() const { return activeSources_; }
@@ -162,7 +162,7 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     // The sources whose names say that they have ended.
     std::atomic<uint32_t> endedShown_{0};
     // The condition of each source the user was last told of (UI thread).
-    std::array<SourceCondition, 32> conditionsTold_{};
+    std::array<SourceCondition, kMaxPacketSources> conditionsTold_{};
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;
     bool updateSubscribed_ = false;

@@ -21,18 +21,6 @@ namespace {
 constexpr size_t kPppoeHeader = 6;
 constexpr size_t kTagHeader = 4;
 
-struct PppoeHeader {
-    uint8_t versionType = 0;
-    uint8_t code = 0;
-    uint16_t sessionId = 0;
-    uint16_t length = 0;
-
-    bool Read(BoundedReader& in) {
-        return in.ReadU8(versionType) && in.ReadU8(code) && in.ReadU16(sessionId) &&
-               in.ReadU16(length);
-    }
-};
-
 // ---------------------------------------------------------------------------
 // Descriptors
 

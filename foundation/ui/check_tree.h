@@ -139,7 +139,6 @@ class omCheckTreeGroup : public omRecordedValue<omCheckTreeGroup, omCheckTreeDat
     void SetExpanded(bool expanded) { expanded_ = expanded; }
     int32_t Total() const { return total_; }
     int32_t Checked() const { return checked_; }
-    int ShownImage() const { return image_; }
     bool IsBusy() const { return busy_; }
     // The image for the counts: 0 none checked, 8 all, else 1 + 7 x checked / total.
     static int ImageFor(int32_t checked, int32_t total);

@@ -116,7 +116,6 @@ class omSettingsManager {
     void SetLastPageKey(std::string_view key) { lastPageKey_ = key; }
     const omRect& GetSavedRect() const { return savedRect_; }
     void SetSavedRect(const omRect& rect) { savedRect_ = rect; }
-    int GetExpandedGroup() const { return expandedGroup_; }
     void SetExpandedGroup(int group) { expandedGroup_ = group; }
     const std::filesystem::path& GetFilePath() const { return filePath_; }
 

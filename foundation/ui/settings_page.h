@@ -13,8 +13,6 @@ class omSettingsManager;
 
 // The group pages of the framework fall in unless they name their own.
 inline constexpr std::string_view kDefaultSettingsGroup = "Settings";
-// Transparent colour of page bitmaps (COLORREF).
-inline constexpr uint32_t kDefaultBitmapMask = 0x808080;
 
 // One page of the settings dialog. A page is registered once with the
 // settings manager and outlives the dialog's runs; its window exists from the
@@ -67,9 +65,6 @@ class omSettingsPage {
         return false;
     }
     virtual std::string GetTitle() const { return {}; }
-    virtual int GetLargeBitmap() const { return 0; }
-    virtual int GetSmallBitmap() const { return 0; }
-    virtual uint32_t GetBitmapMask() const { return kDefaultBitmapMask; }
     virtual std::string GetDescription() const { return {}; }
     virtual std::string GetGroupName() const { return std::string(kDefaultSettingsGroup); }
     // The page's registration key; empty for none.

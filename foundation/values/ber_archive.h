@@ -72,7 +72,6 @@ public:
     omBerArchive& operator=(const omBerArchive&) = delete;
 
     omBlockStream& Stream() { return stream_; }
-    const omObjectIdentifier& FormatId() const { return *format_; }
 
     // Keeps the first error; marks the stream failed.
     void SetError(int code);

@@ -93,26 +93,9 @@ bool omBlockStream::WriteBytes(std::span<const uint8_t> bytes) {
 
 bool omBlockStream::WriteByte(uint8_t byte) { return WriteBytes({&byte, 1}); }
 
-bool omBlockStream::WriteUInt16BE(uint16_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return WriteBytes(bytes);
-}
-
-bool omBlockStream::WriteUInt24BE(uint32_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-                             static_cast<uint8_t>(value)};
-    return WriteBytes(bytes);
-}
-
 bool omBlockStream::WriteUInt32BE(uint32_t value) {
     const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return WriteBytes(bytes);
-}
-
-bool omBlockStream::WriteUInt32(uint32_t value) {
-    uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
     return WriteBytes(bytes);
 }
 
@@ -226,30 +209,10 @@ uint32_t BigEndian(const uint8_t* bytes, int count) {
 
 }  // namespace
 
-uint16_t omBlockStream::ReadUInt16BE() {
-    uint8_t b[2] = {};
-    ReadBytes(b, 2);
-    return static_cast<uint16_t>(BigEndian(b, 2));
-}
-
-uint32_t omBlockStream::ReadUInt24BE() {
-    uint8_t b[3] = {};
-    ReadBytes(b, 3);
-    return BigEndian(b, 3);
-}
-
 uint32_t omBlockStream::ReadUInt32BE() {
     uint8_t b[4] = {};
     ReadBytes(b, 4);
     return BigEndian(b, 4);
-}
-
-uint32_t omBlockStream::ReadUInt32() {
-    uint8_t b[4] = {};
-    ReadBytes(b, 4);
-    uint32_t value;
-    std::memcpy(&value, b, 4);
-    return value;
 }
 
 int32_t omBlockStream::ReadSignedBE(int octets) {

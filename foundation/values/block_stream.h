@@ -54,10 +54,7 @@ public:
     // Back to front (write mode); false when no block could be had.
     bool WriteByte(uint8_t byte);
     bool WriteBytes(std::span<const uint8_t> bytes);
-    bool WriteUInt16BE(uint16_t value);
-    bool WriteUInt24BE(uint32_t value);
     bool WriteUInt32BE(uint32_t value);
-    bool WriteUInt32(uint32_t value);  // machine order
 
     // Front to back (append mode).
     bool AppendBytes(std::span<const uint8_t> bytes);
@@ -72,10 +69,7 @@ public:
     void StartReading();
     // Reading past the end gives 0 (and short counts) and sets kEndOfData.
     uint8_t ReadByte();
-    uint16_t ReadUInt16BE();
-    uint32_t ReadUInt24BE();
     uint32_t ReadUInt32BE();
-    uint32_t ReadUInt32();  // machine order
     // Big-endian signed value of 1 to 4 octets, sign-extended.
     int32_t ReadSignedBE(int octets);
     size_t ReadBytes(uint8_t* out, size_t count);

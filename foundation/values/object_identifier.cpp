@@ -69,6 +69,4 @@ omValBaseData* omObjectIdentifier::Clone() const {
     return copy;
 }
 
-const omObjectIdentifier* omObjectIdentifier::GetTypeId() const {
-    return omObjectIdTypeRecord.Id();
-}
+omTypeRecord& omObjectIdentifier::typeRecord = omObjectIdTypeRecord;

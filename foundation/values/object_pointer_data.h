@@ -14,7 +14,6 @@ public:
 
     explicit omObjectPointerData(const omValBaseData* target = nullptr) : target_(target) {}
 
-    const omValBaseData* GetTarget() const { return target_; }
 
     omTypeKey GetTypeKey() const override;
     omValBaseData* Clone() const override { return nullptr; }

@@ -36,7 +36,6 @@ class ReplacingFile {
     // Removes the temporary file; the target is untouched.
     void Abandon();
 
-    const std::filesystem::path& TemporaryPath() const { return temp_.Path(); }
     // The file replaced: the target opened, or the file it links to.
     const std::filesystem::path& Target() const { return target_; }
     // Why the last step failed: a step of its own, else the stream's write.

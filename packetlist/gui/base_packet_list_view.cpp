@@ -6,6 +6,7 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_sink.h"
+#include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "packetlist/buffer_data_src_base.h"
@@ -13,12 +14,6 @@
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/view_hints.h"
 #include "resources/worker_jobs.h"
-
-namespace {
-
-constexpr uint32_t kBookmarkBit = 1;
-
-}  // namespace
 
 CBasePacketListView::CBasePacketListView() = default;
 CBasePacketListView::~CBasePacketListView() = default;
@@ -225,7 +220,7 @@ void CBasePacketListView::ToggleBookmark() {
     if (!grid_) return;
     const int row = grid_->GetGridCursorRow();
     if (row < 0) return;
-    DataSource().ToggleMark(row, kBookmarkBit);
+    DataSource().ToggleMark(row, CPacketDecodeInfo::kBookmarkFlag);
     // Bookmarks are saved with the list: the save check asks for them.
     if (CVexaDoc* document = Document()) document->Modify(true);
     grid_->RedrawRow(row);
@@ -236,11 +231,11 @@ void CBasePacketListView::ToggleBookmark() {
 
 bool CBasePacketListView::MoveToBookmark(bool forward) {
     if (!grid_) return false;
-    return DataSource().FindMarked(grid_->GetGridCursorRow(), kBookmarkBit, forward) != 0;
+    return DataSource().FindMarked(grid_->GetGridCursorRow(), CPacketDecodeInfo::kBookmarkFlag, forward) != 0;
 }
 
 void CBasePacketListView::RemoveAllBookmarks() {
-    if (CVexaDoc* document = Document()) document->PostClearPacketFlags(kBookmarkBit);
+    if (CVexaDoc* document = Document()) document->PostClearPacketFlags(CPacketDecodeInfo::kBookmarkFlag);
 }
 
 void CBasePacketListView::SetRelativeTimeOrigin() {

@@ -16,8 +16,6 @@ class CDlgPListColSettings : public CDlgColumnSettingsBase {
     std::string GetKey() const override { return "plcols"; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 246; }
-    int GetSmallBitmap() const override { return 247; }
     bool SupportsApply() const override { return true; }
 
     // OK with no column chosen shows a message and keeps the dialog open.

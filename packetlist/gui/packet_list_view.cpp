@@ -9,7 +9,7 @@
 #include "capture/packet_source_base.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPacketListView, CBasePacketListView);
 

@@ -24,7 +24,7 @@
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/dlg_file_properties.h"
@@ -36,7 +36,6 @@
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/packet_list_mapping_window.h"
 #include "packetlist/ring_buffer_data_src.h"
-#include "platform/replaced_file.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -567,13 +566,9 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.dateNote = date;
     header.commentNote = comment;
     header.timeReference = time_;
-    // What a save cut short by a crash left beside the target (the file a
-    // link names) goes first.
-    std::filesystem::path target = path;
-    // A loop of links leaves the name as it is; the save tells of it.
-    platform::ResolveReplacedFile(path, target);
-    platform::RemoveStaleTemporaryFiles(target.has_parent_path() ? target.parent_path()
-                                                                 : std::filesystem::path("."));
+    // What a save cut short by a crash left beside the target goes first; a
+    // loop of links is told by the save itself.
+    platform::RemoveStaleTemporaryFilesFor(path);
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
     bool bytesLost = false;

@@ -115,13 +115,6 @@ struct PacketListSaveOptions {
     bool compressAllowed = true;
 };
 
-// What the save dialogs answer.
-struct PacketListSaveChoice {
-    std::filesystem::path path;
-    uint32_t mode = PacketListSaveOptions::kAll;
-    bool compress = false;
-};
-
 // The packet-list document: the packets one sink keeps, shown in one or
 // more packet-list frames; it reads and writes packet-list files and runs
 // three jobs on the main frame's worker thread. Its lock guards the container
@@ -142,7 +135,6 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
 
     void SetTimeOrigin(int64_t timestamp);
     const CTimeReference& TimeReference() const { return time_; }
-    CTimeReference& MutableTimeReference() { return time_; }
 
     // Worker jobs: posted from the UI thread, run on the worker thread.
     void PostResetPacketTypes();

@@ -122,7 +122,6 @@ class CVexaRtfView : public omWindowView {
     // Brings the partner's first visible line to this view's when both panes
     // hold the same number of lines.
     void SyncScrollWith(CVexaRtfView* partner);
-    bool SyncEnabled() const { return sync_; }
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
 

@@ -200,6 +200,13 @@ void CaptureAdapter::NoteActivity() {
     lastActivity_.store(CounterNow(), std::memory_order_relaxed);
 }
 
+CaptureResult CaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs) {
+    if (buffer.size() < kMinReadBytes) return {CaptureStatus::kInvalidRequest, 0};
+    ReadScope scope(*this);
+    if (!scope) return {CaptureStatus::kBusy, 0};
+    return ReadRecord(buffer, DeadlineAfter(timeoutMs));
+}
+
 CaptureAdapter::ReadScope::ReadScope(CaptureAdapter& adapter) : adapter_(adapter) {
     entered_ = adapter_.readers_.fetch_add(1, std::memory_order_acq_rel) == 0;
     if (!entered_) adapter_.readers_.fetch_sub(1, std::memory_order_acq_rel);
@@ -254,7 +261,7 @@ uint32_t CaptureAdapter::TakeLost() {
 uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks,
                                      const uint8_t* frame, uint32_t length) {
     const uint32_t copied =
-        static_cast<uint32_t>(std::min<size_t>(length, buffer.size() - kRecordHeaderBytes));
+        static_cast<uint32_t>(std::min<size_t>(length, buffer.size() - kPacketRecordHeaderBytes));
     // A count too large for the header goes with the next records.
     const uint32_t lost =
         lostPending_.load(std::memory_order_relaxed) == 0 ? 0 : TakeLost();
@@ -263,12 +270,12 @@ uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks,
     std::memcpy(record, &ticks, sizeof ticks);
     std::memcpy(record + 8, &lost, sizeof lost);
     std::memcpy(record + 12, &reserved, sizeof reserved);
-    std::memcpy(record + kRecordHeaderBytes, frame, copied);
+    std::memcpy(record + kPacketRecordHeaderBytes, frame, copied);
     if (++recordsSinceActivityNote_ >= kRecordsPerActivityNote) {
         recordsSinceActivityNote_ = 0;
         NoteActivity();
     }
-    return kRecordHeaderBytes + copied;
+    return kPacketRecordHeaderBytes + copied;
 }
 
 void CaptureAdapter::Fail(std::string text) {

@@ -34,6 +34,9 @@ public:
     CaptureAdapter(const CaptureAdapter&) = delete;
     CaptureAdapter& operator=(const CaptureAdapter&) = delete;
 
+    // Refuses a buffer smaller than kMinReadBytes and a second reading
+    // thread, then reads one record (ReadRecord).
+    CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) final;
     CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) final;
     std::string ErrorText() const final;
 
@@ -59,24 +62,14 @@ protected:
     // told. Asked from any thread but the reader's, never per frame.
     virtual std::optional<bool> MediaConnected() const = 0;
 
-    // Marks a read in progress for its lifetime; false when another thread
-    // is already reading.
-    class ReadScope {
-    public:
-        explicit ReadScope(CaptureAdapter& adapter);
-        ~ReadScope();
-        explicit operator bool() const { return entered_; }
-
-    private:
-        CaptureAdapter& adapter_;
-        bool entered_;
-    };
+    // One record into `buffer` (at least kMinReadBytes) on the only reading
+    // thread; the read ends with kTimedOut when the counter reaches
+    // `deadline` (-1: no limit).
+    virtual CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) = 0;
 
     bool Delivering() const { return filter_.load(std::memory_order_acquire) != 0; }
     bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
 
-    // Counter time at which a read of timeoutMs ends (-1: never).
-    static int64_t DeadlineAfter(int timeoutMs);
     // Sleeps until the wake event fires, fd (when >= 0) becomes readable, or
     // the counter reaches `until` (-1: no limit). False only when the time came.
     bool Wait(int fd, int64_t until);
@@ -95,6 +88,21 @@ protected:
     void Fail(std::string text);
 
 private:
+    // Marks a read in progress for its lifetime; false when another thread
+    // is already reading.
+    class ReadScope {
+    public:
+        explicit ReadScope(CaptureAdapter& adapter);
+        ~ReadScope();
+        explicit operator bool() const { return entered_; }
+
+    private:
+        CaptureAdapter& adapter_;
+        bool entered_;
+    };
+
+    // Counter time at which a read of timeoutMs ends (-1: never).
+    static int64_t DeadlineAfter(int timeoutMs);
     CaptureResult SetOid(std::span<uint8_t> buffer);
     CaptureResult QueryOid(std::span<uint8_t> buffer);
     CaptureResult AnswerMac(std::span<uint8_t> buffer, const std::optional<MacAddress>& mac);

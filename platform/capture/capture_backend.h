@@ -42,7 +42,6 @@ public:
     // What the user should be told: why there is no capture, or which
     // replayed files were damaged or left out. Empty when all is well.
     const std::string& StatusText() const { return statusText_; }
-    bool IsReplay() const { return replay_; }
     int AdapterCount() const;
 
     // Opens device `number`; null with *error set when there is no such

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/packet_record_header.h"
+
 // The contract between the program and its capture driver: request codes, the
 // network objects passed through, the adapter record and the read layout.
 // Both sides use these numbers: the device layer builds the buffers and the
@@ -70,9 +72,8 @@ inline constexpr size_t kAdapterRecordLargestFrameOffset = 272;
 
 // Reads: one record header, then the 14-byte link header, then the rest of the
 // frame. A read smaller than the header and the link header fails.
-inline constexpr uint32_t kRecordHeaderBytes = 16;  // u64 ticks, u32 lost count, u32 reserved
 inline constexpr uint32_t kLinkHeaderBytes = 14;
-inline constexpr uint32_t kMinReadBytes = kRecordHeaderBytes + kLinkHeaderBytes;
+inline constexpr uint32_t kMinReadBytes = kPacketRecordHeaderBytes + kLinkHeaderBytes;
 // The largest frame any capture back end takes: an adapter or a stored record
 // that claims more is not from a working driver.
 inline constexpr uint32_t kMaxLargestFrame = 262144;

@@ -121,11 +121,7 @@ bool LiveCaptureAdapter::Activate(size_t kernelBufferBytes, std::string* error) 
     return true;
 }
 
-CaptureResult LiveCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs) {
-    if (buffer.size() < kMinReadBytes) return {CaptureStatus::kInvalidRequest, 0};
-    ReadScope scope(*this);
-    if (!scope) return {CaptureStatus::kBusy, 0};
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+CaptureResult LiveCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64_t deadline) {
     for (;;) {
         if (Cancelled()) return {CaptureStatus::kCancelled, 0};
         pcap_pkthdr* header = nullptr;

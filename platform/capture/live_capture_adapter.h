@@ -23,7 +23,7 @@ public:
                                                     size_t kernelBufferBytes, std::string* error);
     ~LiveCaptureAdapter() override;
 
-    CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override;
+    CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
 private:
     LiveCaptureAdapter(AdapterFacts facts, const NetInterface& interface);

@@ -38,11 +38,7 @@ ReplayCaptureAdapter::ReplayCaptureAdapter(AdapterFacts facts,
 
 ReplayCaptureAdapter::~ReplayCaptureAdapter() { StopReaders(); }
 
-CaptureResult ReplayCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs) {
-    if (buffer.size() < kMinReadBytes) return {CaptureStatus::kInvalidRequest, 0};
-    ReadScope scope(*this);
-    if (!scope) return {CaptureStatus::kBusy, 0};
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+CaptureResult ReplayCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64_t deadline) {
     for (;;) {
         if (Cancelled()) return {CaptureStatus::kCancelled, 0};
         if (!Delivering()) {

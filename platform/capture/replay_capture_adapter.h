@@ -22,7 +22,7 @@ public:
                                                       std::string* error);
     ~ReplayCaptureAdapter() override;
 
-    CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override;
+    CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
 private:
     ReplayCaptureAdapter(AdapterFacts facts, std::shared_ptr<const ReplayFile> file,

@@ -138,11 +138,7 @@ CaptureResult StarterCaptureAdapter::Ended(uint32_t status) {
     return {CaptureStatus::kFailed, 0};
 }
 
-CaptureResult StarterCaptureAdapter::Read(std::span<uint8_t> buffer, int timeoutMs) {
-    if (buffer.size() < kMinReadBytes) return {CaptureStatus::kInvalidRequest, 0};
-    ReadScope scope(*this);
-    if (!scope) return {CaptureStatus::kBusy, 0};
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64_t deadline) {
     for (;;) {
         if (Cancelled()) return {CaptureStatus::kCancelled, 0};
         StarterRing::Entry entry;
@@ -152,7 +148,7 @@ CaptureResult StarterCaptureAdapter::Read(std::span<uint8_t> buffer, int timeout
             return {CaptureStatus::kFailed, 0};
         }
         if (got == StarterRing::Outcome::kDone) {
-            if (entry.length == kRecordHeaderBytes) {
+            if (entry.length == kPacketRecordHeaderBytes) {
                 // No frame: the losses of a quiet adapter.
                 uint32_t lost;
                 std::memcpy(&lost, entry.record + 8, sizeof lost);
@@ -175,8 +171,8 @@ CaptureResult StarterCaptureAdapter::Read(std::span<uint8_t> buffer, int timeout
                 ring_->Release(entry);
                 continue;
             }
-            const uint32_t bytes = WriteRecord(buffer, ticks, entry.record + kRecordHeaderBytes,
-                                               entry.length - kRecordHeaderBytes);
+            const uint32_t bytes = WriteRecord(buffer, ticks, entry.record + kPacketRecordHeaderBytes,
+                                               entry.length - kPacketRecordHeaderBytes);
             ring_->Release(entry);
             return {CaptureStatus::kOk, bytes};
         }

@@ -23,7 +23,7 @@ public:
                                                        int number, std::string* error);
     ~StarterCaptureAdapter() override;
 
-    CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs) override;
+    CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
 private:
     StarterCaptureAdapter(AdapterFacts facts, uint32_t device, const starter::DeviceFacts& wire,

@@ -38,9 +38,7 @@ class CAppFontTarget : public IF_FontSettingsTarget {
     bool SetStatisticsFont(const std::string& face, int points, bool systemFont) override;
     void BroadcastHint(int hint) override;
 
-    const std::string& GetDumpFace() const { return dumpFace_; }
     const std::string& GetHexFace() const { return hexFace_; }
-    int GetDumpPoints() const { return dumpPoints_; }
 
   private:
     CGridFontCache& listFonts_;

@@ -23,8 +23,6 @@ class CChooseDirectoryDlg : public omContextHelpDialog {
     // Shows the dialog modally; the folder to use.
     std::string Choose();
 
-    const std::string& GetFolder() const { return folder_; }
-    const std::string& GetBrowseTitle() const { return browseTitle_; }
     wxTextCtrl* GetFolderEdit() const { return edit_; }
 
     // The folder browser, replaceable for scripted runs: true with a folder.

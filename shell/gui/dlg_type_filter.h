@@ -51,8 +51,6 @@ class CDlgTypeFilter : public omSettingsWxPage {
     std::string GetKey() const override { return kKey; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 194; }
-    int GetSmallBitmap() const override { return 203; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
 

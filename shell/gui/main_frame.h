@@ -111,7 +111,6 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     bool SetTrayIcon(bool show);
     bool IsTrayIconShown() const { return trayShown_; }
     bool IsTopmost() const { return topmost_; }
-    bool IsHideMin() const { return hideMin_; }
     void SetTopmost(bool on);
     void SetHideMin(bool on) { hideMin_ = on; }
 

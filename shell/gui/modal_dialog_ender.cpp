@@ -1,6 +1,5 @@
 #include "shell/gui/modal_dialog_ender.h"
 
-#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 
+#include "shell/gui/gtk_call.h"
 #include "shell/gui/open_menus.h"
 
 namespace {
@@ -18,12 +18,10 @@ constexpr int kStepMs = 20;
 constexpr auto kInsistAfter = std::chrono::milliseconds(500);
 
 // GTK's answer "Cancel" to a dialog it runs itself (gtk_dialog_run), which
-// ends that loop. The program is not built against GTK's headers: the one
-// call is taken from the process, into which wx has loaded GTK.
+// ends that loop.
 void RespondCancel(void* gtkDialog) {
-    using Respond = void (*)(void* dialog, int response);
     static const auto respond =
-        reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        GtkCall<void (*)(void* dialog, int response)>("gtk_dialog_response");
     constexpr int kGtkResponseCancel = -6;
     if (respond && gtkDialog) respond(gtkDialog, kGtkResponseCancel);
 }
@@ -31,8 +29,7 @@ void RespondCancel(void* gtkDialog) {
 // Whether the running handler was dispatched by a loop nested in another
 // (a context menu's, a dialog's, a yield) rather than by the main loop.
 bool InNestedLoop() {
-    using Depth = int (*)();
-    static const auto depth = reinterpret_cast<Depth>(dlsym(RTLD_DEFAULT, "g_main_depth"));
+    static const auto depth = GtkCall<int (*)()>("g_main_depth");
     return depth && depth() > 1;
 }
 

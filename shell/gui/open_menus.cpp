@@ -1,32 +1,25 @@
 #include "shell/gui/open_menus.h"
 
-#include <dlfcn.h>
-
 #include <cstddef>
+
+#include "shell/gui/gtk_call.h"
 
 namespace {
 
-// The program is not built against GTK's headers: the few calls are taken
-// from the process, into which wx has loaded GTK.
 struct GList {
     void* data;
     GList* next;
     GList* prev;
 };
 
-template <typename Function>
-Function Gtk(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
-
 struct GtkCalls {
-    GList* (*listToplevels)() = Gtk<GList* (*)()>("gtk_window_list_toplevels");
-    void (*freeList)(GList*) = Gtk<void (*)(GList*)>("g_list_free");
-    void* (*binChild)(void*) = Gtk<void* (*)(void*)>("gtk_bin_get_child");
-    size_t (*menuType)() = Gtk<size_t (*)()>("gtk_menu_get_type");
-    int (*isA)(void*, size_t) = Gtk<int (*)(void*, size_t)>("g_type_check_instance_is_a");
-    int (*visible)(void*) = Gtk<int (*)(void*)>("gtk_widget_get_visible");
-    void (*cancel)(void*) = Gtk<void (*)(void*)>("gtk_menu_shell_cancel");
+    GList* (*listToplevels)() = GtkCall<GList* (*)()>("gtk_window_list_toplevels");
+    void (*freeList)(GList*) = GtkCall<void (*)(GList*)>("g_list_free");
+    void* (*binChild)(void*) = GtkCall<void* (*)(void*)>("gtk_bin_get_child");
+    size_t (*menuType)() = GtkCall<size_t (*)()>("gtk_menu_get_type");
+    int (*isA)(void*, size_t) = GtkCall<int (*)(void*, size_t)>("g_type_check_instance_is_a");
+    int (*visible)(void*) = GtkCall<int (*)(void*)>("gtk_widget_get_visible");
+    void (*cancel)(void*) = GtkCall<void (*)(void*)>("gtk_menu_shell_cancel");
 
     bool Complete() const {
         return listToplevels && freeList && binChild && menuType && isA && visible && cancel;

@@ -24,7 +24,6 @@ class CVexaSettingsManager : public omSettingsManager {
     // Hands the filter bit to every page.
     void SetFilterBit(uint32_t bit);
     uint32_t GetFilterBit() const { return filterBit_; }
-    size_t GetPageCount() const { return pages_.size(); }
     const std::vector<std::unique_ptr<omSettingsPage>>& GetPages() const { return pages_; }
 
     // Runs the dialog over the settings tree of the application (the tree's

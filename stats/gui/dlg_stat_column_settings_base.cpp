@@ -90,26 +90,7 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     module_ = new wxComboBox(&panel, kModuleId, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                              nullptr, wxCB_READONLY | wxCB_DROPDOWN);
     top->Add(module_, 1, wxEXPAND);
-    const int filterIds[] = {kFilterProtocolId, kFilterAddressId, kFilterGroupId};
-    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
-        wxArrayString items;
-        for (const std::string& item :
-             CStatModuleDisplayFilter::Items(static_cast<CStatModuleDisplayFilter::List>(list))) {
-            items.Add(wxString::FromUTF8(item));
-        }
-        filters_[list] =
-            new wxChoice(&panel, filterIds[list], wxDefaultPosition, wxDefaultSize, items);
-        filters_[list]->SetSelection(0);
-        // The long item texts must not widen the page past the dialog.
-        filters_[list]->SetMinSize(wxSize(40, -1));
-    }
-    top->Add(new wxStaticText(&panel, wxID_ANY, "Module Filter:"), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(filters_[CStatModuleDisplayFilter::kProtocol], 1, wxEXPAND);
-    top->Add(new wxStaticText(&panel, wxID_ANY, "Addresses:"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
-    addressRow->Add(filters_[CStatModuleDisplayFilter::kAddress], 1, wxRIGHT, 4);
-    addressRow->Add(filters_[CStatModuleDisplayFilter::kGroup], 1);
-    top->Add(addressRow, 1, wxEXPAND);
+    filters_.Create(panel, *top, [this] { OnFilterChanged(); });
 
     wxBoxSizer* slotRow = nullptr;
     const int slotCount = std::clamp(GetSlotCount(), 1, kMaxSlots);
@@ -163,9 +144,6 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     panel.SetSizer(page);
 
     module_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnModuleChosen(); });
-    for (wxChoice* filter : filters_) {
-        filter->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFilterChanged(); });
-    }
     values_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnAdd(); });
     panel.Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, kAddId);
@@ -180,22 +158,14 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
 bool CDlgStatColumnSettingsBase::DestroyWindow() {
     // The controls are children of the page's panel and go with it.
     module_ = nullptr;
-    std::fill(std::begin(filters_), std::end(filters_), nullptr);
+    filters_.Forget();
     values_ = nullptr;
     enable_ = nullptr;
     slots_.fill(nullptr);
     return omSettingsWxPage::DestroyWindow();
 }
 
-void CDlgStatColumnSettingsBase::ShowFilter() {
-    const CStatModuleDisplayFilter& filter = DisplayFilter();
-    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
-        if (filters_[list]) {
-            filters_[list]->SetSelection(
-                filter.Selection(static_cast<CStatModuleDisplayFilter::List>(list)));
-        }
-    }
-}
+void CDlgStatColumnSettingsBase::ShowFilter() { filters_.Show(DisplayFilter()); }
 
 void CDlgStatColumnSettingsBase::ShowModules() {
     if (!module_) return;
@@ -228,13 +198,7 @@ void CDlgStatColumnSettingsBase::ShowSlots(int current, const std::function<bool
 }
 
 void CDlgStatColumnSettingsBase::OnFilterChanged() {
-    CStatModuleDisplayFilter& filter = DisplayFilter();
-    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
-        if (filters_[list]) {
-            filter.Select(static_cast<CStatModuleDisplayFilter::List>(list),
-                          filters_[list]->GetSelection());
-        }
-    }
+    filters_.ReadInto(DisplayFilter());
     RefillChooser();
     ShowModules();
 }

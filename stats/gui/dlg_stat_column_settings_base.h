@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/ui/gui/settings_page_wx.h"
+#include "stats/gui/module_filter_choices.h"
 #include "stats/stat_column_def.h"
 #include "stats/stat_module_chooser.h"
 
@@ -34,9 +35,6 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     static constexpr int kDownId = 1102;
     static constexpr int kFirstSlotId = 1132;  // to 1136
     static constexpr int kEnableId = 1150;
-    static constexpr int kFilterProtocolId = 1219;
-    static constexpr int kFilterAddressId = 1220;
-    static constexpr int kFilterGroupId = 1221;
     static constexpr int kMaxSlots = 5;
     // The application's copy of the last display filter, under the page key.
     static constexpr const char* kFilterDefaultsKey = "smfltdef";
@@ -63,7 +61,9 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     virtual void OnEnable() {}
 
     wxComboBox* GetModuleCombo() const { return module_; }
-    wxChoice* GetFilterChoice(CStatModuleDisplayFilter::List list) const { return filters_[list]; }
+    wxChoice* GetFilterChoice(CStatModuleDisplayFilter::List list) const {
+        return filters_.Choice(list);
+    }
     wxListBox* GetValueList() const { return values_; }
     // Null on a page with one slot.
     wxCheckBox* GetEnable() const { return enable_; }
@@ -107,7 +107,7 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     omDir* root_ = nullptr;
     std::function<bool()> easyMode_;
     wxComboBox* module_ = nullptr;
-    wxChoice* filters_[CStatModuleDisplayFilter::kListCount] = {};
+    CModuleFilterChoices filters_;
     wxListBox* values_ = nullptr;
     wxCheckBox* enable_ = nullptr;
     std::array<wxToggleButton*, kMaxSlots> slots_{};

@@ -17,9 +17,6 @@ inline constexpr int kIdStatAdd = CDlgStatColumnSettingsBase::kAddId;
 inline constexpr int kIdStatRemove = CDlgStatColumnSettingsBase::kRemoveId;
 inline constexpr int kIdStatUp = CDlgStatColumnSettingsBase::kUpId;
 inline constexpr int kIdStatDown = CDlgStatColumnSettingsBase::kDownId;
-inline constexpr int kIdStatFilterProtocol = CDlgStatColumnSettingsBase::kFilterProtocolId;
-inline constexpr int kIdStatFilterAddress = CDlgStatColumnSettingsBase::kFilterAddressId;
-inline constexpr int kIdStatFilterGroup = CDlgStatColumnSettingsBase::kFilterGroupId;
 
 // The "stats" page of a statistics window's settings: one module slot, the
 // module's columns on the left and the chosen columns (format, bar range,
@@ -34,8 +31,6 @@ class CDlgStatSettings : public CDlgStatColumnSettingsBase {
     std::string GetKey() const override { return kStatSettingsSection; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 235; }
-    int GetSmallBitmap() const override { return 236; }
     bool SupportsApply() const override { return true; }
 
     // OK without a chosen column shows a message and keeps the dialog open.

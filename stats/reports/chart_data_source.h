@@ -18,8 +18,7 @@ class omChartDataSource {
     virtual int GetHistoryLength() const = 0;
     // The lock that guards the data; the chart holds it while it reads.
     virtual platform::RecursiveLock& GetLock() = 0;
-    // The x value of the first position.
-    virtual int GetFirstX() const { return 0; }
+    // Number of series.
     virtual int GetSeriesCount() const = 0;
     // The position in the ring that the next period writes.
     virtual int GetCurrentPosition() const = 0;

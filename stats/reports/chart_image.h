@@ -57,7 +57,6 @@ class omChart {
     // The drawing as it is now (tests, the page view); false before Create.
     bool GetImage(platform::RgbImage& out) const;
     // The surface (null before Create); the on-screen view draws it.
-    cairo_surface_t* Surface() const { return surface_; }
 
   private:
     int width_;

@@ -48,7 +48,6 @@ class omQCPage {
         height_ = height;
     }
     void SetResolution(int dpi) { resolution_ = dpi; }
-    chart::Colour Background() const { return background_; }
     void SetBackground(chart::Colour colour) { background_ = colour; }
 
     // Takes the graph; false (the graph freed) when the page holds 16 already.

@@ -139,7 +139,6 @@ class omReportGraph {
   public:
     virtual ~omReportGraph() = default;
     virtual const ReportChart& Chart() const = 0;
-    virtual bool Is3D() const = 0;
 };
 
 // Vertical bars in one colour, each labelled with its entry's label; the
@@ -148,7 +147,6 @@ class omReportBarGraph final : public omReportGraph, public omQCGraphWnd {
   public:
     omReportBarGraph(const ReportChart& chart, bool threeD) : chart_(chart), threeD_(threeD) {}
     const ReportChart& Chart() const override { return chart_; }
-    bool Is3D() const override { return threeD_; }
     void DrawGraph(chart::Graph& graph, const omQCPage& page) override;
 
   private:
@@ -161,7 +159,6 @@ class omReportPieGraph final : public omReportGraph, public omQCGraphWnd {
   public:
     omReportPieGraph(const ReportChart& chart, bool threeD) : chart_(chart), threeD_(threeD) {}
     const ReportChart& Chart() const override { return chart_; }
-    bool Is3D() const override { return threeD_; }
     void DrawGraph(chart::Graph& graph, const omQCPage& page) override;
 
   private:

@@ -88,12 +88,6 @@ omTimeStatInfo::Fields omTimeStatInfo::PageDefaults() {
 
 omValBaseData* omTimeStatInfo::CreateInstance() { return new omTimeStatInfo(); }
 
-bool omTimeStatInfo::Assign(const omValBaseData& other) {
-    if (!other.IsOfType(&CreateInstance)) return false;
-    fields_ = static_cast<const omTimeStatInfo&>(other).fields_;
-    return true;
-}
-
 size_t omTimeStatInfo::Encode(omBerArchive& archive) const {
     const Fields& f = fields_;
     // Back to front: the strings last in the contents are written first.
@@ -171,12 +165,6 @@ int omTimeStatDocSaveOptions::Fields::Resolution() const {
 }
 
 omValBaseData* omTimeStatDocSaveOptions::CreateInstance() { return new omTimeStatDocSaveOptions(); }
-
-bool omTimeStatDocSaveOptions::Assign(const omValBaseData& other) {
-    if (!other.IsOfType(&CreateInstance)) return false;
-    fields_ = static_cast<const omTimeStatDocSaveOptions&>(other).fields_;
-    return true;
-}
 
 size_t omTimeStatDocSaveOptions::Encode(omBerArchive& archive) const {
     std::array<uint8_t, kSaveOptionsBytes> content{};

@@ -62,6 +62,30 @@ inline constexpr int kTimeStatMaxInterval = 86400;
 inline constexpr int kTimeStatMinGroups = 2;
 inline constexpr int kTimeStatMaxGroups = 10;
 
+// The settings of omTimeStatInfo.
+struct TimeStatInfoFields {
+    uint32_t flags = kTimeStatAutoScale | kTimeStatYGridLines;
+    uint16_t chartType = kTimeStatStackedBars;
+    uint16_t valueColumn = 54;  // "KB"
+    uint16_t historyLength = 60;
+    uint32_t interval = 5;  // seconds per period
+    uint64_t maximumValue = 12500;
+    std::string title = "Network Chart";
+    std::string module = "HighBaseProtStat";
+    uint8_t groups = 10;  // series shown, "Other" included
+    uint8_t legendSize = 20;  // percent of the page
+    uint8_t leftMargin = 10;
+    uint8_t bottomMargin = 13;
+
+    // The values the program works with (see the limits above).
+    int HistoryLength() const;
+    int Interval() const;
+    int Groups() const;
+    uint32_t LegendPosition() const { return flags & kTimeStatLegendMask; }
+    bool AutoScale() const { return (flags & kTimeStatAutoScale) != 0; }
+    bool YGridLines() const { return (flags & kTimeStatYGridLines) != 0; }
+};
+
 // "TSTAT_INFO": the chart settings of a load-over-time document.
 //
 // Stored as the identifier octet, the length and: groups, legend size, left
@@ -70,51 +94,19 @@ inline constexpr int kTimeStatMaxGroups = 10;
 // value (8 octets, least significant first), then title and module as
 // OCTET STRING elements. A content shorter than 26 octets is refused (error
 // 9); a stored groups value above 10 is read as 10.
-class omTimeStatInfo : public omRecordedValue<omTimeStatInfo> {
+class omTimeStatInfo : public omRecordedFields<omTimeStatInfo, TimeStatInfoFields> {
   public:
+    using omRecordedFields::omRecordedFields;
     static omTypeRecord typeRecord;
 
-    struct Fields {
-        uint32_t flags = kTimeStatAutoScale | kTimeStatYGridLines;
-        uint16_t chartType = kTimeStatStackedBars;
-        uint16_t valueColumn = 54;  // "KB"
-        uint16_t historyLength = 60;
-        uint32_t interval = 5;  // seconds per period
-        uint64_t maximumValue = 12500;
-        std::string title = "Network Chart";
-        std::string module = "HighBaseProtStat";
-        uint8_t groups = 10;  // series shown, "Other" included
-        uint8_t legendSize = 20;  // percent of the page
-        uint8_t leftMargin = 10;
-        uint8_t bottomMargin = 13;
-
-        // The values the program works with (see the limits above).
-        int HistoryLength() const;
-        int Interval() const;
-        int Groups() const;
-        uint32_t LegendPosition() const { return flags & kTimeStatLegendMask; }
-        bool AutoScale() const { return (flags & kTimeStatAutoScale) != 0; }
-        bool YGridLines() const { return (flags & kTimeStatYGridLines) != 0; }
-    };
     // The settings page's reset values: as a new value, but bottom margin 14.
     static Fields PageDefaults();
-
-    omTimeStatInfo() = default;
-    explicit omTimeStatInfo(Fields fields) : fields_(std::move(fields)) {}
     static omValBaseData* CreateInstance();
 
-    const Fields& Get() const { return fields_; }
-    void Set(Fields fields) { fields_ = std::move(fields); }
-
-    omValBaseData* Clone() const override { return new omTimeStatInfo(fields_); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     int DecodeConstructed(omBerArchive& archive) override;
-    bool Assign(const omValBaseData& other) override;
-
-  private:
-    Fields fields_;
 };
 
 // Image types of a saved chart.
@@ -131,45 +123,36 @@ inline constexpr int kTimeStatMaxImageSide = 4000;
 inline constexpr int kTimeStatMinResolution = 50;
 inline constexpr int kTimeStatMaxResolution = 1200;
 
+// The settings of omTimeStatDocSaveOptions.
+struct TimeStatSaveFields {
+    uint16_t imageType = kTimeStatPng8;
+    uint32_t reserved = 0;
+    uint16_t width = 800;
+    uint16_t height = 600;
+    uint16_t resolution = 96;  // dots per inch
+
+    // The values a save uses: out-of-range values are brought into range
+    // (an unknown image type saves as 8-bit PNG).
+    int ImageType() const;
+    int Width() const;
+    int Height() const;
+    int Resolution() const;
+};
+
 // "TSTAT_SAVE_OPT": how a load-over-time chart is saved. Stored as the
 // identifier octet, length 12 and image type (2), a reserved word that is
 // always 0 (4), width, height and resolution (2 each), big-endian; any other
 // content length is refused (error 9).
-class omTimeStatDocSaveOptions : public omRecordedValue<omTimeStatDocSaveOptions> {
+class omTimeStatDocSaveOptions : public omRecordedFields<omTimeStatDocSaveOptions, TimeStatSaveFields> {
   public:
+    using omRecordedFields::omRecordedFields;
     static omTypeRecord typeRecord;
-
-    struct Fields {
-        uint16_t imageType = kTimeStatPng8;
-        uint32_t reserved = 0;
-        uint16_t width = 800;
-        uint16_t height = 600;
-        uint16_t resolution = 96;  // dots per inch
-
-        // The values a save uses: out-of-range values are brought into range
-        // (an unknown image type saves as 8-bit PNG).
-        int ImageType() const;
-        int Width() const;
-        int Height() const;
-        int Resolution() const;
-    };
-
-    omTimeStatDocSaveOptions() = default;
-    explicit omTimeStatDocSaveOptions(const Fields& fields) : fields_(fields) {}
     static omValBaseData* CreateInstance();
 
-    const Fields& Get() const { return fields_; }
-    void Set(const Fields& fields) { fields_ = fields; }
-
-    omValBaseData* Clone() const override { return new omTimeStatDocSaveOptions(fields_); }
     size_t Encode(omBerArchive& archive) const override;
     int Decode(omBerArchive& archive) override;
     int DecodePrimitive(omBerArchive& archive) override;
     int DecodeConstructed(omBerArchive& archive) override;
-    bool Assign(const omValBaseData& other) override;
-
-  private:
-    Fields fields_;
 };
 
 // The "tsi" value of a settings directory's "tstats" section: true with

@@ -54,7 +54,6 @@ class TimeStatSampler {
     void ClearSettings() { hasSettings_ = false; }
 
     int TicksPerPeriod() const { return ticksPerPeriod_; }
-    int TickCount() const { return tickCount_; }
 
   private:
     CStatCollectorBase* NewCollector() const;

@@ -119,6 +119,8 @@ TEST_F(AddrDatabase, NewInfosAreNamedByFamily) {
     const uint8_t node[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     const uint8_t netbios[16] = {'F', 'I', 'L', 'E', 'S', 'E', 'R', 'V',
                                  'E', 'R', ' ', ' ', ' ', ' ', ' ', 0x20};
+    omDirOsiSysIdName osiKey;
+    ASSERT_TRUE(osiKey.SetBytes(osi));
     struct Case {
         CAddrInfo* info;
         const char* raw;
@@ -131,9 +133,11 @@ TEST_F(AddrDatabase, NewInfosAreNamedByFamily) {
          "Acme-123456", kAddrSystemNameSet},
         {db_.FindOrAddIp4Addr(ip4), "192.168.0.1", "192.168.0.1", kAddrSystemNameStored},
         {db_.FindOrAddIp6Addr(ip6), "2001:DB8::1", "2001:DB8::1", kAddrSystemNameStored},
-        {db_.FindOrAddOsiSysId(osi), "123456", "123456", 0},
-        {db_.FindOrAddNovellAddr(net, node), "0000002A:001122334455", "0000002A:001122334455", 0},
-        {db_.FindOrAddNetBIOSName(netbios), "46494C45534552564552202020202020", "FILESERVER:20",
+        {db_.FindOrAdd(osiKey), "123456", "123456", 0},
+        {db_.FindOrAdd(omDirNovellAddrName(net, node)), "0000002A:001122334455",
+         "0000002A:001122334455", 0},
+        {db_.FindOrAdd(omDirNetBIOSAddrName(netbios)), "46494C45534552564552202020202020",
+         "FILESERVER:20",
          kAddrSystemNameSet},
         {db_.FindOrAddVLanId(5), "5", "5", 0},
         {db_.FindOrAddAddrGroup("lab"), "lab", "lab", 0},
@@ -153,7 +157,7 @@ TEST_F(AddrDatabase, NewInfosAreNamedByFamily) {
     const uint8_t unknown[] = {10, 0, 0, 1};
     EXPECT_EQ(db_.Find(omDirIp4AddrName(unknown)), nullptr);
     EXPECT_EQ(Count(AddrFamily::kIp4), 1u);
-    EXPECT_EQ(db_.FindOrAddOsiSysId({}), nullptr);
+    EXPECT_FALSE(omDirOsiSysIdName().SetBytes({}));
     EXPECT_EQ(db_.FindOrAdd(FailingMacKey(Mac{0x02, 0, 0, 0, 0, 1})), nullptr);
     EXPECT_EQ(Count(AddrFamily::kMac), 2u);
 }

@@ -187,7 +187,6 @@ TEST_F(PacketSourceTest, AdapterWithoutLinkProtocolKeepsAMaskOfZero) {
     EXPECT_TRUE(sink->received.empty());
     uint8_t stored[kPacketRecordHeaderBytes + 4] = {};
     EXPECT_EQ(source.CreateLoadedPacket(stored, sizeof stored, 0x80000000), nullptr);
-    EXPECT_EQ(source.DumpPacket(nullptr, nullptr), 0);
 }
 
 TEST(TicksToMicroseconds, MultipliesByTheScaleAndTruncatesTowardZero) {

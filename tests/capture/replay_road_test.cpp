@@ -12,7 +12,7 @@
 #include "capture/ring_buffer_iterator.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "packet_source_test_support.h"
 #include "replayed_device_road.h"
 #include "platform/capture/replay_capture_adapter.h"

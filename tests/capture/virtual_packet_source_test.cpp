@@ -57,7 +57,6 @@ TEST_F(VirtualSourceTest, LoadedPacketsAreAlwaysClassifiedWithTheGivenBits) {
     EXPECT_EQ(packet->decodeInfo->link, &CountingLink::Descriptor());
     EXPECT_EQ(packet->Timestamp(), 123456u);  // stored records hold microseconds already
     EXPECT_EQ(packet->decodeInfo->GetDeviceInfo(), source.GetDeviceInfo());
-    EXPECT_EQ(source.DumpPacket(packet.get(), nullptr), 5);
 
     // Bits the link protocol rejects give no packet and no classification.
     CountingLink::Descriptor().SetFilterMask(0x7FFFFFFF);

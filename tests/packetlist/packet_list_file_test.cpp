@@ -14,6 +14,7 @@
 #include "capture/large_mapped_file.h"
 #include "foundation/values/memory_byte_stream.h"
 #include "packetlist/compressed_file.h"
+#include "packetlist/packet_list_file.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/replay_file.h"
@@ -825,7 +826,7 @@ TEST_F(PacketListFileTest, LegacyFileErrors) {
     AppendLegacyRecord(newer, 1, {0x01});
     Loaded loaded = Load(newer, reader_);
     EXPECT_EQ(loaded.result.error, PacketListError::VersionMismatch);
-    EXPECT_EQ(loaded.result.Message(), std::string(LoadResString(143)));
+    EXPECT_EQ(loaded.result.Message(), std::string(LoadResString(kIdsVersionMismatch)));
     EXPECT_TRUE(loaded.packets.empty());
 
     Bytes good = LegacyHeader(0);

@@ -126,6 +126,26 @@ TEST_F(TemporaryFileTest, OnlyTemporaryFilesNoWriterHoldsAreRemoved) {
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_ / "missing"), 0u);
 }
 
+// A save through a link writes beside the file the link names, so that is
+// where a crashed save's temporary file is looked for.
+TEST_F(TemporaryFileTest, StaleTemporariesOfALinkedTargetAreLookedForBesideTheFile) {
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "list.kpz") << "list";
+    const fs::path stale = elsewhere / "list.kpz.~vexaQwErTy";
+    std::ofstream(stale) << "half";
+    const fs::path link = folder_ / "link.kpz";
+    fs::create_symlink(elsewhere / "list.kpz", link);
+    const fs::path besideLink = folder_ / "link.kpz.~vexaAsDfGh";
+    std::ofstream(besideLink) << "half";
+
+    EXPECT_EQ(platform::RemoveStaleTemporaryFilesFor(link), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(besideLink));
+    EXPECT_EQ(platform::RemoveStaleTemporaryFilesFor(folder_ / "new.kpz"), 1u);
+    EXPECT_FALSE(fs::exists(besideLink));
+}
+
 // In a folder that several users write, another user's temporary file is
 // theirs to clean up.
 TEST_F(TemporaryFileTest, AnotherUsersTemporaryFileStays) {

@@ -12,7 +12,7 @@
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "richtext/rtf_ctrl_stream.h"
 #include "richtext/rtf_run_control.h"
 #include "shell/capture_engines.h"

@@ -6,7 +6,7 @@
 #include "capture/device_info.h"
 #include "capture/packet_source_base.h"
 #include "capture/replay_road.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "packetlist/packet_list_file.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/capture_contract.h"

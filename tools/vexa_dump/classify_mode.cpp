@@ -10,7 +10,7 @@
 #include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "shell/capture_engines.h"
 #include "capture/replay_road.h"
 #include "tools/vexa_dump/capture_files.h"

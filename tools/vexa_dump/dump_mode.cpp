@@ -11,7 +11,7 @@
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
 #include "capture/packet_notification_sink.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "capture/packet_source_base.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"

@@ -33,7 +33,6 @@ public:
     omSizeControlBar* GetBar() const { return bar_.get(); }
     int GetBarId() const { return barId_; }
     const wxString& GetTitleText() const { return title_; }
-    int GetExtra() const { return extra_; }
 
 private:
     wxString DocString(int index) const;

@@ -7,7 +7,7 @@ void CGridCtrl::OnSetup() {
     // Multiple selection: wx grids select several blocks with Ctrl and Shift.
     ellipsisIndex_ = AddCellType(&ellipsis_);
     buttonIndex_ = AddCellType(&button_);
-    progressIndex_ = AddCellType(&progress_);
+    AddCellType(&progress_);
     horzBarIndex_ = AddCellType(&horzBar_);
 }
 

@@ -16,11 +16,9 @@ public:
     explicit CGridCtrl(CGridView* owner = nullptr) : owner_(owner) {}
 
     void SetOwner(CGridView* owner) { owner_ = owner; }
-    CGridView* GetOwner() const { return owner_; }
 
     int EllipsisIndex() const { return ellipsisIndex_; }
     int ButtonIndex() const { return buttonIndex_; }
-    int ProgressIndex() const { return progressIndex_; }
     int HorzBarIndex() const { return horzBarIndex_; }
 
     void OnSetup() override;
@@ -41,6 +39,5 @@ private:
     omHorzBarCellType horzBar_;
     int ellipsisIndex_ = -1;
     int buttonIndex_ = -1;
-    int progressIndex_ = -1;
     int horzBarIndex_ = -1;
 };

@@ -26,8 +26,6 @@ class CDlgRepContentSettings : public CDlgStatColumnSettingsBase {
     std::string GetKey() const override { return kKey; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 233; }
-    int GetSmallBitmap() const override { return 234; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
 

@@ -60,8 +60,6 @@ class CDlgScheduleBase : public omSettingsWxPage {
     std::string GetKey() const override { return kind_.key; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 231; }
-    int GetSmallBitmap() const override { return 232; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
 

@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t kStrTitle = 252;
 constexpr uint32_t kStrDescription = 253;
-constexpr uint32_t kMsgSelectAValue = 3013;
 constexpr const char* kDefaultModule = "HighBaseProtStat";
 constexpr int kDefaultColumn = 54;
 
@@ -72,24 +71,7 @@ void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
     module_ = new wxComboBox(&panel, kIdTsModule, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                              nullptr, wxCB_READONLY | wxCB_DROPDOWN);
     top->Add(module_, 1, wxEXPAND);
-    const int filterIds[] = {kIdTsFilterProtocol, kIdTsFilterAddress, kIdTsFilterGroup};
-    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
-        wxArrayString items;
-        for (const std::string& item :
-             CStatModuleDisplayFilter::Items(static_cast<CStatModuleDisplayFilter::List>(list))) {
-            items.Add(wxString::FromUTF8(item));
-        }
-        filters_[list] = new wxChoice(&panel, filterIds[list], wxDefaultPosition, wxDefaultSize, items);
-        filters_[list]->SetSelection(0);
-        filters_[list]->SetMinSize(wxSize(40, -1));
-    }
-    top->Add(label("Module Filter:"), 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(filters_[CStatModuleDisplayFilter::kProtocol], 1, wxEXPAND);
-    top->Add(label("Addresses:"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
-    addressRow->Add(filters_[CStatModuleDisplayFilter::kAddress], 1, wxRIGHT, 4);
-    addressRow->Add(filters_[CStatModuleDisplayFilter::kGroup], 1);
-    top->Add(addressRow, 1, wxEXPAND);
+    filters_.Create(panel, *top, [this] { OnFilterChanged(); });
 
     auto* values = new wxBoxSizer(wxVERTICAL);
     values->Add(label("Values:"), 0, wxBOTTOM, 2);
@@ -154,15 +136,12 @@ void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
     panel.SetSizer(page);
 
     module_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnModuleChosen(); });
-    for (wxChoice* filter : filters_) {
-        filter->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFilterChanged(); });
-    }
     autoScale_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAutoScale(); });
 }
 
 bool CDlgTimeStatSettings::DestroyWindow() {
     module_ = nullptr;
-    std::fill(std::begin(filters_), std::end(filters_), nullptr);
+    filters_.Forget();
     values_ = nullptr;
     chartType_ = nullptr;
     title_ = groups_ = history_ = interval_ = maximum_ = nullptr;
@@ -240,12 +219,7 @@ void CDlgTimeStatSettings::OnModuleChosen() {
 }
 
 void CDlgTimeStatSettings::OnFilterChanged() {
-    for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {
-        if (filters_[list]) {
-            filter_.Select(static_cast<CStatModuleDisplayFilter::List>(list),
-                           filters_[list]->GetSelection());
-        }
-    }
+    filters_.ReadInto(filter_);
     const StatTypeEntry* type = chooser_.GetSelectedType();
     chooser_.Fill(filter_.GetMasks(), true, kEasyStatsDefault);
     if (type) chooser_.SelectModule(type->key);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/ui/gui/settings_page_wx.h"
+#include "stats/gui/module_filter_choices.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/stat_module_chooser.h"
 
@@ -31,9 +33,6 @@ inline constexpr int kIdTsLegendTop = 1193;
 inline constexpr int kIdTsLegendLeft = 1194;
 inline constexpr int kIdTsLegendRight = 1196;
 inline constexpr int kIdTsLegendBottom = 1198;
-inline constexpr int kIdTsFilterProtocol = 1219;
-inline constexpr int kIdTsFilterAddress = 1220;
-inline constexpr int kIdTsFilterGroup = 1221;
 
 // The "tstats" page: the module a load-over-time window samples, the value
 // it charts and how the chart looks. Its value is "tsi" (omTimeStatInfo) of
@@ -42,14 +41,14 @@ inline constexpr int kIdTsFilterGroup = 1221;
 class CDlgTimeStatSettings : public omSettingsWxPage {
   public:
     static constexpr int kTemplateId = 250;
+    // Apply without a value chosen.
+    static constexpr uint32_t kMsgSelectAValue = 3013;
 
     CDlgTimeStatSettings() : omSettingsWxPage(kTemplateId) {}
 
     std::string GetKey() const override { return kTimeStatSection; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 259; }
-    int GetSmallBitmap() const override { return 260; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
 
@@ -100,7 +99,7 @@ class CDlgTimeStatSettings : public omSettingsWxPage {
     CStatModuleDisplayFilter filter_;
     CStatModuleComboBox chooser_;
     wxComboBox* module_ = nullptr;
-    wxChoice* filters_[CStatModuleDisplayFilter::kListCount] = {};
+    CModuleFilterChoices filters_;
     wxListBox* values_ = nullptr;
     wxChoice* chartType_ = nullptr;
     wxTextCtrl* title_ = nullptr;

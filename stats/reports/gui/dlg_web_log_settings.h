@@ -27,8 +27,6 @@ class CDlgWebLogSettings : public omSettingsWxPage {
     std::string GetKey() const override { return kKey; }
     std::string GetTitle() const override;
     std::string GetDescription() const override;
-    int GetLargeBitmap() const override { return 261; }
-    int GetSmallBitmap() const override { return 262; }
     bool SupportsApply() const override { return true; }
     bool SupportsSaveLoad() const override { return true; }
 

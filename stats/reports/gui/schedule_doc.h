@@ -74,7 +74,6 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     void StopAll(bool removeLines = false);
 
     bool IsSchedulingActive() const { return schedulingActive_.load(); }
-    int64_t NextStart() const { return nextStart_.load(); }
 
     // omScheduleOwner (tick thread): start and end are handed to the UI
     // thread.

@@ -33,7 +33,6 @@ class CTimeStatDoc : public vexaBaseDoc<wxDocument> {
     CStatCollectorBase* SwapCollector(CStatCollectorBase* next) {
         return sampler_.SwapCollector(next);
     }
-    const TimeStatSampler& Sampler() const { return sampler_; }
 
     const omTimeStatDocSaveOptions::Fields& SaveOptions() const { return saveOptions_; }
     // Takes new options and stores them as the application's "svopt".

@@ -21,7 +21,7 @@
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/values/file_byte_stream.h"
 #include "resources/view_hints.h"

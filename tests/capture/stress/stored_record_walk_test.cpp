@@ -17,7 +17,6 @@ namespace {
 
 using namespace sourcetest;
 
-constexpr uint32_t kBookmarkBit = 1;
 constexpr int kFrames = 20000;
 
 // "Remove all bookmarks" and the protocol-colour reset walk the records of a
@@ -49,7 +48,7 @@ TEST(StoredRecordWalkStress, FlagsAndColoursChangeWhileTheRingTakesAndDropsRecor
             CPacket* packet = info.CreatePacket(record.data(),
                                                 static_cast<uint32_t>(record.size()), nullptr);
             if (!packet) continue;
-            packet->decodeInfo->SetFlags(kBookmarkBit);
+            packet->decodeInfo->SetFlags(CPacketDecodeInfo::kBookmarkFlag);
             source.Dispatch(packet);
         }
         done = true;
@@ -57,7 +56,7 @@ TEST(StoredRecordWalkStress, FlagsAndColoursChangeWhileTheRingTakesAndDropsRecor
     int walks = 0;
     while (!done) {
         sink.ForEachStoredDecodeInfo([](CPacketDecodeInfo* stored) {
-            stored->ClearFlags(kBookmarkBit);
+            stored->ClearFlags(CPacketDecodeInfo::kBookmarkFlag);
         });
         sink.ForEachStoredDecodeInfo([](CPacketDecodeInfo* stored) { stored->ResetBackColor(); });
         ++walks;
@@ -66,12 +65,12 @@ TEST(StoredRecordWalkStress, FlagsAndColoursChangeWhileTheRingTakesAndDropsRecor
     EXPECT_GT(walks, 0);
 
     sink.ForEachStoredDecodeInfo([](CPacketDecodeInfo* stored) {
-        stored->ClearFlags(kBookmarkBit);
+        stored->ClearFlags(CPacketDecodeInfo::kBookmarkFlag);
     });
     int stored = 0;
     sink.ForEachStoredDecodeInfo([&](CPacketDecodeInfo* record) {
         ++stored;
-        EXPECT_EQ(record->Flags() & kBookmarkBit, 0u);
+        EXPECT_EQ(record->Flags() & CPacketDecodeInfo::kBookmarkFlag, 0u);
     });
     EXPECT_GT(stored, 0);
     EXPECT_TRUE(source.Unsubscribe(&sink));

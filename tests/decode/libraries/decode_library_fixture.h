@@ -19,7 +19,7 @@
 #include "addressdb/address_info.h"
 #include "addressdb/address_text.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem_map.h"
 #include "decode/decode_library_records.h"

@@ -12,8 +12,6 @@
 
 #include "ber_builder.h"
 #include "foundation/values/data_connection_files.h"
-#include "foundation/values/data_connection_stream_modules.h"
-#include "foundation/values/data_connection_val_modules.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/memory_byte_stream.h"
 #include "foundation/values/scalar_values.h"
@@ -203,74 +201,6 @@ TEST_F(DataConnection, ReplacingKeepsPermissionsAndSymbolicLinks) {
     omDir read;
     ASSERT_EQ(omReadDirFromPath(real, read, nullptr), kDataOk);
     EXPECT_EQ(read.GetInt("replaced", 0), 1);
-}
-
-// The clipboard's road: a value into a memory stream and back.
-TEST_F(DataConnection, ValueRoundTripsThroughAMemoryStream) {
-    omValRef written(omValStringData::New("protocol list"));
-    MemoryByteStream memory;
-    {
-        omValDataSourceModule source(written.Get());
-        omIStreamDataSinkModule sink(&memory, 0);
-        omSimpleDataConnection connection;
-        EXPECT_EQ(connection.Close(), omDataConnection::kMade);
-        connection.Connect(source, sink);
-        EXPECT_EQ(connection.Close(), omDataConnection::kConnected);  // nothing to close yet
-        EXPECT_EQ(connection.Run(), kDataOk);
-        EXPECT_EQ(connection.Close(), kDataOk);
-    }
-    EXPECT_EQ(memory.Data(), ber::Str("protocol list"));
-
-    auto readInto = [&memory](omValBaseData* target) {
-        omIStreamDataSourceModule source(&memory, 0);
-        omValDataSinkModule sink(target);
-        omSimpleDataConnection connection;
-        connection.Connect(source, sink);
-        const int result = connection.Run();
-        connection.Close();
-        return result;
-    };
-    omValRef sameType(omValStringData::CreateInstance());
-    EXPECT_EQ(readInto(sameType.Get()), kDataOk);
-    EXPECT_TRUE(sameType->Equals(*written));
-    omValRef otherType(omValIntData::NewIntValue());
-    EXPECT_EQ(readInto(otherType.Get()), kDataWrongFormat);
-    EXPECT_EQ(readInto(nullptr), kDataBadData);
-}
-
-TEST_F(DataConnection, StreamSinkOfItsOwnAndFailures) {
-    omValRef value(new omValIntData(300));
-    omValDataSourceModule source(value.Get());
-    omIStreamDataSinkModule sink(nullptr, kModuleCloseFile);
-    sink.CreateHGlobalStream();
-    omSimpleDataConnection connection;
-    connection.Connect(source, sink);
-    ASSERT_EQ(connection.Run(), kDataOk);
-    EXPECT_EQ(static_cast<MemoryByteStream*>(sink.Stream())->Data(), ber::Int(300));
-    connection.Close();
-    EXPECT_EQ(sink.Stream(), nullptr);
-
-    // No stream to write to: the sink reports 5 and sets the connection's error.
-    omValDataSourceModule again(value.Get());
-    omIStreamDataSinkModule nowhere(nullptr, 0);
-    omSimpleDataConnection failing;
-    failing.Connect(again, nowhere);
-    EXPECT_EQ(failing.Run(), kDataBadData);
-    EXPECT_EQ(failing.State(), omDataConnection::kErrorSet);
-    EXPECT_EQ(failing.ErrorCode(), kDataBadData);
-
-    // A value source without a value, or with one that stores nothing.
-    omValDataSourceModule empty(nullptr);
-    omValRef unstoredValue(UnstoredValue::CreateInstance());
-    omValDataSourceModule unstored(unstoredValue.Get());
-    MemoryByteStream memory;
-    omIStreamDataSinkModule target(&memory, 0);
-    omSimpleDataConnection c1, c2;
-    c1.Connect(empty, target);
-    EXPECT_EQ(c1.Run(), kDataNothing);
-    c2.Connect(unstored, target);
-    EXPECT_EQ(c2.Run(), kDataNoFile);
-    EXPECT_TRUE(memory.Data().empty());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "capture/packet_decode_request.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/vexa_list_docs.h"

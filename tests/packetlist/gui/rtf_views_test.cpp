@@ -14,7 +14,7 @@
 #include "decode/dump_writer.h"
 #include "decode/libraries/lan.h"
 #include "decode/packet.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/vexa_doc.h"

@@ -17,7 +17,7 @@
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/ring_buffer_data_src.h"

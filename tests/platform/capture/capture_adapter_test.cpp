@@ -24,7 +24,9 @@ class FilterProbe : public CaptureAdapter {
         return facts;
     }
 
-    CaptureResult Read(std::span<uint8_t>, int) override { return {CaptureStatus::kEndOfData, 0}; }
+    CaptureResult ReadRecord(std::span<uint8_t>, int64_t) override {
+        return {CaptureStatus::kEndOfData, 0};
+    }
     bool ReaderTakesRecords() const { return Delivering(); }
 
     bool refuse = false;

@@ -27,7 +27,7 @@
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "capture/device_info.h"
-#include "decode/packet_record_header.h"
+#include "platform/packet_record_header.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"

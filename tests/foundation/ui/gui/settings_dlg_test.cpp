@@ -15,7 +15,6 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
 #include "foundation/ui/gui/settings_page_wx.h"
-#include "foundation/ui/gui/tiny_combo_box_ctrl.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
@@ -56,10 +55,6 @@ class TextPage : public omSettingsWxPage {
         field_ = new wxTextCtrl(&panel, wxID_ANY);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(field_, 0, wxEXPAND | wxALL, 4);
-        wxArrayString units;
-        units.Add("Bytes");
-        units.Add("Packets");
-        sizer->Add(new omTinyComboBox(&panel, wxID_ANY, units), 0, wxALL, 4);
         panel.SetSizer(sizer);
     }
 

@@ -39,7 +39,6 @@
 namespace {
 
 constexpr uint16_t kBytesColumn = 53;  // "Bytes" of the protocol statistics
-constexpr uint32_t kMsgSelectAValue = 3013;
 
 std::string FileHead(const std::filesystem::path& path, size_t n) {
     std::ifstream in(path, std::ios::binary);
@@ -353,7 +352,7 @@ TEST_F(TimeStatSettingsPage, RefusedWithoutAValueOrWithANumberOutOfRange) {
     omTimeStatInfo::Fields stored;
     EXPECT_FALSE(Ok(stored));
     EXPECT_TRUE(manager_.IsInitialised()) << "the dialog stays open";
-    EXPECT_EQ(messages_, std::vector<uint32_t>{kMsgSelectAValue});
+    EXPECT_EQ(messages_, std::vector<uint32_t>{CDlgTimeStatSettings::kMsgSelectAValue});
     omDir file;
     page_.SaveToDir(file, 0);
     EXPECT_EQ(file.LookupValue(kTimeStatInfoKey), nullptr) << "a page file gets no value either";

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <dlfcn.h>
+
+// The program is not built against GTK's headers: the few GTK and GLib calls
+// it makes directly are taken from the process, into which wx has loaded GTK.
+// Null when the process has no such function.
+template <typename Function>
+Function GtkCall(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
