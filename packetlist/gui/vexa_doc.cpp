@@ -658,7 +658,8 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
         // Nothing of a failed load stays: no records, no mapping.
         sink->ClearBuffer();
         mappedFile_.Close();
-        DocMessageBox(result.Message(), wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        DocMessageBox(PacketListReadErrorText(result.error, path, result.systemError),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
     const PacketListHeader& header = result.header;
