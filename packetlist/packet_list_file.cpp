@@ -102,6 +102,15 @@ std::string PacketListErrorText(PacketListError error) {
     }
 }
 
+std::string PacketListReadErrorText(PacketListError error, const std::filesystem::path& path,
+                                    int systemError) {
+    const std::string text = PacketListErrorText(error);
+    if (text.rfind(kReadFailedText, 0) != 0) return text;
+    const std::string file = platform::FileErrorText(path, systemError);
+    if (systemError != 0) return kReadFailedText + file;
+    return kReadFailedText + file + ": " + text.substr(std::strlen(kReadFailedText));
+}
+
 std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,
                                     int systemError) {
     if (systemError == 0 ||

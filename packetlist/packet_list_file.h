@@ -100,6 +100,11 @@ inline constexpr char kPacketListSaveFailedText[] = "Failed to save the file.\n"
 // texts of the same form for the others.
 std::string PacketListErrorText(PacketListError error);
 
+// The message of a failed read of `path`: the file, and the system's reason
+// `systemError` (when known) or what is wrong with it.
+std::string PacketListReadErrorText(PacketListError error, const std::filesystem::path& path,
+                                    int systemError);
+
 // The message of a failed save of `path`: for a file that could not be made
 // or written, the file and the system's reason `systemError` (when known).
 std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,

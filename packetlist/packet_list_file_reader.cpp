@@ -207,6 +207,7 @@ PacketListReadResult CPacketListFileReader::Read(const std::filesystem::path& pa
     if (!file.Open(path, FileByteStream::Mode::Read)) {
         PacketListReadResult result;
         result.error = PacketListError::CannotOpen;
+        result.systemError = file.LastErrno();
         return result;
     }
     // The mapping is made on a descriptor of its own; it duplicates it.

@@ -65,6 +65,8 @@ struct PacketListReadResult {
     uint64_t records = 0;
     // The records were read through the mapping the caller gave.
     bool mapped = false;
+    // Why the file could not be opened (CannotOpen): the system's reason.
+    int systemError = 0;
 
     bool Ok() const { return error == PacketListError::None; }
     std::string Message() const { return PacketListErrorText(error); }

@@ -1,11 +1,10 @@
 #include "platform/atomic_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/folder_creation.h"
 #include "platform/temporary_file.h"
 
 namespace platform {
@@ -30,17 +29,9 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
                     std::string_view content, bool privateFile) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        errno = ec.value();
-        return false;
-    }
-    if (!temp.Create(path)) return false;
-    // The temporary file is 0600.
-    const mode_t mode = ReplacementMode(temp.Target(), privateFile);
+    if (!MakeFolders(folder) || !temp.Create(path)) return false;
     const int fd = temp.Fd();
-    return ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    return temp.TakeOverAttributes(privateFile) && WriteAll(fd, content) && ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile) {
     TemporaryFile temp;
-    return WriteTemporary(temp, path, content, privateFile) && temp.RenameOver();
+    return WriteTemporary(temp, path, content, privateFile) && temp.PutInPlace();
 }
 
 bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,

@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/damaged_copy.h"
+#include "platform/read_open_error.h"
 #include "platform/user_folders.h"
 
 namespace platform {
@@ -234,8 +236,16 @@ std::filesystem::path RegistryStore::DefaultFile() {
 }
 
 void RegistryStore::Load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
+    // No file, or a link to none, is a first start; anything else that keeps
+    // the file from being read (a loop of links, a file where a folder of its
+    // path should be, no permission) is told with the system's reason.
+    const int error = ReadOpenError(file_);
+    if (error == ENOENT) return;
+    if (error != 0) {
+        loadError_ = std::strerror(error);
+        unreadable_ = true;
+        return;
+    }
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         loadError_ = "cannot be read";
@@ -319,6 +329,11 @@ void RegistryStore::Load() {
 
 RegResult RegistryStore::Save() {
     if (inMemoryOnly_) return RegResult::Ok;
+    // What could not be read is not overwritten with what this run knows.
+    if (unreadable_) {
+        unsavedReason_ = "it could not be read (" + loadError_ + "), so it was left as it is";
+        return RegResult::WriteFailed;
+    }
     std::string text(kHeader);
     text += '\n';
     std::vector<std::string_view> path;

@@ -68,7 +68,7 @@ struct RegValue {
 
 class RegistryStore {
   public:
-    // Loads `file` when it exists. Lines that cannot be read are skipped and
+    // Loads `file` when it exists (see Unreadable). Lines that cannot be read are skipped and
     // reported by LoadError; the damaged file is kept as "<file>.damaged" (or
     // ".damaged.N" beside older copies, see KeepDamagedCopy) before
     // it is first overwritten.
@@ -85,6 +85,10 @@ class RegistryStore {
     const std::filesystem::path& File() const { return file_; }
     // Empty when the file loaded cleanly (or did not exist).
     const std::string& LoadError() const { return loadError_; }
+    // The file is there (or something stands in its way) but could not be
+    // read at all: LoadError is the system's reason, the store starts empty
+    // and never writes over the file.
+    bool Unreadable() const { return unreadable_; }
     // Where the damaged file was kept; empty until it was.
     const std::filesystem::path& DamagedCopyPath() const { return damagedCopy_; }
     // Why the file lacks the store's last changes: the system's reason its
@@ -136,6 +140,7 @@ class RegistryStore {
     std::mutex mutex_;  // a leaf lock: nothing else is locked while it is held
     NodePtr root_;
     std::string loadError_;
+    bool unreadable_ = false;
     bool keepDamagedCopy_ = false;
     std::filesystem::path damagedCopy_;
     std::string unsavedReason_;

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/new_entry_owner.h"
 #include "platform/replaced_file.h"
 
 namespace platform {
@@ -55,6 +57,41 @@ void SyncFolderOf(const std::filesystem::path& target) {
     }
 }
 
+bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+// Replaces the bytes of `to` with those of `from`.
+bool CopyInto(int from, int to) {
+    struct stat info {};
+    if (::fstat(from, &info) != 0) return false;
+    const off_t size = info.st_size;
+    // Room for every byte before the first one changes: a full disk or quota
+    // leaves the old file whole.
+    if (size > 0 && ::fallocate(to, 0, 0, size) != 0 && errno != EOPNOTSUPP) return false;
+    char buffer[65536];
+    for (off_t offset = 0; offset < size;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(size - offset, sizeof buffer));
+        const ssize_t got = ::pread(from, buffer, want, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!WriteAllAt(to, buffer, static_cast<size_t>(got), offset)) return false;
+        offset += got;
+    }
+    return ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
+}
+
 }  // namespace
 
 unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) {
@@ -65,6 +102,7 @@ unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) 
 
 bool TemporaryFile::Create(const std::filesystem::path& target) {
     Remove();
+    inPlace_ = false;
     std::filesystem::path file;
     if (!ResolveReplacedFile(target, file)) return false;
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
@@ -86,15 +124,54 @@ bool TemporaryFile::Create(const std::filesystem::path& target) {
     return false;
 }
 
-bool TemporaryFile::RenameOver() {
+bool TemporaryFile::TakeOverAttributes(bool privateFile) {
+    inPlace_ = false;
+    struct stat ours {};
+    if (fd_ < 0 || ::fstat(fd_, &ours) != 0) {
+        if (fd_ < 0) errno = EBADF;
+        return false;
+    }
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) != 0) {
+        GiveNewEntryOwner(path_, fd_, target_.parent_path());
+        return ::fchmod(fd_, ReplacementMode(target_, privateFile)) == 0;
+    }
+    // The owner first: a change of owner clears the set-id bits.
+    if (S_ISREG(old.st_mode) && (old.st_uid != ours.st_uid || old.st_gid != ours.st_gid) &&
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        inPlace_ = true;
+        return true;
+    }
+    return ::fchmod(fd_, old.st_mode & 07777) == 0;
+}
+
+bool TemporaryFile::PutInPlace() {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
+    if (inPlace_) return WriteIntoTarget();
     if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
     path_.clear();
     Close();
     SyncFolderOf(target_);
+    return true;
+}
+
+bool TemporaryFile::WriteIntoTarget() {
+    const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) return false;
+    bool ok = CopyInto(fd_, out);
+    int error = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        errno = error;
+        return false;
+    }
+    Remove();
     return true;
 }
 
@@ -152,11 +229,16 @@ size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     return removed;
 }
 
-size_t RemoveStaleTemporaryFilesFor(const std::filesystem::path& target) {
-    std::filesystem::path file = target;
-    ResolveReplacedFile(target, file);
-    return RemoveStaleTemporaryFiles(file.has_parent_path() ? file.parent_path()
-                                                            : std::filesystem::path("."));
+size_t RemoveStaleTemporaryFilesOf(const std::filesystem::path& file) {
+    const auto folderOf = [](const std::filesystem::path& path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    };
+    size_t removed = RemoveStaleTemporaryFiles(folderOf(file));
+    std::filesystem::path named;
+    if (ResolveReplacedFile(file, named) && folderOf(named) != folderOf(file)) {
+        removed += RemoveStaleTemporaryFiles(folderOf(named));
+    }
+    return removed;
 }
 
 }  // namespace platform

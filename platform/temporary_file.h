@@ -24,9 +24,19 @@ class TemporaryFile {
     // reading and writing and locked; false with errno set when it cannot be
     // made (ELOOP: `target` is a loop of links).
     bool Create(const std::filesystem::path& target);
+    // Gives the file what the file it replaces has: its permissions, owner
+    // and group. A new file gets ReplacementMode and, made by root in another
+    // user's folder, that user (NewEntryOwner). Where the process may not give
+    // the file the old owner or group, renamed into place it would take the
+    // file from its owner (or from the group sharing it): PutInPlace then
+    // writes the bytes into the old file instead. False with errno set.
+    bool TakeOverAttributes(bool privateFile = false);
     // Renames the file over its target and puts the rename on disk; the file
-    // is no longer temporary.
-    bool RenameOver();
+    // is no longer temporary. After TakeOverAttributes found that the old
+    // file cannot keep its owner so, its bytes are replaced in place instead
+    // (room for them is taken first, so a full disk leaves it whole) and the
+    // temporary file goes.
+    bool PutInPlace();
     // Gives the file the name `target` as well, only while no file has that
     // name (never replacing one, in one step), and puts it on disk; the
     // temporary name stays until Remove. False with errno set (EEXIST: the
@@ -42,10 +52,12 @@ class TemporaryFile {
 
   private:
     void Close();
+    bool WriteIntoTarget();
 
     int fd_ = -1;
     std::filesystem::path path_;
     std::filesystem::path target_;
+    bool inPlace_ = false;
 };
 
 // The permissions for a file written in place of `target`: those of the file
@@ -60,9 +72,9 @@ bool IsTemporaryFileName(const std::string& name);
 // holds any more (left by a run that crashed); the files of runs still
 // writing and those of other users stay. Returns how many were deleted.
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
-// The same in the folder where a file written in place of `target` puts its
-// temporary file: beside the file the target links to. A loop of links looks
-// beside the name as it is.
-size_t RemoveStaleTemporaryFilesFor(const std::filesystem::path& target);
+// RemoveStaleTemporaryFiles for the folders where writes of `file` leave
+// theirs: the file's folder and, through a symbolic link, the folder of the
+// file the link names.
+size_t RemoveStaleTemporaryFilesOf(const std::filesystem::path& file);
 
 }  // namespace platform

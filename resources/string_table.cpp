@@ -150,7 +150,7 @@ constexpr omStringRow kRows[] = {
     // Address database files.
     {172, "Failed to open the file for writing."},
     {173, "Failed to write file."},
-    {174, "Failed top open file for reading."},
+    {174, "Failed to open file for reading."},
     {176, "Failed to read file."},
     {3006, "There are no address descriptions marked as persistent.\nYou can change this in "
            "either filter dialog or by editing."},

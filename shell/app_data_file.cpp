@@ -1,12 +1,15 @@
 #include "shell/app_data_file.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "decode/decode_module_manager.h"
 #include "foundation/values/data_connection_files.h"
 #include "platform/damaged_copy.h"
 #include "platform/file_error_text.h"
+#include "platform/read_open_error.h"
 #include "platform/temporary_file.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +34,7 @@ bool CAppDataFile::KeepDamagedFile(CAppDataLoadResult& result) const {
 
 CAppDataLoadResult CAppDataFile::Load(omDir& root, CDecodeModuleManager* manager) {
     // What a save cut short by a crash left beside the file.
-    platform::RemoveStaleTemporaryFiles(userFolder_);
+    platform::RemoveStaleTemporaryFilesOf(FilePath());
     return ReadFiles(root, manager, true);
 }
 
@@ -44,8 +47,9 @@ CAppDataLoadResult CAppDataFile::ReadFiles(omDir& root, CDecodeModuleManager* ma
     CAppDataLoadResult result;
     loaded_ = true;
     const fs::path file = FilePath();
-    std::error_code ec;
-    const bool exists = fs::exists(file, ec);
+    const int openError = platform::ReadOpenError(file);
+    const bool exists = openError != ENOENT;
+    if (exists) result.openError = openError;
     result.readResult = omReadDirFromPath(file, root, &AppDataFileIdentifier());
     if (result.readResult == 0) {
         result.source = CAppDataLoadResult::Source::DefaultFile;
@@ -97,7 +101,12 @@ int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager, std::st
 
 std::string CAppDataFile::DamagedFileMessage(const CAppDataLoadResult& result,
                                              const fs::path& file) {
-    std::string text = "The settings file \"" + file.string() + "\" is damaged and cannot be read.";
+    std::string text = "The settings file \"" + file.string() + "\" ";
+    if (result.openError != 0) {
+        text += "cannot be read: " + std::string(std::strerror(result.openError)) + ".";
+    } else {
+        text += "is damaged and cannot be read.";
+    }
     if (result.leftInPlace) {
         text += "\nIt was left as it is; this run goes on with default settings.";
     } else if (!result.damagedCopy.empty()) {

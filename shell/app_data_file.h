@@ -32,6 +32,9 @@ struct CAppDataLoadResult {
     bool damaged = false;
     std::filesystem::path damagedCopy;
     int readResult = 0;  // of "default.vexa"
+    // Why "default.vexa" could not be opened at all (a loop of links, no
+    // permission); 0 when it could, or when there is none.
+    int openError = 0;
     // Read only: a damaged "default.vexa" was left where it is.
     bool leftInPlace = false;
 };

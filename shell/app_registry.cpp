@@ -6,6 +6,7 @@
 #include "platform/file_error_text.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
+#include "platform/temporary_file.h"
 
 namespace {
 
@@ -26,8 +27,15 @@ std::string AppRegistryBasePath() {
     return path;
 }
 
-std::string SetRegistryDamageAside(platform::RegistryStore& store) {
+std::string TidyRegistryFile(platform::RegistryStore& store) {
+    if (!store.KeepsChangesInMemory()) platform::RemoveStaleTemporaryFilesOf(store.File());
     if (store.LoadError().empty()) return {};
+    if (store.Unreadable()) {
+        return "The settings file " + platform::FileErrorText(store.File(), 0) +
+               " cannot be read: " + store.LoadError() +
+               ".\nThe program starts with default settings and leaves the file as it is, so "
+               "the settings of this session will not be saved.";
+    }
     std::string text = "The settings file \"" + store.File().string() + "\" is damaged (" +
                        store.LoadError() + "); what could not be read was left out.";
     if (store.KeepsChangesInMemory()) {

@@ -51,11 +51,15 @@ std::string AppRegistryBasePath();
 // opened.
 bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view basePath);
 
-// When the store's file had lines that could not be read: keeps the file
-// aside and writes what was read in its place, and returns what the user is
-// told (once: the file is clean afterwards); a store that keeps its changes
-// in memory leaves the file as it is. Empty when the file was sound.
-std::string SetRegistryDamageAside(platform::RegistryStore& store);
+// Readies the store's file at start-up and returns what the user is told
+// about it, empty when the file was sound. Temporary files that ended runs
+// left beside it are removed, as beside the data file. When the file had
+// lines that could not be read: keeps the file aside and writes what was
+// read in its place (once: the file is clean afterwards). A file that could
+// not be read at all is told with the system's reason and left alone. A
+// store that keeps its changes in memory leaves the file and its folder as
+// they are.
+std::string TidyRegistryFile(platform::RegistryStore& store);
 
 // What the user is told when the settings of the session could not all be
 // stored: one line for the store's file when it lacks changes of the session

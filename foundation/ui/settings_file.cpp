@@ -14,6 +14,21 @@ namespace {
 
 constexpr uint32_t kSetArcs[] = {1, 3, 6, 1, 4, 1, 32473, 3, 1};
 
+// The BER tag of an object identifier: every stored tree begins with its
+// format identifier.
+constexpr uint8_t kIdentifierTag = 0x06;
+
+// What is wrong with a settings file that opened but could not be read.
+std::string WhatIsWrong(FileByteStream& file) {
+    uint8_t first = 0;
+    size_t count = 0;
+    if (file.Size() == 0 || !file.Seek(0) || !file.Read({&first, 1}, count) || count != 1) {
+        return "The file is empty.";
+    }
+    if (first != kIdentifierTag) return "The file is not a settings file.";
+    return "The file is cut short or damaged.";
+}
+
 }  // namespace
 
 const omObjectIdentifier& SettingsSetIdentifier() {
@@ -55,7 +70,11 @@ int ReadSettingsFile(const std::filesystem::path& path, omDir& tree,
         if (whyNotOpened) *whyNotOpened = why;
         return kDataNoFile;
     }
-    return omReadDirFromFile(&file, tree, &format, 0);
+    const int result = omReadDirFromFile(&file, tree, &format, 0);
+    if (whyNotOpened && (result == kDataBadData || result == kDataNothing)) {
+        *whyNotOpened = WhatIsWrong(file);
+    }
+    return result;
 }
 
 uint32_t SettingsReadMessage(int result) {
@@ -75,7 +94,7 @@ std::string SettingsReadText(int result, const std::string& whyNotOpened) {
     const uint32_t message = SettingsReadMessage(result);
     if (!message) return {};
     std::string text(LoadResString(message));
-    if (result == kDataNoFile && !whyNotOpened.empty()) text += "\n" + whyNotOpened;
+    if (!whyNotOpened.empty()) text += "\n" + whyNotOpened;
     return text;
 }
 

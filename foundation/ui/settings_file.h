@@ -31,15 +31,17 @@ int WriteSettingsFile(const std::filesystem::path& path, const omDir& tree,
                       const omObjectIdentifier& format, int* systemError = nullptr);
 // Reads the tree of the path; `tree` changes only when the read succeeded.
 // The results of omReadDirFromPath; when the path is no file that can be
-// opened (2), `whyNotOpened` (when given) receives the system's reason.
+// opened (2), `whyNotOpened` (when given) receives the system's reason, and
+// when the file cannot be read (5, 6) what is wrong with it ("The file is
+// empty.", "The file is cut short or damaged.").
 int ReadSettingsFile(const std::filesystem::path& path, omDir& tree,
                      const omObjectIdentifier& format, std::string* whyNotOpened = nullptr);
 
 // The message of a failed read (0 for success): the file could not be opened,
 // it holds another kind of settings, or it could not be read.
 uint32_t SettingsReadMessage(int result);
-// The same message as text, with the reason a file could not be opened on a
-// line of its own; empty for success.
+// The same message as text, with the reason ReadSettingsFile gave on a line
+// of its own; empty for success.
 std::string SettingsReadText(int result, const std::string& whyNotOpened);
 // The message of a failed write (0 for success).
 uint32_t SettingsWriteMessage(int result);

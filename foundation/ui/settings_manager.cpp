@@ -298,6 +298,18 @@ bool omSettingsManager::WriteFileTold(const std::filesystem::path& path, const o
     return message == 0;
 }
 
+bool omSettingsManager::ReadFileTold(const std::filesystem::path& path, omDir& tree,
+                                     const omObjectIdentifier& format) {
+    std::string why;
+    const uint32_t message = SettingsReadMessage(ReadSettingsFile(path, tree, format, &why));
+    if (message) {
+        std::string reason = platform::FileErrorText(path, 0);
+        if (!why.empty()) reason += ": " + why;
+        Message(message, reason);
+    }
+    return message == 0;
+}
+
 bool omSettingsManager::ExportPages(int flags) {
     omDir set;
     set.Reset();
@@ -311,13 +323,7 @@ bool omSettingsManager::ImportPages(int flags) {
     const auto path = ChooseFile(true, {});
     if (!path) return false;
     omDir set;
-    std::string why;
-    const uint32_t message =
-        SettingsReadMessage(ReadSettingsFile(*path, set, SettingsSetIdentifier(), &why));
-    if (message) {
-        Message(message, why);
-        return false;
-    }
+    if (!ReadFileTold(*path, set, SettingsSetIdentifier())) return false;
     LoadPagesFromDir(set, flags);
     return true;
 }
@@ -341,19 +347,13 @@ bool omSettingsManager::LoadCurrentPage() {
     if (!importFilter.empty()) {
         FileByteStream file;
         if (!file.Open(*path, FileByteStream::Mode::Read)) {
-            Message(kMsgSettingsOpenFailed, std::strerror(file.LastErrno()));
+            Message(kMsgSettingsOpenFailed, platform::FileErrorText(*path, file.LastErrno()));
             return false;
         }
         if (currentPage_->ImportFile(*path, file)) return true;
     }
     omDir tree;
-    std::string why;
-    const uint32_t message =
-        SettingsReadMessage(ReadSettingsFile(*path, tree, currentPage_->GetIdentifier(), &why));
-    if (message) {
-        Message(message, why);
-        return false;
-    }
+    if (!ReadFileTold(*path, tree, currentPage_->GetIdentifier())) return false;
     currentPage_->LoadFromDir(tree, kPageFileFlags);
     return true;
 }

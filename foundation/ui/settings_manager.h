@@ -147,6 +147,10 @@ class omSettingsManager {
     // system's reason; true when it was written.
     bool WriteFileTold(const std::filesystem::path& path, const omDir& tree,
                        const omObjectIdentifier& format);
+    // Reads a settings file and tells a failure with the file and the
+    // system's reason or what is wrong with it; true when it was read.
+    bool ReadFileTold(const std::filesystem::path& path, omDir& tree,
+                      const omObjectIdentifier& format);
     void AttachPagesToTree();
     // The shown pages in bar order.
     std::vector<omSettingsPage*> ShownPages() const;

@@ -1,19 +1,11 @@
 #include "foundation/values/path_utils.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
+#include <filesystem>
 
-namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
+#include "platform/folder_creation.h"
 
 std::string GetDirectoryPart(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -35,19 +27,5 @@ std::string GetModuleDirectory() {
 }
 
 bool CreateDirectoryPath(std::string_view path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    const std::string folder = StripTrailingSlash(path);
-    if (IsFolder(folder)) return true;
-    const std::string parent = GetDirectoryPart(folder);
-    // The recursion ends at the root, at a relative path's first part, or at a
-    // parent that already exists.
-    if (!parent.empty() && parent != folder && !CreateDirectoryPath(parent)) return false;
-    if (::mkdir(folder.c_str(), 0777) == 0) return true;
-    if (errno != EEXIST) return false;
-    if (IsFolder(folder)) return true;  // made meanwhile by someone else
-    errno = ENOTDIR;  // a file stands where the folder should be
-    return false;
+    return platform::MakeFolders(std::filesystem::path(path));
 }

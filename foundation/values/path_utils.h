@@ -17,7 +17,9 @@ std::string StripTrailingSlash(std::string_view path);
 // program's path is not available.
 std::string GetModuleDirectory();
 
-// Creates the folder and any missing parents; an existing folder counts as
-// success. False, with errno telling why (ENOTDIR for a file in the way), for an
-// empty path or when a folder cannot be made.
+// Creates the folder and any missing parents (platform::MakeFolders: a link
+// to a missing folder makes the folder it names; as root, what is made in a
+// user's folder is the user's); an existing folder counts as success. False,
+// with errno telling why (ENOTDIR for a file in the way), for an empty path or
+// when a folder cannot be made.
 bool CreateDirectoryPath(std::string_view path);

@@ -1,7 +1,5 @@
 #include "foundation/values/replacing_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 bool ReplacingFile::Open(const std::filesystem::path& target) {
@@ -26,13 +24,11 @@ bool ReplacingFile::Seal() {
         lastErrno_ = EBADF;
         return false;
     }
-    // The temporary file is 0600.
-    const mode_t mode = platform::ReplacementMode(target_);
     bool ok = stream_.Sync();
     ok = stream_.Close() && ok;
     if (!ok) {
         lastErrno_ = stream_.LastErrno();
-    } else if (::chmod(temp_.Path().c_str(), mode) != 0) {
+    } else if (!temp_.TakeOverAttributes()) {
         lastErrno_ = errno;
         ok = false;
     }
@@ -42,7 +38,7 @@ bool ReplacingFile::Seal() {
 
 bool ReplacingFile::Commit() {
     bool ok = Seal();
-    if (ok && !temp_.RenameOver()) {
+    if (ok && !temp_.PutInPlace()) {
         lastErrno_ = errno;
         ok = false;
     }

@@ -11,7 +11,8 @@
 // whenever a step fails, the old file stays as it was; an abandoned temporary
 // file is removed (one left by a crash is found by
 // platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
-// a new one gets 0666 less what the umask takes away. Through a symbolic link
+// owner and group (platform::TemporaryFile::TakeOverAttributes), a new one
+// gets 0666 less what the umask takes away. Through a symbolic link
 // the file the link names is replaced and the link stays.
 class ReplacingFile {
   public:

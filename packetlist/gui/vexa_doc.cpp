@@ -568,7 +568,7 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     header.timeReference = time_;
     // What a save cut short by a crash left beside the target goes first; a
     // loop of links is told by the save itself.
-    platform::RemoveStaleTemporaryFilesFor(path);
+    platform::RemoveStaleTemporaryFilesOf(path);
     CPacketListFileWriter writer;
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
@@ -653,7 +653,8 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
         // Nothing of a failed load stays: no records, no mapping.
         sink->ClearBuffer();
         mappedFile_.Close();
-        DocMessageBox(result.Message(), wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        DocMessageBox(PacketListReadErrorText(result.error, path, result.systemError),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
     const PacketListHeader& header = result.header;

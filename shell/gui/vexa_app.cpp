@@ -33,7 +33,9 @@
 #include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
+#include "packetlist/packet_list_file.h"
 #include "platform/capture/capture_backend.h"
+#include "platform/read_open_error.h"
 #include "platform/registry_store.h"
 #include "platform/time_locale.h"
 #include "resources/command_ids.h"
@@ -470,7 +472,13 @@ bool CVexaApp::ShowTipOfTheDay(int tip) {
 
 bool CVexaApp::OpenSettingsKey() {
     platform::RegistryStore& store = platform::RegistryStore::CurrentUser();
-    registryNote_ = SetRegistryDamageAside(store);
+    registryNote_ = TidyRegistryFile(store);
+    // A file that cannot be read at all is told before anything is asked: a
+    // first start's questions would otherwise come without a word why.
+    if (store.Unreadable()) {
+        ShowMessage(registryNote_, true);
+        registryNote_.clear();
+    }
     const std::string base = AppRegistryBasePath();
     CleanRegistryOnNewVersion(store, base);
     if (!settingsKey_.Create(store.Root(), base + "\\" + std::string(kSettingsSubkey))) {
@@ -720,6 +728,11 @@ wxDocument* CVexaApp::OpenSinkDocument(CPacketSink* sink, const std::string& pat
 wxDocument* CVexaApp::OpenDocumentFile(const std::string& path) {
     CPacketSinkView* view = GetSinkView();
     if (!view) return nullptr;
+    // A file that cannot be opened is told before a window is made for it.
+    if (const int error = platform::ReadOpenError(path); error != 0) {
+        ShowMessage(PacketListReadErrorText(PacketListError::CannotOpen, path, error), true);
+        return nullptr;
+    }
     return CreateSinkForFile(*view, path);
 }
 

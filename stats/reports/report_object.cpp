@@ -174,6 +174,33 @@ bool omReportObject::OpenReportFiles() {
     return true;
 }
 
+bool omReportObject::ReopenReportFiles() {
+    const bool text = textFile_ != nullptr;
+    const bool html = htmlFile_ != nullptr;
+    textFile_.reset();
+    htmlFile_.reset();
+    if (!BuildOutputPath(basePath_)) {
+        writeErrno_ = OutputErrno();
+        return false;
+    }
+    if (text) {
+        textFile_ = std::make_unique<ReplacingFile>();
+        if (!textFile_->Open(basePath_ + kTextExtension)) {
+            writeErrno_ = textFile_->LastErrno();
+            return false;
+        }
+    }
+    if (html) {
+        CopySupportFiles();
+        htmlFile_ = std::make_unique<ReplacingFile>();
+        if (!htmlFile_->Open(basePath_ + kHtmlExtension)) {
+            writeErrno_ = htmlFile_->LastErrno();
+            return false;
+        }
+    }
+    return true;
+}
+
 int omReportObject::FirstFreeNumber() const {
     for (int n = 1; n <= kMaxNameNumber; ++n) {
         const std::string path = NumberedName(basePath_, n);
@@ -244,12 +271,8 @@ bool omReportObject::WriteReport() {
     writeErrno_ = 0;
     bool ok = textFile_ || htmlFile_;
     std::error_code ec;
-    if (ok && !fs::is_directory(OutputDirectory(), ec)) {
-        // The folder went during the period, and the temporary files with it;
-        // it is not made again for charts of a report that cannot be placed.
-        writeErrno_ = ENOENT;
-        ok = false;
-    }
+    // The folder went during the period, and the temporary files with it.
+    if (ok && !fs::is_directory(OutputDirectory(), ec)) ok = ReopenReportFiles();
     if (ok) {
         const int first = FirstFreeNumber();
         facts.baseName = NumberedName(BaseName(), first);

@@ -57,8 +57,10 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // or a file cannot be made.
     bool OpenReportFiles();
     // Writes every module into the temporary files and gives them their
-    // report names; false when a file could not be written or placed (its
-    // folder gone), with WriteErrno telling why.
+    // report names; a folder removed during the period is made again, with
+    // new temporary files, as at the start (the report is in memory). False
+    // when a file could not be made, written or placed, with WriteErrno
+    // telling why.
     bool WriteReport();
     int WriteErrno() const { return writeErrno_; }
     // Who is told, on the thread that writes the report, why it could not be
@@ -85,6 +87,9 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // of (a full disk), is written whole; one that differs otherwise (the
     // user's own style sheet) is left as it is.
     void CopySupportFiles() const;
+    // Makes the folder and the temporary files of the outputs open again;
+    // false with WriteErrno set.
+    bool ReopenReportFiles();
     // The lowest name number from which on no report file of the run's base
     // name exists (1: the base name itself).
     int FirstFreeNumber() const;

@@ -1,7 +1,5 @@
 #include "stats/reports/report_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +10,6 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
-#include "platform/temporary_file.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
@@ -407,14 +404,7 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
     if (!CreateDirectoryPath(folder)) return;
     const std::string name = facts_.baseName + " c" + std::to_string(chartCounter_) + ".png";
     const std::string target = folder + "/" + name;
-    // The image takes its name whole: a run killed while it is saved leaves
-    // only a temporary file.
-    platform::TemporaryFile temp;
-    if (!temp.Create(target) || !chart_->SavePng(temp.Path().string()) ||
-        ::chmod(temp.Path().c_str(), platform::ReplacementMode(temp.Target())) != 0 ||
-        !temp.RenameOver()) {
-        return;
-    }
+    if (!chart_->SavePng(target)) return;
     WriteHtmlChart(out, xhtml, *chart_, UrlEscape(std::string(kChartFolder) + "/" + name));
 }
 

@@ -67,7 +67,9 @@ class ReportChartMaker {
     // Builds the chart of a column; false when it cannot be drawn.
     virtual bool Build(int chartType, int entries, CStatDataSrc& source, int column,
                        int sortDirection) = 0;
-    // Saves the chart last built as a PNG of at most 256 colours.
+    // Saves the chart last built as a PNG of at most 256 colours; the file
+    // takes its name whole (platform::WriteFileAtomically), so a run killed
+    // while it is saved leaves only a temporary file.
     virtual bool SavePng(const std::string& path) = 0;
     virtual int Width() const = 0;
     virtual std::string Title() const = 0;

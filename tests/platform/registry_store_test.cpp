@@ -210,6 +210,54 @@ TEST_F(RegistryStoreTest, AWriteThatFailsKeepsTheSystemsReasonUntilOneSucceeds) 
     EXPECT_NE(ReadAll(file_).find("Width"), std::string::npos);
 }
 
+// A file that is there but cannot be read is no first start: the store says
+// why, starts empty and never writes over what it could not read.
+TEST_F(RegistryStoreTest, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
+    const fs::path folder = file_.parent_path();
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* reason;
+    } kCases[] = {
+        {"a loop of links",
+         [](const fs::path& file) {
+             fs::create_directories(file.parent_path());
+             fs::create_symlink("loop", file);
+             fs::create_symlink("registry", file.parent_path() / "loop");
+         },
+         "Too many levels of symbolic links"},
+        {"a file where the folder should be",
+         [](const fs::path& file) { std::ofstream(file.parent_path()) << "in the way"; },
+         "Not a directory"},
+        {"a folder where the file should be",
+         [](const fs::path& file) { fs::create_directories(file / "inside"); },
+         "Is a directory"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        c.make(file_);
+        RegistryStore store(file_);
+        EXPECT_TRUE(store.Unreadable());
+        EXPECT_EQ(store.LoadError(), c.reason);
+        RegKey key;
+        EXPECT_EQ(store.CreateKey(store.Root(), "Software", platform::kRegAllAccess, key),
+                  RegResult::WriteFailed);
+        EXPECT_NE(store.UnsavedReason().find(c.reason), std::string::npos)
+            << store.UnsavedReason();
+        EXPECT_EQ(store.SetDamageAside(), RegResult::Ok);
+        EXPECT_FALSE(fs::exists(file_.string() + ".damaged"));
+    }
+    EXPECT_TRUE(fs::is_directory(file_ / "inside"));
+    // A link to no file yet is a first start; the write makes the file it names.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink("elsewhere", file_);
+    RegistryStore store(file_);
+    EXPECT_FALSE(store.Unreadable());
+    EXPECT_EQ(store.LoadError(), "");
+}
+
 // A store that keeps its changes in memory answers with them, and leaves its
 // file (here a damaged one) as another writer left it: nothing written over
 // it, nothing kept aside.

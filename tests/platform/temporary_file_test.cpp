@@ -1,5 +1,6 @@
 #include "platform/temporary_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,7 +53,7 @@ TEST_F(TemporaryFileTest, NamesFileBesideItsTargetAndGoesUnlessRenamedIntoPlace)
     ASSERT_TRUE(temp.Create(target));
     ASSERT_EQ(::write(temp.Fd(), "new", 3), 3);
     const fs::path path = temp.Path();
-    ASSERT_TRUE(temp.RenameOver());
+    ASSERT_TRUE(temp.PutInPlace());
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Read(target), "new");
     EXPECT_TRUE(temp.Path().empty());
@@ -126,8 +127,8 @@ TEST_F(TemporaryFileTest, OnlyTemporaryFilesNoWriterHoldsAreRemoved) {
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder_ / "missing"), 0u);
 }
 
-// A save through a link writes beside the file the link names, so that is
-// where a crashed save's temporary file is looked for.
+// A save through a link writes beside the file the link names, so a crashed
+// save's temporary file is looked for there as well as beside the link.
 TEST_F(TemporaryFileTest, StaleTemporariesOfALinkedTargetAreLookedForBesideTheFile) {
     const fs::path elsewhere = folder_ / "elsewhere";
     fs::create_directory(elsewhere);
@@ -139,10 +140,8 @@ TEST_F(TemporaryFileTest, StaleTemporariesOfALinkedTargetAreLookedForBesideTheFi
     const fs::path besideLink = folder_ / "link.kpz.~vexaAsDfGh";
     std::ofstream(besideLink) << "half";
 
-    EXPECT_EQ(platform::RemoveStaleTemporaryFilesFor(link), 1u);
+    EXPECT_EQ(platform::RemoveStaleTemporaryFilesOf(link), 2u);
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(besideLink));
-    EXPECT_EQ(platform::RemoveStaleTemporaryFilesFor(folder_ / "new.kpz"), 1u);
     EXPECT_FALSE(fs::exists(besideLink));
 }
 
@@ -210,3 +209,106 @@ TEST_F(TemporaryFileTest, AtomicWritesKeepTheOldModeAndGiveNewFilesTheUmasksMode
 }
 
 }  // namespace
+
+namespace {
+
+struct Owner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
+
+Owner OwnerOf(const fs::path& path) {
+    struct stat s {};
+    if (::lstat(path.c_str(), &s) != 0) return {};
+    return {s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)};
+}
+
+bool NoTemporaryFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (platform::IsTemporaryFileName(entry.path().filename().string())) return false;
+    }
+    return true;
+}
+
+constexpr uid_t kUserA = 54321;
+constexpr uid_t kUserB = 54322;
+constexpr gid_t kSharedGroup = 54330;
+constexpr gid_t kOtherGroup = 54331;
+
+}  // namespace
+
+// A run as root (with a user's HOME) replaces the user's files: they stay the
+// user's. What it makes in the user's folders is the user's too.
+TEST_F(TemporaryFileTest, RootKeepsTheOwnerOfReplacedFilesAndGivesNewOnesTheFoldersOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const fs::path old = folder_ / "registry";
+    std::ofstream(old) << "old";
+    ASSERT_EQ(::chown(old.c_str(), kUserA, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    EXPECT_TRUE(platform::WriteFileAtomically(old, "new", true));
+    EXPECT_EQ(Read(old), "new");
+    const Owner kept = OwnerOf(old);
+    EXPECT_EQ(kept.uid, kUserA);
+    EXPECT_EQ(kept.gid, kSharedGroup);
+    EXPECT_EQ(kept.mode, 0640u);
+
+    const fs::path home = folder_ / "home";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), kUserB, kOtherGroup), 0);
+    const fs::path made = home / ".config" / "vexa" / "registry";
+    EXPECT_TRUE(platform::WriteFileAtomically(made, "first", true));
+    for (const fs::path& path : {made, made.parent_path(), made.parent_path().parent_path()}) {
+        const Owner owner = OwnerOf(path);
+        EXPECT_EQ(owner.uid, kUserB) << path;
+        EXPECT_EQ(owner.gid, kOtherGroup) << path;
+    }
+    EXPECT_EQ(OwnerOf(made).mode, 0600u);
+    // Root's own folder stays root's.
+    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "roots", "x"));
+    EXPECT_EQ(OwnerOf(folder_ / "roots").uid, 0u);
+    EXPECT_TRUE(NoTemporaryFileIn(folder_));
+    EXPECT_TRUE(NoTemporaryFileIn(made.parent_path()));
+}
+
+// In a folder that a group shares, a member's save of another member's file
+// cannot give the new file the old owner: the bytes go into the old file, so
+// it stays its owner's and the group's. A file the member may not write is
+// not taken over by a rename either.
+TEST_F(TemporaryFileTest, AMemberSavingAnotherMembersFileLeavesItTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const fs::path shared = folder_ / "list.kpz";
+    const fs::path readOnly = folder_ / "notes.kpset";
+    for (const fs::path& path : {shared, readOnly}) {
+        std::ofstream(path) << "the owner's longer old content";
+        ASSERT_EQ(::chown(path.c_str(), kUserB, kSharedGroup), 0);
+    }
+    ASSERT_EQ(::chmod(shared.c_str(), 0660), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0640), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kSharedGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) {
+            ::_exit(10);
+        }
+        if (!platform::WriteFileAtomically(shared, "member's")) ::_exit(11);
+        errno = 0;
+        if (platform::WriteFileAtomically(readOnly, "member's")) ::_exit(12);
+        ::_exit(errno == EACCES ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(shared), "member's");
+    const Owner owner = OwnerOf(shared);
+    EXPECT_EQ(owner.uid, kUserB);
+    EXPECT_EQ(owner.gid, kSharedGroup);
+    EXPECT_EQ(owner.mode, 0660u);
+    EXPECT_EQ(Read(readOnly), "the owner's longer old content");
+    EXPECT_EQ(OwnerOf(readOnly).uid, kUserB);
+    EXPECT_TRUE(NoTemporaryFileIn(folder_));
+}

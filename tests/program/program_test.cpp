@@ -52,6 +52,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/clock.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/recent_files.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
@@ -366,6 +367,34 @@ TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_EQ(prompts[1], "Save changes to damaged.kpz?");
     EXPECT_EQ(bytes(), damaged);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// A list that cannot be opened (File > Open, the command line, a recent-files
+// entry) is told with the file and the system's reason, and no window is
+// made for it; its recent-files entry goes.
+TEST(Program, AListThatCannotBeOpenedIsToldWithItsReasonAndGetsNoWindow) {
+    const std::filesystem::path missing = std::filesystem::path(TestHome()) / "gone.kpz";
+    int prompts = 0;
+    DocPromptOverride prompt([&](const std::string&, long) {
+        ++prompts;
+        return wxOK;
+    });
+    const size_t documents = wxDocManager::GetDocumentManager()->GetDocumentsVector().size();
+    CRecentFileHistory* recent = TestApp().GetRecentFiles();
+    ASSERT_NE(recent, nullptr);
+    recent->AddFileToHistory(wxString::FromUTF8(missing.string()));
+    TestApp().messages.clear();
+    EXPECT_EQ(TestApp().OpenDocumentFile(missing.string()), nullptr);
+    EXPECT_EQ(TestApp().OpenRecentFile(0), nullptr);
+    PumpEvents();
+    const std::string told =
+        "Failed to read the file.\n\"" + missing.string() + "\": No such file or directory";
+    EXPECT_EQ(TestApp().messages, (std::vector<std::string>{told, told}));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(wxDocManager::GetDocumentManager()->GetDocumentsVector().size(), documents);
+    const std::vector<std::string> files = recent->Files();
+    EXPECT_EQ(std::find(files.begin(), files.end(), missing.string()), files.end());
     EXPECT_EQ(ExitProgram(), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -128,6 +129,23 @@ TEST_F(AppDataSettingsTest, TemporaryFilesOfASaveCutShortGoAtTheNextStart) {
     CAppDataFile(user_, program_).Load(loaded, nullptr);
     EXPECT_EQ(FolderNames(user_), (std::vector<std::string>{"default.vexa", "notes.txt"}));
     EXPECT_STREQ(loaded.GetSubDir("sps").GetString("mode", ""), "live");
+}
+
+// A data file that cannot be opened is no first start: the user is told why,
+// and the file is moved aside before anything is written in its place.
+TEST_F(AppDataSettingsTest, AFileThatCannotBeOpenedIsToldWithTheSystemsReason) {
+    fs::create_symlink("default.vexa", user_ / "default.vexa");
+    omDir loaded;
+    const CAppDataLoadResult result = CAppDataFile(user_, program_).Load(loaded, nullptr);
+    EXPECT_TRUE(result.damaged);
+    EXPECT_EQ(result.openError, ELOOP);
+    const std::string message =
+        CAppDataFile::DamagedFileMessage(result, user_ / "default.vexa");
+    EXPECT_NE(message.find("cannot be read: Too many levels of symbolic links."),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(fs::is_symlink(user_ / "default.vexa.damaged"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user_ / "default.vexa")));
 }
 
 // A run that stores nothing reads what is there and leaves the folder as it

@@ -51,6 +51,34 @@ class RegistrySettingsTest : public testing::Test {
     CRegistryKey settings_;
 };
 
+// At start-up a temporary file a crashed run left beside the registry file
+// goes, as beside the data file; a registry file that cannot be read is told
+// with its reason at once. A store that keeps its changes in memory touches
+// neither.
+TEST_F(RegistrySettingsTest, StartUpRemovesStaleTemporariesAndTellsAFileThatCannotBeRead) {
+    const fs::path stale = folder_ / "registry.~vexaAb12Cd";
+    std::ofstream(stale) << "cut short";
+    EXPECT_EQ(TidyRegistryFile(*store_), "");
+    EXPECT_FALSE(fs::exists(stale));
+
+    const fs::path file = folder_ / "looped" / "registry";
+    fs::create_directories(file.parent_path());
+    fs::create_symlink("registry", file);
+    const fs::path staleBeside = file.string() + ".~vexaAb12Cd";
+    for (const bool inMemory : {true, false}) {
+        std::ofstream(staleBeside) << "cut short";
+        platform::RegistryStore store(file);
+        if (inMemory) store.KeepChangesInMemory();
+        const std::string note = TidyRegistryFile(store);
+        EXPECT_NE(note.find("\"" + file.string() + "\" cannot be read: Too many levels of "
+                            "symbolic links"),
+                  std::string::npos)
+            << note;
+        EXPECT_EQ(fs::exists(staleBeside), inMemory);
+        EXPECT_TRUE(fs::is_symlink(file));
+    }
+}
+
 TEST_F(RegistrySettingsTest, CleanUpOfAnOlderLayoutKeepsOnlySettingsAndRecentFiles) {
     CRegistryKey base;
     ASSERT_TRUE(base.Create(store_->Root(), AppRegistryBasePath()));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <span>
@@ -19,6 +20,7 @@
 #include "decode/packet.h"
 #include "foundation/values/replacing_file.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "platform/replaced_file.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
 
@@ -126,6 +128,20 @@ std::string Cause(PacketListError error, int systemError) {
     return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
 }
 
+// Why the output's new file could not be made. Once its links are followed,
+// that is a step in the folder it goes to (whatever the old file allows), so
+// the folder is named.
+std::string OpenFailure(const std::string& output, int systemError) {
+    std::filesystem::path file;
+    if (!platform::ResolveReplacedFile(output, file)) {
+        return Cause(PacketListError::CannotCreate, systemError);
+    }
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return "no new file can be made in the folder \"" + folder.string() +
+           "\": " + Cause(PacketListError::CannotCreate, systemError);
+}
+
 // The input that is the output file itself (by device and inode, whatever
 // the names), or null. Saving over it would destroy what is being read, and
 // of a damaged file the frames after its damage.
@@ -161,8 +177,7 @@ int RunSave(const DumpOptions& options) {
     // The output takes the place of the old file only when it is whole.
     ReplacingFile file;
     if (!file.Open(options.saveFile)) {
-        Note(options.saveFile,
-             "cannot write: " + Cause(PacketListError::CannotCreate, file.LastErrno()));
+        Note(options.saveFile, "cannot write: " + OpenFailure(options.saveFile, file.LastErrno()));
         return kExitFileProblem;
     }
     CPacketListFileWriter writer;

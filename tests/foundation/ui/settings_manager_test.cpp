@@ -359,20 +359,45 @@ TEST_F(SettingsManager, FileProblemsGiveTheirMessageAndChangeNothing) {
         fs::path file;
         bool wholeSet;
         uint32_t message;
-        std::string reason;  // the system's, of a file that cannot be opened
+        std::string reason;  // the file, and the system's reason or what is wrong
     };
-    const Case cases[] = {
-        {"another page's file", dir_ / "c.kpset", false, kMsgSettingsWrongType, ""},
-        {"a page file as a set", dir_ / "c.kpset", true, kMsgSettingsWrongType, ""},
-        {"junk", dir_ / "junk.kpset", false, kMsgSettingsLoadFailed, ""},
-        {"missing", dir_ / "absent.kpset", true, kMsgSettingsOpenFailed,
-         "No such file or directory"},
-        {"missing page", dir_ / "absent.kpset", false, kMsgSettingsOpenFailed,
-         "No such file or directory"},
-        {"a folder", dir_ / "folder.kpset", true, kMsgSettingsOpenFailed, "Is a directory"},
-    };
+    std::ofstream(dir_ / "empty.kpset");
     ASSERT_TRUE(manager_.ActivatePage(0, 0));
     a_.SetValue(5);
+    view_.chosen = dir_ / "a.kpset";
+    ASSERT_TRUE(manager_.SaveCurrentPage());
+    view_.chosen = dir_ / "set.kpset";
+    ASSERT_TRUE(manager_.ExportPages(0));
+    const auto cut = [](const fs::path& from, const fs::path& to) {
+        std::ifstream in(from, std::ios::binary);
+        const std::string whole(std::istreambuf_iterator<char>(in), {});
+        std::ofstream(to, std::ios::binary) << whole.substr(0, whole.size() - 3);
+    };
+    cut(dir_ / "a.kpset", dir_ / "cut.kpset");
+    cut(dir_ / "set.kpset", dir_ / "cutset.kpset");
+    const auto named = [](const fs::path& file, const std::string& why) {
+        return "\"" + file.string() + "\"" + (why.empty() ? "" : ": " + why);
+    };
+    const Case cases[] = {
+        {"another page's file", dir_ / "c.kpset", false, kMsgSettingsWrongType,
+         named(dir_ / "c.kpset", "")},
+        {"a page file as a set", dir_ / "c.kpset", true, kMsgSettingsWrongType,
+         named(dir_ / "c.kpset", "")},
+        {"junk", dir_ / "junk.kpset", false, kMsgSettingsLoadFailed,
+         named(dir_ / "junk.kpset", "The file is not a settings file.")},
+        {"empty", dir_ / "empty.kpset", false, kMsgSettingsLoadFailed,
+         named(dir_ / "empty.kpset", "The file is empty.")},
+        {"cut short", dir_ / "cut.kpset", false, kMsgSettingsLoadFailed,
+         named(dir_ / "cut.kpset", "The file is cut short or damaged.")},
+        {"cut short set", dir_ / "cutset.kpset", true, kMsgSettingsLoadFailed,
+         named(dir_ / "cutset.kpset", "The file is cut short or damaged.")},
+        {"missing", dir_ / "absent.kpset", true, kMsgSettingsOpenFailed,
+         named(dir_ / "absent.kpset", "No such file or directory")},
+        {"missing page", dir_ / "absent.kpset", false, kMsgSettingsOpenFailed,
+         named(dir_ / "absent.kpset", "No such file or directory")},
+        {"a folder", dir_ / "folder.kpset", true, kMsgSettingsOpenFailed,
+         named(dir_ / "folder.kpset", "Is a directory")},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view_.messages.clear();

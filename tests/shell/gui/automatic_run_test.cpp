@@ -172,12 +172,14 @@ TEST(CommandLineFiles, SettingsFilesOpenTheirDocumentOrSayWhyNot) {
     PumpEvents();
 
     std::ofstream(folder / "junk.kpset") << "not a settings file";
+    std::ofstream(folder / "empty.kpset");
     fs::create_directory(folder / "folder.kpset");
     // A file that cannot be opened is told with the system's reason.
     const struct {
         fs::path file;
         const char* why;
     } refused[] = {{folder / "junk.kpset", "Failed to load settings."},
+                   {folder / "empty.kpset", "Failed to load settings.\nThe file is empty."},
                    {folder / "missing.kpset", "Failed to open file.\nNo such file or directory"},
                    {folder / "folder.kpset", "Failed to open file.\nIs a directory"}};
     for (const auto& r : refused) {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -123,9 +125,9 @@ TEST_F(ReportRunTest, AFolderThatCannotBeMadeFailsTheStart) {
 
 // Until the report is written whole, only temporary files stand in the
 // folder: no report name is taken by an empty or half-written file. A folder
-// removed during the period fails the write with its reason and is not made
-// again.
-TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderFailsTheWrite) {
+// removed during the period is made again for the report; one that cannot
+// be made fails the write with its reason.
+TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderIsMadeAgain) {
     const auto names = [this] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -143,12 +145,35 @@ TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderFailsTheWrite
     EXPECT_EQ(names(), (std::vector<std::string>{"Net 1970-01-01 00h00.htm",
                                                  "Net 1970-01-01 00h00.txt"}));
 
-    omReportObject gone(Settings(folder_ + "/gone", 0x7F | kReportText), nullptr);
-    ASSERT_TRUE(gone.OpenReportFiles());
-    fs::remove_all(folder_ + "/gone");
-    EXPECT_FALSE(gone.WriteReport());
-    EXPECT_EQ(gone.WriteErrno(), ENOENT);
-    EXPECT_FALSE(fs::exists(folder_ + "/gone"));
+    const std::string gone = folder_ + "/gone";
+    omReportObject removed(Settings(gone, 0x7F | kReportText | kReportHtml), nullptr);
+    removed.SetSupportFolder(folder_ + "/none");
+    ASSERT_TRUE(removed.OpenReportFiles());
+    fs::remove_all(gone);
+    EXPECT_TRUE(removed.WriteReport()) << std::strerror(removed.WriteErrno());
+    EXPECT_TRUE(fs::is_regular_file(gone + "/Net 1970-01-01 00h00.txt"));
+    EXPECT_TRUE(fs::is_regular_file(gone + "/Net 1970-01-01 00h00.htm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(gone), fs::directory_iterator()), 2);
+
+    omReportObject blocked(Settings(gone, 0x7F | kReportText), nullptr);
+    ASSERT_TRUE(blocked.OpenReportFiles());
+    fs::remove_all(gone);
+    std::ofstream(gone) << "a file in the folder's place";
+    EXPECT_FALSE(blocked.WriteReport());
+    EXPECT_EQ(blocked.WriteErrno(), ENOTDIR);
+    EXPECT_TRUE(fs::is_regular_file(gone));
+}
+
+// A folder named through a link to a folder not made yet is made where the
+// link points.
+TEST_F(ReportRunTest, AFolderNamedThroughALinkToAMissingFolderIsMade) {
+    fs::create_directories(folder_);
+    fs::create_symlink("elsewhere/reports", folder_ + "/link");
+    omReportObject run(Settings(folder_ + "/link", 0x7F | kReportText), nullptr);
+    ASSERT_TRUE(run.OpenReportFiles()) << std::strerror(run.OutputErrno());
+    ASSERT_TRUE(run.WriteReport());
+    EXPECT_TRUE(fs::is_regular_file(folder_ + "/elsewhere/reports/Net 1970-01-01 00h00.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder_ + "/link"));
 }
 
 TEST_F(ReportRunTest, FlagsWithoutOutputWriteTextAndAnUnwrittenRunLeavesNoFile) {

@@ -2,7 +2,9 @@
 // through the packet-list reader, the virtual sources and classification as
 // the capture files it came from replay.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -398,10 +400,13 @@ TEST(VexaDumpPacketList, OlderPacketFilesReplay) {
 // the old file stays whole: a missing folder, a full disk, a read-only one.
 TEST(VexaDumpPacketList, SaveFailuresTellTheFileAndTheSystemsReason) {
     ASSERT_TRUE(SharedCapturesPresent());
-    const std::string out = TempPath("no_such_folder") + "/out.kpz";
+    const std::string missingFolder = TempPath("no_such_folder");
+    const std::string out = missingFolder + "/out.kpz";
     const ToolRun missing = RunTool({"--save", out, SharedCapture(kSample)});
     EXPECT_EQ(missing.exitCode, kExitFileProblem);
-    EXPECT_EQ(missing.err, "vexa-dump: " + out + ": cannot write: No such file or directory\n");
+    EXPECT_EQ(missing.err, "vexa-dump: " + out +
+                               ": cannot write: no new file can be made in the folder \"" +
+                               missingFolder + "\": No such file or directory\n");
     EXPECT_FALSE(fs::exists(out));
 
     struct Case {
@@ -422,7 +427,10 @@ TEST(VexaDumpPacketList, SaveFailuresTellTheFileAndTheSystemsReason) {
         }
         const ToolRun run = RunTool({"--save", output, SharedCapture(kSample)});
         EXPECT_EQ(run.exitCode, kExitFileProblem);
-        EXPECT_EQ(run.err, "vexa-dump: " + output + ": cannot write: " + c.reason + "\n");
+        const std::string where =
+            c.readOnly ? "no new file can be made in the folder \"" + folder.string() + "\": "
+                       : "";
+        EXPECT_EQ(run.err, "vexa-dump: " + output + ": cannot write: " + where + c.reason + "\n");
         EXPECT_EQ(ReadAll(output), c.readOnly ? "" : "old");
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) {
@@ -501,6 +509,25 @@ TEST(VexaDumpPacketList, SaveRefusesAnOutputThatIsOneOfItsInputs) {
                                ": the output must be another file; nothing was written\n");
         EXPECT_EQ(ReadAll(damaged), whole.substr(0, whole.size() / 2));
     }
+}
+
+// Run as root over a user's list, --save leaves the list the user's.
+TEST(VexaDumpPacketList, SaveAsRootKeepsTheOwnerOfTheList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can save over another user's file";
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string kpz = WriteBytes("users.kpz", "the user's old list");
+    constexpr uid_t kUser = 54321;
+    constexpr gid_t kGroup = 54330;
+    ASSERT_EQ(::chown(kpz.c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(::chmod(kpz.c_str(), 0640), 0);
+    const ToolRun run = RunTool({"--save", kpz, SharedCapture(kSample)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat info {};
+    ASSERT_EQ(::stat(kpz.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_gid, kGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadAll(kpz).rfind(kPacketListMagic, 0), 0u);
 }
 
 TEST(VexaDumpPacketList, SaveOptions) {

@@ -237,8 +237,8 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     EXPECT_TRUE(fs::exists(base + ".htm"));
 }
 
-// A report that cannot be written (its folder gone) is told with the
-// system's reason: a line in the window and one message box.
+// A report that cannot be written (a file where its folder was) is told
+// with the system's reason: a line in the window and one message box.
 TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
@@ -254,10 +254,11 @@ TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     TestApp().worker.clear();
 
     fs::remove_all(root_);
+    std::ofstream(root_) << "a file in the folder's place";
     CReportDoc::WriteRun(run);  // the worker's job
     PumpEvents();
     const std::string why =
-        "\"" + root_.string() + "\": Failed to write report file: No such file or directory";
+        "\"" + root_.string() + "\": Failed to write report file: Not a directory";
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
     bool shown = false;
     for (long row = 0; row < Messages().GetNumRows(); ++row) shown |= Line(row) == why;
