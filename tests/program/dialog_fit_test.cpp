@@ -187,8 +187,8 @@ class FileDialogLook : public wxModalDialogHook {
     std::string shot_;
 };
 
-// File > Open opens inside the screen's work area (on a 1280x800 screen
-// too), offering packet-list files first.
+// File > Open opens inside the screen's work area, offering packet-list
+// files first.
 TEST(DialogFit, FileOpenOpensInsideTheScreen) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     const wxRect area = wxDisplay(0u).GetClientArea();

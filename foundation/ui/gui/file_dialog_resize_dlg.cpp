@@ -1,7 +1,6 @@
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
 
 #include <wx/app.h>
-#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/tokenzr.h>
@@ -41,15 +40,7 @@ CFileDialogResize::CFileDialogResize(wxWindow* parent, const wxString& message,
     // written: this dialog asks itself.
     : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard,
                    style & ~static_cast<long>(wxFD_OVERWRITE_PROMPT)),
-      askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {
-    // The chooser's own size (kept by GTK from earlier runs, or what its
-    // panels ask for) can be taller than a small screen; it is centred on
-    // its parent, so that its top would be off the screen.
-    const int display = wxDisplay::GetFromWindow(parent ? parent : this);
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    SetMaxSize(area.GetSize());
-}
+      askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {}
 
 wxString CFileDialogResize::ExtensionForFilter(const wxString& wildcard, int index) {
     wxArrayString patterns;

@@ -3,8 +3,8 @@
 #include <wx/filedlg.h>
 
 // The program's file dialog: every file dialog is one of these. It takes the
-// arguments of wxFileDialog, can always be resized (GTK file choosers are)
-// and opens inside the work area of its parent's screen.
+// arguments of wxFileDialog and can always be resized (GTK file choosers
+// are).
 //
 // A save dialog writes files of its chosen filter's type: a name typed
 // without an extension gets that filter's (the first filter's when the chosen
