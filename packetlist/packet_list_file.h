@@ -32,6 +32,10 @@
 //
 // The older packet files ("*Tavrin-file*") are imported by the same reader.
 
+// The file dialogs' filter of packet-list files.
+inline constexpr const char* kPacketListFileWildcard =
+    "Ombrel Vexa Files (*.kpz)|*.kpz|All files (*)|*";
+
 inline constexpr char kPacketListMagic[] = "VEXA_DATA";  // and its zero, then one more zero
 inline constexpr size_t kPacketListMagicBytes = 11;
 inline constexpr uint16_t kPacketListFormatVersion = 4;

@@ -19,9 +19,7 @@ std::optional<fs::path> CAddrDbFileDialogs::ChooseExportFile(wxWindow* parent) {
     CFileDialogResize dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
                              kAddrDbFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    fs::path path(dialog.GetPath().utf8_string());
-    if (!path.has_extension()) path += std::string(".") + kAddrDbFileExtension;
-    return path;
+    return fs::path(dialog.GetPath().utf8_string());
 }
 
 std::optional<IF_AddrDbFileUi::ImportChoice> CAddrDbFileDialogs::ChooseImportFile(

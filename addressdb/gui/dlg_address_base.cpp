@@ -199,8 +199,14 @@ void CDlgAddressBase::FillAddressList() {
     addressList_->DeleteAllItems();
     for (size_t row = 0; row < model_.Rows().size(); ++row)
         AppendAddressItem(static_cast<int>(row));
-    // The address itself and its names show whole without scrolling sideways.
-    FitListColumns(*addressList_, NameColumnWidth(*addressList_));
+    // The address itself shows whole, its names as much as the list's width
+    // leaves beside it.
+    if (def_.isFilter) {
+        FitListColumnsAround(*addressList_, kRawColumn, RawColumnWidth(*addressList_),
+                             NameColumnWidth(*addressList_));
+    } else {
+        FitListColumns(*addressList_, NameColumnWidth(*addressList_));
+    }
     addressList_->Thaw();
     filling_ = false;
 }

@@ -77,6 +77,8 @@ class CDlgAddressBase : public omSettingsWxPage {
     static int NameColumnWidth(wxListCtrl& list);
     // The width of a column of raw addresses of up to eight bytes.
     static int RawColumnWidth(wxListCtrl& list);
+    // The address list's column of raw addresses on a filter page.
+    static constexpr int kRawColumn = 2;
     void ShowMessage(const std::string& text);
     void Broadcast(uint32_t hint);
     static CAddressAppContext* Context();

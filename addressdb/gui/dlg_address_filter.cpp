@@ -177,7 +177,7 @@ void CDlgAddressFilter::OnInitPage() {
 }
 
 void CDlgAddressFilter::FillFilterList(wxListCtrl* list, const std::vector<AddressRow>& rows) {
-    if (!list) return;
+    if (!list || !addressList_) return;
     list->Freeze();
     list->DeleteAllItems();
     long item = 0;
@@ -186,7 +186,10 @@ void CDlgAddressFilter::FillFilterList(wxListCtrl* list, const std::vector<Addre
         const long added = list->InsertItem(item++, Utf8(names.user.view()));
         list->SetItem(added, 1, Utf8(names.raw.view()));
     }
-    FitListColumns(*list, NameColumnWidth(*list));
+    // The raw address whole and as wide as in the address list above, the
+    // name beside it as far as it goes.
+    FitListColumnsAround(*list, kFilterRawColumn, addressList_->GetColumnWidth(kRawColumn),
+                         NameColumnWidth(*list));
     list->Thaw();
 }
 

@@ -93,7 +93,9 @@ class CDlgAddressFilter : public CDlgAddressBase {
     void ReadControls();
     void ShowModes();
     void FillFilterLists();
-    static void FillFilterList(wxListCtrl* list, const std::vector<AddressRow>& rows);
+    void FillFilterList(wxListCtrl* list, const std::vector<AddressRow>& rows);
+    // The destination and source lists' column of raw addresses.
+    static constexpr int kFilterRawColumn = 1;
     wxBoxSizer* MakeSide(wxPanel& panel, bool destination);
 
     wxListCtrl* destList_ = nullptr;

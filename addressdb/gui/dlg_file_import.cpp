@@ -7,7 +7,6 @@
 #include "addressdb/addr_database_file.h"
 
 const char* const kAddrDbFileFilter = "Address DB files (*.omadb)|*.omadb|All files (*.*)|*.*";
-const char* const kAddrDbFileExtension = "omadb";
 
 namespace {
 

@@ -49,6 +49,5 @@ class CDlgFileImport : public CFileDialogResize {
     uint32_t MergeFlags() const;
 };
 
-// The filter of both address database file dialogs, and the extension.
+// The filter of both address database file dialogs.
 extern const char* const kAddrDbFileFilter;
-extern const char* const kAddrDbFileExtension;

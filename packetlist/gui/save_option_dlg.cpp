@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "packetlist/gui/vexa_doc.h"
+#include "packetlist/packet_list_file.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -63,7 +64,7 @@ CSaveOptionDialog::CSaveOptionDialog(wxWindow* parent, const PacketListSaveOptio
 CVexaFileDialog::CVexaFileDialog(wxWindow* parent, const std::string& proposedName,
                                  const PacketListSaveOptions& options)
     : CFileDialogResize(parent, wxFileSelectorPromptStr, wxEmptyString,
-                        wxString::FromUTF8(proposedName), "All files (*.*)|*.*",
+                        wxString::FromUTF8(proposedName), kPacketListFileWildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
       options_(options) {
     g_panelOptions = &options_;

@@ -44,8 +44,9 @@ class CSaveOptionDialog : public wxDialog {
     CSaveOptionPanel* panel_;
 };
 
-// Save As: the resizable save dialog (default extension kpz, overwrite
-// prompt) with the options panel inside it.
+// Save As: the program's save dialog over packet-list files (a name typed
+// without an extension is saved with ".kpz"; the question before a file is
+// replaced names that file) with the options panel inside it.
 class CVexaFileDialog : public CFileDialogResize {
   public:
     CVexaFileDialog(wxWindow* parent, const std::string& proposedName,

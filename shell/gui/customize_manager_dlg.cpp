@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -182,9 +183,24 @@ bool COXCustomizeManager::ActivatePage(int group, int item) {
     }
     quiet_ = false;
     title_->SetLabel(wxString::FromUTF8(page->GetTitle()));
+    GrowToFit();
     apply_->Enable(page->CanApply());
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
     return true;
+}
+
+void COXCustomizeManager::GrowToFit() {
+    wxSize size = GetSize();
+    size.IncTo(ClientToWindowSize(GetSizer()->GetMinSize()));
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    size.DecTo(area.GetSize());
+    wxRect rect(GetPosition(), size);
+    rect.x = std::max(std::min(rect.x, area.GetRight() + 1 - rect.width), area.x);
+    rect.y = std::max(std::min(rect.y, area.GetBottom() + 1 - rect.height), area.y);
+    if (rect != GetRect()) SetSize(rect);
+    Layout();
 }
 
 bool COXCustomizeManager::ShowPage(int pageId) {

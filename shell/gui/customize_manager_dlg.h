@@ -114,6 +114,9 @@ class COXCustomizeManager : public omContextHelpDialog {
     void OnBarTooltip(wxTreeEvent& event);
     // Ends the dialog after a successful close.
     void Finish(bool ok);
+    // Grows the window until the active page and its title fit, inside the
+    // screen's work area.
+    void GrowToFit();
 
     std::vector<std::unique_ptr<COXCustomizePage>> pages_;
     std::vector<Group> groups_;

@@ -10,7 +10,6 @@
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -31,45 +30,26 @@ std::string NormaliseAccelerator(const std::string& text) {
 // ---- Tabbed MDI ----
 
 void CCustomizeTabbedMdiPage::CreateControls(wxPanel& panel) {
-    enabled_ = new wxCheckBox(&panel, wxID_ANY, "Show document windows as &tabs");
     const wxString places[] = {"&Top", "&Bottom"};
     placement_ = new wxRadioBox(&panel, wxID_ANY, "Tab position", wxDefaultPosition,
                                 wxDefaultSize, 2, places, 1, wxRA_SPECIFY_ROWS);
-    hotTrack_ = new wxCheckBox(&panel, wxID_ANY, "&Highlight the tab under the mouse");
-    multiline_ = new wxCheckBox(&panel, wxID_ANY, "Tabs in &several rows");
-    offset_ = new wxSpinCtrl(&panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(80, -1),
-                             wxSP_ARROW_KEYS, 0, 100, 5);
-    auto* offsetLine = new wxBoxSizer(wxHORIZONTAL);
-    offsetLine->Add(new wxStaticText(&panel, wxID_ANY, "&Offset of the first tab:"), 0,
-                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    offsetLine->Add(offset_);
     auto* all = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{enabled_, placement_, hotTrack_,
-                                                        multiline_}) {
-        all->Add(w, 0, wxEXPAND | wxALL, 4);
-    }
-    all->Add(offsetLine, 0, wxALL, 4);
+    all->Add(placement_, 0, wxEXPAND | wxALL, 4);
     panel.SetSizer(all);
 }
 
 void CCustomizeTabbedMdiPage::OnActivate() {
     if (loaded_) return;
-    const CTabbedMdiState state = frame_.GetTabbedMdi();
-    enabled_->SetValue(state.enabled);
-    placement_->SetSelection((state.style & kTabStyleBottom) ? 1 : 0);
-    hotTrack_->SetValue(state.style & kTabStyleHotTrack);
-    multiline_->SetValue(state.style & kTabStyleMultiline);
-    offset_->SetValue(state.offset);
+    loadedState_ = frame_.GetTabbedMdi();
+    placement_->SetSelection((loadedState_.style & kTabStyleBottom) ? 1 : 0);
     loaded_ = true;
 }
 
 CTabbedMdiState CCustomizeTabbedMdiPage::GetEditedState() const {
-    CTabbedMdiState state;
-    state.enabled = enabled_->GetValue();
-    state.style = (placement_->GetSelection() == 1 ? kTabStyleBottom : 0) |
-                  (hotTrack_->GetValue() ? kTabStyleHotTrack : 0) |
-                  (multiline_->GetValue() ? kTabStyleMultiline : 0);
-    state.offset = offset_->GetValue();
+    // What the page does not show stays as it was stored.
+    CTabbedMdiState state = loadedState_;
+    state.style &= ~kTabStyleBottom;
+    if (placement_->GetSelection() == 1) state.style |= kTabStyleBottom;
     return state;
 }
 
@@ -148,10 +128,11 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     auto* up = new wxButton(&panel, wxID_ANY, "&Up");
     auto* down = new wxButton(&panel, wxID_ANY, "&Down");
 
-    // Both sides share the width, whatever the length of their texts.
+    // Both sides share the width, whatever the length of their texts; the
+    // names of the toolbars and categories show whole (OnActivate).
     for (wxWindow* side : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_,
                                                            buttons_}) {
-        side->SetMinSize(wxSize(120, -1));
+        side->SetMinSize(wxSize(kNarrowestSide, -1));
     }
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(&panel, wxID_ANY, "Ca&tegory:"), 0, wxBOTTOM, 2);
@@ -195,6 +176,15 @@ void CCustomizeCommandsPage::OnActivate() {
     for (const CToolbarLayout& bar : bars_) toolbar_->Append(Text(bar.name));
     category_->Clear();
     for (const std::string& category : categories_) category_->Append(Text(category));
+    int widest = kNarrowestSide;
+    for (wxWindow* names : std::initializer_list<wxWindow*>{toolbar_, category_}) {
+        names->InvalidateBestSize();
+        widest = std::max(widest, names->GetBestSize().x);
+    }
+    for (wxWindow* side : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_,
+                                                           buttons_}) {
+        side->SetMinSize(wxSize(widest, -1));
+    }
     loaded_ = true;
     SelectToolbar(0);
     SelectCategory(0);

@@ -11,11 +11,12 @@ class wxChoice;
 class wxListBox;
 class wxListCtrl;
 class wxRadioBox;
-class wxSpinCtrl;
 class wxTextCtrl;
 
-// The tabbed-MDI page: tabs on or off, their place, hot tracking, several
-// rows, and the offset of the first tab.
+// The tabbed-MDI page: where the document windows' tabs are, at the top or
+// the bottom of the main window. The stored state's other parts (tabs off,
+// hot tracking, several rows, the first tab's offset) are kept as they are:
+// the tabs GTK draws are always shown, in one row, highlighted by the theme.
 class CCustomizeTabbedMdiPage : public COXCustomizePage {
   public:
     static constexpr int kPageId = 1;
@@ -23,11 +24,10 @@ class CCustomizeTabbedMdiPage : public COXCustomizePage {
         : COXCustomizePage(kPageId), frame_(frame) {}
     std::string GetTitle() const override { return "Tabbed MDI"; }
     std::string GetDescription() const override {
-        return "Show the document windows as tabs of the main window";
+        return "Where the tabs of the document windows are";
     }
     bool ApplyChanges() override;
     CTabbedMdiState GetEditedState() const;
-    wxCheckBox* GetEnabledBox() const { return enabled_; }
     wxRadioBox* GetPlacement() const { return placement_; }
 
   protected:
@@ -37,11 +37,8 @@ class CCustomizeTabbedMdiPage : public COXCustomizePage {
 
   private:
     IF_CustomizeFrame& frame_;
-    wxCheckBox* enabled_ = nullptr;
     wxRadioBox* placement_ = nullptr;
-    wxCheckBox* hotTrack_ = nullptr;
-    wxCheckBox* multiline_ = nullptr;
-    wxSpinCtrl* offset_ = nullptr;
+    CTabbedMdiState loadedState_;
     bool loaded_ = false;
 };
 
@@ -104,6 +101,9 @@ class CCustomizeCommandsPage : public COXCustomizePage {
     void OnDestroyWindow() override { loaded_ = false; }
 
   private:
+    // The least width of either side.
+    static constexpr int kNarrowestSide = 120;
+
     void ShowButtons();
     std::string CommandText(int command) const;
 

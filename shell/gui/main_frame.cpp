@@ -23,6 +23,7 @@
 #include "resources/resource_ids.h"
 #include "resources/view_hints.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/mdi_tab_position.h"
 #include "shell/gui/vexa_customize_manager.h"
 #include "shell/gui/vexa_help.h"
 #include "shell/main_frame_state.h"
@@ -105,6 +106,7 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
         return false;
     }
     baseTitle_ = title;
+    SetTabbedMdi(tabbedMdi_);
     profiles_ = std::make_unique<CCustomizeProfiles>(owner_.GetRegistryStore(),
                                                      owner_.GetRegistryBasePath());
     SetIcon(MainIcon());
@@ -195,6 +197,11 @@ wxAuiToolBar* CMainFrame::ToolbarOf(int id) const {
     if (id == mainbar::kStandardToolbar) return standardBar_;
     if (id == mainbar::kPacketListToolbar) return packetListBar_;
     return nullptr;
+}
+
+void CMainFrame::SetTabbedMdi(const CTabbedMdiState& state) {
+    tabbedMdi_ = state;
+    SetMdiTabPosition(*this, (state.style & kTabStyleBottom) != 0);
 }
 
 std::vector<CToolbarLayout> CMainFrame::GetToolbars() const {

@@ -165,7 +165,8 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     // GTK shows the document windows of an MDI frame as tabs at the top in
     // any case: the state is kept and stored for the customize page only.
     CTabbedMdiState GetTabbedMdi() const override { return tabbedMdi_; }
-    void SetTabbedMdi(const CTabbedMdiState& state) override { tabbedMdi_ = state; }
+    // Keeps the state and puts the document windows' tabs where it says.
+    void SetTabbedMdi(const CTabbedMdiState& state) override;
     std::vector<CToolbarLayout> GetToolbars() const override;
     void SetToolbars(const std::vector<CToolbarLayout>& bars) override;
     CCustomizeProfiles& GetCustomizeProfiles() override { return *profiles_; }

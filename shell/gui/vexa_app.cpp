@@ -16,6 +16,7 @@
 #include "capture/gui/packet_source_frame.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
+#include "foundation/ui/gui/file_dialog_resize_dlg.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "foundation/ui/settings_file.h"
@@ -866,9 +867,8 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
         }
     }
     if (command == cmd::kFileOpen) {
-        wxFileDialog dialog(mainFrame_, "Open", wxString(), wxString(),
-                            "Ombrel Vexa Files (*.kpz)|*.kpz|All Files (*)|*",
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        CFileDialogResize dialog(mainFrame_, "Open", wxString(), wxString(),
+                                 kPacketListFileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
     } else if (command == kCmdHelpIndex) {
         if (help_) help_->ShowContents();

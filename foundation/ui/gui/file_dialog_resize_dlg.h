@@ -3,12 +3,37 @@
 #include <wx/filedlg.h>
 
 // The program's file dialog: every file dialog is one of these. It takes the
-// arguments of wxFileDialog and can always be resized (GTK file choosers are).
+// arguments of wxFileDialog and can always be resized (GTK file choosers
+// are).
+//
+// A save dialog writes files of its chosen filter's type: a name typed
+// without an extension gets that filter's (the first filter's when the chosen
+// one names no single extension, as "All files" does), and GetPath() is the
+// name with it. With wxFD_OVERWRITE_PROMPT the question whether to replace an
+// existing file is asked for that name, the one that will be written; No
+// shows the dialog again with that name in it.
 class CFileDialogResize : public wxFileDialog {
-public:
+  public:
     CFileDialogResize(wxWindow* parent, const wxString& message = wxFileSelectorPromptStr,
                       const wxString& defaultDir = wxEmptyString,
                       const wxString& defaultFile = wxEmptyString,
                       const wxString& wildcard = wxFileSelectorDefaultWildcardStr,
                       long style = wxFD_DEFAULT_STYLE);
+
+    int ShowModal() override;
+    wxString GetPath() const override;
+
+    // The extension (without its dot) a save of filter `index` of `wildcard`
+    // gives a name typed without one: the filter's single extension, else the
+    // first filter's; empty when neither names one.
+    static wxString ExtensionForFilter(const wxString& wildcard, int index);
+    // `path` with `extension` when its file name has none.
+    static wxString WithExtension(const wxString& path, const wxString& extension);
+
+  private:
+    // Asks whether the existing file `path` is to be replaced.
+    bool AskReplace(const wxString& path);
+
+    bool askReplace_ = false;
+    wxString chosen_;
 };

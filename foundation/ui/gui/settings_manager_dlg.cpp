@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
+#include "foundation/ui/gui/list_column_fit.h"
 #include "foundation/ui/gui/paged_dialog_layout.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/ui/settings_file.h"
@@ -91,9 +92,16 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelpButton(); }, wxID_HELP);
 
+    // A size this dialog did not give itself is the user's.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (event.GetSize() != fittedSize_) userSize_ = event.GetSize();
+    });
+
     manager_.AttachView(this);
     manager_.InitRun();
     RestoreRect();
+    userSize_ = GetSize();
     // A size kept from an earlier run may be too small for the page shown now.
     GrowToFit();
 }
@@ -144,22 +152,35 @@ wxWindow* omSettingsDlg::GetPageParent() const { return pageArea_; }
 
 void omSettingsDlg::GrowToFit() {
     // A page needs its controls' room, the bar its names' width: the window
-    // grows to what the layout needs and never shrinks under the user's
-    // hands. It stays inside the screen's work area, moving back as it grows;
-    // a page larger than that area scrolls.
+    // grows to what the layout needs and never gets smaller than the user
+    // made it; a page that needs less than the one before gets the window
+    // back at the user's size. It stays inside the screen's work area,
+    // moving back as it grows; a page larger than that area scrolls.
+    // Lists that show a column whole beside others would like room for all
+    // their columns, and take it where the screen has it.
     const wxSize around = GetSize() - pageArea_->GetSize();
-    wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
-    needed.IncTo(pageArea_->GetSizer()->GetMinSize() + around);
-    wxSize size = GetSize();
-    size.IncTo(needed);
+    const auto neededSize = [&] {
+        wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
+        needed.IncTo(pageArea_->GetSizer()->GetMinSize() + around);
+        return needed;
+    };
+    AskForWholeListColumns(*pageArea_, true);
+    const wxSize wanted = neededSize();
+    AskForWholeListColumns(*pageArea_, false);
+    wxSize size = userSize_.IsFullySpecified() ? userSize_ : GetSize();
+    size.IncTo(neededSize());
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    size.IncTo(wxSize(std::min(wanted.x, area.width), std::min(wanted.y, area.height)));
     size.DecTo(area.GetSize());
     wxRect rect(GetPosition(), size);
     rect.x = std::max(std::min(rect.x, area.GetRight() + 1 - rect.width), area.x);
     rect.y = std::max(std::min(rect.y, area.GetBottom() + 1 - rect.height), area.y);
-    if (rect != GetRect()) SetSize(rect);
+    if (rect != GetRect()) {
+        fittedSize_ = rect.GetSize();
+        SetSize(rect);
+    }
     Layout();
     pageArea_->FitInside();
 }
@@ -197,9 +218,7 @@ std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(
         Wildcard(filter),
         open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    std::filesystem::path path(dialog.GetPath().utf8_string());
-    if (!open && !path.has_extension()) path += "." + std::string(kSettingsFileExtension);
-    return path;
+    return std::filesystem::path(dialog.GetPath().utf8_string());
 }
 
 void omSettingsDlg::ShowMessageWithReason(uint32_t messageId, const std::string& reason) {
@@ -213,7 +232,9 @@ void omSettingsDlg::ShowMessageWithReason(uint32_t messageId, const std::string&
 }
 
 void omSettingsDlg::CloseRun(bool ok) {
-    const wxRect rect = GetRect();
+    // The place and the user's size: a page that widened the window does
+    // not widen the next run's first page.
+    const wxRect rect(GetPosition(), userSize_.IsFullySpecified() ? userSize_ : GetSize());
     const omRect before = manager_.GetSavedRect();
     manager_.SetSavedRect(
         {rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1});

@@ -44,8 +44,9 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     // Where page windows live.
     wxWindow* GetPageParent() const;
     omSettingsPageBarCtrl* GetPageBar() const { return bar_; }
-    // Grows the window until the active page and the bar fit (after a page
-    // is shown, or the bar's width changed).
+    // Sizes the window for the active page and the bar (after a page is
+    // shown, or the bar's width changed): the size the user gave it, larger
+    // where they need more.
     void GrowToFit();
     wxStaticText* GetCaption() const { return caption_; }
 
@@ -84,6 +85,10 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     wxButton* apply_ = nullptr;
     wxButton* savePage_ = nullptr;
     wxButton* loadPage_ = nullptr;
+    // The size the window had before a page widened it, or that the user
+    // gave it since; and the size this dialog last gave itself.
+    wxSize userSize_;
+    wxSize fittedSize_;
     FileChooser fileChooser_;
     MessageSink messageSink_;
 };

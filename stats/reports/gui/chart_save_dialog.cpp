@@ -1,14 +1,11 @@
 #include "stats/reports/gui/chart_save_dialog.h"
 
 #include <wx/filedlgcustomize.h>
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <charconv>
 
 namespace {
-
-constexpr const char* kExtensions[kTimeStatImageTypeCount] = {"png", "png", "bmp", "bmp", "svg"};
 
 bool ParseInRange(const std::string& text, int low, int high, uint16_t& out) {
     int value = 0;
@@ -99,9 +96,7 @@ bool RunChartSaveDialog(wxWindow* parent, const std::string& proposed,
             continue;
         }
         options = dialog.GetOptions();
-        wxFileName name(dialog.GetPath());
-        if (!name.HasExt()) name.SetExt(kExtensions[options.ImageType()]);
-        path = name.GetFullPath().utf8_string();
+        path = dialog.GetPath().utf8_string();
         return true;
     }
 }

@@ -244,12 +244,14 @@ TEST_F(CustomizeDialogTest, PagesHandTheirEditsToTheFrameOnOkAndNothingOnCancel)
     PageOf<CCustomizeCommandsPage>().SelectToolbar(0);
     PageOf<CCustomizeCommandsPage>().RemoveButton(1);  // the separator
     dialog_->ShowPage(CCustomizeTabbedMdiPage::kPageId);
-    PageOf<CCustomizeTabbedMdiPage>().GetEnabledBox()->SetValue(false);
+    EXPECT_EQ(PageOf<CCustomizeTabbedMdiPage>().GetPlacement()->GetSelection(), 1) << "Bottom";
+    PageOf<CCustomizeTabbedMdiPage>().GetPlacement()->SetSelection(0);
     dialog_->OnOK();
     PumpEvents();
     EXPECT_EQ(frame_->bars[0].buttons, (std::vector<int>{57600, 57601}));
-    EXPECT_FALSE(frame_->tabs.enabled);
-    EXPECT_TRUE(frame_->tabs.style & kTabStyleBottom);
+    // Top; what the page does not show stays as it was.
+    EXPECT_EQ(frame_->tabs.style, CTabbedMdiState().style & ~kTabStyleBottom);
+    EXPECT_TRUE(frame_->tabs.enabled);
 
     // The frame's close saves the profiles; the next start reads them back.
     ASSERT_TRUE(SaveCustomizeState(*frame_));
@@ -257,7 +259,7 @@ TEST_F(CustomizeDialogTest, PagesHandTheirEditsToTheFrameOnOkAndNothingOnCancel)
     frame_->tabs = CTabbedMdiState();
     LoadCustomizeState(*frame_);
     EXPECT_EQ(frame_->keys, (std::vector<CShortcutKey>{{57600, "Ctrl+N"}}));
-    EXPECT_FALSE(frame_->tabs.enabled);
+    EXPECT_FALSE(frame_->tabs.style & kTabStyleBottom);
     EXPECT_EQ(LoadToolbarState(*frame_)[0].buttons, (std::vector<int>{57600, 57601}));
 }
 

@@ -1,0 +1,8 @@
+#pragma once
+
+class wxMDIParentFrame;
+
+// Puts the tabs of the frame's document windows at the bottom of its MDI
+// area, or at the top. False when the area is not GTK's notebook, whose
+// tabs this moves (wx offers no call for it).
+bool SetMdiTabPosition(wxMDIParentFrame& frame, bool bottom);

@@ -1,0 +1,247 @@
+// Dialogs as a user sees them on a small screen: the IPv6 address filter
+// page with long names fits a 1280x800 screen with every address whole and
+// gives the dialog back its size for the next page; File > Open opens
+// inside the screen, filtered to packet lists; the customize dialog shows
+// its names whole.
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/dcclient.h>
+#include <wx/listctrl.h>
+#include <wx/mdi.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <dlfcn.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "addressdb/addr_database.h"
+#include "addressdb/gui/dlg_address_filter.h"
+#include "capture/gui/doc_prompt.h"
+#include "shell/gui/customize_pages.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/vexa_customize_manager.h"
+#include "tests/program/dialog_answers.h"
+#include "tests/program/program_test_app.h"
+
+namespace {
+
+// The smaller screen users run the program on.
+constexpr int kSmallScreenWidth = 1280;
+
+int ExitProgram() {
+    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), appcmd::kCmdAppExit); });
+    return wxTheApp->OnRun();
+}
+
+// Texts of column `col` of `list` that its width cuts.
+std::vector<std::string> CutTexts(wxListCtrl& list, int col) {
+    std::vector<std::string> cut;
+    wxClientDC dc(&list);
+    dc.SetFont(list.GetFont());
+    for (long item = 0; item < list.GetItemCount(); ++item) {
+        const wxString text = list.GetItemText(item, col);
+        if (dc.GetTextExtent(text).x >= list.GetColumnWidth(col)) cut.push_back(text.utf8_string());
+    }
+    return cut;
+}
+
+void Click(wxWindow* button) {
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+}  // namespace
+
+TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWhole) {
+    // Long names, given to the longest addresses IPv6 writes.
+    for (uint8_t host = 1; host <= 4; ++host) {
+        const std::array<uint8_t, 16> address{0x20, 0x01, 0x0D, 0xB8, 0xAA, 0xAA, 0xBB, 0xBB,
+                                              0xCC, 0xCC, 0xDD, 0xDD, 0xEE, 0xEE, 0xFF, host};
+        CAddrInfo* info = TestApp().GetAddrDatabase().FindOrAddIp6Addr(address);
+        ASSERT_NE(info, nullptr);
+        info->SetUserName("Branch office gateway of the northern warehouse, rack " +
+                          std::to_string(host));
+    }
+    wxSize firstPage;
+    wxSize needed;
+    wxSize backAtFirstPage;
+    std::vector<std::string> cut;
+    bool plusInSight = false;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        PumpEvents();
+        firstPage = dialog.GetSize();
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) {
+            ADD_FAILURE() << "no IPv6 Address Filter page";
+            PressButton(dialog, wxID_CANCEL);
+            return;
+        }
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        PumpEvents();
+        // The first two addresses to the destination list (a double click
+        // each), the next two to the source list.
+        wxListCtrl* addresses = page->GetAddressList();
+        for (long item : {0L, 1L}) {
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
+            activated.m_itemIndex = item;
+            activated.SetEventObject(addresses);
+            addresses->GetEventHandler()->ProcessEvent(activated);
+        }
+        for (long item = 0; item < addresses->GetItemCount(); ++item) {
+            addresses->SetItemState(item, item >= 2 ? wxLIST_STATE_SELECTED : 0,
+                                    wxLIST_STATE_SELECTED);
+        }
+        Click(page->GetWindow()->FindWindow(CDlgAddressFilter::kToSourceId));
+        PumpEvents();
+        needed = dialog.ClientToWindowSize(dialog.GetSizer()->GetMinSize());
+        const struct {
+            wxListCtrl* list;
+            int rawColumn;
+            const char* name;
+        } lists[] = {{addresses, 2, "addresses"},
+                     {page->GetDestList(), 1, "destination"},
+                     {page->GetSourceList(), 1, "source"}};
+        for (const auto& l : lists) {
+            EXPECT_GT(l.list->GetItemCount(), 0) << l.name;
+            for (const std::string& text : CutTexts(*l.list, l.rawColumn)) {
+                cut.push_back(std::string(l.name) + ": " + text);
+            }
+        }
+        // The "+" of the address edit, inside the part of the page in sight.
+        wxWindow* plus = page->GetWindow()->FindWindow(1032);
+        const wxRect shown = dialog.GetPageParent()->GetScreenRect();
+        plusInSight = plus && shown.Contains(plus->GetScreenRect());
+        SaveScreenshot(&dialog, "dialog_fit_ip6_filter_page.png");
+        // A page that needs less: the dialog is back at its size.
+        manager.ActivatePage(0, 0);
+        PumpEvents();
+        backAtFirstPage = dialog.GetSize();
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), appcmd::kCmdFileNewPacketList);
+    PumpEvents();
+    EXPECT_LE(needed.x, kSmallScreenWidth);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    EXPECT_TRUE(plusInSight);
+    EXPECT_EQ(backAtFirstPage, firstPage);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The place and size of a dialog GTK draws, as GTK has it.
+wxRect GtkWindowRect(wxDialog& dialog) {
+    using Get = void (*)(void* window, int* a, int* b);
+    static const auto position = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+    static const auto size = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    wxRect rect;
+    if (!position || !size || !dialog.GetHandle()) return rect;
+    position(dialog.GetHandle(), &rect.x, &rect.y);
+    size(dialog.GetHandle(), &rect.width, &rect.height);
+    return rect;
+}
+
+// Once shown, a file dialog's place, its filters and a picture of the
+// screen; then Cancel.
+class FileDialogLook : public wxModalDialogHook {
+  public:
+    explicit FileDialogLook(std::string shot) : shot_(std::move(shot)) { Register(); }
+    wxRect rect;
+    wxString wildcard;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser) return wxID_NONE;
+        wxTheApp->CallAfter([this, chooser] {
+            WaitFor([&] { return !GtkWindowRect(*chooser).IsEmpty(); });
+            PumpEvents();
+            rect = GtkWindowRect(*chooser);
+            wildcard = chooser->GetWildcard();
+            const wxRect screen = wxDisplay(0u).GetGeometry();
+            wxBitmap picture(screen.width, screen.height);
+            {
+                wxScreenDC from;
+                wxMemoryDC into(picture);
+                into.Blit(0, 0, screen.width, screen.height, &from, 0, 0);
+            }
+            picture.ConvertToImage().SaveFile(TestOutputDir() + "/" + shot_, wxBITMAP_TYPE_PNG);
+            RespondAsGtk(*chooser, gtkresponse::kCancel);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    std::string shot_;
+};
+
+// File > Open opens inside the screen's work area, offering packet-list
+// files first.
+TEST(DialogFit, FileOpenOpensInsideTheScreen) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const struct {
+        wxFrame* frame;
+        int command;
+        const char* shot;
+    } cases[] = {{TestApp().GetMainFrame(), cmd::kFileOpen, "dialog_fit_file_open.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        FileDialogLook look(c.shot);
+        SendCommand(c.frame, c.command);
+        PumpEvents();
+        EXPECT_FALSE(look.rect.IsEmpty());
+        EXPECT_TRUE(area.Contains(look.rect)) << look.rect.x << "," << look.rect.y << " "
+                                              << look.rect.width << "x" << look.rect.height;
+        EXPECT_TRUE(look.wildcard.StartsWith("Ombrel Vexa Files (*.kpz)|*.kpz|")) << look.wildcard;
+    }
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The customize dialog's commands page shows the longest category whole,
+// and the page title its whole height.
+TEST(DialogFit, CustomizeShowsItsNamesWhole) {
+    CMainFrame* main = TestApp().GetMainFrame();
+    SendCommand(main, appcmd::kCmdCustomize);
+    PumpEvents();
+    CVexaCustomizeManager* dialog = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* found = dynamic_cast<CVexaCustomizeManager*>(window)) dialog = found;
+    }
+    ASSERT_NE(dialog, nullptr);
+
+    ASSERT_TRUE(dialog->ShowPage(CCustomizeCommandsPage::kPageId));
+    PumpEvents();
+    auto* title = dynamic_cast<wxStaticText*>(dialog->FindWindow(COXCustomizeManager::kTitleId));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->GetSize().y, title->GetBestSize().y);
+    // A choice's best width fits its longest name.
+    std::vector<std::string> cutChoices;
+    for (wxWindow* control : dialog->GetActivePage()->GetWindow()->GetChildren()) {
+        auto* choice = dynamic_cast<wxChoice*>(control);
+        if (!choice) continue;
+        choice->InvalidateBestSize();
+        if (choice->GetBestSize().x > choice->GetSize().x) {
+            cutChoices.push_back(choice->GetStringSelection().utf8_string());
+        }
+    }
+    EXPECT_TRUE(cutChoices.empty()) << ::testing::PrintToString(cutChoices);
+    SaveScreenshot(dialog, "dialog_fit_customize_commands.png");
+
+    dialog->OnOK();
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
