@@ -1,16 +1,10 @@
 #include "shell/gui/mdi_tab_position.h"
 
-#include <dlfcn.h>
 #include <wx/mdi.h>
 
-namespace {
+#include "shell/gui/gtk_call.h"
 
-// GTK's own calls, taken from the process, into which wx has loaded GTK: the
-// program is not built against GTK's headers.
-template <typename Function>
-Function GtkCall(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
+namespace {
 
 // GtkPositionType
 constexpr int kGtkPosTop = 2;
