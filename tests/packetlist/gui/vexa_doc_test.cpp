@@ -410,15 +410,11 @@ TEST_F(VexaDocTest, WorkerJobsArePostedWithTheDocumentAndRunOverTheStoredRecords
     doc->PostClearPacketFlags(1);
     doc->PostReapplyViewColumns(nullptr);
     ASSERT_EQ(app.worker.size(), 3u);
-    EXPECT_EQ(app.worker[0].message, worker::kResetPacketTypes);
-    EXPECT_EQ(app.worker[1].message, worker::kClearPacketFlags);
-    EXPECT_EQ(app.worker[1].wParam, 1u);
-    EXPECT_EQ(app.worker[2].message, worker::kReapplyColumns);
-    for (const auto& post : app.worker) EXPECT_EQ(post.lParam, doc);
+    for (const auto& post : app.worker) EXPECT_EQ(post.owner, static_cast<CVexaDoc*>(doc));
 
     std::unique_ptr<CCookieIterator> records(doc->GetPacketSink()->CreateCookieIterator());
     while (CPacketDecodeInfo* info = records->Next()) info->SetFlags(info->Flags() | 0x5);
-    doc->ClearPacketFlags(1);
+    app.RunWorkerJobs();
     records->Reset();
     int seen = 0;
     while (CPacketDecodeInfo* info = records->Next()) {

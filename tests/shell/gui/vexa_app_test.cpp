@@ -66,7 +66,7 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     ASSERT_NE(sources, nullptr);
     EXPECT_EQ(sources->SourceCount(), 2u);
     EXPECT_NE(app.GetSinkView(), nullptr);
-    EXPECT_NE(frame->WorkerId(), 0u);
+    EXPECT_TRUE(app.IsWorkerRunning());
     // Without a document window the title is the program's.
     wxTheApp->ProcessIdle();
     EXPECT_EQ(frame->GetTitle(), "Vexa");
