@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ class GuiBenchApp : public wxApp, public CCaptureAppContext {
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t, wxObject*) override {}
     void PostDocumentsHint(uint32_t, void*) override {}
-    bool PostWorkerMessage(uint32_t, uintptr_t, void*, const void*) override { return false; }
+    bool PostWorkerJob(const void*, std::function<void()>, std::function<void()> drop) override {
+        if (drop) drop();
+        return false;
+    }
     void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
 

@@ -2,7 +2,11 @@
 
 #include <new>
 
+#include "capture/packet_source_base.h"
+#include "decode/decode_data_elem.h"
+#include "decode/detail_decode.h"
 #include "decode/packet.h"
+#include "decode/packet_decode_info.h"
 
 PacketDecodeRequest::~PacketDecodeRequest() { delete packet_; }
 
@@ -24,4 +28,18 @@ void PacketDecodeRequest::Release() {
     packet_ = nullptr;
     rowText_.clear();
     busy_.store(false, std::memory_order_release);
+}
+
+int DecodeRequestDetail(PacketDecodeRequest* request, CDumpWriter* writer) {
+    if (!request) return -1;
+    int result = -1;
+    CPacket* packet = request->Packet();
+    const CPacketSourceBase* source =
+        packet && packet->decodeInfo ? packet->decodeInfo->source : nullptr;
+    if (source && writer) {
+        const omDecodeDataElem* link = source->LinkProtocol();
+        result = RunDetailDecode(*packet, *writer, link ? link->dump : nullptr);
+    }
+    request->Release();
+    return result;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class CDumpWriter;
 class CPacket;
 
 // The single detail-decode request of a data source: a copy of the selected
@@ -45,3 +46,11 @@ class PacketDecodeRequest {
     uint32_t capacity_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;
 };
+
+// The detail decode of a request into the writer, the worker thread's job
+// for a selected row: when the request's packet has a packet source and the
+// writer is set, the source's link-layer dump fills the writer's panes
+// (undecoded bytes shown below it, both panes ended, aligned and streamed
+// into their controls). Releases the request afterwards. Returns the dump's
+// result, -1 when nothing was decoded.
+int DecodeRequestDetail(PacketDecodeRequest* request, CDumpWriter* writer);

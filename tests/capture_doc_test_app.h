@@ -23,7 +23,6 @@
 #include "capture/capture_manager.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
-#include "capture/packet_decode_request.h"
 #include "capture/packet_source_base.h"
 #include "capture/tick_notification_source.h"
 #include "decode/decode_module_manager.h"
@@ -32,7 +31,6 @@
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
-#include "resources/worker_jobs.h"
 #include "tests/capture_app_context_fake.h"
 
 // A tick source that tells whether a sink is subscribed to it.
@@ -104,21 +102,22 @@ class CaptureDocTestApp : public wxApp,
     void PostDocumentsHint(uint32_t hint, void* object) override {
         posted.emplace_back(hint, object);
     }
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
-                           const void* owner) override {
-        worker.push_back({message, wParam, lParam, owner});
+    // Worker jobs are kept until the test runs them (RunWorkerJobs) or they
+    // are dropped: by their owner's cancel, as the worker drops them, or by
+    // ResetRecords.
+    bool PostWorkerJob(const void* owner, std::function<void()> run,
+                       std::function<void()> drop) override {
+        worker.push_back({owner, std::move(run), std::move(drop)});
         return true;
     }
-    // The owner's recorded jobs go, as the worker drops them: a decode
-    // request is released.
     void CancelWorkerJobs(const void* owner) override {
-        std::erase_if(worker, [owner](const WorkerPost& post) {
-            if (post.owner != owner) return false;
-            if (post.message == ::worker::kDetailDecode) {
-                static_cast<PacketDecodeRequest*>(post.lParam)->Release();
-            }
-            return true;
-        });
+        DropWorkerJobs([owner](const WorkerPost& post) { return post.owner == owner; });
+    }
+    // Runs the recorded jobs in order, as the worker would.
+    void RunWorkerJobs() {
+        std::vector<WorkerPost> jobs;
+        jobs.swap(worker);
+        for (WorkerPost& job : jobs) job.run();
     }
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
     void ReportCaptureProblem(const std::string& text) override { captureProblems.push_back(text); }
@@ -126,18 +125,17 @@ class CaptureDocTestApp : public wxApp,
     omHelpService* GetHelpService() override { return &help; }
     omDir* GetSettingsTree() override { return &settings; }
 
-    // Forgets what was recorded.
+    // Forgets what was recorded; the jobs not run are dropped.
     void ResetRecords() {
         broadcasts.clear();
         posted.clear();
-        worker.clear();
+        DropWorkerJobs([](const WorkerPost&) { return true; });
     }
 
     struct WorkerPost {
-        uint32_t message;
-        uintptr_t wParam;
-        void* lParam;
         const void* owner;
+        std::function<void()> run;
+        std::function<void()> drop;
     };
 
     std::vector<std::string> captureProblems;
@@ -155,4 +153,15 @@ class CaptureDocTestApp : public wxApp,
     std::vector<WorkerPost> worker;
 
     wxDocManager* docManager = nullptr;
+
+  private:
+    void DropWorkerJobs(const std::function<bool(const WorkerPost&)>& which) {
+        std::vector<WorkerPost> kept;
+        std::vector<WorkerPost> dropped;
+        for (WorkerPost& post : worker) (which(post) ? dropped : kept).push_back(std::move(post));
+        worker.swap(kept);
+        for (WorkerPost& post : dropped) {
+            if (post.drop) post.drop();
+        }
+    }
 };

@@ -2,7 +2,8 @@
 
 // The test program main of every GUI test folder: starts wx on the display
 // with the folder's test application, then runs the tests on the UI thread.
-// Without a display it exits with 77 (skipped).
+// Without a display it exits with 77 (skipped). A failure that leaves the
+// program hanging ends it (TestWatchdog).
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,10 +14,15 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "tests/test_watchdog.h"
+#include "tests/wait_until.h"
 
 // Lets the toolkit process what is pending (layout, paint, posted calls).
 inline void PumpEvents() {
@@ -27,15 +33,14 @@ inline void PumpEvents() {
 }
 
 // Lets the toolkit run until `condition` holds; false when it still does not
-// after a generous bound (no test depends on how long anything takes).
-template <typename Condition>
-bool WaitFor(Condition condition, int millis = 30000) {
-    for (int waited = 0; waited < millis; waited += 10) {
+// after `cap` (see WaitUntil).
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds cap = kWaitCap) {
+    const auto pumped = [&] {
         PumpEvents();
-        if (condition()) return true;
-        wxMilliSleep(10);
-    }
-    return condition();
+        return condition();
+    };
+    return WaitUntil(pumped, cap, [] { wxMilliSleep(10); });
 }
 
 // Where tests leave their artefacts (screenshots).
@@ -83,8 +88,13 @@ int RunGuiTests(int argc, char** argv) {
         std::fprintf(stderr, "cannot start wx on the display\n");
         return 1;
     }
+    testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+    auto* watchdog = new TestWatchdog();
+    listeners.Append(watchdog);
     const int result = RUN_ALL_TESTS();
+    watchdog->ArmForExit();
     wxTheApp->OnExit();
     wxEntryCleanup();
+    delete listeners.Release(watchdog);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CCaptureManager;
@@ -18,7 +19,7 @@ class wxView;
 
 // What the capture windows and the capture documents need of the application
 // object: its engines, its settings dialog, its flags, the way to reach every
-// open document's views and the main frame's worker thread, and the document
+// open document's views and the application's worker thread, and the document
 // templates that open a sink's document. The application implements this next
 // to its wx application class; windows and documents find it there.
 class CCaptureAppContext {
@@ -57,15 +58,17 @@ class CCaptureAppContext {
     // The same, posted to the UI thread from any thread: object is passed
     // through untouched.
     virtual void PostDocumentsHint(uint32_t hint, void* object) = 0;
-    // Posts a job (an id of resources/worker_jobs.h) to the main frame's
-    // worker thread; false when there is no worker or the post failed (the
-    // caller then drops or releases the job). `owner` is the object whose
-    // end frees what the job reads: it calls CancelWorkerJobs first.
-    virtual bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
-                                   const void* owner) = 0;
-    // Drops the owner's queued worker jobs (a decode request is released)
-    // and waits for its running one: after it, no job reads what the owner
-    // frees. UI thread.
+    // Posts a job to the application's worker thread (platform::WorkerThread
+    // says how jobs run, are dropped and cancelled): `run` on the worker,
+    // or `drop` in its place when the job will not run (no worker, or
+    // cancelled). `owner` is the object whose end frees what the job reads:
+    // it calls CancelWorkerJobs first; null for a job that owns what it
+    // reads. False when the job was dropped here.
+    virtual bool PostWorkerJob(const void* owner, std::function<void()> run,
+                               std::function<void()> drop) = 0;
+    // Drops the owner's queued worker jobs and waits, with no time limit,
+    // for its running one: after it, no job reads what the owner frees. UI
+    // thread.
     virtual void CancelWorkerJobs(const void* owner) = 0;
     // Opens the sink's document through the template of its kind with the
     // path (empty: a new document); null when no document opened.

@@ -5,6 +5,7 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_doc_template.h"
+#include "capture/packet_decode_request.h"
 #include "capture/packet_sink.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
@@ -13,7 +14,6 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/view_hints.h"
-#include "resources/worker_jobs.h"
 
 CBasePacketListView::CBasePacketListView() = default;
 CBasePacketListView::~CBasePacketListView() = default;
@@ -166,11 +166,17 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
     // the packets point to.
     CDumpWriter* writer =
         container_ && container_->document ? &container_->DumpWriter() : nullptr;
-    if (!app || !writer ||
-        !app->PostWorkerMessage(worker::kDetailDecode, reinterpret_cast<uintptr_t>(writer),
-                                request, container_)) {
+    if (!app || !writer) {
         request->Release();
+        return;
     }
+    // The decode reads the request's packet (and through it the packet
+    // source the document keeps) and fills the container's writer and panes:
+    // the container is the owner, cancelled before it or the document's
+    // sources go. Dropped, the request is given back undecoded.
+    app->PostWorkerJob(
+        container_, [request, writer] { DecodeRequestDetail(request, writer); },
+        [request] { request->Release(); });
 }
 
 void CBasePacketListView::DecodeRow(long row) {

@@ -39,9 +39,10 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void ApplyColumnLayout() override;
     void Repaint() override;
 
-    // Posts the request with the container's dump writer to the worker, as
-    // a job of the container; the request is released when it cannot be
-    // posted, or when the document has let the container go.
+    // Posts the detail decode of the request into the container's dump
+    // writer to the worker, as a job of the container; the request is
+    // released when the job is dropped, or when the document has let the
+    // container go.
     void PostDecodeRequest(PacketDecodeRequest* request);
     // Decodes a row: its request, when the previous one is done.
     void DecodeRow(long row);

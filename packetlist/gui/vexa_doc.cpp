@@ -40,7 +40,6 @@
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
-#include "resources/worker_jobs.h"
 
 namespace {
 
@@ -291,17 +290,32 @@ void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
 
 // --- worker jobs ----------------------------------------------------------------
 
-bool CVexaDoc::PostJob(uint32_t message, uintptr_t wParam) {
+// The document's jobs read its stored records and its frames' column
+// settings, under its lock; the document is their owner and cancels them
+// before its close frees either. A job that does not run holds nothing to
+// give back. Once done, a job's hint reaches the document's views on the UI
+// thread (a pending call the document takes with it when it goes).
+bool CVexaDoc::PostJob(std::function<void()> work, int doneHint) {
     CCaptureAppContext* context = Context();
-    return context && context->PostWorkerMessage(message, wParam, this, this);
+    if (!context) return false;
+    auto run = [this, work = std::move(work), doneHint] {
+        work();
+        CallAfter([this, doneHint] { UpdateAllViewsWithHint(this, nullptr, doneHint, nullptr); });
+    };
+    return context->PostWorkerJob(this, std::move(run), {});
 }
 
-void CVexaDoc::PostResetPacketTypes() { PostJob(worker::kResetPacketTypes, 0); }
+void CVexaDoc::PostResetPacketTypes() {
+    PostJob([this] { ResetPacketTypes(); }, viewhint::kPacketTypesReset);
+}
 
-void CVexaDoc::PostClearPacketFlags(uint32_t mask) { PostJob(worker::kClearPacketFlags, mask); }
+void CVexaDoc::PostClearPacketFlags(uint32_t mask) {
+    PostJob([this, mask] { ClearPacketFlags(mask); }, viewhint::kRedrawRows);
+}
 
+// The view is only compared with the frames' list views, never used.
 void CVexaDoc::PostReapplyViewColumns(wxView* view) {
-    PostJob(worker::kReapplyColumns, reinterpret_cast<uintptr_t>(view));
+    PostJob([this, view] { ReapplyViewColumns(view); }, viewhint::kColumnsReapplied);
 }
 
 void CVexaDoc::ResetPacketTypes() {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,7 +118,7 @@ struct PacketListSaveOptions {
 
 // The packet-list document: the packets one sink keeps, shown in one or
 // more packet-list frames; it reads and writes packet-list files and runs
-// three jobs on the main frame's worker thread. Its lock guards the container
+// three jobs on the application's worker thread. Its lock guards the container
 // list, the per-packet callbacks and the buffer walks; it is taken after the
 // hub lock and before a data source's lock.
 class CVexaDoc : public vexaBaseDoc<wxDocument> {
@@ -214,7 +215,8 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
   private:
     static void PacketCallback(void* owner, CPacket* packet);
     static void DropCallback(void* owner, void* item, CPacketDecodeInfo* info);
-    bool PostJob(uint32_t message, uintptr_t wParam);
+    // Posts a worker job of the document; its views get `doneHint` after it.
+    bool PostJob(std::function<void()> work, int doneHint);
     // Cancels the worker jobs of the document and of its frames and waits
     // for the running one: none reads what the close frees.
     void CancelWorkerJobs();

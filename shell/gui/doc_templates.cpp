@@ -1,7 +1,5 @@
 #include "shell/gui/doc_templates.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "capture/gui/packet_sink_doc_template.h"
@@ -18,10 +16,8 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "resources/string_ids.h"
 #include "shell/gui/main_frame.h"
-#include "shell/gui/worker_thread.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
-#include "stats/reports/gui/report_doc.h"
 #include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
@@ -92,38 +88,6 @@ wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
     if (!type) return nullptr;
     const std::filesystem::path file(path);
     return view.CreateSinkWithSettings(*type, &file);
-}
-
-void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame) {
-    // A finished report run: the worker owns it, writes it and deletes it.
-    if (message.message == worker::kWriteReport) {
-        CReportDoc::WriteRun(reinterpret_cast<omReportObject*>(message.lParam));
-        return;
-    }
-    // Packet-list documents post themselves (a CVexaDoc) as lParam.
-    auto* doc = reinterpret_cast<CVexaDoc*>(message.lParam);
-    if (!doc) return;
-    uint32_t reply = 0;
-    switch (message.message) {
-        case worker::kResetPacketTypes:
-            doc->ResetPacketTypes();
-            reply = frame_msg::kDocPacketTypesReset;
-            break;
-        case worker::kClearPacketFlags:
-            doc->ClearPacketFlags(static_cast<uint32_t>(message.wParam));
-            reply = frame_msg::kDocPacketFlagsCleared;
-            break;
-        case worker::kReapplyColumns:
-            doc->ReapplyViewColumns(reinterpret_cast<wxView*>(message.wParam));
-            reply = frame_msg::kDocColumnsReapplied;
-            break;
-        default:
-            // The worker takes only the jobs of resources/worker_jobs.h: one
-            // of them has no handler here.
-            std::fprintf(stderr, "vexa: worker job 0x%X has no handler\n", message.message);
-            std::abort();
-    }
-    if (frame) frame->PostDocumentReply(reply, doc);
 }
 
 bool PostResetPacketTypes(wxDocument* doc) {

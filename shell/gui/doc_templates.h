@@ -5,9 +5,7 @@
 #include <string>
 
 #include "capture/packet_sink.h"
-#include "platform/thread_messages.h"
 
-class CMainFrame;
 class CPacketSinkView;
 class omComboDocTemplate;
 class wxDocManager;
@@ -39,9 +37,6 @@ wxDocument* CreateSinkOfIndex(CPacketSinkView& view, size_t n);
 wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
                                          const std::string& path);
 
-// The worker thread's document jobs: the job runs under the document's lock,
-// then its reply reaches the main frame, which refreshes the document's views.
-void RunDocumentJob(const platform::ThreadMessage& message, CMainFrame* frame);
 // Posts the colour reset job of a packet-list document; false when the
 // document is none or the post failed.
 bool PostResetPacketTypes(wxDocument* doc);

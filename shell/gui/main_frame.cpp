@@ -17,11 +17,9 @@
 #include "capture/gui/capture_app_context.h"
 #include "decode/decode_module_manager.h"
 #include "foundation/ui/gui/size_control_bar.h"
-#include "foundation/ui/gui/window_view.h"
 #include "resources/command_ids.h"
 #include "resources/image_resources.h"
 #include "resources/resource_ids.h"
-#include "resources/view_hints.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/mdi_tab_position.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -91,14 +89,9 @@ class CMainFrame::TrayIcon : public wxTaskBarIcon {
     CMainFrame& frame_;
 };
 
-CMainFrame::CMainFrame(IF_MainFrameOwner& owner)
-    : owner_(owner),
-      worker_([this](const platform::ThreadMessage& m) { owner_.RunWorkerJob(m, *this); }) {}
+CMainFrame::CMainFrame(IF_MainFrameOwner& owner) : owner_(owner) {}
 
-CMainFrame::~CMainFrame() {
-    StopWorker();
-    SetTrayIcon(false);
-}
+CMainFrame::~CMainFrame() { SetTrayIcon(false); }
 
 bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     if (!omMDIComboDocFrame::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition,
@@ -146,10 +139,6 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
                         kCmdWindowArrange, kCmdFilePrintSetup}) {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
     }
-
-    // The worker starts once the frame is the application's main window; a
-    // worker that cannot start leaves nothing to post to.
-    worker_.Start();
 
     showTip_ = owner_.ReadSetting(kShowTipValue, 1) != 0;
     if (showTip_) tip_ = owner_.ReadSetting(kTipValue, 0);
@@ -301,29 +290,6 @@ bool CMainFrame::CreateToolbars() {
     return true;
 }
 
-bool CMainFrame::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
-                                   const void* owner) {
-    return worker_.Post(message, wParam, lParam, owner);
-}
-
-void CMainFrame::StopWorker() { worker_.Stop(); }
-
-void CMainFrame::PostDocumentReply(uint32_t reply, wxDocument* doc) {
-    int hint = 0;
-    switch (reply) {
-        case frame_msg::kDocPacketTypesReset: hint = viewhint::kPacketTypesReset; break;
-        case frame_msg::kDocPacketFlagsCleared: hint = viewhint::kRedrawRows; break;
-        case frame_msg::kDocColumnsReapplied: hint = viewhint::kColumnsReapplied; break;
-        default: return;
-    }
-    CallAfter([this, hint, doc] {
-        // The document may have closed while the reply travelled.
-        wxDocManager* manager = GetDocumentManager();
-        if (!manager || !manager->GetDocuments().Member(doc)) return;
-        UpdateAllViewsWithHint(doc, nullptr, hint, nullptr);
-    });
-}
-
 wxString CMainFrame::FrameTitle() const {
     const auto* child = dynamic_cast<const wxDocMDIChildFrame*>(GetActiveChild());
     wxDocument* doc = child ? child->GetDocument() : nullptr;
@@ -421,8 +387,6 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    // The documents are gone: the worker ends after its current job.
-    StopWorker();
     SetTrayIcon(false);
     Destroy();
 }

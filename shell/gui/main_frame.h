@@ -10,7 +10,6 @@
 
 #include "foundation/ui/gui/combo_doc_frame.h"
 #include "shell/customize_frame.h"
-#include "shell/gui/worker_thread.h"
 
 class CMainFrame;
 class CRegistryKey;
@@ -34,14 +33,6 @@ inline constexpr int kPacketListToolbar = 59402;
 inline constexpr int kPacketSources = 59439;
 }  // namespace mainbar
 
-// Messages the worker's document jobs reply with; the frame refreshes the
-// document's views with the hint that belongs to each.
-namespace frame_msg {
-inline constexpr uint32_t kDocPacketTypesReset = 0xC1B;   // hint 6
-inline constexpr uint32_t kDocPacketFlagsCleared = 0xC21;  // hint 11
-inline constexpr uint32_t kDocColumnsReapplied = 0xC22;    // hint 15
-}  // namespace frame_msg
-
 // The next tip of the day after `tip` (1..10, wrapping), or `tip` itself
 // when no tip is to be shown (automatic mode, or ShowTip off).
 int NextTipNumber(int tip, bool automaticMode, bool showTip);
@@ -53,8 +44,6 @@ class IF_MainFrameOwner {
     // Reads and writes a switch or number of the settings key.
     virtual int ReadSetting(const char* name, int fallback) = 0;
     virtual void WriteSetting(const char* name, int value) = 0;
-    // Runs a document job of the worker thread (on the worker thread).
-    virtual void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) = 0;
     // The main window begins to close (before anything is stored or closed),
     // and the close was called off (a document's save question cancelled).
     virtual void OnMainFrameCloseBegins() {}
@@ -81,8 +70,8 @@ class IF_MainFrameOwner {
 // The program's main window: an MDI parent (wx's MDI parent frame, which
 // GTK shows as tabs) with docking bars managed by wxAui around it, the
 // "Standard" and "Packet List" toolbars, the status bar, the optional tray
-// icon while minimised, and the worker thread, which lives from the frame's
-// creation to its destruction.
+// icon while minimised. The application's worker thread runs while the frame
+// exists.
 //
 // The frame is what the customize dialog edits: its commands, shortcut keys,
 // toolbars and tabbed-MDI state; the dialog's changes take effect at once and
@@ -97,15 +86,8 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     CMainFrame(IF_MainFrameOwner& owner);
     ~CMainFrame() override;
 
-    // Creates the window, its bars and the worker thread. False when a part
-    // cannot be made.
+    // Creates the window and its bars. False when a part cannot be made.
     bool Create(wxDocManager* manager, const wxString& title);
-
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam, const void* owner);
-    void CancelWorkerJobs(const void* owner) { worker_.CancelJobsOf(owner); }
-    platform::ThreadId WorkerId() const { return worker_.Id(); }
-    // Ends the worker (waits for its current job); later posts fail.
-    void StopWorker();
 
     // Shows or removes the tray icon; false when it cannot be shown.
     bool SetTrayIcon(bool show);
@@ -114,9 +96,6 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     void SetTopmost(bool on);
     void SetHideMin(bool on) { hideMin_ = on; }
 
-    // A worker job's reply, from any thread: the document's views get the
-    // hint of the reply on the UI thread.
-    void PostDocumentReply(uint32_t reply, wxDocument* doc);
     // The tip of the day at the end of start-up.
     void ShowStartupTip();
     // The title the window shows: the program's title, and the name of the
@@ -195,7 +174,6 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     bool ToggleSetting(const char* name, bool fallback);
 
     IF_MainFrameOwner& owner_;
-    CWorkerThread worker_;
     wxString baseTitle_;
     wxAuiToolBar* standardBar_ = nullptr;
     wxAuiToolBar* packetListBar_ = nullptr;

@@ -581,10 +581,14 @@ bool CVexaApp::CreateMainFrame() {
     }
     mainFrame_ = frame;
     SetTopWindow(frame);
+    // A worker that cannot start leaves nothing to post to: jobs are dropped.
+    worker_.Start();
     wxMenu* fileMenu = frame->GetFileMenu();
     frame->Bind(wxEVT_DESTROY, [this, frame, fileMenu](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetWindow() != frame) return;
+        // The documents are gone: the worker ends after the jobs they left.
+        worker_.Stop();
         if (mainFrame_ == frame) mainFrame_ = nullptr;
         if (CRecentFileHistory* recent = GetRecentFiles()) recent->RemoveMenu(fileMenu);
     });
@@ -696,14 +700,12 @@ void CVexaApp::PostDocumentsHint(uint32_t hint, void* object) {
     });
 }
 
-bool CVexaApp::PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
-                                 const void* owner) {
-    return mainFrame_ && mainFrame_->PostWorkerMessage(message, wParam, lParam, owner);
+bool CVexaApp::PostWorkerJob(const void* owner, std::function<void()> run,
+                             std::function<void()> drop) {
+    return worker_.Post(owner, std::move(run), std::move(drop));
 }
 
-void CVexaApp::CancelWorkerJobs(const void* owner) {
-    if (mainFrame_) mainFrame_->CancelWorkerJobs(owner);
-}
+void CVexaApp::CancelWorkerJobs(const void* owner) { worker_.CancelJobsOf(owner); }
 
 void CVexaApp::ResetPacketTypesInPacketLists() {
     if (!docManager_) return;
@@ -895,10 +897,6 @@ CTickNotificationSource* CVexaApp::GetTickSource(int which) {
     return nullptr;
 }
 
-void CVexaApp::RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) {
-    RunDocumentJob(message, &frame);
-}
-
 // --- Messages, command line -------------------------------------------------
 
 void CVexaApp::ShowMessage(const std::string& text, bool error) {
@@ -956,7 +954,7 @@ void CVexaApp::ExitInstance() {
     // its documents and its worker.
     if (CMainFrame* frame = mainFrame_) {
         if (docManager_) docManager_->Clear(true);
-        frame->StopWorker();
+        worker_.Stop();
         mainFrame_ = nullptr;
         frame->Destroy();
         DeletePendingObjects();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/registry_key.h"
 #include "platform/termination_signals.h"
+#include "platform/worker_thread.h"
 #include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/instance_message_queue.h"
@@ -80,8 +82,8 @@ class CVexaApp : public wxApp,
     bool IsEasyStatistics() const override;
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
-    bool PostWorkerMessage(uint32_t message, uintptr_t wParam, void* lParam,
-                           const void* owner) override;
+    bool PostWorkerJob(const void* owner, std::function<void()> run,
+                       std::function<void()> drop) override;
     void CancelWorkerJobs(const void* owner) override;
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
@@ -92,7 +94,6 @@ class CVexaApp : public wxApp,
     // IF_MainFrameOwner
     int ReadSetting(const char* name, int fallback) override;
     void WriteSetting(const char* name, int value) override;
-    void RunWorkerJob(const platform::ThreadMessage& message, CMainFrame& frame) override;
     void OnMainFrameCloseBegins() override { StopTakingHandOvers(); }
     void OnMainFrameCloseCalledOff() override;
     void OnMainFrameClosing() override;
@@ -138,6 +139,9 @@ class CVexaApp : public wxApp,
     void PostCloseMainWindow();
 
     CMainFrame* GetMainFrame() const { return mainFrame_; }
+    // The worker thread takes jobs (from the main frame's creation until it
+    // goes).
+    bool IsWorkerRunning() const { return worker_.IsRunning(); }
     uint32_t OsCode() const { return osCode_; }
     bool IsStartupDone() const { return startupDone_; }
     const vexaCommandLineInfo& CommandLine() const { return commandLine_; }
@@ -231,6 +235,9 @@ class CVexaApp : public wxApp,
     omComboDocTemplate* packetSourcesTemplate_ = nullptr;
     std::map<SinkDocumentKind, wxDocTemplate*> templates_;
     CMainFrame* mainFrame_ = nullptr;
+    // Runs the documents' long jobs and the packet lists' detail decodes
+    // while the main frame exists.
+    platform::WorkerThread worker_;
 
     vexaCommandLineInfo commandLine_;
     bool automatic_ = false;

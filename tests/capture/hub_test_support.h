@@ -10,6 +10,7 @@
 #include "capture/notification_source_base.h"
 #include "platform/thread_event.h"
 #include "platform/threads.h"
+#include "tests/wait_until.h"
 
 namespace hubtest {
 
@@ -62,7 +63,7 @@ public:
         // Requested by a lock holder, the change is made without the lock.
         std::lock_guard guard(CNotificationHub::Lock());
         blocker_.Subscribe(&sink_);
-        held_ = busy_.WaitFor(10s);
+        held_ = busy_.WaitFor(kWaitCap);
     }
     ~HubHold() { Release(); }
     HubHold(const HubHold&) = delete;

@@ -175,7 +175,7 @@ TEST(NotificationHub, QuitWhileWaitingForARemovalEndsTheWaitAndIsKept) {
         releaseHub.Wait();
     };
     blocker.Subscribe(&sink);
-    ASSERT_TRUE(hubBusy.WaitFor(10s));
+    ASSERT_TRUE(hubBusy.WaitFor(kWaitCap));
 
     platform::Event queueReady(true);
     platform::Event quitPosted(true);
@@ -214,7 +214,7 @@ TEST(NotificationHub, RequestForASourceDestroyedMeanwhileIsDropped) {
         releaseHub.Wait();
     };
     trigger.Subscribe(&sink);
-    ASSERT_TRUE(hubBusy.WaitFor(10s));
+    ASSERT_TRUE(hubBusy.WaitFor(kWaitCap));
     ASSERT_TRUE(doomed->Subscribe(&sink));
     std::thread destroyer([&] { doomed.reset(); });
     // The destructor waits for the hub lock, which the hub thread holds.

@@ -172,7 +172,7 @@ TEST(TickNotificationSource, BlockedThreadIsLeftRunningAfterTheBoundedWait) {
     };
     auto source = std::make_unique<CountingTickSource>(1, true);
     source->Subscribe(&sink);
-    ASSERT_TRUE(inTick.WaitFor(10s));
+    ASSERT_TRUE(inTick.WaitFor(kWaitCap));
     const uint64_t abandoned = platform::AbandonedThreadCount();
     std::thread unblock([&] {
         // Once the destructor has given up on the thread, let its tick finish so

@@ -204,7 +204,7 @@ TEST(EndingSignal, WithAMenuOfTheMenuBarOpen) {
 TEST(EndingSignal, WithTheMenuOfTheProtocolGroupTreeOpenOverItsDialog) {
     const size_t before = OpenDocuments();
     WhenMenuShown menus;
-    WhenShown<omSettingsDlg> settings([](omSettingsDlg& dialog) {
+    WhenShown<omSettingsDlg> settings([&menus](omSettingsDlg& dialog) {
         omSettingsManager& manager = dialog.GetManager();
         auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
         const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
@@ -215,6 +215,11 @@ TEST(EndingSignal, WithTheMenuOfTheProtocolGroupTreeOpenOverItsDialog) {
         }
         manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
         ClickAt(*page->GetTree(), wxPoint(20, 10), wxMOUSE_BTN_RIGHT);
+        // A click that opened no menu raises no signal: the dialog would stay.
+        if (!WaitFor([&menus] { return menus.shown > 0; })) {
+            ADD_FAILURE() << "the right-click opened no menu";
+            dialog.EndModal(wxID_CANCEL);
+        }
     });
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
     EXPECT_EQ(settings.shown, 1);

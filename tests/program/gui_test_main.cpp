@@ -1,33 +1,99 @@
 // Test program main of the end-to-end tests: the program's own application
 // object starts as the program does, with its default settings, in user
-// folders of its own and over one replayed capture file (two for the suite
-// ProgramTwoSources, one at its recorded pace under a long name for the suite
-// PacedReplay); the tests drive it through its menus' commands until they end
-// it with Exit.
+// folders of its own, on a display of its own and over one replayed capture
+// file (two for the suite ProgramTwoSources, one at its recorded pace under a
+// long name for the suite PacedReplay); the tests drive it through its
+// menus' commands until they end it with Exit.
+//
+// Every test ends the program, so each is a program run of its own: a run
+// that selects several tests (none named, or a pattern) runs each of them as
+// a process of its own and fails when one of them fails.
 
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "foundation/values/registry_key.h"
-#include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
+#include "tests/private_display.h"
 #include "tests/program/program_test_app.h"
+#include "tests/run_program.h"
+#include "tests/test_user_folders.h"
+
+extern char** environ;
 
 namespace {
 
-// True when the run is one of the tests of the suite, which ctest runs one at
-// a time.
-bool RunsSuite(int argc, char** argv, std::string_view suite) {
-    const std::string filter = "--gtest_filter=" + std::string(suite) + ".";
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]).starts_with(filter)) return true;
+// A whole program run of one test at most (its own waits are shorter).
+constexpr std::chrono::minutes kTestRunCap{10};
+// This test program, to run again.
+constexpr const char* kSelf = "/proc/self/exe";
+
+std::vector<std::string> Environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    return env;
+}
+
+// The tests the run's filter selects ("Suite.Name"), as the test program
+// lists them.
+std::vector<std::string> SelectedTests() {
+    std::string listing;
+    const std::string filter = "--gtest_filter=" + GTEST_FLAG_GET(filter);
+    RunProgram({kSelf, "--gtest_list_tests", filter}, Environment(), &listing);
+    std::vector<std::string> tests;
+    std::string suite;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line[0] != ' ' && line.back() == '.' &&
+            line.find(' ') == std::string::npos) {
+            suite = line;
+        } else if (!suite.empty() && line.starts_with("  ") && line.size() > 2 && line[2] != ' ') {
+            tests.push_back(suite + line.substr(2, line.find(' ', 2) - 2));
+        }
     }
-    return false;
+    return tests;
+}
+
+// Runs each test as a program run of its own; 1 when any of them failed.
+int RunEachOnItsOwn(const std::vector<std::string>& tests) {
+    std::vector<std::string> failed;
+    for (const std::string& test : tests) {
+        std::string self = kSelf;
+        std::string filter = "--gtest_filter=" + test;
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = -1;
+        int status = -1;
+        if (posix_spawn(&pid, kSelf, nullptr, nullptr, argv, environ) == 0) {
+            const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                         kTestRunCap, [] { usleep(100 * 1000); });
+            if (!ended) {
+                std::fprintf(stderr, "%s did not end within its time; killed\n", test.c_str());
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+        // 77: skipped (no display).
+        const bool passed =
+            pid > 0 && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77);
+        if (!passed) failed.push_back(test);
+    }
+    std::printf("%zu tests, each a program run of its own; %zu failed\n", tests.size(),
+                failed.size());
+    for (const std::string& test : failed) std::printf("  FAILED %s\n", test.c_str());
+    return failed.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -38,39 +104,41 @@ std::string& TestHome() {
 }
 
 int main(int argc, char** argv) {
-    // The folder goes when main returns, or at a later run when this one was
-    // killed or crashed.
-    platform::ProcessFolder folder;
-    if (!folder.Create("/tmp", "vexa-program-test-")) return 1;
-    TestHome() = folder.Path();
-    const std::filesystem::path home = TestHome();
-    for (const char* sub : {"run", "data/vexa", "config", "out"}) {
-        std::filesystem::create_directories(home / sub);
-    }
-    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    const std::vector<std::string> tests = SelectedTests();
+    if (tests.size() != 1) return RunEachOnItsOwn(tests);
+    const std::string suite = tests[0].substr(0, tests[0].find('.'));
+
+    // Clicks at screen positions reach only this program's windows. Without
+    // a server of its own, the tests run on the display they were given.
+    PrivateDisplay display;
+    std::string why;
+    if (!display.Start(&why)) std::fprintf(stderr, "no display of its own: %s\n", why.c_str());
+    TestUserFolders folders;
+    if (!folders.Create("vexa-program-test-")) return 1;
+    TestHome() = folders.Home();
+    std::filesystem::create_directories(folders.Home() / "out");
     // A user who chose the proposed data folder at an earlier start: nothing
     // else of the settings is there, so the program runs on its defaults.
     {
         platform::RegistryStore store(platform::RegistryStore::DefaultFile());
         CRegistryKey settings;
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
-        settings.WriteString(regval::kUsrPath, (home / "data" / "vexa").string());
+        settings.WriteString(regval::kUsrPath, folders.DataFolder().string());
     }
-    if (RunsSuite(argc, argv, "PacedReplay")) {
+    if (suite == "PacedReplay") {
         // The capture at its recorded pace, under a name too long for the
         // Packet Sources window's default width.
-        const std::filesystem::path longName = home / kLongReplayName;
+        const std::filesystem::path longName = folders.Home() / kLongReplayName;
         std::filesystem::create_symlink(ReplayedCapture(), longName);
         setenv("VEXA_REPLAY", longName.c_str(), 1);
         setenv("VEXA_REPLAY_PACE", "1", 1);
     } else {
-        // The tests of the suite ProgramTwoSources, each run on its own as
-        // ctest runs every test, get a second replayed file as a second adapter.
+        // The tests of the suite ProgramTwoSources get a second replayed file
+        // as a second adapter.
         std::string replay = ReplayedCapture();
-        if (RunsSuite(argc, argv, "ProgramTwoSources")) replay += ":" + SecondReplayedCapture();
+        if (suite == "ProgramTwoSources") replay += ":" + SecondReplayedCapture();
         setenv("VEXA_REPLAY", replay.c_str(), 1);
         unsetenv("VEXA_REPLAY_PACE");
     }

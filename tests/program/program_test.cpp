@@ -992,7 +992,7 @@ TEST(Program, AScheduledCollectorStoppedWithoutPacketsSaysItsListHoldsNone) {
 // message box names them, once.
 TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOnce) {
     const CCaptureManager& capture = TestApp().GetCaptureManager();
-    if (capture.Sources().size() != 2) GTEST_SKIP() << "runs on its own, over two replays";
+    ASSERT_EQ(capture.Sources().size(), 2u) << "the suite runs over two replays";
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
     ASSERT_TRUE(PlayEveryReplayToItsEnd());
@@ -1040,9 +1040,8 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
 // Plain and multicast DNS count in one row of Traffic per Protocol (Detailed),
 // which the window shows with the description of DNS.
 TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
-    if (TestApp().GetCaptureManager().Sources().size() != 2) {
-        GTEST_SKIP() << "runs on its own, over two replays";
-    }
+    ASSERT_EQ(TestApp().GetCaptureManager().Sources().size(), 2u)
+        << "the suite runs over two replays";
     const StatTypeEntry* type = FindStatType("HighDetlProtStat");
     ASSERT_NE(type, nullptr);
     auto* doc = dynamic_cast<CPacketStatDoc*>(

@@ -6,7 +6,6 @@
 #include "capture/packet_sink.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
-#include "resources/worker_jobs.h"
 #include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
@@ -100,19 +99,20 @@ void CReportDoc::WriteRun(omReportObject* run) {
     delete run;
 }
 
-bool CReportDoc::PostToWriter(omReportObject* run) {
-    CCaptureAppContext* context = GetCaptureAppContext();
-    // The run is the worker's own: no owner cancels it.
-    return context && context->PostWorkerMessage(worker::kWriteReport, 0, run, nullptr);
-}
-
 std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto* report = static_cast<omReportObject*>(run.release());
     report->SetOwner(nullptr);
     report->SetWriteFailureListener(RunFailureTeller());
-    // The worker owns the run once the post succeeded; its failures are told
-    // where it writes.
-    if (!PostToWriter(report)) WriteRun(report);
+    // The run owns what its writing reads (its files, modules and settings):
+    // no owner cancels the job. Written on the worker thread, or here when
+    // the worker does not take it; its failures are told where it is written.
+    const auto write = [report] { WriteRun(report); };
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) {
+        write();
+    } else {
+        context->PostWorkerJob(nullptr, write, write);
+    }
     return {};
 }
 

@@ -16,7 +16,7 @@ class CStatDataSrc;
 
 // The report generator: on its weekly schedule each run feeds the captured
 // packets into up to five statistics modules; when the run ends its report is
-// written on the main frame's worker thread. Runs may overlap. A run leaves
+// written on the application's worker thread. Runs may overlap. A run leaves
 // the running list before it is handed to the writer, so no packet reaches
 // its collectors while it is written.
 class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
@@ -35,7 +35,8 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
 
     // The packet callback of the sink (capture thread, hub lock held).
     static void CollectPacket(void* owner, CPacket* packet);
-    // The worker's job worker::kWriteReport: writes the run and deletes it.
+    // The job a finished run gives the worker thread: writes the run and
+    // deletes it.
     // A report that cannot be written fails an automatic run; otherwise the
     // user is told why.
     static void WriteRun(omReportObject* run);
@@ -54,9 +55,6 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     // Start and Stop collect are always disabled: the runs start and stop
     // collecting.
     bool TryBefore(wxEvent& event) override;
-    // Hands a finished run to the worker thread; false when there is none or
-    // the post failed (the caller then writes it).
-    virtual bool PostToWriter(omReportObject* run);
     // CScheduleDoc: a run opens its report files and makes its modules when
     // it starts, and is handed to the writer when it ends.
     std::unique_ptr<omScheduleObject> NewRun() override;

@@ -70,7 +70,11 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CaptureApp
     bool IsAutomaticMode() const override { return true; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
-    bool PostWorkerMessage(uint32_t, uintptr_t, void*, const void*) override { return false; }
+    // No worker: every job is dropped.
+    bool PostWorkerJob(const void*, std::function<void()>, std::function<void()> drop) override {
+        if (drop) drop();
+        return false;
+    }
     void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 

@@ -3,21 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "capture/buffer_iterator.h"
-#include "capture/device.h"
 #include "capture/gui/doc_prompt.h"
-#include "capture/packet_source.h"
 #include "capture/ring_buffered_sink.h"
 #include "packetlist/gui/vexa_list_docs.h"
-#include "platform/capture/replay_capture_adapter.h"
-#include "platform/capture/replay_file.h"
 #include "resources/command_ids.h"
 #include "tests/packetlist/gui/docs_test_app.h"
+#include "tests/packetlist/gui/replayed_source.h"
 #include "tests/shared_captures.h"
 
 namespace {
@@ -33,20 +29,20 @@ class DeletingSinkList : public IF_PacketSinkList {
 // loaded machine can produce.
 class ReplayAttachingSink : public CRingBufferedSink {
   public:
-    explicit ReplayAttachingSink(CPacketSource& source) : source_(source) {}
+    explicit ReplayAttachingSink(ReplayedSource& replay) : replay_(replay) {}
     bool AttachToSources(std::span<CPacketSourceBase* const>, bool) override {
-        if (!source_.Subscribe(this)) return false;
-        while (!source_.WaitForCaptureEnd(std::chrono::seconds(1))) {
-        }
-        return true;
+        if (!replay_.Source().Subscribe(this)) return false;
+        if (replay_.WaitForEnd()) return true;
+        replay_.Source().Unsubscribe(this);
+        return false;
     }
     bool DetachFromSources(std::span<CPacketSourceBase* const>) override {
-        source_.Unsubscribe(this);
+        replay_.Source().Unsubscribe(this);
         return true;
     }
 
   private:
-    CPacketSource& source_;
+    ReplayedSource& replay_;
 };
 
 size_t StoredRecords(CPacketSink& sink) {
@@ -61,20 +57,13 @@ size_t StoredRecords(CPacketSink& sink) {
 TEST(CollectStart, FramesDispatchedWhileStartCollectIsStillRunningReachTheList) {
     ASSERT_TRUE(SharedCapturesPresent());
     DocsTestApp& app = TestApp();
-    std::string error;
-    std::shared_ptr<const platform::ReplayFile> file =
-        platform::ReplayFile::Load(SharedCapture("pim-packet-assortment.pcap"), &error);
-    ASSERT_TRUE(file) << error;
-    ASSERT_GT(file->FrameCount(), 0u);
     // The source outlives the list: the stored records refer to it.
-    CDevice device(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error));
-    ASSERT_TRUE(device.IsOpen() && device.QueryAdapter(nullptr)) << error;
-    CPacketSource source(device, app.registry, app.time.Scale());
-    source.SetSourceIndex(0);
-    ASSERT_TRUE(source.StartCaptureThread(*app.linkFinder));
+    ReplayedSource replay("pim-packet-assortment.pcap");
+    ASSERT_TRUE(replay.Started());
+    ASSERT_GT(replay.File().FrameCount(), 0u);
 
     DeletingSinkList sinks;
-    auto* sink = new ReplayAttachingSink(source);
+    auto* sink = new ReplayAttachingSink(replay);
     ASSERT_TRUE(sink->CreateBuffer(1u << 20));
     sink->SetFilterBit(app.registry.AllocateSinkBit());
     sink->SetEngines({&app.registry, app.manager.get()});
@@ -83,7 +72,7 @@ TEST(CollectStart, FramesDispatchedWhileStartCollectIsStillRunningReachTheList) 
     ASSERT_NE(doc, nullptr);
     if (!doc->IsCollecting()) doc->OnStartCollect();
     EXPECT_TRUE(doc->IsCollecting());
-    EXPECT_EQ(StoredRecords(*sink), file->FrameCount())
+    EXPECT_EQ(StoredRecords(*sink), replay.File().FrameCount())
         << "the sink was subscribed when the frames came";
     doc->OnStopCollect();
     EXPECT_TRUE(doc->IsModified()) << "its packets are not saved";

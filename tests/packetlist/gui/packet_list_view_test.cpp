@@ -191,15 +191,17 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     TestApp().ResetRecords();
     view_->Grid()->OnLeftClicked(2);
     ASSERT_EQ(TestApp().worker.size(), 1u);
-    EXPECT_EQ(TestApp().worker[0].message, worker::kDetailDecode);
-    EXPECT_EQ(TestApp().worker[0].wParam, reinterpret_cast<uintptr_t>(&container_.DumpWriter()));
-    auto* request = static_cast<PacketDecodeRequest*>(TestApp().worker[0].lParam);
-    ASSERT_NE(request, nullptr);
-    EXPECT_TRUE(request->IsBusy());
+    EXPECT_EQ(TestApp().worker[0].owner, &container_) << "the frame's container cancels it";
+    const PacketDecodeRequest& request = view_->DataSource().Request();
+    EXPECT_TRUE(request.IsBusy());
     // A second click while the worker has the request posts nothing.
     view_->Grid()->OnLeftClicked(0);
     EXPECT_EQ(TestApp().worker.size(), 1u);
-    request->Release();
+    // Dropped with its owner, the request is given back undecoded.
+    TestApp().CancelWorkerJobs(&container_);
+    EXPECT_TRUE(TestApp().worker.empty());
+    EXPECT_FALSE(request.IsBusy());
+    EXPECT_EQ(request.Packet(), nullptr);
 }
 
 TEST_F(PacketListViewTest, BookmarksAndTheTimeOriginFollowTheCurrentRow) {
@@ -232,10 +234,15 @@ TEST_F(PacketListViewTest, BookmarksAndTheTimeOriginFollowTheCurrentRow) {
     view_->SetRelativeTimeOrigin();
     EXPECT_EQ(doc_->TimeReference().Base(), static_cast<int64_t>(timestamp));
 
+    grid->SetGridCursor(2, 0);
+    view_->ToggleBookmark();
     TestApp().ResetRecords();
     view_->RemoveAllBookmarks();
     ASSERT_EQ(TestApp().worker.size(), 1u);
-    EXPECT_EQ(TestApp().worker[0].wParam, 1u);
+    EXPECT_EQ(TestApp().worker[0].owner, static_cast<CVexaDoc*>(doc_)) << "the document cancels it";
+    TestApp().RunWorkerJobs();
+    grid->SetGridCursor(0, 0);
+    EXPECT_FALSE(view_->MoveToBookmark(true)) << "the job cleared every bookmark";
 
     const bool autoScroll = grid->IsAutoScroll();
     view_->ToggleAutoScroll();

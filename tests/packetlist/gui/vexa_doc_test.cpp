@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "capture/buffer_iterator.h"
-#include "capture/device.h"
 #include "capture/device_info.h"
 #include "capture/file_buffered_sink.h"
 #include "capture/gui/doc_prompt.h"
 #include "capture/loaded_packet_maker.h"
-#include "capture/packet_source.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
@@ -21,12 +18,11 @@
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/ring_buffer_data_src.h"
-#include "platform/capture/replay_capture_adapter.h"
-#include "platform/capture/replay_file.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
+#include "tests/packetlist/gui/replayed_source.h"
 #include "tests/shared_captures.h"
 
 namespace {
@@ -410,15 +406,11 @@ TEST_F(VexaDocTest, WorkerJobsArePostedWithTheDocumentAndRunOverTheStoredRecords
     doc->PostClearPacketFlags(1);
     doc->PostReapplyViewColumns(nullptr);
     ASSERT_EQ(app.worker.size(), 3u);
-    EXPECT_EQ(app.worker[0].message, worker::kResetPacketTypes);
-    EXPECT_EQ(app.worker[1].message, worker::kClearPacketFlags);
-    EXPECT_EQ(app.worker[1].wParam, 1u);
-    EXPECT_EQ(app.worker[2].message, worker::kReapplyColumns);
-    for (const auto& post : app.worker) EXPECT_EQ(post.lParam, doc);
+    for (const auto& post : app.worker) EXPECT_EQ(post.owner, static_cast<CVexaDoc*>(doc));
 
     std::unique_ptr<CCookieIterator> records(doc->GetPacketSink()->CreateCookieIterator());
     while (CPacketDecodeInfo* info = records->Next()) info->SetFlags(info->Flags() | 0x5);
-    doc->ClearPacketFlags(1);
+    app.RunWorkerJobs();
     records->Reset();
     int seen = 0;
     while (CPacketDecodeInfo* info = records->Next()) {
@@ -453,29 +445,20 @@ std::vector<StoredRecord> Records(CVexaDoc& doc) {
 
 TEST_F(VexaDocTest, ReplayedListSavedPlainAndCompressedOpensWithTheSameRecords) {
     ASSERT_TRUE(SharedCapturesPresent());
-    DocsTestApp& app = TestApp();
     CPacketListDoc* live = NewLiveList();
     ASSERT_TRUE(live);
     live->comment = "round trip";
     live->OnStartCollect();
     ASSERT_TRUE(live->IsCollecting());
-    // The road of a replayed adapter, built here so that its packet source
-    // outlives the replay as a capture manager's sources outlive every list:
-    // the stored records keep referring to it.
-    std::string error;
-    std::shared_ptr<const platform::ReplayFile> file =
-        platform::ReplayFile::Load(SharedCapture("pim-packet-assortment.pcap"), &error);
-    ASSERT_TRUE(file) << error;
-    CDevice device(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error));
-    ASSERT_TRUE(device.IsOpen() && device.QueryAdapter(nullptr)) << error;
-    CPacketSource source(device, app.registry, app.time.Scale());
-    source.SetSourceIndex(0);
-    ASSERT_TRUE(source.StartCaptureThread(*app.linkFinder));
-    ASSERT_TRUE(source.Subscribe(live->GetPacketSink()));
-    while (!source.WaitForCaptureEnd(std::chrono::seconds(1))) {
-    }
-    source.Unsubscribe(live->GetPacketSink());
+    // Built here so that its packet source outlives the list: the stored
+    // records keep referring to it.
+    ReplayedSource replay("pim-packet-assortment.pcap");
+    ASSERT_TRUE(replay.Started());
+    ASSERT_TRUE(replay.Source().Subscribe(live->GetPacketSink()));
+    const bool ended = replay.WaitForEnd();
+    replay.Source().Unsubscribe(live->GetPacketSink());
     live->OnStopCollect();
+    ASSERT_TRUE(ended);
 
     // A bookmark on the second record travels with it.
     {
@@ -486,7 +469,7 @@ TEST_F(VexaDocTest, ReplayedListSavedPlainAndCompressedOpensWithTheSameRecords) 
         second->SetFlags(second->Flags() | 1);
     }
     const std::vector<StoredRecord> saved = Records(*live);
-    ASSERT_EQ(saved.size(), file->FrameCount());
+    ASSERT_EQ(saved.size(), replay.File().FrameCount());
     ASSERT_GT(saved.size(), 2u);
     EXPECT_EQ(saved[1].flags & 1, 1u);
 

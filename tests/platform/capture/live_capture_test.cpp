@@ -15,6 +15,7 @@
 #include "platform/capture/live_capture_adapter.h"
 #include "platform/clock.h"
 #include "test_network.h"
+#include "tests/wait_until.h"
 
 using namespace platform;
 
@@ -254,14 +255,10 @@ std::optional<uint32_t> MediaState(CaptureDeviceHandle& device) {
     return LoadU32At(request, kOidRequestHeaderBytes);
 }
 
-// The kernel raises the carrier of an interface put up a moment later:
-// the state is asked for up to two seconds.
+// The kernel raises the carrier of an interface put up a moment later: the
+// state is asked for until it is the one expected.
 bool MediaBecomes(CaptureDeviceHandle& device, uint32_t state) {
-    for (int i = 0; i < 200; ++i) {
-        if (MediaState(device) == state) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil([&] { return MediaState(device) == state; });
 }
 
 // An interface taken down says so and delivers nothing, then captures again

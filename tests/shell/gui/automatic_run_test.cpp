@@ -459,7 +459,7 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
         }
         return count;
     };
-    const bool running = WaitFor([&] { return temporaries() > 0; }, 120000);
+    const bool running = WaitFor([&] { return temporaries() > 0; }, std::chrono::minutes(2));
     if (!running) KillAll({report});
     ASSERT_TRUE(running) << reporter.Errors();
 
@@ -567,7 +567,8 @@ TEST(AutomaticRun, StoresNothingOfTheUsersHoweverItEnds) {
         failing.Start({"-o", "-c", WriteCollectorSettings(failing.home).string()});
     // Once a run's window shows, it has read what it reads.
     const bool started =
-        WaitFor([&] { return ShowsMainWindow(byItself) && ShowsMainWindow(bySignal); }, 120000);
+        WaitFor([&] { return ShowsMainWindow(byItself) && ShowsMainWindow(bySignal); },
+                std::chrono::minutes(2));
     if (!started) KillAll({byItself, bySignal, byFailure});
     ASSERT_TRUE(started) << itself.Errors() << term.Errors();
     itselfFiles.Store("meanwhile");
@@ -608,7 +609,8 @@ TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
         return found;
     };
     const pid_t killed = reporter.Start({"-o", "-r", settings.string()});
-    const bool running = WaitFor([&] { return temporaries().size() >= 2; }, 120000);
+    const bool running =
+        WaitFor([&] { return temporaries().size() >= 2; }, std::chrono::minutes(2));
     if (!running) KillAll({killed});
     ASSERT_TRUE(running) << reporter.Errors();
     ASSERT_EQ(kill(killed, SIGKILL), 0);

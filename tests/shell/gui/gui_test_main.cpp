@@ -10,12 +10,12 @@
 
 #include "capture/gui/doc_prompt.h"
 #include "foundation/values/registry_key.h"
-#include "platform/process_folder.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
 #include "shell/app_registry.h"
 #include "shell/main_frame_state.h"
 #include "tests/shell/gui/vexa_test_app.h"
+#include "tests/test_user_folders.h"
 
 namespace {
 
@@ -52,22 +52,14 @@ std::string& TestHome() {
 }
 
 int main(int argc, char** argv) {
-    // The user's folders (runtime, data, configuration) and the adapters are
-    // the test's own; set before anything reads them. The folder goes when
-    // main returns, or at a later run when this one was killed or crashed.
-    platform::ProcessFolder folder;
-    if (!folder.Create("/tmp", "vexa-app-test-")) return 1;
-    TestHome() = folder.Path();
-    const std::filesystem::path home = TestHome();
-    for (const char* sub : {"run", "data/vexa", "config"}) {
-        std::filesystem::create_directories(home / sub);
-    }
+    // The user's folders and the adapters are the test's own; set before
+    // anything reads them.
+    TestUserFolders folders;
+    if (!folders.Create("vexa-app-test-")) return 1;
+    TestHome() = folders.Home();
     // A damaged application data file from an earlier run: start-up keeps it
     // aside and says so.
-    std::ofstream(home / "data" / "vexa" / "default.vexa") << "not a settings file";
-    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    std::ofstream(folders.DataFolder() / "default.vexa") << "not a settings file";
     // Fonts of the user's own, which start-up hands to the windows.
     {
         platform::RegistryStore store(platform::RegistryStore::DefaultFile());

@@ -24,6 +24,7 @@
 #include "capture/device_info.h"
 #include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
+#include "capture/packet_decode_request.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
@@ -39,6 +40,7 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
+#include "platform/thread_event.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
 #include "shell/gui/dlg_type_filter.h"
@@ -95,20 +97,29 @@ std::string CellText(CBufferDataSrcBase& source, int col, long row) {
 }
 
 // Selects a row as a click does and waits for the worker's dump in the panes.
+// The worker is held while the row is selected, so that the decode the click
+// asks for is seen queued: a click that asked for none fails.
 bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
     CBasePacketListView* view = frame.ListView();
-    frame.DumpView()->Pane()->SetModified(false);
+    const PacketDecodeRequest& request = view->DataSource().Request();
+    if (!WaitFor([&] { return !request.IsBusy(); })) return false;
+    auto held = std::make_shared<platform::Event>(true);
+    GetVexaApp()->PostWorkerJob(nullptr, [held] { held->WaitFor(kWaitCap); }, {});
     view->Grid()->SetGridCursor(static_cast<int>(row), 0);
     view->Grid()->OnLeftClicked(row);
+    const bool asked = request.IsBusy();
+    held->Set();
+    if (!asked) {
+        ADD_FAILURE() << "selecting row " << row << " asked for no decode";
+        return false;
+    }
     // The worker queues the panes' new text for the UI thread before it gives
-    // the request back, and sets their line counts at once: only the events
-    // pumped after the request is free show this row's text, not the last one's.
-    if (!WaitFor([&] { return !view->DataSource().Request().IsBusy(); })) return false;
-    PumpEvents();
-    return WaitFor([&] {
-        return !frame.DumpView()->Pane()->PlainText().empty() &&
-               frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
-    });
+    // the request back: the events pumped after that show this row's text.
+    const auto shown = [&] {
+        const CRtfPane& dump = *frame.DumpView()->Pane();
+        return !dump.PlainText().empty() && frame.HexView()->Pane()->LineCount() == dump.LineCount();
+    };
+    return WaitFor([&] { return !request.IsBusy(); }) && WaitFor(shown);
 }
 
 CPacketListFrame* FrameOf(wxDocument* doc) {
@@ -207,7 +218,7 @@ TEST(PacketListWindow, LiveListShowsReplayedRowsAndTheSelectedFramesPanes) {
     ASSERT_TRUE(igmp && stp) << error;
     const long expected = static_cast<long>(igmp->FrameCount() + stp->FrameCount());
     // Slow under the sanitizers on a loaded machine: the replay gets time.
-    ASSERT_TRUE(WaitFor([&] { return view->Grid()->GetNumberRows() >= expected; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return view->Grid()->GetNumberRows() >= expected; }))
         << "rows shown: " << view->Grid()->GetNumberRows() << " of " << expected;
     list->OnStopCollect();
     PumpEvents();
@@ -520,7 +531,7 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     paints = 0;
     source->SetUserName("renamed-host");
     app.UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return paints > 0; }, 2000)) << "the rows were not drawn again";
+    ASSERT_TRUE(WaitFor([&] { return paints > 0; })) << "the rows were not drawn again";
     EXPECT_EQ(CellText(view->DataSource(), 1, 0), "renamed-host");
     source->SetUserName("");
 

@@ -59,11 +59,11 @@ inline pid_t StartProgram(const std::vector<std::string>& params, const std::str
 // Waits for the process to end, taking the test application's events the
 // while; its exit status, or -1 when it did not end normally or in time (it
 // is then killed).
-inline int WaitForProgram(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(600)) {
+inline int WaitForProgram(pid_t pid, std::chrono::milliseconds limit = std::chrono::minutes(10)) {
     if (pid <= 0) return -1;
     int status = 0;
     const auto ended = [&] { return waitpid(pid, &status, WNOHANG) != 0; };
-    if (!WaitFor(ended, static_cast<int>(std::chrono::milliseconds(limit).count()))) {
+    if (!WaitFor(ended, limit)) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;

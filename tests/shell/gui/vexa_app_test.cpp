@@ -66,7 +66,7 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     ASSERT_NE(sources, nullptr);
     EXPECT_EQ(sources->SourceCount(), 2u);
     EXPECT_NE(app.GetSinkView(), nullptr);
-    EXPECT_NE(frame->WorkerId(), 0u);
+    EXPECT_TRUE(app.IsWorkerRunning());
     // Without a document window the title is the program's.
     wxTheApp->ProcessIdle();
     EXPECT_EQ(frame->GetTitle(), "Vexa");
@@ -216,7 +216,7 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
     const std::string errors = (folder / "stderr.txt").string();
     EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz"}, folder.string(), {}, errors)), 0);
-    WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
+    ASSERT_TRUE(WaitFor([&] { return app.HandledInstanceMessages() != before; }));
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
     // Where it started, the later start says which program took it and what for.
     std::ifstream said(errors);
@@ -245,7 +245,7 @@ TEST(VexaApp, ALaterStartOpensEveryFileItNamesUnderItsAbsoluteName) {
     }
     const size_t before = app.HandledInstanceMessages();
     EXPECT_EQ(RunProgram(names, folder.string()), 0);
-    WaitFor([&] { return app.HandledInstanceMessages() != before; }, 5000);
+    ASSERT_TRUE(WaitFor([&] { return app.HandledInstanceMessages() != before; }));
     ASSERT_EQ(app.HandledInstanceMessages(), before + 1);
     PumpEvents();
 

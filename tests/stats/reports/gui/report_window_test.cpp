@@ -100,11 +100,9 @@ TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) 
     EXPECT_TRUE(doc->Runs().empty());
     EXPECT_FALSE(doc->IsCollecting());
     ASSERT_EQ(TestApp().worker.size(), 1u) << "the run goes to the worker thread";
-    ASSERT_EQ(TestApp().worker[0].message, worker::kWriteReport);
-    ASSERT_EQ(TestApp().worker[0].lParam, run);
-    TestApp().worker.clear();
+    EXPECT_EQ(TestApp().worker[0].owner, nullptr) << "the run is its job's own";
     const std::string base = (root_ / run->BaseName()).string();
-    CReportDoc::WriteRun(run);  // the worker's job
+    TestApp().RunWorkerJobs();
 
     const std::string text = ReadFile(base + ".txt");
     EXPECT_EQ(text.rfind("Address (Raw)\tSent Packets (v)\r\n", 0), 0u) << text;
@@ -230,8 +228,7 @@ TEST_F(ReportWindow, StaleTemporaryFilesGoAtTheStartAndNoneAreLeftAfterTheClose)
     PumpEvents();
     ASSERT_FALSE(docAlive_);
     ASSERT_EQ(TestApp().worker.size(), 1u);
-    CReportDoc::WriteRun(static_cast<omReportObject*>(TestApp().worker[0].lParam));
-    TestApp().worker.clear();
+    TestApp().RunWorkerJobs();
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(fs::exists(base + ".txt"));
     EXPECT_TRUE(fs::exists(base + ".htm"));
@@ -251,11 +248,10 @@ TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
     clock.Advance((run->EndTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
     ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
-    TestApp().worker.clear();
 
     fs::remove_all(root_);
     std::ofstream(root_) << "a file in the folder's place";
-    CReportDoc::WriteRun(run);  // the worker's job
+    TestApp().RunWorkerJobs();
     PumpEvents();
     const std::string why =
         "\"" + root_.string() + "\": Failed to write report file: Not a directory";

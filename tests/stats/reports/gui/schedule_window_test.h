@@ -38,7 +38,8 @@ class CountingDoc : public Doc {
 
 // The capture manager opens the replayed capture as adapter 0, which the
 // sink's settings mark active. The document's frame closes at the end, and
-// report runs handed to the worker and not written by the test are deleted.
+// report runs handed to the worker and not run by the test are dropped (a
+// dropped run is written where it is dropped).
 template <class Doc, class Sink, class View>
 class ScheduleWindowTest : public testing::Test {
   protected:
@@ -70,11 +71,6 @@ class ScheduleWindowTest : public testing::Test {
         if (docAlive_) docAlive_->GetFirstView()->GetFrame()->Close(true);
         PumpEvents();
         EXPECT_FALSE(docAlive_) << "the document went with its frame";
-        for (const auto& post : TestApp().worker) {
-            if (post.message == worker::kWriteReport) {
-                delete static_cast<omReportObject*>(post.lParam);
-            }
-        }
         TestApp().ResetRecords();
     }
 
