@@ -85,10 +85,14 @@ bool CPacketSink::ChoosesSource(const CPacketSourceBase& source) const {
            adapter.GetInt(kSinkActiveKey, 0) != 0;
 }
 
-std::string CPacketSink::EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const {
+std::string CPacketSink::SourcesNotDeliveringNote(
+    std::span<CPacketSourceBase* const> sources) const {
     std::string note;
     for (CPacketSourceBase* source : sources) {
-        if (!source || !source->HasEnded() || !ChoosesSource(*source)) continue;
+        if (!source || source->Condition() == SourceCondition::kCapturing ||
+            !ChoosesSource(*source)) {
+            continue;
+        }
         const CDeviceInfo* device = source->GetDeviceInfo();
         if (!note.empty()) note += '\n';
         note += SourceConditionNote(device->sourceIndex, device->adapterName, source->Condition());

@@ -92,9 +92,10 @@ class CPacketSink : public CPacketNotificationSink {
     virtual bool DetachFromSources(std::span<CPacketSourceBase* const> sources);
     // Whether the settings mark the source active.
     bool ChoosesSource(const CPacketSourceBase& source) const;
-    // What the user is told of the sources the settings mark active that have
-    // ended (one line each, with the reason); empty when none has.
-    std::string EndedSourcesNote(std::span<CPacketSourceBase* const> sources) const;
+    // What the user is told of the sources the settings mark active that
+    // deliver nothing now: ended, removed or down (one line each, with the
+    // reason); empty when every one captures.
+    std::string SourcesNotDeliveringNote(std::span<CPacketSourceBase* const> sources) const;
     // Iterators over the stored records, their decode records, the stored
     // blocks, and an allocator that appends records; null when the sink keeps
     // none of these. The caller deletes them.

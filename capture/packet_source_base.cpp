@@ -10,16 +10,16 @@ const omDecodeDataElem* CModuleManagerLinkFinder::FindLinkProtocol(const char* m
     return manager_.FindProtocol(mediumName, true);
 }
 
-const char* SourceConditionMark(SourceCondition condition) {
+const char* SourceConditionName(SourceCondition condition) {
     switch (condition) {
         case SourceCondition::kCapturing:
             return "";
         case SourceCondition::kDown:
-            return " (went down)";
+            return "went down";
         case SourceCondition::kEnded:
-            return " (ended)";
+            return "ended";
         case SourceCondition::kRemoved:
-            return " (removed)";
+            return "removed";
     }
     return "";
 }

@@ -27,9 +27,9 @@ enum class SourceCondition : uint8_t {
     kRemoved,    // the adapter was removed from the system: capture ended
 };
 
-// The mark after a source's name: " (went down)", " (ended)", " (removed)";
-// empty while it captures.
-const char* SourceConditionMark(SourceCondition condition);
+// The word that marks a source beside its name: "went down", "ended",
+// "removed"; empty while it captures.
+const char* SourceConditionName(SourceCondition condition);
 // What the user is told when a source reaches `condition`, e.g. "Packet
 // source 1 (eth0) went down: it delivers no packets until it is up again.";
 // kCapturing says that the source is up again.

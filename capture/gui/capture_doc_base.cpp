@@ -183,10 +183,11 @@ void vexaBaseDoc<TBase>::OnStartCollect() {
 template <typename TBase>
 void vexaBaseDoc<TBase>::OnStartCommand() {
     // A source that ended before this start (a replayed file played to its
-    // end) sends this document nothing.
-    const std::string ended = sink_ ? sink_->EndedSourcesNote(Sources()) : std::string();
+    // end), was removed or is down sends this document nothing (for now).
+    const std::string silent =
+        sink_ ? sink_->SourcesNotDeliveringNote(Sources()) : std::string();
     OnStartCollect();
-    if (collecting_ && context_ && !ended.empty()) context_->ReportCaptureProblem(ended);
+    if (collecting_ && context_ && !silent.empty()) context_->ReportCaptureProblem(silent);
     if (collecting_ || readOnlyContent_ || !context_ || !Sources().empty()) return;
     // Without capture the start does nothing; the user who asked is told why.
     std::string text = "Collection cannot start: there are no packet sources.";

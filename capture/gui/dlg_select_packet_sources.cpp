@@ -1,5 +1,6 @@
 #include "capture/gui/dlg_select_packet_sources.h"
 
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -7,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,12 @@ namespace {
 constexpr uint32_t kDescriptionStringId = 127;
 constexpr uint32_t kPageArcs[] = {1, 3, 6, 1, 4, 1, 32473, 2, 2, 1, 1};
 constexpr int32_t kNoValue = INT32_MIN;
+
+constexpr int kKeyColumnWidth = 140;
+constexpr int kNameColumnWidth = 350;
+constexpr int kLeastNameWidth = 120;
+// Space around a text in its column.
+constexpr int kMargins = 12;
 
 // The application-wide defaults; a null handle when there is no settings tree.
 omDir Defaults(bool create) {
@@ -86,8 +94,15 @@ void CDlgSelectPacketSources::CreateControls(wxPanel& panel) {
     list_ = new wxListCtrl(&panel, kListId, wxDefaultPosition, wxSize(-1, 120),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
     list_->EnableCheckBoxes(true);
-    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 140);
-    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 350);
+    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, kKeyColumnWidth);
+    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, kNameColumnWidth);
+    // The condition of a source that does not capture ("ended"), in a column
+    // of its own that the name never pushes out of sight.
+    list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 0);
+    list_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitColumns();
+    });
     all->Add(list_, 1, wxEXPAND | wxBOTTOM, 8);
     all->Add(SettingsPageSeparator(panel, 1010, "Info"), 0, wxEXPAND | wxBOTTOM, 4);
     info_ = new wxTextCtrl(&panel, kInfoId, wxEmptyString, wxDefaultPosition, wxSize(-1, 90),
@@ -144,13 +159,16 @@ void CDlgSelectPacketSources::OnInitPage() {
     for (omDir* adapter = it ? it->Next() : nullptr; adapter; adapter = it->Next()) {
         const char* key = it->CurrentName();
         if (!key) continue;
-        std::string name = Text(*adapter, 0);
-        name += SourceConditionMark(ConditionOfSource(key));
+        const std::string name = Text(*adapter, 0);
+        const std::string condition = SourceConditionName(ConditionOfSource(key));
         list_->InsertItem(row, wxString::FromUTF8(key));
         list_->SetItem(row, 1, wxString::FromUTF8(name));
+        list_->SetItem(row, 2, wxString::FromUTF8(condition));
         list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);
         char block[1024];
-        std::snprintf(block, sizeof block, "%ld: %s\r\n    %s  %s", row + 1, name.c_str(),
+        // The whole name, and its condition after it.
+        const std::string named = condition.empty() ? name : name + " (" + condition + ")";
+        std::snprintf(block, sizeof block, "%ld: %s\r\n    %s  %s", row + 1, named.c_str(),
                       Text(*adapter, 1).c_str(), Text(*adapter, 2).c_str());
         info += wxString::FromUTF8(block);
         // A replayed file has no MAC address: its key holds only the number.
@@ -161,6 +179,24 @@ void CDlgSelectPacketSources::OnInitPage() {
         ++row;
     }
     info_->SetValue(info);
+    FitColumns();
+}
+
+void CDlgSelectPacketSources::FitColumns() {
+    if (!list_ || list_->GetColumnCount() < 3) return;
+    wxClientDC dc(list_);
+    dc.SetFont(list_->GetFont());
+    int condition = 0;
+    for (long row = 0; row < list_->GetItemCount(); ++row) {
+        const wxString text = list_->GetItemText(row, 2);
+        if (!text.empty()) condition = std::max(condition, dc.GetTextExtent(text).x + kMargins);
+    }
+    // The name takes the room the key and the condition leave; a longer
+    // name is shortened where it ends, the whole one is in the Info box.
+    const int room = list_->GetClientSize().x - list_->GetColumnWidth(0) - condition;
+    const int name = std::max(room, kLeastNameWidth);
+    if (list_->GetColumnWidth(2) != condition) list_->SetColumnWidth(2, condition);
+    if (list_->GetColumnWidth(1) != name) list_->SetColumnWidth(1, name);
 }
 
 int32_t CDlgSelectPacketSources::ReadBufferSize() const {

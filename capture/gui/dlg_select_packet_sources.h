@@ -48,6 +48,9 @@ class CDlgSelectPacketSources : public omSettingsWxPage {
   private:
     // The buffer size the edit shows (0 when it holds no number).
     int32_t ReadBufferSize() const;
+    // Fits the name column to the room the key and condition columns leave
+    // in the list's width, and the condition column to its words.
+    void FitColumns();
     void ShowBufferSize(int32_t megabytes);
 
     int32_t bufferMegabytes_ = 4;

@@ -1,11 +1,14 @@
 #include "capture/gui/packet_sink_view.h"
 
 #include <wx/app.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "capture/gui/capture_app_context.h"
@@ -25,6 +28,8 @@ namespace {
 constexpr uint32_t kTitleStringId = 150;
 constexpr uint32_t kNewButtonStringId = 125;
 constexpr COLORREF kWhite = 0xFFFFFF;
+// The cell's margins and a grid line around a text.
+constexpr int kCellMargins = 8;
 
 COLORREF SystemColour(wxSystemColour which) {
     return ColorrefFromColour(wxSystemSettings::GetColour(which));
@@ -98,7 +103,53 @@ wxWindow* CPacketSinkView::CreateViewWindow(wxWindow* parent) {
     heading.SetText(std::string(LoadResString(kTitleStringId)).c_str());
     cells_.WriteCell(0, -1, heading);
     grid->SetDataSource(&cells_);
+    // The title column takes the room the pane's width leaves beside the
+    // fill bars; a title shortened to it shows whole in its tooltip.
+    grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitTitles(); });
+    });
+    grid->GetGridWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        ShowTitleTip(event.GetPosition());
+    });
     return window;
+}
+
+wxString CPacketSinkView::RowTitle(size_t index) const {
+    wxDocument* doc = index < rowState_.size() ? rowState_[index].document.get() : nullptr;
+    return doc ? doc->GetUserReadableName() : wxString();
+}
+
+void CPacketSinkView::FitTitles() {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    int widest = kColumnWidths[0];
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        widest = std::max(widest, dc.GetTextExtent(RowTitle(i)).x + kCellMargins);
+    }
+    const int room = grid->GetClientSize().x - grid->GetRowLabelSize() - grid->GetColSize(1);
+    const int width = std::clamp(room, kColumnWidths[0], widest);
+    if (width != grid->GetColSize(0)) grid->SetColWidth(0, width);
+    for (size_t i = 0; i < rows_.size(); ++i) WriteRow(i);
+    grid->RedrawAll();
+}
+
+void CPacketSinkView::ShowTitleTip(const wxPoint& position) {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    const wxPoint at = grid->CalcUnscrolledPosition(position);
+    const long row = grid->YToRow(at.y);
+    const bool title = grid->XToCol(at.x) == 0 && row >= 0 && row < NewButtonRow();
+    const wxString tip = title ? RowTitle(static_cast<size_t>(row)) : wxString();
+    wxWindow* window = grid->GetGridWindow();
+    if (tip.empty()) {
+        if (window->GetToolTip()) window->UnsetToolTip();
+    } else if (window->GetToolTipText() != tip) {
+        window->SetToolTip(tip);
+    }
 }
 
 void CPacketSinkView::OnInitialUpdate() {
@@ -113,7 +164,7 @@ void CPacketSinkView::OnUpdateHint(wxView*, int hint, void* object) {
             BuildEmptyGrid();
             break;
         case viewhint::kDocumentSaved:
-            if (const long row = FindRow(object); row >= 0) WriteRow(static_cast<size_t>(row));
+            if (FindRow(object) >= 0) FitTitles();
             break;
         case viewhint::kBufferEmptied:
             RefreshFill();
@@ -168,8 +219,16 @@ void CPacketSinkView::WriteRow(size_t index) {
     const Row& state = rowState_[index];
     const long row = static_cast<long>(index);
     CUGCell title;
-    wxDocument* doc = state.document.get();
-    title.SetText(doc ? doc->GetUserReadableName().utf8_string().c_str() : "");
+    wxString text = RowTitle(index);
+    if (CGridCtrl* grid = GetGrid()) {
+        wxClientDC dc(grid->GetGridWindow());
+        dc.SetFont(grid->GetDefaultCellFont());
+        const int room = grid->GetColSize(0) - kCellMargins;
+        if (dc.GetTextExtent(text).x > room) {
+            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, std::max(room, 0));
+        }
+    }
+    title.SetText(text.utf8_string().c_str());
     title.SetTextColor(state.collecting ? kCollectingTitle : SystemColour(wxSYS_COLOUR_WINDOWTEXT));
     cells_.WriteCell(0, row, title);
     CUGCell bar;
@@ -303,6 +362,7 @@ wxDocument* CPacketSinkView::AddSinkRow(CPacketSink* sink, const std::string& pa
     WriteRow(index);
     WriteNewButton();
     if (CGridCtrl* grid = GetGrid()) grid->SetNumberRows(cells_.GetNumRows());
+    FitTitles();
     return doc;
 }
 
@@ -316,6 +376,7 @@ void CPacketSinkView::RemoveSink(CPacketSink* sink) {
     sink->SetView(nullptr, -1);
     delete sink;
     if (CGridCtrl* grid = GetGrid()) grid->SetNumberRows(cells_.GetNumRows());
+    FitTitles();
 }
 
 void CPacketSinkView::RefreshFill() {

@@ -110,6 +110,14 @@ class CPacketSinkView : public CGridView, public IF_PacketSinkList {
     };
 
     void BuildEmptyGrid();
+    // The title of the document of the sink in row index.
+    wxString RowTitle(size_t index) const;
+    // Widens the title column to the longest title, as far as the pane's
+    // width leaves room beside the fill bars, and writes the titles shortened
+    // to it.
+    void FitTitles();
+    // The tooltip of the cell under the pointer (grid window coordinates).
+    void ShowTitleTip(const wxPoint& position);
     void WriteNewButton();
     void WriteRow(size_t index);
     long FindRow(void* object) const;

@@ -1,9 +1,12 @@
 #include "capture/gui/packet_source_frame.h"
 
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_view.h"
+#include "capture/packet_source_base.h"
 #include "foundation/ui/gui/always_visible_splitter_wnd.h"
 #include "foundation/values/registry_key.h"
 
@@ -26,6 +29,19 @@ CPacketSourceFrame::~CPacketSourceFrame() {
     if (!splitter_ || !splitter_->IsSplit() || !SettingsKey()) return;
     CRegistryKey key(SettingsKey(), false);
     key.WriteInt(kHeightValue, splitter_->GetRowHeight(0));
+}
+
+wxSize CPacketSourceFrame::DefaultDockSize() {
+    // Margins of a grid cell, and room for the grid's and the bar's borders.
+    constexpr int kCellMargins = 8;
+    constexpr int kBorders = 16;
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const int heading = dc.GetTextExtent(SourceConditionName(SourceCondition::kDown)).x;
+    const int name = kOrdinaryNameChars * dc.GetCharWidth();
+    const int width = heading + name + 2 * kCellMargins + CPacketSourceView::kColumnWidths[1] +
+                      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + kBorders;
+    return wxSize(width, kDefaultUpperHeight + kLowerHeight);
 }
 
 CPacketSourceView* CPacketSourceFrame::GetSourceView() const {

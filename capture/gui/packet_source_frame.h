@@ -25,6 +25,11 @@ class CPacketSourceFrame : public omMDIComboDocChildFrame {
     // The application's settings key, where the height is kept; until it is
     // given (and in tests) the height starts at 200 and is not stored.
     static void SetSettingsKey(const platform::RegKey& key);
+    // The size the window is first docked with: wide enough for the number
+    // and condition of a source, an ordinary name (of kOrdinaryNameChars
+    // characters) and the loss counters beside it.
+    static constexpr int kOrdinaryNameChars = 26;
+    static wxSize DefaultDockSize();
     static const platform::RegKey& GetSettingsKey();
 
     omAlwaysVisibleSplitterWnd* GetSplitter() const { return splitter_; }

@@ -20,6 +20,7 @@
 #include "capture/capture_manager.h"
 #include "capture/device_info.h"
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/source_condition_notice.h"
@@ -62,8 +63,12 @@ CPacketSourceView::ColourChooser& Chooser() {
     return chooser;
 }
 
+// The colour of a source's condition in its row heading.
+const wxColour kConditionColour(0x80, 0, 0);
+
 // The grid of the source view: the row heading of a source's two rows is
-// one cell over both.
+// one cell over both, with the source's number and, below it, the word for
+// its condition when it does not capture ("ended", "went down").
 class CPacketSourceGrid : public CGridCtrl {
   protected:
     void DrawRowLabel(wxDC& dc, int row) override {
@@ -77,8 +82,21 @@ class CPacketSourceGrid : public CGridCtrl {
         GetRowLabelAlignment(&horizontal, &vertical);
         dc.SetFont(GetLabelFont());
         dc.SetTextForeground(GetLabelTextColour());
-        renderer.DrawLabel(*this, dc, GetRowLabelValue(first), rect, horizontal, vertical,
+        const wxString condition = last > first ? GetRowLabelValue(last) : wxString();
+        if (condition.empty()) {
+            renderer.DrawLabel(*this, dc, GetRowLabelValue(first), rect, horizontal, vertical,
+                               wxHORIZONTAL);
+            return;
+        }
+        wxRect upper = rect;
+        upper.SetHeight(GetRowBottom(first) - rect.y);
+        wxRect lower = rect;
+        lower.SetTop(upper.GetBottom() + 1);
+        lower.SetHeight(rect.GetBottom() - upper.GetBottom());
+        renderer.DrawLabel(*this, dc, GetRowLabelValue(first), upper, horizontal, wxALIGN_CENTRE,
                            wxHORIZONTAL);
+        dc.SetTextForeground(kConditionColour);
+        renderer.DrawLabel(*this, dc, condition, lower, horizontal, wxALIGN_CENTRE, wxHORIZONTAL);
     }
 };
 
@@ -168,12 +186,18 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
         cells_.WriteCell(col, -1, heading);
     }
     grid->SetDataSource(&cells_);
+    labelWidth_ = grid->GetRowLabelSize();
+    // A name shortened to its column shows whole in the tooltip of its cell.
+    grid->GetGridWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        ShowNameTip(event.GetPosition());
+    });
     // The name column takes what room the pane's width leaves.
     grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         if (gridBuilt_) CallAfter([this] { FitColumns(); });
     });
-    // Whatever became of the edit, the name cell shows the name with its state.
+    // Whatever became of the edit, the name cell shows the name fitted to it.
     grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
         event.Skip();
         CallAfter([this] {
@@ -305,6 +329,15 @@ void CPacketSourceView::FitColumns() {
     CGridCtrl* grid = GetGrid();
     if (!grid) return;
     wxClientDC dc(grid->GetGridWindow());
+    // The row heading widens for the condition words it shows below the
+    // numbers.
+    dc.SetFont(grid->GetLabelFont());
+    int label = labelWidth_;
+    for (const SourceName& shown : names_) {
+        if (shown.state.empty()) continue;
+        label = std::max(label, dc.GetTextExtent(wxString::FromUTF8(shown.state)).x + kCellMargins);
+    }
+    if (label != grid->GetRowLabelSize()) grid->SetSH_Width(label);
     int widths[kColumns] = {};
     // The name column keeps room for its heading and the addresses below the
     // names, however narrow the grid.
@@ -315,8 +348,7 @@ void CPacketSourceView::FitColumns() {
             std::string text;
             const bool name = IsNameCell(col, row) && static_cast<size_t>(row / 2) < names_.size();
             if (name) {
-                const SourceName& shown = names_[static_cast<size_t>(row / 2)];
-                text = shown.name + shown.state;
+                text = names_[static_cast<size_t>(row / 2)].name;
             } else if (CUGCell cell;
                        !cells_.ReadCell(col, row, cell) || cell.GetTextCopy(text) != kUgSuccess) {
                 continue;
@@ -346,17 +378,38 @@ void CPacketSourceView::WriteFittedNames() {
     dc.SetFont(grid->GetDefaultCellFont());
     const int room = grid->GetColSize(0) - kCellMargins;
     for (size_t i = 0; i < names_.size(); ++i) {
-        const wxString state = wxString::FromUTF8(names_[i].state);
         wxString text = wxString::FromUTF8(names_[i].name);
-        if (dc.GetTextExtent(text + state).x > room) {
-            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END,
-                                        std::max(room - dc.GetTextExtent(state).x, 0));
+        if (dc.GetTextExtent(text).x > room) {
+            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, std::max(room, 0));
         }
         const long row = static_cast<long>(2 * i);
         CUGCell cell;
         cells_.ReadCell(0, row, cell);
-        cell.SetText((text + state).utf8_string().c_str());
+        cell.SetText(text.utf8_string().c_str());
         cells_.WriteCell(0, row, cell);
+    }
+}
+
+wxString CPacketSourceView::NameTip(size_t index) const {
+    if (index >= names_.size()) return wxString();
+    const SourceName& shown = names_[index];
+    wxString tip = wxString::FromUTF8(shown.name);
+    if (!shown.state.empty()) tip += wxString::FromUTF8(" (" + shown.state + ")");
+    return tip;
+}
+
+void CPacketSourceView::ShowNameTip(const wxPoint& position) {
+    CGridCtrl* grid = GetGrid();
+    if (!grid) return;
+    const wxPoint at = grid->CalcUnscrolledPosition(position);
+    const int col = grid->XToCol(at.x);
+    const long row = grid->YToRow(at.y);
+    const wxString tip = IsNameCell(col, row) ? NameTip(static_cast<size_t>(row / 2)) : wxString();
+    wxWindow* window = grid->GetGridWindow();
+    if (tip.empty()) {
+        if (window->GetToolTip()) window->UnsetToolTip();
+    } else if (window->GetToolTipText() != tip) {
+        window->SetToolTip(tip);
     }
 }
 
@@ -374,9 +427,14 @@ void CPacketSourceView::WriteNames() {
         if (name.empty()) name = info->adapterName;
         if (name.empty()) name = info->description;
         if (name.empty()) name = std::to_string(info->adapterNumber);
-        // A source that went down or ended stays listed, marked as the
-        // settings page marks it.
-        names_[i].state = SourceConditionMark(source->Condition());
+        // A source that went down or ended stays listed, its condition in
+        // its row heading below its number, as the settings page marks it
+        // beside its name.
+        names_[i].state = SourceConditionName(source->Condition());
+        CUGCell heading;
+        cells_.ReadCell(-1, static_cast<long>(2 * i + 1), heading);
+        heading.SetText(names_[i].state.c_str());
+        cells_.WriteCell(-1, static_cast<long>(2 * i + 1), heading);
         if (source->HasEnded()) endedShown_.fetch_or(info->sourceMask);
     }
 }
@@ -467,7 +525,9 @@ void CPacketSourceView::TellConditions(uint32_t sourceMask) {
         const SourceCondition condition = source->Condition();
         if (condition == conditionsTold_[n]) continue;
         conditionsTold_[n] = condition;
-        if (condition != SourceCondition::kEnded) TellSourceCondition(*source, condition);
+        if (condition != SourceCondition::kEnded) {
+            TellSourceCondition(*source, condition, notices_[n]);
+        }
     }
 }
 
@@ -485,10 +545,33 @@ bool CPacketSourceView::IsNameCell(int col, long row) const {
     return col == 0 && row >= 0 && row % 2 == 0 && static_cast<size_t>(row / 2) < SourceCount();
 }
 
+CSourceConditionNotice* CPacketSourceView::ConditionNotice(size_t index) const {
+    CSourceConditionNotice* notice = index < notices_.size() ? notices_[index].get() : nullptr;
+    return notice && !notice->IsBeingDeleted() ? notice : nullptr;
+}
+
+bool CPacketSourceView::CanRenameSource(long row) const {
+    if (!IsNameCell(0, row)) return false;
+    const CPacketSource* source = GetSourceDoc()->Source(static_cast<size_t>(row / 2));
+    const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
+    return info && dynamic_cast<CAddrInfo*>(info->macAddressInfo);
+}
+
+void CPacketSourceView::TellNotRenamable(long row) {
+    const size_t index = static_cast<size_t>(row / 2);
+    const wxString name = index < names_.size() ? wxString::FromUTF8(names_[index].name) : "";
+    const std::string text = "The name of packet source " + std::to_string(index + 1) + " (" +
+                             name.utf8_string() +
+                             ") cannot be changed here: a name is kept with an adapter's MAC "
+                             "address, and this source has none.";
+    DocMessageBox(text, wxOK | wxICON_INFORMATION, GetGrid());
+}
+
 int CPacketSourceView::OnGridEditStart(int col, long row, wxWindow**) {
-    if (!IsNameCell(col, row)) return 0;
-    // The edit starts from the name without its state, as much of it as the
-    // edit takes.
+    // A name that could not be kept is not offered for editing.
+    if (!CanRenameSource(row) || col != 0) return 0;
+    // The edit starts from the whole name, not the shortened one shown, as
+    // much of it as the edit takes.
     const size_t index = static_cast<size_t>(row / 2);
     if (index < names_.size()) {
         CUGCell cell;
@@ -566,13 +649,22 @@ void CPacketSourceView::OnGridKeyDown(int* key, bool) {
     if (*key != WXK_F2 && *key != WXK_INSERT) return;
     CGridCtrl* grid = GetGrid();
     if (!grid || grid->IsCellEditControlShown()) return;
-    if (IsNameCell(grid->GetGridCursorCol(), grid->GetGridCursorRow())) {
+    const long row = grid->GetGridCursorRow();
+    if (!IsNameCell(grid->GetGridCursorCol(), row)) return;
+    *key = 0;
+    if (CanRenameSource(row)) {
         grid->StartEdit();
-        *key = 0;
+    } else {
+        TellNotRenamable(row);
     }
 }
 
 void CPacketSourceView::OnGridDClicked(int col, long row, const wxRect&, const wxPoint&, bool) {
     CGridCtrl* grid = GetGrid();
-    if (grid && IsNameCell(col, row) && !grid->IsCellEditControlShown()) grid->StartEdit();
+    if (!grid || !IsNameCell(col, row) || grid->IsCellEditControlShown()) return;
+    if (CanRenameSource(row)) {
+        grid->StartEdit();
+    } else {
+        TellNotRenamable(row);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <wx/scrolwin.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "capture/gui/grid_cell_store.h"
+#include "capture/gui/source_condition_notice.h"
 #include "capture/packet_source_base.h"
 #include "capture/source_mask.h"
 #include "capture/single_tick_notification_sink.h"
@@ -104,6 +106,14 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     // False (nothing changed) when the row is no source's first row or the
     // adapter has no MAC address info.
     bool RenameSource(long row, const char* text);
+    // Whether the name of the source of row can be edited: its adapter has a
+    // MAC address info that keeps the name (a replayed file has none).
+    bool CanRenameSource(long row) const;
+    // The tooltip of a source's name cell: the whole name and its condition.
+    wxString NameTip(size_t index) const;
+    // The notice window that tells of the source's condition, while it is
+    // open; null otherwise.
+    CSourceConditionNotice* ConditionNotice(size_t index) const;
     // The colour of the colour cell of row: the cell's text colour and the
     // text colour of that source's adapter description.
     bool SetSourceColour(long row, COLORREF colour);
@@ -122,8 +132,9 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     CGridCtrl* MakeGrid() override;
 
   private:
-    // A source's name and the state after it (" (ended)"), kept whole; the
-    // name cell shows them fitted to the column.
+    // A source's name and the word for its condition ("ended"), kept whole;
+    // the name cell shows the name fitted to the column, the row heading the
+    // word.
     struct SourceName {
         std::string name;
         std::string state;
@@ -138,8 +149,12 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     // fit the grid's width, down to the width its heading and addresses need.
     void FitColumns();
     // Writes each name into its cell, shortened at its end to the column's
-    // width with its state kept whole.
+    // width.
     void WriteFittedNames();
+    // The tooltip of the cell under the pointer (grid window coordinates).
+    void ShowNameTip(const wxPoint& position);
+    // Tells why the name of the source of row cannot be edited.
+    void TellNotRenamable(long row);
     void ShowNotice();
     // Wraps the notice to the pane's width and sizes its box; lays the pane
     // out again unless the pane is about to.
@@ -149,7 +164,7 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     void SetUpdateSubscription(bool on);
     void ClearSourceViews();
     // Tells of each masked source whose condition changed since last told
-    // (an ended replay is only marked).
+    // (an ended replay is only marked), in the source's notice window.
     void TellConditions(uint32_t sourceMask);
 
     CGridCellStore cells_{kColumns};
@@ -163,6 +178,9 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     std::atomic<uint32_t> endedShown_{0};
     // The condition of each source the user was last told of (UI thread).
     std::array<SourceCondition, kMaxPacketSources> conditionsTold_{};
+    // Each source's notice window, brought up to date rather than stacked.
+    std::array<wxWeakRef<CSourceConditionNotice>, kMaxPacketSources> notices_;
+    int labelWidth_ = 0;  // the row heading's width without condition words
     int activeSources_ = 0;
     CPacketSourceViewUpdateNotificationSink updateSink_;
     bool updateSubscribed_ = false;

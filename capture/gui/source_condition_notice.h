@@ -1,9 +1,40 @@
 #pragma once
 
+#include <wx/dialog.h>
+#include <wx/weakref.h>
+
+#include <string>
+
 #include "capture/packet_source_base.h"
+
+class wxStaticBitmap;
+class wxStaticText;
+
+// A window that tells of one packet source's condition. It does not wait for
+// an answer: while it is open each later change of that source is written
+// into it, so a link that goes down and up again keeps one window, whose
+// icon says whether the news is good or bad. OK closes it.
+class CSourceConditionNotice : public wxDialog {
+  public:
+    explicit CSourceConditionNotice(wxWindow* parent);
+
+    // Shows the text with the icon of good news (information) or bad news
+    // (warning).
+    void Tell(const std::string& text, bool good);
+    wxString GetText() const;
+    bool IsGoodNews() const { return good_; }
+
+  private:
+    wxStaticBitmap* icon_ = nullptr;
+    wxStaticText* text_ = nullptr;
+    bool good_ = false;
+};
 
 // Tells the user that a packet source reached `condition` (went down, came
 // back up, was removed), naming the documents that collect from it; nothing
-// when none does. Through the application's capture problem report: a
-// message box, or standard error in an unattended run. UI thread.
-void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condition);
+// when none does. The news goes to the main window's status line and, when
+// it is bad, into the source's notice window (made when none is open); good
+// news only updates a notice window that is open. An unattended run, or one
+// that ends on a signal, writes it to standard error instead. UI thread.
+void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condition,
+                         wxWeakRef<CSourceConditionNotice>& notice);

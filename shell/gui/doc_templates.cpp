@@ -37,6 +37,7 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
         manager, kPacketListResource, CLASSINFO(CPacketSourceDoc), CLASSINFO(omSizeControlBar),
         CLASSINFO(CPacketSourceFrame), CLASSINFO(CPacketSourceView), kStrPacketSources,
         mainbar::kPacketSources, 0);
+    templates.packetSources->SetBarSize(CPacketSourceFrame::DefaultDockSize());
     // Packet lists, live and from files: the list view opens its frame.
     templates.documents[SinkDocumentKind::kLivePacketList] = new CPacketSinkDocTemplate(
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "PacketList", "PacketList View",

@@ -215,8 +215,9 @@ TEST_F(PacketSinkTest, AttachFollowsTheActiveMarksOfTheSettings) {
     EXPECT_EQ(CNotificationSourceBase::FirstActiveNode(source.FirstNode()), nullptr);
 }
 
-// The user hears of a source the settings choose once it has ended, and only then.
-TEST_F(PacketSinkTest, EndedSourcesNoteNamesTheChosenSourcesThatEnded) {
+// The user hears of a source the settings choose while it is down and once it
+// has ended, and only then.
+TEST_F(PacketSinkTest, NoteNamesTheChosenSourcesThatDeliverNothing) {
     device.Info().adapterName = "dns.pcap";
     omDir settings = omDir::NewMap(7);
     omDir adapter = settings.GetOrCreateSubDir("psources").GetOrCreateSubDir("03: 00A0C9123456");
@@ -224,7 +225,19 @@ TEST_F(PacketSinkTest, EndedSourcesNoteNamesTheChosenSourcesThatEnded) {
     CRingBufferedSink sink;
     sink.SetSettings(settings);
     CPacketSourceBase* sources[] = {&source};
-    EXPECT_EQ(sink.EndedSourcesNote(sources), "") << "still open";
+    EXPECT_EQ(sink.SourcesNotDeliveringNote(sources), "") << "still open";
+    // A link that went down: the note says so, and nothing once it is up again.
+    for (const bool down : {true, false}) {
+        {
+            std::lock_guard guard(shared.mutex);
+            shared.linkDown = down;
+        }
+        source.WatchLink();
+        EXPECT_EQ(sink.SourcesNotDeliveringNote(sources),
+                  down ? "Packet source 1 (dns.pcap) went down: it delivers no packets until it "
+                         "is up again."
+                       : "");
+    }
     {
         std::lock_guard guard(shared.mutex);
         shared.statuses.push_back(platform::CaptureStatus::kEndOfData);
@@ -232,10 +245,10 @@ TEST_F(PacketSinkTest, EndedSourcesNoteNamesTheChosenSourcesThatEnded) {
     TestFinder finder;
     ASSERT_TRUE(source.StartCaptureThread(finder));
     ASSERT_TRUE(source.WaitForCaptureEnd(20s));
-    EXPECT_EQ(sink.EndedSourcesNote(sources),
+    EXPECT_EQ(sink.SourcesNotDeliveringNote(sources),
               "Packet source 1 (dns.pcap) has ended: it delivers no more packets.");
     adapter.SetInt("active", 0);
-    EXPECT_EQ(sink.EndedSourcesNote(sources), "") << "not chosen";
+    EXPECT_EQ(sink.SourcesNotDeliveringNote(sources), "") << "not chosen";
 }
 
 // A device whose read says the adapter was removed ends its source as a
@@ -267,7 +280,7 @@ TEST_F(PacketSinkTest, ARemovedAdapterEndsItsSourceAndTheNoteSaysSo) {
     EXPECT_TRUE(source.HasEnded());
     EXPECT_FALSE(source.IsOpen());
     CPacketSourceBase* sources[] = {&source};
-    EXPECT_EQ(sink.EndedSourcesNote(sources),
+    EXPECT_EQ(sink.SourcesNotDeliveringNote(sources),
               "Packet source 1 (eth1) was removed: it delivers no more packets.");
     std::lock_guard guard(CNotificationHub::Lock());
     EXPECT_EQ(view.masks, std::vector<uint32_t>{1u});

@@ -39,6 +39,7 @@ class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
         std::deque<platform::CaptureStatus> statuses;  // used when no record is queued
         std::vector<uint32_t> filters;                 // every packet filter set
         uint32_t pendingLost = 0;  // answered (and cleared) by the lost-count request
+        bool linkDown = false;     // answered by the media connect status query
         bool cancelled = false;
         bool destroyed = false;
         int reads = 0;
@@ -59,6 +60,15 @@ class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
                 shared_.filters.push_back(filter);
                 return Ok(buffer);
             }
+            case platform::kIoctlQueryOid: {
+                uint32_t oid;
+                std::memcpy(&oid, &buffer[4], 4);
+                if (oid != platform::kOidGenMediaConnectStatus) break;
+                const uint32_t state = shared_.linkDown ? platform::kMediaStateDisconnected
+                                                        : platform::kMediaStateConnected;
+                std::memcpy(&buffer[platform::kOidRequestHeaderBytes], &state, 4);
+                return Ok(buffer);
+            }
             case platform::kIoctlCancelReads:
                 shared_.cancelled = true;
                 shared_.changed.notify_all();
@@ -74,8 +84,9 @@ class QueuedDeviceHandle : public platform::CaptureDeviceHandle {
                 shared_.pendingLost = 0;
                 return Ok(buffer);
             default:
-                return {platform::CaptureStatus::kInvalidRequest, 0};
+                break;
         }
+        return {platform::CaptureStatus::kInvalidRequest, 0};
     }
 
     platform::CaptureResult Read(std::span<uint8_t> buffer, int) override {

@@ -2,17 +2,22 @@
 // object starts as the program does, with its default settings, in user
 // folders of its own, on a display of its own and over one replayed capture
 // file (two for the suite ProgramTwoSources, one at its recorded pace under a
-// long name for the suite PacedReplay); the tests drive it through its
-// menus' commands until they end it with Exit.
+// long name for the suite PacedReplay, several under long and alike names for
+// the suite DockNames, and the live adapters of a network namespace of its own
+// for the suite LiveLink); the tests drive it through its menus' commands
+// until they end it with Exit.
 //
 // Every test ends the program, so each is a program run of its own: a run
 // that selects several tests (none named, or a pattern) runs each of them as
 // a process of its own and fails when one of them fails.
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +28,7 @@
 #include "foundation/values/registry_key.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
+#include "tests/platform/capture/test_network.h"
 #include "tests/private_display.h"
 #include "tests/program/program_test_app.h"
 #include "tests/run_program.h"
@@ -96,7 +102,36 @@ int RunEachOnItsOwn(const std::vector<std::string>& tests) {
     return failed.empty() ? 0 : 1;
 }
 
+// Writes text into a file of /proc, as the namespace set-up needs.
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// Moves the whole process, while it has no thread yet, into a user and
+// network namespace of its own, where it is root and may capture; the veth
+// pair of the suite LiveLink is made there. False when this machine allows
+// no such namespace.
+bool EnterOwnNetwork() {
+    const std::string uidMap = "0 " + std::to_string(geteuid()) + " 1";
+    const std::string gidMap = "0 " + std::to_string(getegid()) + " 1";
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    WriteProcFile("/proc/self/setgroups", "deny");
+    return WriteProcFile("/proc/self/uid_map", uidMap) &&
+           WriteProcFile("/proc/self/gid_map", gidMap) &&
+           CreateVethPair(kLiveLinkPeer, kLiveLinkAdapter) && SetInterfaceUp(kLiveLinkPeer) &&
+           SetInterfaceUp(kLiveLinkAdapter);
+}
+
 }  // namespace
+
+bool& LiveLinkReady() {
+    static bool ready = false;
+    return ready;
+}
 
 std::string& TestHome() {
     static std::string home;
@@ -109,6 +144,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> tests = SelectedTests();
     if (tests.size() != 1) return RunEachOnItsOwn(tests);
     const std::string suite = tests[0].substr(0, tests[0].find('.'));
+    // The namespace is entered while the process has no thread and before
+    // its display starts.
+    if (suite == "LiveLink") LiveLinkReady() = EnterOwnNetwork();
 
     // Clicks at screen positions reach only this program's windows. Without
     // a server of its own, the tests run on the display they were given.
@@ -127,7 +165,21 @@ int main(int argc, char** argv) {
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
         settings.WriteString(regval::kUsrPath, folders.DataFolder().string());
     }
-    if (suite == "PacedReplay") {
+    if (suite == "LiveLink") {
+        // Live capture on the namespace's adapters only.
+        unsetenv("VEXA_REPLAY");
+        unsetenv("VEXA_REPLAY_PACE");
+    } else if (suite == "DockNames") {
+        // Every capture under a name of its own in the home folder.
+        std::string replay;
+        for (const auto& [name, file] : DockNamesReplays()) {
+            const std::filesystem::path link = folders.Home() / name;
+            std::filesystem::create_symlink(file, link);
+            replay += (replay.empty() ? "" : ":") + link.string();
+        }
+        setenv("VEXA_REPLAY", replay.c_str(), 1);
+        unsetenv("VEXA_REPLAY_PACE");
+    } else if (suite == "PacedReplay") {
         // The capture at its recorded pace, under a name too long for the
         // Packet Sources window's default width.
         const std::filesystem::path longName = folders.Home() / kLongReplayName;

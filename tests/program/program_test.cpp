@@ -884,13 +884,16 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
     ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
     EXPECT_TRUE(TestApp().messages.empty());
 
-    wxString listed;
-    wxDocument* stats = NewDocument(kCmdFileNewStatistics, [&listed](omSettingsDlg& dialog) {
+    wxString listed, condition;
+    wxDocument* stats = NewDocument(kCmdFileNewStatistics, [&](omSettingsDlg& dialog) {
         wxListCtrl* adapters = ShowPacketSourcesPage(dialog);
-        if (adapters && adapters->GetItemCount() == 1) listed = adapters->GetItemText(0, 1);
+        if (!adapters || adapters->GetItemCount() != 1) return;
+        listed = adapters->GetItemText(0, 1);
+        condition = adapters->GetItemText(0, 2);
     });
     ASSERT_NE(stats, nullptr);
-    EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName + " (ended)");
+    EXPECT_EQ(listed.utf8_string(), source.GetDeviceInfo()->adapterName);
+    EXPECT_EQ(condition, "ended");
     // The docked Packet Sources window says so too, and every text fits its
     // column (a name too long for the window's width is shortened).
     auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
@@ -898,10 +901,9 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
     auto* sourceView = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
     ASSERT_NE(sourceView, nullptr);
     wxGrid& sourceGrid = *sourceView->GetGrid();
-    EXPECT_TRUE(WaitFor([&] { return sourceGrid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
-        << sourceGrid.GetCellValue(0, 0);
-    EXPECT_TRUE(sourceGrid.GetCellValue(0, 0).StartsWith(
-        wxString::FromUTF8(source.GetDeviceInfo()->adapterName.substr(0, 3))));
+    EXPECT_TRUE(WaitFor([&] { return sourceGrid.GetRowLabelValue(1) == "ended"; }))
+        << sourceGrid.GetRowLabelValue(1);
+    EXPECT_EQ(sourceGrid.GetCellValue(0, 0).utf8_string(), source.GetDeviceInfo()->adapterName);
     wxClientDC dc(sourceGrid.GetGridWindow());
     dc.SetFont(sourceGrid.GetDefaultCellFont());
     for (int col = 0; col < sourceGrid.GetNumberCols(); ++col) {
@@ -1071,9 +1073,10 @@ TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
 }
 
 // A replay at its recorded pace ends while the documents still collect: the
-// docked Packet Sources window marks it as ended all the same. Its long name
-// is shortened to keep the mark and the loss counters inside the window's
-// width, and the name edit starts from the name, not from what is shown.
+// docked Packet Sources window marks it as ended all the same, in its row
+// heading. Its long name is shortened to keep the loss counters inside the
+// window's width, and whole in its tooltip. A replayed file has no address
+// to keep a name with: a double click on the name says so and edits nothing.
 TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
     auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
     ASSERT_NE(sources, nullptr);
@@ -1087,20 +1090,21 @@ TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
     ASSERT_EQ(source.GetDeviceInfo()->adapterName, name);
     ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
     EXPECT_TRUE(list->IsCollecting());
-    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }))
-        << grid.GetCellValue(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return grid.GetRowLabelValue(1) == "ended"; }))
+        << grid.GetRowLabelValue(1);
+    EXPECT_EQ(view->NameTip(0).utf8_string(), name + " (ended)");
 
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
     const auto checkLayout = [&] {
         const wxString shown = grid.GetCellValue(0, 0);
         SCOPED_TRACE(shown.utf8_string());
-        const wxString whole = wxString::FromUTF8(name + " (ended)");
+        const wxString whole = wxString::FromUTF8(name);
         EXPECT_LE(dc.GetTextExtent(shown).x + 6, grid.GetColSize(0));
         if (shown != whole) {
-            EXPECT_TRUE(shown.EndsWith(wxString::FromUTF8("\u2026 (ended)")) ||
-                        shown.EndsWith("... (ended)"));
-            EXPECT_TRUE(whole.StartsWith(shown.Left(3)));
+            const wxString kept = ShortenedName(shown);
+            ASSERT_NE(kept, shown) << "ends in an ellipsis";
+            EXPECT_TRUE(whole.StartsWith(kept));
         }
         // The loss counters show within the window's width.
         const int room = grid.GetClientSize().x - grid.GetRowLabelSize();
@@ -1120,18 +1124,20 @@ TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
         checkLayout();
     }
 
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&told](const std::string& text, long) {
+        told.push_back(text);
+        return wxNO;
+    });
     grid.SetGridCursor(0, 0);
-    grid.EnableCellEditControl();
-    ASSERT_TRUE(grid.IsCellEditControlShown());
-    wxGridCellEditor* editor = grid.GetCellEditor(0, 0);
-    auto* edit = dynamic_cast<wxTextCtrl*>(editor->GetWindow());
-    editor->DecRef();
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->GetValue().utf8_string(), name.substr(0, CPacketSourceView::kMaxNameLength))
-        << "as much of the name as the edit takes, without the mark";
-    grid.DisableCellEditControl();
-    EXPECT_TRUE(WaitFor([&] { return grid.GetCellValue(0, 0).EndsWith(" (ended)"); }));
-    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, &grid, 0, 0);
+    grid.ProcessWindowEvent(click);
+    PumpEvents();
+    EXPECT_FALSE(grid.IsCellEditControlShown());
+    EXPECT_EQ(told, std::vector<std::string>{"The name of packet source 1 (" + name +
+                                             ") cannot be changed here: a name is kept with an "
+                                             "adapter's MAC address, and this source has none."});
+    told.clear();
     EXPECT_EQ(ExitProgram(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/gui/dlg_select_packet_sources.h"
@@ -33,6 +34,31 @@ inline std::string SecondReplayedCapture() {
 // The tests of the suite PacedReplay replay that file at its recorded pace
 // (a fifth of a second) under this name.
 inline constexpr const char* kLongReplayName = "key-exchange-between-branch-office-gateways.pcap";
+
+// The files the suite DockNames replays, each under its name: ordinary file
+// names, two that differ only at their end, and one of 59 characters.
+inline std::vector<std::pair<std::string, std::string>> DockNamesReplays() {
+    return {{"office_lan_monday.pcap", ReplayedCapture()},
+            {"office_lan_tuesday.pcap", SecondReplayedCapture()},
+            {"icmpv6_mld_reports.pcap", ReplayedCapture()},
+            {"key-exchange-between-branch-office-gateways-and-the-hq.pcap", ReplayedCapture()}};
+}
+
+// The veth pair the suite LiveLink captures on, in a network namespace of
+// the test program's own: the program's adapter and its peer. False from
+// LiveLinkReady when the namespace could not be made.
+inline constexpr const char* kLiveLinkAdapter = "vxdock1";
+inline constexpr const char* kLiveLinkPeer = "vxdock0";
+bool& LiveLinkReady();
+
+// What is left of a name shortened with an ellipsis ("..." or its one
+// character); the text itself when it has none.
+inline wxString ShortenedName(const wxString& shown) {
+    for (const wxString& ellipsis : {wxString("..."), wxString::FromUTF8("\u2026")}) {
+        if (shown.EndsWith(ellipsis)) return shown.Left(shown.length() - ellipsis.length());
+    }
+    return shown;
+}
 
 // The program's application object; only what it would tell the user in a
 // message box is recorded (and printed) instead, since nobody would answer.

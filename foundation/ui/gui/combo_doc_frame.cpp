@@ -11,8 +11,11 @@ bool omMDIComboDocFrame::Create(wxDocManager* manager, wxFrame* parent, wxWindow
                                 const wxString& title, const wxPoint& pos, const wxSize& size,
                                 long style) {
     if (!wxDocMDIParentFrame::Create(manager, parent, id, title, pos, size, style)) return false;
-    // Takes the MDI client area as the centre pane.
+    // Takes the MDI client area as the centre pane. A docked bar may take up
+    // to half the frame's width, so that a window at its default size shows
+    // a bar's texts whole.
     dock_->SetManagedWindow(this);
+    dock_->SetDockSizeConstraint(0.5, 0.5);
     dock_->Update();
     return true;
 }
@@ -26,7 +29,9 @@ void omMDIComboDocFrame::DockBarLeft(wxWindow* bar, const wxString& paneName,
                             .BestSize(size)
                             .FloatingSize(size)
                             .Dockable(true));
-    dock_->Update();
+    // Laid out once the frame has the size it starts with: the first layout
+    // of a dock fixes its width, which may not exceed a share of the frame's.
+    CallAfter([this] { dock_->Update(); });
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(omMDIComboDocChildFrame, wxPanel);

@@ -104,7 +104,7 @@ wxDocument* omComboDocTemplate::OpenDocumentFile(const wxString& path, bool make
         wxObject* made = barClass_ ? barClass_->CreateObject() : nullptr;
         auto* bar = dynamic_cast<omSizeControlBar*>(made);
         const wxPoint origin = main->GetClientAreaOrigin();
-        const wxRect rect(origin, wxSize(250, 200));
+        const wxRect rect(origin, barSize_);
         omCreateContext context{GetViewClassInfo(), doc};
         if (!bar || !bar->CreateBar(main, frameClass_, context, title_, &rect, barId_)) {
             if (bar && bar->GetHandle()) {

@@ -31,6 +31,9 @@ public:
     wxDocument* OpenDocumentFile(const wxString& path, bool makeVisible = true);
 
     omSizeControlBar* GetBar() const { return bar_.get(); }
+    // The size the bar is docked with when it is made (250 x 200 unless set).
+    void SetBarSize(const wxSize& size) { barSize_ = size; }
+    const wxSize& GetBarSize() const { return barSize_; }
     int GetBarId() const { return barId_; }
     const wxString& GetTitleText() const { return title_; }
 
@@ -47,4 +50,5 @@ private:
     int extra_;
     wxWeakRef<wxDocument> doc_;
     wxWeakRef<omSizeControlBar> bar_;
+    wxSize barSize_{250, 200};
 };

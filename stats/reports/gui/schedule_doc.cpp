@@ -354,7 +354,7 @@ void CScheduleDoc::TellRunFailure(const std::string& why) {
 
 std::string CScheduleDoc::EndedSourcesNote() const {
     const CPacketSink* sink = GetPacketSink();
-    return sink ? sink->EndedSourcesNote(Sources()) : std::string();
+    return sink ? sink->SourcesNotDeliveringNote(Sources()) : std::string();
 }
 
 void CScheduleDoc::TellEndedSources(const std::string& ended) {

@@ -95,7 +95,7 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // thread). Nothing in automatic mode, where the run fails instead.
     void TellRunFailure(const std::string& why);
     // What the user is told of the sources the sink's settings choose that
-    // have ended; empty when none has.
+    // have ended, were removed or are down; empty when none is.
     std::string EndedSourcesNote() const;
     // Tells the note as TellRunFailure does, a line of the window for each
     // source that ended; its message box comes at every start by hand, and

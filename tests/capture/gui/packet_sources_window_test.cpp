@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capture/gui/dlg_select_packet_sources.h"
+#include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_frame.h"
@@ -248,19 +249,38 @@ TEST_F(PacketSourcesWindow, WindowWithoutCaptureSaysWhyAndWhatToDo) {
     EXPECT_FALSE(sources_->GetNotice()->GetLabel().empty());
 }
 
-TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceInColumnZeroIsEditable) {
+// Replayed adapters have no hardware address: these tests give some of them
+// an entry of the address book, as a live adapter gets at start-up.
+void GiveMacAddress(CPacketSource& source, uint8_t last) {
+    const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, last};
+    source.GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
+}
+
+TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceWithAnAddressInColumnZeroIsEditable) {
+    GiveMacAddress(Source(0), 0x50);
+    GiveMacAddress(Source(5), 0x55);
+    // Source 2 (rows 2 and 3) has no address to keep a name with.
     const struct {
         int col;
         long row;
         int allowed;
-    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {3, 2, 0}, {0, 10, 1}, {0, 11, 0}, {0, 12, 0}};
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {3, 2, 0}, {0, 2, 0},
+                 {0, 10, 1}, {0, 11, 0}, {0, 12, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(sources_->OnGridEditStart(c.col, c.row, nullptr), c.allowed)
             << c.col << "," << c.row;
     }
 }
 
+// F2, Insert and a double click start the name edit on a name that can be
+// kept; on a replayed adapter's name they say why it cannot be changed.
 TEST_F(PacketSourcesWindow, F2AndInsertStartTheNameEditOnlyOnANameCell) {
+    GiveMacAddress(Source(2), 0x52);
+    std::vector<std::string> told;
+    DocPromptOverride prompt([&told](const std::string& text, long) {
+        told.push_back(text);
+        return wxOK;
+    });
     CGridCtrl* grid = sources_->GetGrid();
     for (int key : {int(WXK_F2), int(WXK_INSERT)}) {
         grid->SetGridCursor(1, 0);
@@ -273,14 +293,23 @@ TEST_F(PacketSourcesWindow, F2AndInsertStartTheNameEditOnlyOnANameCell) {
         EXPECT_EQ(pressed, 0) << "the key is consumed";
         EXPECT_TRUE(grid->IsCellEditControlShown());
         grid->DisableCellEditControl();
+        grid->SetGridCursor(0, 0);
+        pressed = key;
+        sources_->OnGridKeyDown(&pressed, false);
+        EXPECT_EQ(pressed, 0);
+        EXPECT_FALSE(grid->IsCellEditControlShown());
     }
+    sources_->OnGridDClicked(0, 0, wxRect(), wxPoint(), false);
+    EXPECT_FALSE(grid->IsCellEditControlShown());
+    const std::string why = "The name of packet source 1 (" + Source(0).GetDeviceInfo()->adapterName +
+                            ") cannot be changed here: a name is kept with an adapter's MAC "
+                            "address, and this source has none.";
+    EXPECT_EQ(told, std::vector<std::string>(3, why));
 }
 
 TEST_F(PacketSourcesWindow, NameEditRenamesTheAdapterAddressAndBroadcastsHintThree) {
-    // Replayed adapters have no hardware address: give the second one an
-    // entry of the address book, as a live adapter gets at start-up.
     const platform::MacAddress mac = {0x00, 0xA0, 0xC9, 0x12, 0x34, 0x56};
-    Source(1).GetDeviceInfo()->macAddressInfo = TestApp().book.FindOrAddMacAddr(mac);
+    GiveMacAddress(Source(1), 0x56);
     UpdateAllViewsWithHint(doc_, nullptr, viewhint::kStartupDone, nullptr);
     auto* address = dynamic_cast<CAddrInfo*>(Source(1).GetDeviceInfo()->macAddressInfo);
     ASSERT_NE(address, nullptr);
