@@ -89,9 +89,8 @@ std::string CPacketSink::EndedSourcesNote(std::span<CPacketSourceBase* const> so
     std::string note;
     for (CPacketSourceBase* source : sources) {
         if (!source || !source->HasEnded() || !ChoosesSource(*source)) continue;
-        const CDeviceInfo* device = source->GetDeviceInfo();
         if (!note.empty()) note += '\n';
-        note += SourceConditionNote(device->sourceIndex, device->adapterName, source->Condition());
+        note += source->ConditionNote();
     }
     return note;
 }

@@ -460,6 +460,7 @@ void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
 void CPacketSourceView::TellConditions(uint32_t sourceMask) {
     CPacketSourceDoc* doc = GetSourceDoc();
     if (!doc) return;
+    bool lost = false;
     for (size_t n = 0; n < std::min(SourceCount(), conditionsTold_.size()); ++n) {
         const CPacketSource* source = doc->Source(n);
         const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
@@ -468,7 +469,9 @@ void CPacketSourceView::TellConditions(uint32_t sourceMask) {
         if (condition == conditionsTold_[n]) continue;
         conditionsTold_[n] = condition;
         if (condition != SourceCondition::kEnded) TellSourceCondition(*source, condition);
+        lost = lost || source->WasLost();
     }
+    if (lost) TellSourceLost();
 }
 
 void CPacketSourceView::SetUpdateSubscription(bool on) {

@@ -8,6 +8,14 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/capture_doc_base.h"
 
+void TellSourceLost() {
+    wxDocManager* documents = wxDocManager::GetDocumentManager();
+    if (!documents) return;
+    for (wxDocument* document : documents->GetDocumentsVector()) {
+        if (auto* capture = dynamic_cast<IF_CaptureDocument*>(document)) capture->OnSourceLost();
+    }
+}
+
 void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condition) {
     const CDeviceInfo* info = source.GetDeviceInfo();
     CCaptureAppContext* context = GetCaptureAppContext();
@@ -22,6 +30,7 @@ void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condit
     }
     if (names.empty()) return;
     context->ReportCaptureProblem(
-        SourceConditionNote(info->sourceIndex, info->adapterName, condition) +
+        SourceConditionNote(info->sourceIndex, info->adapterName, condition,
+                            source.FailureReason()) +
         "\nCollecting from it: " + names + ".");
 }
