@@ -328,8 +328,8 @@ bool StarterConnection::Ask(starter::MessageType request, uint32_t device, uint3
 
 std::string StarterConnection::EndText() const {
     if (silent_.load(std::memory_order_acquire)) {
-        return "the capture starter did not answer within " +
-               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kAnswerWait).count()) +
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kAnswerWait);
+        return "the capture starter did not answer within " + std::to_string(seconds.count()) +
                " s and was let go.";
     }
     const std::string words = lastWords_ ? lastWords_() : std::string();

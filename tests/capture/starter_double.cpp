@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     if (connection < 0) return 3;
 
     std::string error;
-    const std::unique_ptr<StarterRing> ring = StarterRing::Create(starter::kDefaultRingCapacity, &error);
+    const std::unique_ptr<StarterRing> ring =
+        StarterRing::Create(starter::kDefaultRingCapacity, &error);
     if (!ring) return 4;
     const starter::Announcement announced{starter::kProtocolVersion,
                                           starter::kVersion1Requests |

@@ -11,6 +11,7 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
+#include "capture/packet_source_base.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/window_view.h"
 #include "platform/clock.h"
