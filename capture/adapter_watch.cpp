@@ -1,14 +1,16 @@
 #include "capture/adapter_watch.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "capture/packet_source.h"
 
 namespace {
 
 constexpr auto kWatchPeriod = std::chrono::milliseconds(1000);
-// A question to the capture starter that does not come back within this
-// long leaves the thread behind (reported) rather than Exit waiting for it.
+// Every link question is answered or given up on within a second or so: a
+// thread that has not ended after this long is reported, and still waited
+// for, since it asks the sources.
 constexpr auto kStopWait = std::chrono::milliseconds(10000);
 
 }  // namespace
@@ -24,11 +26,20 @@ bool CAdapterWatch::Start() {
 
 void CAdapterWatch::Stop() {
     stop_.Set();
-    if (thread_.Running()) thread_.JoinFor(kStopWait);
+    if (!thread_.Running()) return;
+    const platform::ThreadWatch end = thread_.Release();
+    if (end.WaitEnded(kStopWait)) return;
+    std::fprintf(stderr, "vexa: the adapter watch did not end within %lld ms; waiting for it\n",
+                 static_cast<long long>(kStopWait.count()));
+    while (!end.WaitEnded(kStopWait)) {
+    }
 }
 
 void CAdapterWatch::Run() {
     while (!stop_.WaitFor(kWatchPeriod)) {
-        for (CPacketSource* source : sources_) source->WatchLink();
+        for (CPacketSource* source : sources_) {
+            if (stop_.IsSet()) break;
+            source->WatchLink();
+        }
     }
 }

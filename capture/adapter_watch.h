@@ -20,7 +20,8 @@ public:
 
     // False when no thread could be started (the links then go unwatched).
     bool Start();
-    // Ends the thread; no source is asked anything afterwards.
+    // Ends the thread and waits for its end, however long the question in
+    // progress takes: no source is asked anything afterwards.
     void Stop();
 
 private:

@@ -48,9 +48,11 @@ bool CCaptureManager::Init(const CaptureManagerContext& context,
         StartWatch();
         status_ = CaptureManagerStatus::kCapturing;
         if (!driverText_.empty()) AddNote(driverText_);
+        AddNote(starterVersionText_);
         return true;
     }
     SetStatusWithoutSources(direct);
+    AddNote(starterVersionText_);
     return false;
 }
 
@@ -62,6 +64,7 @@ void CCaptureManager::LoadNtDriver(const CaptureManagerOptions& options, bool di
     starterOutcome_ = driver->LastStarterOutcome();
     starterPath_ = driver->StarterPath();
     starterExitCode_ = driver->StarterExitCode();
+    starterVersionText_ = driver->StarterVersionText();
     if (!opened) return;
     if (driver->Enable()) {
         drivers_.push_back(std::move(driver));

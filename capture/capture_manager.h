@@ -78,6 +78,11 @@ public:
     // about adapters and replayed files; empty when all is well.
     const std::string& StatusText() const { return statusText_; }
 
+    // What to do about a capture starter of another version, which serves
+    // only what both know; empty when there is nothing to do. Also a note of
+    // StatusText.
+    const std::string& StarterVersionText() const { return starterVersionText_; }
+
     // The exit code of the last starter run once it ended, else -1.
     int StarterExitCode() const { return starterExitCode_; }
 
@@ -98,6 +103,7 @@ private:
     CaptureManagerStatus status_ = CaptureManagerStatus::kNotStarted;
     std::string statusText_;
     std::string driverText_;
+    std::string starterVersionText_;
     StarterOutcome starterOutcome_ = StarterOutcome::kNotRun;
     std::string starterPath_;
     int starterExitCode_ = -1;

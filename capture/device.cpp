@@ -41,6 +41,22 @@ std::string_view FieldText(const uint8_t* field, size_t room) {
     return {text, strnlen(text, room)};
 }
 
+// An object request (set or query) on a handle.
+bool ObjectRequestOn(CaptureDeviceHandle& handle, uint32_t code, uint32_t oid, void* data,
+                     uint32_t length, bool copyBack) {
+    if (length > kMaxObjectLength) return false;
+    const uint32_t allocated = length + kOidRequestHeaderBytes + kOidRequestAllocSlack;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[allocated]());
+    if (!buffer) return false;
+    StoreU32(&buffer[4], oid);
+    StoreU32(&buffer[8], length);
+    if (!copyBack) std::memcpy(&buffer[kOidRequestHeaderBytes], data, length);
+    const uint32_t sent = length + kOidRequestHeaderBytes + kOidRequestSlack;
+    if (!handle.Control(code, {buffer.get(), sent}).Ok()) return false;
+    if (copyBack) std::memcpy(data, &buffer[kOidRequestHeaderBytes], length);
+    return true;
+}
+
 }  // namespace
 
 int CDevice::LocalAdapterCount() { return g_localAdapters.load(std::memory_order_relaxed); }
@@ -55,17 +71,7 @@ bool CDevice::IoctlWait(uint32_t code, std::span<uint8_t> buffer) {
 
 bool CDevice::ObjectRequest(uint32_t code, uint32_t oid, void* data, uint32_t length,
                             bool copyBack) {
-    if (!handle_ || length > kMaxObjectLength) return false;
-    const uint32_t allocated = length + kOidRequestHeaderBytes + kOidRequestAllocSlack;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[allocated]());
-    if (!buffer) return false;
-    StoreU32(&buffer[4], oid);
-    StoreU32(&buffer[8], length);
-    if (!copyBack) std::memcpy(&buffer[kOidRequestHeaderBytes], data, length);
-    const uint32_t sent = length + kOidRequestHeaderBytes + kOidRequestSlack;
-    if (!IoctlWait(code, {buffer.get(), sent})) return false;
-    if (copyBack) std::memcpy(data, &buffer[kOidRequestHeaderBytes], length);
-    return true;
+    return handle_ && ObjectRequestOn(*handle_, code, oid, data, length, copyBack);
 }
 
 bool CDevice::SetOid(uint32_t oid, const void* data, uint32_t length) {
@@ -105,12 +111,18 @@ uint32_t CDevice::TakeLostCount() {
     return LoadU32(&request[4]);
 }
 
-std::optional<bool> CDevice::QueryMediaConnected() {
-    uint32_t state = 0;
-    if (!QueryOid(kOidGenMediaConnectStatus, &state, sizeof state)) return std::nullopt;
-    if (state == kMediaStateConnected) return true;
-    if (state == kMediaStateDisconnected) return false;
-    return std::nullopt;
+CDevice::LinkQuery CDevice::MakeLinkQuery() const {
+    if (!handle_) return {};
+    return [handle = handle_]() -> std::optional<bool> {
+        uint32_t state = 0;
+        if (!ObjectRequestOn(*handle, kIoctlQueryOid, kOidGenMediaConnectStatus, &state,
+                             sizeof state, true)) {
+            return std::nullopt;
+        }
+        if (state == kMediaStateConnected) return true;
+        if (state == kMediaStateDisconnected) return false;
+        return std::nullopt;
+    };
 }
 
 bool CDevice::Close() {

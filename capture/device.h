@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,8 +47,12 @@ public:
     // The frames the driver lost that no record has carried yet (they then
     // count as told); 0 when there are none or the request fails.
     uint32_t TakeLostCount();
-    // Whether the adapter's link is up; nullopt when the request fails.
-    std::optional<bool> QueryMediaConnected();
+    // Asks whether the adapter's link is up (nullopt when the request
+    // fails), without the device: the answer may take a while (the capture
+    // starter gives it), and the handle stays for the asker even when the
+    // device is closed meanwhile. Empty when the device is not open.
+    using LinkQuery = std::function<std::optional<bool>()>;
+    LinkQuery MakeLinkQuery() const;
     bool Close();
 
     // One record (header and frame) into the buffer; see CaptureDeviceHandle.
@@ -66,6 +71,6 @@ private:
     bool QueryMac(uint32_t code, platform::MacAddress& mac);
 
     uint8_t macRequest_[platform::kMacRequestBytes] = {};
-    std::unique_ptr<platform::CaptureDeviceHandle> handle_;
+    std::shared_ptr<platform::CaptureDeviceHandle> handle_;
     CLanDeviceInfo info_;
 };

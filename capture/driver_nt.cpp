@@ -57,6 +57,18 @@ std::string DefaultStarterPath() {
     return kInstalledStarterPath;
 }
 
+std::string StarterVersionNote(uint32_t version) {
+    if (version < starter::kProtocolVersion) {
+        return "the installed capture starter is older than this vexa: run "
+               "scripts/install-starter";
+    }
+    if (version > starter::kProtocolVersion) {
+        return "the installed capture starter is newer than this vexa: run "
+               "scripts/install-starter of this vexa";
+    }
+    return {};
+}
+
 std::string StarterInstallAdvice(const std::string& starter) {
     return std::string("sudo install -D -o root -g root -m 0755 ") + starter + " " +
            kInstalledStarterPath + " (scripts/install-starter does it, with the starter's polkit "
@@ -207,6 +219,7 @@ bool CDriverNT::ChooseElevation(const std::string& word) {
 bool CDriverNT::RunStarter(const std::string& word) {
     outcome_ = StarterOutcome::kNotRun;
     exitCode_ = -1;
+    versionNote_.clear();
     struct stat st {};
     if (stat(starterPath_.c_str(), &st) != 0) {
         outcome_ = StarterOutcome::kMissing;
@@ -304,13 +317,18 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
         StarterMessage status;
         const ChannelResult got = connection->AwaitStatus(kStatusPollMs, &status);
         if (got == ChannelResult::kDone && status.header.type == 0) continue;  // not yet
+        starter::Announcement announced{};
         if (got == ChannelResult::kDone &&
-            status.header.type == static_cast<uint32_t>(starter::MessageType::kSucceeded)) {
+            status.header.type == static_cast<uint32_t>(starter::MessageType::kSucceeded) &&
+            StarterConnection::ReadAnnouncement(status, &announced)) {
             starterAdapters_ =
                 static_cast<int>(std::min<uint32_t>(status.header.value, kMaxCaptureDevices));
+            connection->SetAnnouncement(announced);
+            connection->SetLastWords(process_->LastErrorLineLater());
             connection_ = std::move(connection);
             outcome_ = StarterOutcome::kServing;
             statusText_.clear();
+            versionNote_ = StarterVersionNote(announced.version);
             return true;
         }
         if (got == ChannelResult::kDone &&
@@ -318,6 +336,12 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
             outcome_ = StarterOutcome::kFailed;
             statusText_ = PayloadText(status.payload);
             if (statusText_.empty()) statusText_ = "The capture starter could not capture.";
+        } else if (got == ChannelResult::kDone &&
+                   status.header.type ==
+                       static_cast<uint32_t>(starter::MessageType::kSucceeded)) {
+            outcome_ = StarterOutcome::kFailed;
+            statusText_ = "The capture starter's answer cannot be read: run "
+                          "scripts/install-starter.";
         } else {
             outcome_ = StarterOutcome::kEndedEarly;
             statusText_ = "The capture starter hung up without a word.";

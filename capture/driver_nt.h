@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,9 @@ public:
 
     // Why there is no capture, or notes on replayed files; for the user.
     const std::string& StatusText() const { return statusText_; }
+    // What to do about a serving starter of another protocol version (it
+    // then serves what both know); empty when the versions agree.
+    const std::string& StarterVersionText() const { return versionNote_; }
 
     bool ThroughStarter() const { return throughStarter_; }
     const std::string& StarterPath() const { return starterPath_; }
@@ -111,6 +115,7 @@ private:
     StarterOutcome outcome_ = StarterOutcome::kNotRun;
     int exitCode_ = -1;
     std::string statusText_;
+    std::string versionNote_;
 };
 
 // The starter: "Wirekeep" in the program's own folder when only root can
@@ -122,4 +127,7 @@ std::string DefaultStarterPath();
 // for a user the system lists in the group already, that the session must
 // be started again to have it).
 std::string StarterInstallAdvice(const std::string& starter);
+// What to do about a starter of protocol `version`: install the starter of
+// this program again; empty for this program's own version.
+std::string StarterVersionNote(uint32_t version);
 std::string CaptureGroupAdvice(const std::string& starter);

@@ -93,9 +93,8 @@ std::string CPacketSink::SourcesNotDeliveringNote(
             !ChoosesSource(*source)) {
             continue;
         }
-        const CDeviceInfo* device = source->GetDeviceInfo();
         if (!note.empty()) note += '\n';
-        note += SourceConditionNote(device->sourceIndex, device->adapterName, source->Condition());
+        note += source->ConditionNote();
     }
     return note;
 }

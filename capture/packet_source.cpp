@@ -34,6 +34,20 @@ constexpr int kQuietReadMs = 500;
 // Divisors beyond this are no calibrated scale.
 constexpr double kWholeDivisorLimit = 1e9;
 
+// What the read that ended capture makes of the source: a replay that ran
+// out of frames (or a record too short) has ended; an adapter that stopped
+// working, or whose capture starter ended, has failed.
+SourceCondition EndCondition(platform::CaptureStatus status) {
+    switch (status) {
+        case platform::CaptureStatus::kRemoved:
+            return SourceCondition::kRemoved;
+        case platform::CaptureStatus::kFailed:
+            return SourceCondition::kFailed;
+        default:
+            return SourceCondition::kEnded;
+    }
+}
+
 }  // namespace
 
 int64_t TicksToMicroseconds(int64_t ticks, double scale) {
@@ -151,10 +165,7 @@ void CPacketSource::CaptureThreadProc() {
     // Not ended by Close: the thread closes its source itself, without
     // waiting for its own end.
     if (open_.exchange(0, std::memory_order_acq_rel) != 0) {
-        condition_.store(read.status == platform::CaptureStatus::kRemoved
-                             ? SourceCondition::kRemoved
-                             : SourceCondition::kEnded,
-                         std::memory_order_release);
+        SetCondition(EndCondition(read.status), device_.ErrorText());
         PostConditionChanged();
         Shutdown(false);
     }
@@ -162,12 +173,15 @@ void CPacketSource::CaptureThreadProc() {
 }
 
 void CPacketSource::WatchLink() {
-    std::optional<bool> connected;
+    CDevice::LinkQuery query;
     {
         std::lock_guard guard(deviceMutex_);
         if (!IsOpen()) return;
-        connected = device_.QueryMediaConnected();
+        query = device_.MakeLinkQuery();
     }
+    // Asked without the device lock: a slow answer holds up no start, stop
+    // or close of the source.
+    const std::optional<bool> connected = query ? query() : std::nullopt;
     if (!connected) return;
     // Only between these two: a source that has ended stays ended.
     SourceCondition was = *connected ? SourceCondition::kDown : SourceCondition::kCapturing;

@@ -20,12 +20,14 @@ const char* SourceConditionName(SourceCondition condition) {
             return "ended";
         case SourceCondition::kRemoved:
             return "removed";
+        case SourceCondition::kFailed:
+            return "failed";
     }
     return "";
 }
 
 std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
-                                SourceCondition condition) {
+                                SourceCondition condition, const std::string& reason) {
     std::string note =
         "Packet source " + std::to_string(sourceIndex + 1) + " (" + adapterName + ")";
     switch (condition) {
@@ -37,8 +39,31 @@ std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapter
             return note + " has ended: it delivers no more packets.";
         case SourceCondition::kRemoved:
             return note + " was removed: it delivers no more packets.";
+        case SourceCondition::kFailed:
+            return note + " failed: " + (reason.empty() ? "" : reason + " ") +
+                   "It delivers no more packets.";
     }
     return note;
+}
+
+std::string CPacketSourceBase::FailureReason() const {
+    std::lock_guard guard(reasonMutex_);
+    return failureReason_;
+}
+
+std::string CPacketSourceBase::ConditionNote() const {
+    const CDeviceInfo* info = deviceInfo_;
+    return info ? SourceConditionNote(info->sourceIndex, info->adapterName, Condition(),
+                                      FailureReason())
+                : std::string();
+}
+
+void CPacketSourceBase::SetCondition(SourceCondition condition, std::string reason) {
+    {
+        std::lock_guard guard(reasonMutex_);
+        failureReason_ = std::move(reason);
+    }
+    condition_.store(condition, std::memory_order_release);
 }
 
 CPacketSourceBase::CPacketSourceBase(CDeviceInfo* deviceInfo, bool open)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "capture/notification_source_base.h"
@@ -25,16 +26,18 @@ enum class SourceCondition : uint8_t {
     kDown,       // the link went down: nothing arrives until it is up again
     kEnded,      // capture ended by itself: a replay played to its end, or a read failed
     kRemoved,    // the adapter was removed from the system: capture ended
+    kFailed,     // the adapter stopped working, or its capture starter ended: capture ended
 };
 
 // The word that marks a source beside its name: "went down", "ended",
-// "removed"; empty while it captures.
+// "removed", "failed"; empty while it captures.
 const char* SourceConditionName(SourceCondition condition);
 // What the user is told when a source reaches `condition`, e.g. "Packet
 // source 1 (eth0) went down: it delivers no packets until it is up again.";
-// kCapturing says that the source is up again.
+// kCapturing says that the source is up again. `reason` says why a source
+// failed (empty: not known).
 std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
-                                SourceCondition condition);
+                                SourceCondition condition, const std::string& reason = {});
 
 // What a packet source needs of the Packet Sources view that shows it.
 class IF_PacketSourceView {
@@ -87,9 +90,20 @@ class CPacketSourceBase : public CNotificationSourceBase {
     // delivers nothing more.
     bool HasEnded() const {
         const SourceCondition c = Condition();
-        return c == SourceCondition::kEnded || c == SourceCondition::kRemoved;
+        return c == SourceCondition::kEnded || c == SourceCondition::kRemoved ||
+               c == SourceCondition::kFailed;
+    }
+    // True once capture ended because the adapter went away or failed, or
+    // its capture starter ended: not the end of a replayed file.
+    bool WasLost() const {
+        const SourceCondition c = Condition();
+        return c == SourceCondition::kRemoved || c == SourceCondition::kFailed;
     }
     SourceCondition Condition() const { return condition_.load(std::memory_order_acquire); }
+    // Why capture failed, as the adapter told it; empty when not known.
+    std::string FailureReason() const;
+    // The note of the source's condition (SourceConditionNote), with the reason.
+    std::string ConditionNote() const;
 
     // Gives the source its index among the packet sources and the matching
     // mask bit. An index above 31 is refused (false, nothing changes): it has
@@ -123,6 +137,8 @@ class CPacketSourceBase : public CNotificationSourceBase {
 
     // Adds a packet's losses to both counters (hub lock held).
     void CountLost(uint32_t count);
+    // The condition capture ended in, with the adapter's reason.
+    void SetCondition(SourceCondition condition, std::string reason);
     void ResetLostSinceStart() { lostSinceStart_.store(0, std::memory_order_relaxed); }
 
     CDeviceInfo* deviceInfo_;
@@ -131,6 +147,8 @@ class CPacketSourceBase : public CNotificationSourceBase {
     const omDecodeDataElem* linkProtocol_ = nullptr;
 
   private:
+    mutable std::mutex reasonMutex_;
+    std::string failureReason_;
     std::atomic<IF_PacketSourceView*> view_{nullptr};
     std::atomic<uint32_t> lostSinceStart_{0};
     std::atomic<uint32_t> lostTotal_{0};

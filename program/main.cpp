@@ -1,5 +1,21 @@
 // The program vexa: its application object, started by wx.
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "shell/gui/command_line.h"
 #include "shell/gui/vexa_app.h"
 
-wxIMPLEMENT_APP(CVexaApp);
+wxIMPLEMENT_APP_NO_MAIN(CVexaApp);
+
+int main(int argc, char** argv) {
+    // Answered before wx starts: the usage needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            std::fputs(CommandLineUsage().c_str(), stdout);
+            return 0;
+        }
+    }
+    return wxEntry(argc, argv);
+}

@@ -34,6 +34,11 @@ constexpr int kSpaceWaitMs = 100;
 // A pump looks this often whether the program closed its device.
 constexpr int kPumpReadMs = 200;
 
+// The requests this starter answers, announced to the program.
+constexpr uint32_t kAnsweredRequests =
+    starter::RequestBit(MessageType::kOpen) | starter::RequestBit(MessageType::kSetFilter) |
+    starter::RequestBit(MessageType::kClose) | starter::RequestBit(MessageType::kQueryMedia);
+
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, sizeof v);
@@ -329,8 +334,11 @@ public:
 
     bool SendStatus(bool succeeded, const std::string& why) {
         if (succeeded) {
-            return SendStarterMessage(connection_, MessageType::kSucceeded, 0,
-                                      static_cast<uint32_t>(adapterCount_));
+            // The program sends only what is announced here.
+            const starter::Announcement announced{starter::kProtocolVersion, kAnsweredRequests};
+            return SendStarterMessage(
+                connection_, MessageType::kSucceeded, 0, static_cast<uint32_t>(adapterCount_),
+                {reinterpret_cast<const uint8_t*>(&announced), sizeof announced});
         }
         const std::string text = why.substr(0, starter::kMaxPayloadBytes - 1);
         return SendStarterMessage(connection_, MessageType::kFailed, 0, 0,
@@ -385,15 +393,8 @@ private:
     }
 
     static bool IsRequest(uint32_t type) {
-        switch (static_cast<MessageType>(type)) {
-            case MessageType::kOpen:
-            case MessageType::kSetFilter:
-            case MessageType::kClose:
-            case MessageType::kQueryMedia:
-                return true;
-            default:
-                return false;
-        }
+        // A type beyond the announcement's bits is no request either.
+        return type < 32 && (kAnsweredRequests & (uint32_t{1} << type)) != 0;
     }
 
     bool Answer(const starter::MessageHeader& header) {

@@ -83,6 +83,10 @@ class CCaptureAppContext {
     // An automatic run that could not do its work says why; the program then
     // ends with a failure status. Called on any thread (tick, worker).
     virtual void AutomaticRunFailed(const std::string& why) {}
+    // An automatic run ended early because every packet source it collects
+    // from stopped for good; it says so, and the program then ends with the
+    // status of a run cut short (unless a failure's). UI thread.
+    virtual void AutomaticRunCutShort(const std::string& why) {}
 
   protected:
     ~CCaptureAppContext() = default;

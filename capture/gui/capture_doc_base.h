@@ -26,6 +26,9 @@ class IF_CaptureDocument {
     virtual void UpdateViewsOnTick() = 0;
     // Collecting, and the sink's settings choose the source (UI thread).
     virtual bool CollectsFrom(const CPacketSourceBase& source) const = 0;
+    // A packet source stopped for good: removed, failed, or its capture
+    // starter ended (UI thread).
+    virtual void OnSourceLost() {}
 
   protected:
     ~IF_CaptureDocument() = default;

@@ -518,6 +518,7 @@ void CPacketSourceView::OnSourceMessage(uint32_t message, uint32_t sourceMask) {
 void CPacketSourceView::TellConditions(uint32_t sourceMask) {
     CPacketSourceDoc* doc = GetSourceDoc();
     if (!doc) return;
+    bool lost = false;
     for (size_t n = 0; n < std::min(SourceCount(), conditionsTold_.size()); ++n) {
         const CPacketSource* source = doc->Source(n);
         const CDeviceInfo* info = source ? source->GetDeviceInfo() : nullptr;
@@ -528,7 +529,9 @@ void CPacketSourceView::TellConditions(uint32_t sourceMask) {
         if (condition != SourceCondition::kEnded) {
             TellSourceCondition(*source, condition, notices_[n]);
         }
+        lost = lost || source->WasLost();
     }
+    if (lost) TellSourceLost();
 }
 
 void CPacketSourceView::SetUpdateSubscription(bool on) {

@@ -15,6 +15,14 @@
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/capture_doc_base.h"
 
+void TellSourceLost() {
+    wxDocManager* documents = wxDocManager::GetDocumentManager();
+    if (!documents) return;
+    for (wxDocument* document : documents->GetDocumentsVector()) {
+        if (auto* capture = dynamic_cast<IF_CaptureDocument*>(document)) capture->OnSourceLost();
+    }
+}
+
 namespace {
 
 constexpr int kTextWidth = 420;
@@ -69,7 +77,8 @@ void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condit
         names += document->GetUserReadableName().utf8_string();
     }
     if (names.empty()) return;
-    const std::string note = SourceConditionNote(info->sourceIndex, info->adapterName, condition);
+    const std::string note = SourceConditionNote(info->sourceIndex, info->adapterName, condition,
+                                                 source.FailureReason());
     const std::string text = note + "\nCollecting from it: " + names + ".";
     if (context->IsAutomaticMode() || context->IsEndingOnSignal()) {
         context->ReportCaptureProblem(text);

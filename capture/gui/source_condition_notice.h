@@ -38,3 +38,7 @@ class CSourceConditionNotice : public wxDialog {
 // that ends on a signal, writes it to standard error instead. UI thread.
 void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condition,
                          wxWeakRef<CSourceConditionNotice>& notice);
+
+// Tells every capture document that a packet source stopped for good (see
+// IF_CaptureDocument::OnSourceLost). UI thread.
+void TellSourceLost();

@@ -1,6 +1,7 @@
 #include "platform/capture/starter_capture_adapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -15,6 +16,8 @@ using starter::MessageType;
 constexpr int64_t kAliveCheckNanos = 250'000'000;
 // Looks at an empty ring this often (some microseconds) before sleeping.
 constexpr int kSpinRounds = 2000;
+// A link answer later than this is of no use: the link is asked again soon.
+constexpr auto kLinkAnswerWait = std::chrono::milliseconds(1000);
 
 std::string FixedText(const char* field, size_t room) {
     return std::string(field, strnlen(field, room));
@@ -99,7 +102,9 @@ bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
 
 std::optional<bool> StarterCaptureAdapter::MediaConnected() const {
     StarterMessage reply;
-    if (!connection_->Transact(MessageType::kQueryMedia, device_, 0, MessageType::kMedia, &reply)) {
+    // A starter that does not answer the question is not asked it.
+    if (!connection_->Ask(MessageType::kQueryMedia, device_, 0, MessageType::kMedia, &reply,
+                          kLinkAnswerWait)) {
         return std::nullopt;
     }
     switch (reply.header.value) {
@@ -183,7 +188,7 @@ CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64
             continue;
         }
         if (!connection_->Alive()) {
-            Fail(Facts().name + ": the capture starter has ended.");
+            Fail(Facts().name + ": " + connection_->EndText());
             return {CaptureStatus::kFailed, 0};
         }
         // Records usually follow within microseconds while traffic flows:

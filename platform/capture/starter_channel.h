@@ -27,7 +27,8 @@ struct StarterMessage {
     int TakeFd(size_t i);
 };
 
-enum class ChannelResult { kDone, kClosed, kBroken };
+// kTimedOut only from a receive with a time limit.
+enum class ChannelResult { kDone, kClosed, kBroken, kTimedOut };
 
 // Sends one message on a sequenced-packet socket, with descriptors.
 bool SendStarterMessage(int socket, starter::MessageType type, uint32_t device, uint32_t value,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -176,10 +177,19 @@ StarterProcess::~StarterProcess() {
     }
 }
 
+namespace {
+
+// The process has ended: its last words follow within moments.
+constexpr auto kLastWordsWait = std::chrono::seconds(2);
+
+}  // namespace
+
 std::string StarterProcess::LastErrorLine() {
-    // The process has ended: its last words follow within moments.
-    constexpr auto kLastWordsWait = std::chrono::seconds(2);
     return errors_ ? errors_->LastLine(kLastWordsWait) : std::string();
+}
+
+std::function<std::string()> StarterProcess::LastErrorLineLater() const {
+    return [errors = errors_] { return errors ? errors->LastLine(kLastWordsWait) : std::string(); };
 }
 
 bool StarterProcess::WaitEnd(int timeoutMs, int* exitCode) {
@@ -246,12 +256,85 @@ ChannelResult StarterConnection::AwaitStatus(int timeoutMs, StarterMessage* stat
     return ReceiveStarterMessage(fd_, status);
 }
 
+bool StarterConnection::ReadAnnouncement(const StarterMessage& status,
+                                         starter::Announcement* announced) {
+    if (status.payload.empty()) {
+        *announced = {1, starter::kVersion1Requests};
+        return true;
+    }
+    if (status.payload.size() < sizeof *announced) return false;
+    std::memcpy(announced, status.payload.data(), sizeof *announced);
+    return true;
+}
+
+ChannelResult StarterConnection::ReceiveBy(Clock::time_point deadline, StarterMessage* message) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd fd{fd_, POLLIN, 0};
+        const int ready = poll(&fd, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready > 0) return ReceiveStarterMessage(fd_, message);
+        if (ready < 0 && errno != EINTR) return ChannelResult::kBroken;
+        if (ready == 0 && left.count() <= 0) return ChannelResult::kTimedOut;
+    }
+}
+
+ChannelResult StarterConnection::Exchange(starter::MessageType request, uint32_t device,
+                                          uint32_t value, Clock::time_point deadline,
+                                          StarterMessage* reply) {
+    // Answers come in the order of the requests: those owed come first.
+    while (owed_ > 0) {
+        StarterMessage late;
+        const ChannelResult got = ReceiveBy(deadline, &late);
+        if (got != ChannelResult::kDone) return got;
+        --owed_;
+    }
+    if (!SendStarterMessage(fd_, request, device, value)) return ChannelResult::kBroken;
+    const ChannelResult got = ReceiveBy(deadline, reply);
+    if (got == ChannelResult::kTimedOut) ++owed_;
+    return got;
+}
+
+bool StarterConnection::IsAnswer(const StarterMessage& reply, starter::MessageType answer,
+                                 uint32_t device) {
+    return reply.header.type == static_cast<uint32_t>(answer) && reply.header.device == device;
+}
+
 bool StarterConnection::Transact(starter::MessageType request, uint32_t device, uint32_t value,
                                  starter::MessageType answer, StarterMessage* reply) {
-    std::lock_guard guard(mutex_);
-    if (!SendStarterMessage(fd_, request, device, value)) return false;
-    if (ReceiveStarterMessage(fd_, reply) != ChannelResult::kDone) return false;
-    return reply->header.type == static_cast<uint32_t>(answer) && reply->header.device == device;
+    if (!Answers(request)) return false;
+    const Clock::time_point deadline = Clock::now() + kAnswerWait;
+    std::unique_lock line(line_, deadline);
+    // The line is held by a request that is itself being waited for: that
+    // one hangs up when its answer does not come.
+    if (!line.owns_lock()) return false;
+    const ChannelResult got = Exchange(request, device, value, deadline, reply);
+    if (got == ChannelResult::kTimedOut) {
+        silent_.store(true, std::memory_order_release);
+        HangUp();
+    }
+    return got == ChannelResult::kDone && IsAnswer(*reply, answer, device);
+}
+
+bool StarterConnection::Ask(starter::MessageType request, uint32_t device, uint32_t value,
+                            starter::MessageType answer, StarterMessage* reply,
+                            std::chrono::milliseconds wait) {
+    if (!Answers(request)) return false;
+    std::unique_lock line(line_, std::try_to_lock);
+    if (!line.owns_lock()) return false;
+    return Exchange(request, device, value, Clock::now() + wait, reply) == ChannelResult::kDone &&
+           IsAnswer(*reply, answer, device);
+}
+
+std::string StarterConnection::EndText() const {
+    if (silent_.load(std::memory_order_acquire)) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kAnswerWait);
+        return "the capture starter did not answer within " + std::to_string(seconds.count()) +
+               " s and was let go.";
+    }
+    const std::string words = lastWords_ ? lastWords_() : std::string();
+    if (words.empty()) return "the capture starter has ended.";
+    return "the capture starter has ended: " + words + (words.back() == '.' ? "" : ".");
 }
 
 bool StarterConnection::Alive() const {

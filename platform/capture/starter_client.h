@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -55,6 +58,9 @@ public:
     // control characters and cut to a few hundred characters; empty when it
     // wrote none or was not started by Start.
     std::string LastErrorLine();
+    // The same, asked later from any thread: the function stays usable after
+    // this object is gone.
+    std::function<std::string()> LastErrorLineLater() const;
 
     pid_t Pid() const { return pid_; }
     // Waits up to timeoutMs (-1: without limit) for the end; true once it
@@ -73,11 +79,16 @@ private:
 };
 
 // The program's end of the conversation with a serving starter. Requests
-// from several threads are answered one at a time. Closing it (or the
-// program's end) tells the starter to release the captures and end.
+// from several threads are answered one at a time, each within a time limit.
+// Closing it (or the program's end) tells the starter to release the
+// captures and end.
 class StarterConnection {
 public:
     enum class ConnectResult { kConnected, kNotYet, kWrongPeer, kFailed };
+
+    // How long a request waits for its turn and its answer. A starter that
+    // does not answer by then no longer serves: it is hung up on.
+    static constexpr std::chrono::milliseconds kAnswerWait{5000};
 
     // Connects to the socket `prefix` in the folder; when expectedPid > 0 the
     // peer must be that process (anything else is not our starter).
@@ -91,20 +102,59 @@ public:
     // empty header type 0.
     ChannelResult AwaitStatus(int timeoutMs, StarterMessage* status);
 
-    // One request and its answer, which must be of type `answer`.
+    // Reads the announcement of a "succeeded" status: none is version 1.
+    // False when the payload is too short to be one.
+    static bool ReadAnnouncement(const StarterMessage& status, starter::Announcement* announced);
+    // What the starter announced; until then, version 1.
+    void SetAnnouncement(const starter::Announcement& announced) { announced_ = announced; }
+    uint32_t StarterVersion() const { return announced_.version; }
+    // Whether the starter answers `request`; no other request is sent.
+    bool Answers(starter::MessageType request) const {
+        return (announced_.requests & starter::RequestBit(request)) != 0;
+    }
+
+    // One request and its answer, which must be of type `answer`, within
+    // kAnswerWait; a starter that does not answer in time is hung up on.
     bool Transact(starter::MessageType request, uint32_t device, uint32_t value,
                   starter::MessageType answer, StarterMessage* reply);
+    // A question that may go unasked or unanswered: not asked while another
+    // request is on the line or an earlier answer is still owed, and its
+    // answer awaited at most `wait`. An answer that comes later is owed and
+    // thrown away when it comes; the starter serves on.
+    bool Ask(starter::MessageType request, uint32_t device, uint32_t value,
+             starter::MessageType answer, StarterMessage* reply, std::chrono::milliseconds wait);
 
-    // False once the starter hung up.
+    // False once the starter hung up (or was hung up on).
     bool Alive() const;
     // Lets the starter go; requests fail from then on.
     void HangUp();
     int Fd() const { return fd_; }
 
+    // Where the starter's last words can be had once it ended (its standard
+    // error's last line).
+    void SetLastWords(std::function<std::string()> lastWords) { lastWords_ = std::move(lastWords); }
+    // Why the starter no longer serves, for the user: it did not answer in
+    // time, or it ended (with its last words when it left any).
+    std::string EndText() const;
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     explicit StarterConnection(int fd) : fd_(fd) {}
+    // With the line held: takes the answers still owed, sends the request and
+    // receives its answer by `deadline`. kTimedOut leaves the answer owed.
+    ChannelResult Exchange(starter::MessageType request, uint32_t device, uint32_t value,
+                           Clock::time_point deadline, StarterMessage* reply);
+    ChannelResult ReceiveBy(Clock::time_point deadline, StarterMessage* message);
+    static bool IsAnswer(const StarterMessage& reply, starter::MessageType answer,
+                         uint32_t device);
+
     int fd_;
-    std::mutex mutex_;
+    starter::Announcement announced_{1, starter::kVersion1Requests};
+    std::function<std::string()> lastWords_;
+    std::timed_mutex line_;
+    int owed_ = 0;  // answers of questions given up on (line_ held)
+    std::atomic<bool> silent_{false};  // hung up on for not answering
 };
 
 }  // namespace platform

@@ -14,13 +14,20 @@
 // connection stands for the program's hold on the captures: when it closes,
 // the starter releases everything and ends.
 //
+// The status "succeeded" announces the starter's protocol version and the
+// requests it answers (Announcement); the program sends no other request, so
+// a program and a starter of different versions still work together as far
+// as both know. A starter of version 1 announced nothing and answers kOpen,
+// kSetFilter and kClose only; it takes any other message for an attack and
+// ends.
+//
 // After success the program sends requests and the starter answers each in
 // order; an opened device comes with a shared-memory ring through which its
 // frames travel, so that no frame costs a message.
 namespace platform::starter {
 
 enum class MessageType : uint32_t {
-    kSucceeded = 1,  // value: number of adapters
+    kSucceeded = 1,  // value: number of adapters; payload: Announcement (none: version 1)
     kFailed = 2,     // payload: why, as text
     kOpen = 3,       // device: number
     kOpened = 4,     // value: 0 done, else failed; payload: DeviceFacts (+3 descriptors)
@@ -34,6 +41,25 @@ enum class MessageType : uint32_t {
 
 // The answer kMedia when the starter cannot tell the link's state.
 inline constexpr uint32_t kMediaUnknown = 0xFFFFFFFF;
+
+// The version of the conversation this program and its starter speak.
+inline constexpr uint32_t kProtocolVersion = 2;
+
+inline constexpr uint32_t RequestBit(MessageType type) {
+    return uint32_t{1} << static_cast<uint32_t>(type);
+}
+
+// What a starter of version 1, which announced nothing, answers.
+inline constexpr uint32_t kVersion1Requests =
+    RequestBit(MessageType::kOpen) | RequestBit(MessageType::kSetFilter) |
+    RequestBit(MessageType::kClose);
+
+// The payload of kSucceeded. Later versions may append fields: a reader takes
+// the fields it knows and ignores the rest.
+struct Announcement {
+    uint32_t version;
+    uint32_t requests;  // RequestBit of every request the starter answers
+};
 
 struct MessageHeader {
     uint32_t type;

@@ -111,6 +111,26 @@ void vexaCommandLineInfo::ParseLast(bool last) {
     }
 }
 
+std::string CommandLineUsage() {
+    return "usage: vexa [FILE...]          opens packet lists and settings files\n"
+           "       vexa -r SETTINGS         opens a report generator's settings\n"
+           "       vexa -c SETTINGS         opens a scheduled collector's settings\n"
+           "       vexa -o -r|-c SETTINGS   runs one report or collection unattended, then ends\n"
+           "       vexa -register | -unregister\n"
+           "                                adds (removes) vexa's desktop entry for .kpz files\n"
+           "       vexa --help              prints this\n"
+           "Switches also begin with \"/\" (/o, /r, /c) and ignore case.\n"
+           "Exit status:\n"
+           "  0  done (an unattended run wrote its whole period, or its replayed files ended)\n"
+           "  " + std::to_string(kExitFailed) +
+           "  a file or its settings could not be used, or an unattended run failed\n"
+           "  " + std::to_string(kExitSourcesLost) +
+           "  an unattended run ended early: every packet source it collects from was\n"
+           "     removed or failed, or the capture starter ended; what it had collected\n"
+           "     is written\n"
+           "  any other: vexa could not start (no display, or a switch it does not support)\n";
+}
+
 vexaCommandLineInfo ParseCommandLine(const std::vector<std::string>& params) {
     vexaCommandLineInfo info;
     for (size_t i = 0; i < params.size(); ++i) {

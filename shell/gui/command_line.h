@@ -59,6 +59,15 @@ struct vexaCommandLineInfo {
     void ParseLast(bool last);
 };
 
+// The program's exit status.
+inline constexpr int kExitFailed = 1;  // a file or its settings could not be used, or a run failed
+// An unattended run ended early, with what it had collected: every packet
+// source it collects from was removed or failed, or its capture starter ended.
+inline constexpr int kExitSourcesLost = 3;
+
+// What "vexa --help" prints: the command line and the exit statuses.
+std::string CommandLineUsage();
+
 // Parses the parameters (without the program name).
 vexaCommandLineInfo ParseCommandLine(const std::vector<std::string>& params);
 

@@ -327,7 +327,7 @@ bool CVexaApp::InitInstance() {
     // A run nobody watches that cannot do its work ends at once, with a
     // failure status.
     if (commandLine_.automatic && !AutomaticRunFilesUsable()) {
-        exitStatus_ = 1;
+        exitStatus_ = kExitFailed;
         EndQuietly();
         return true;
     }
@@ -632,6 +632,8 @@ void CVexaApp::StartCapture() {
     // Also for whoever started the program from a terminal.
     if (captureManager_.Status() != CaptureManagerStatus::kCapturing) {
         std::fprintf(stderr, "vexa: %s\n", captureManager_.StatusText().c_str());
+    } else if (!captureManager_.StarterVersionText().empty()) {
+        std::fprintf(stderr, "vexa: %s\n", captureManager_.StarterVersionText().c_str());
     }
 }
 
@@ -794,7 +796,7 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     ShowMessage("\"" + path + "\": " + why, true);
     // An unattended run has nothing left to do: it ends and says it failed.
     if (automatic_) {
-        exitStatus_ = 1;
+        exitStatus_ = kExitFailed;
         PostCloseMainWindow();
     }
 }
@@ -928,10 +930,16 @@ void CVexaApp::AutomaticRunFailed(const std::string& why) {
     automaticRunFailed_.store(true);
 }
 
+void CVexaApp::AutomaticRunCutShort(const std::string& why) {
+    PrintUnattendedMessage(why);
+    automaticRunCutShort_ = true;
+}
+
 int CVexaApp::OnRun() {
     const int status = wxApp::OnRun();
     if (exitStatus_ != 0) return exitStatus_;
-    return automaticRunFailed_.load() ? 1 : status;
+    if (automaticRunFailed_.load()) return kExitFailed;
+    return automaticRunCutShort_ ? kExitSourcesLost : status;
 }
 
 int CVexaApp::OnExit() {

@@ -115,6 +115,7 @@ class CVexaApp : public wxApp,
     wxMenuBar* CreateDocumentMenuBar() override;
     void ReportCaptureProblem(const std::string& text) override { ShowMessage(text, true); }
     void AutomaticRunFailed(const std::string& why) override;
+    void AutomaticRunCutShort(const std::string& why) override;
     // The recent-file list of the File menu; null before start-up made it.
     CRecentFileHistory* GetRecentFiles() const;
     // Opens recent file `index`; a file that does not open leaves the list.
@@ -253,6 +254,8 @@ class CVexaApp : public wxApp,
     int exitStatus_ = 0;
     // Set on the tick or worker thread by a document whose automatic run failed.
     std::atomic<bool> automaticRunFailed_{false};
+    // Set by a document whose automatic run lost every packet source.
+    bool automaticRunCutShort_ = false;
     size_t handledMessages_ = 0;
 };
 

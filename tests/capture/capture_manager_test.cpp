@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -887,6 +888,168 @@ TEST_F(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     close(launcher.pipeWrite);
     manager.Shutdown();
     EXPECT_EQ(manager.StarterExitCode(), 0);
+}
+
+// A starter of this version announces it and the requests it answers. A
+// message that is no announced request, whatever its type, ends the
+// conversation and the starter with 1.
+TEST(StarterProtocol, TheStarterAnnouncesWhatItAnswersAndRefusesAnythingElse) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    using platform::starter::MessageType;
+    for (const uint32_t type : {33u, 0xFFFFFFFFu, 0u}) {
+        SCOPED_TRACE(type);
+        ServedReplay served;
+        ASSERT_TRUE(served.Start());
+        auto& [folder, prefix, starter] = served;
+        std::unique_ptr<platform::StarterConnection> connection;
+        ASSERT_TRUE(WaitUntil([&] {
+            return platform::StarterConnection::Connect(folder->Fd(), prefix, starter->Pid(),
+                                                        &connection) ==
+                   platform::StarterConnection::ConnectResult::kConnected;
+        }));
+        platform::StarterMessage status;
+        ASSERT_EQ(connection->AwaitStatus(20000, &status), platform::ChannelResult::kDone);
+        ASSERT_EQ(status.header.type, static_cast<uint32_t>(MessageType::kSucceeded));
+        platform::starter::Announcement announced{};
+        ASSERT_TRUE(platform::StarterConnection::ReadAnnouncement(status, &announced));
+        EXPECT_EQ(announced.version, platform::starter::kProtocolVersion);
+        for (MessageType request : {MessageType::kOpen, MessageType::kSetFilter,
+                                    MessageType::kClose, MessageType::kQueryMedia}) {
+            EXPECT_NE(announced.requests & platform::starter::RequestBit(request), 0u);
+        }
+        ASSERT_TRUE(platform::SendStarterMessage(connection->Fd(), static_cast<MessageType>(type),
+                                                 0, 0));
+        int code = -1;
+        ASSERT_TRUE(starter->WaitEnd(20000, &code));
+        EXPECT_EQ(code, 1);
+    }
+}
+
+// Announcements as the program reads them: none is version 1 (open, filter,
+// close); a longer one from a later version gives the fields this program
+// knows; one too short to hold them is refused.
+TEST(StarterProtocol, AnnouncementsAreReadWithinTheirBounds) {
+    using platform::starter::Announcement;
+    platform::StarterMessage status;
+    Announcement announced{};
+    ASSERT_TRUE(platform::StarterConnection::ReadAnnouncement(status, &announced));
+    EXPECT_EQ(announced.version, 1u);
+    EXPECT_EQ(announced.requests, platform::starter::kVersion1Requests);
+
+    const Announcement later{7, 0x1F0};
+    status.payload.resize(sizeof later + 12, 0xEE);
+    std::memcpy(status.payload.data(), &later, sizeof later);
+    ASSERT_TRUE(platform::StarterConnection::ReadAnnouncement(status, &announced));
+    EXPECT_EQ(announced.version, 7u);
+    EXPECT_EQ(announced.requests, 0x1F0u);
+
+    status.payload.resize(sizeof later - 1);
+    EXPECT_FALSE(platform::StarterConnection::ReadAnnouncement(status, &announced));
+}
+
+// Runs the starter double of tests/capture/starter_double.cpp in `mode`; its
+// standard error is kept as the starter's is.
+StarterLauncher DoubleLauncher(const std::string& mode, pid_t* started = nullptr) {
+    return [mode, started](const std::vector<std::string>& words, std::string* error) {
+        std::vector<std::string> args{mode};
+        args.insert(args.end(), words.begin(), words.end());
+        std::unique_ptr<platform::StarterProcess> process =
+            platform::StarterProcess::Start(STARTER_DOUBLE_PATH, args, error);
+        if (process && started) *started = process->Pid();
+        return process;
+    };
+}
+
+class StarterDouble : public ::testing::Test {
+  protected:
+    ::testing::AssertionResult Serve(const std::string& mode) {
+        CaptureManagerOptions options;
+        options.path = CapturePath::kStarter;
+        options.starter.starterPath = STARTER_DOUBLE_PATH;
+        options.starter.launch = DoubleLauncher(mode, &pid);
+        if (!manager.Init(engines.Context(), options) || manager.Sources().size() != 1) {
+            return ::testing::AssertionFailure() << manager.StatusText();
+        }
+        source = manager.Sources()[0].get();
+        source->SetView(&view);
+        return ::testing::AssertionSuccess();
+    }
+    void TearDown() override { LetGo(); }
+    // The view goes first, then the captures and the starter.
+    void LetGo() {
+        if (source) {
+            std::lock_guard guard(CNotificationHub::Lock());
+            source->SetView(nullptr);
+        }
+        source = nullptr;
+        manager.Shutdown();
+    }
+
+    Engines engines;
+    CCaptureManager manager;
+    CPacketSource* source = nullptr;
+    ConditionRecordingView view;
+    pid_t pid = -1;
+};
+
+// A starter of version 1 announced nothing and ended at any request it did
+// not know. The user is told to install the starter again, and the starter
+// is asked nothing it does not know: capture goes on, the link unwatched.
+TEST_F(StarterDouble, AnOlderStarterIsToldAboutAndAskedOnlyWhatItKnows) {
+    ASSERT_TRUE(Serve("old"));
+    const std::string note =
+        "the installed capture starter is older than this vexa: run scripts/install-starter";
+    EXPECT_EQ(manager.StarterVersionText(), note);
+    EXPECT_NE(manager.StatusText().find(note), std::string::npos) << manager.StatusText();
+
+    source->WatchLink();  // what the watch does every second
+    RecordingSink sink(engines.registry.AllocateSinkBit());
+    engines.registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(source->Subscribe(&sink));
+    hubtest::FlushHub(*source);
+    EXPECT_TRUE(source->Unsubscribe(&sink));
+    hubtest::FlushHub(*source);
+    EXPECT_TRUE(source->IsOpen());
+    EXPECT_EQ(source->Condition(), SourceCondition::kCapturing);
+    LetGo();
+    EXPECT_EQ(manager.StarterExitCode(), 0) << "it was sent nothing it does not know";
+}
+
+// A starter that stops answering: the link question is given up on and
+// holds up nothing; the next request it leaves unanswered lets it go, and
+// the source fails with that reason, told to its view.
+TEST_F(StarterDouble, AStarterThatStopsAnsweringIsLetGoAndItsSourceFails) {
+    ASSERT_TRUE(Serve("mute"));
+    EXPECT_TRUE(manager.StarterVersionText().empty());
+    auto asked = std::async(std::launch::async, [this] { source->WatchLink(); });
+    ASSERT_EQ(asked.wait_for(kLongWait), std::future_status::ready);
+    EXPECT_EQ(source->Condition(), SourceCondition::kCapturing) << "an unanswered link is no news";
+
+    RecordingSink sink(engines.registry.AllocateSinkBit());
+    engines.registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(source->Subscribe(&sink));
+    EXPECT_TRUE(WaitUntil([&] { return source->Condition() == SourceCondition::kFailed; }));
+    EXPECT_NE(source->FailureReason().find("did not answer within 5 s"), std::string::npos)
+        << source->FailureReason();
+    EXPECT_TRUE(WaitUntil([&] { return view.posts > 0; }));
+    EXPECT_TRUE(source->Unsubscribe(&sink));
+    LetGo();
+    EXPECT_EQ(manager.StarterExitCode(), 0) << "it ended once let go";
+}
+
+// A starter that ends while it serves: its source fails and is told, with
+// the starter's last words.
+TEST_F(StarterDouble, ASourceWhoseStarterEndsFailsWithTheStartersLastWords) {
+    ASSERT_TRUE(Serve("old"));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return source->Condition() == SourceCondition::kFailed; }));
+    EXPECT_TRUE(WaitUntil([&] { return view.posts > 0; }));
+    EXPECT_EQ(source->ConditionNote(),
+              "Packet source 1 (dbl0) failed: dbl0: the capture starter has ended: starter "
+              "double: told to end. It delivers no more packets.");
+    LetGo();
+    EXPECT_EQ(manager.StarterExitCode(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "addressdb/filter_bit_registry.h"
+#include "capture/adapter_watch.h"
 #include "capture/device.h"
 #include "capture/driver_nt.h"
 #include "foundation/values/time_reference.h"
@@ -317,10 +319,12 @@ TEST_F(PacketSourceTest, AnEndingReadMakesTheThreadCloseItsSource) {
     struct Case {
         const char* what;
         std::optional<CaptureStatus> status;  // none: a read of 0 bytes
+        SourceCondition condition;
     };
-    for (const Case& c :
-         {Case{"0 bytes", std::nullopt}, Case{"end of data", CaptureStatus::kEndOfData},
-          Case{"failure", CaptureStatus::kFailed}}) {
+    for (const Case& c : {Case{"0 bytes", std::nullopt, SourceCondition::kEnded},
+                          Case{"end of data", CaptureStatus::kEndOfData, SourceCondition::kEnded},
+                          Case{"failure", CaptureStatus::kFailed, SourceCondition::kFailed},
+                          Case{"removal", CaptureStatus::kRemoved, SourceCondition::kRemoved}}) {
         SCOPED_TRACE(c.what);
         QueuedDeviceHandle::Shared state;
         CDevice dev(std::make_unique<QueuedDeviceHandle>(state));
@@ -340,6 +344,9 @@ TEST_F(PacketSourceTest, AnEndingReadMakesTheThreadCloseItsSource) {
         ASSERT_TRUE(source.WaitForCaptureEnd(kLongWait));
         EXPECT_FALSE(source.IsOpen());
         EXPECT_TRUE(source.HasEnded()) << "it ended by itself";
+        EXPECT_EQ(source.Condition(), c.condition);
+        EXPECT_EQ(source.WasLost(), c.condition != SourceCondition::kEnded)
+            << "only the end of the frames is no loss";
         EXPECT_FALSE(dev.IsOpen());
         std::lock_guard guard(state.mutex);
         EXPECT_TRUE(state.destroyed);
@@ -493,6 +500,80 @@ TEST(PacketSourceReplay, CloseEndsAThreadThatWaitsForReception) {
     EXPECT_TRUE(source.WaitForCaptureEnd(0ms));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_TRUE(source.Close());
+}
+
+// A device whose link question waits until the test lets it answer.
+class SlowLinkHandle : public QueuedDeviceHandle {
+  public:
+    struct Gate {
+        std::atomic<bool> asking{false};
+        std::atomic<bool> answered{false};
+        std::atomic<bool> released{false};
+    };
+    SlowLinkHandle(Shared& shared, Gate& gate) : QueuedDeviceHandle(shared), gate_(gate) {}
+
+    platform::CaptureResult Control(uint32_t code, std::span<uint8_t> buffer) override {
+        uint32_t oid = 0;
+        if (buffer.size() >= 8) std::memcpy(&oid, &buffer[4], 4);
+        if (code != platform::kIoctlQueryOid || oid != platform::kOidGenMediaConnectStatus) {
+            return QueuedDeviceHandle::Control(code, buffer);
+        }
+        gate_.asking = true;
+        while (!gate_.released) std::this_thread::sleep_for(1ms);
+        const uint32_t connected = platform::kMediaStateConnected;
+        std::memcpy(&buffer[12], &connected, 4);
+        gate_.answered = true;
+        return {CaptureStatus::kOk, static_cast<uint32_t>(buffer.size())};
+    }
+
+  private:
+    Gate& gate_;
+};
+
+// The watch asks without the source's device lock: a link answer that does
+// not come holds up neither the start and stop of reception nor the close of
+// the source; the adapter's handle stays while it is asked, and the watch's
+// Stop waits for the question, so the source may go right after it.
+TEST(AdapterWatch, ASlowLinkAnswerHoldsUpNothingAndStopWaitsForIt) {
+    QueuedDeviceHandle::Shared shared;
+    SlowLinkHandle::Gate gate;
+    auto device = std::make_unique<CDevice>(std::make_unique<SlowLinkHandle>(shared, gate));
+    device->Info().mediumName = "Ethernet";
+    device->Info().bufferSize = 1530;
+    CFilterBitRegistry registry;
+    TestFinder finder;
+    auto source = std::make_unique<CPacketSource>(*device, registry, 1.0);
+    ASSERT_TRUE(source->StartCaptureThread(finder));
+    CAdapterWatch watch({source.get()});
+    ASSERT_TRUE(watch.Start());
+    ASSERT_TRUE(WaitUntil([&] { return gate.asking.load(); }));
+
+    auto work = std::async(std::launch::async, [&] {
+        source->OnFirstSink();
+        source->OnLastSink();
+        return source->Close();
+    });
+    ASSERT_EQ(work.wait_for(kLongWait), std::future_status::ready);
+    EXPECT_TRUE(work.get());
+    EXPECT_FALSE(gate.answered) << "all of it while the question waited";
+    {
+        std::lock_guard guard(shared.mutex);
+        EXPECT_GE(shared.filters.size(), 2u);
+        EXPECT_FALSE(shared.destroyed) << "the handle stays while it is asked";
+    }
+
+    auto stopped = std::async(std::launch::async, [&] { watch.Stop(); });
+    EXPECT_EQ(stopped.wait_for(100ms), std::future_status::timeout)
+        << "Stop came back while the question was still asked";
+    gate.released = true;
+    ASSERT_EQ(stopped.wait_for(kLongWait), std::future_status::ready);
+    EXPECT_TRUE(gate.answered);
+    {
+        std::lock_guard guard(shared.mutex);
+        EXPECT_TRUE(shared.destroyed) << "the last holder of the handle let it go";
+    }
+    source.reset();
+    device.reset();
 }
 
 }  // namespace

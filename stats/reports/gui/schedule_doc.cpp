@@ -11,6 +11,7 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/notification_hub.h"
+#include "capture/packet_source_base.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/window_view.h"
 #include "platform/clock.h"
@@ -226,13 +227,37 @@ void CScheduleDoc::EndRun(const omScheduleObject& run) {
     if (!keep) OnStopCollect();
 }
 
+void CScheduleDoc::OnSourceLost() {
+    const CPacketSink* sink = GetPacketSink();
+    if (!IsAutomaticMode() || !sink || !schedulingActive_) return;
+    bool chosen = false;
+    for (const CPacketSourceBase* source : Sources()) {
+        if (!source || !sink->ChoosesSource(*source)) continue;
+        if (!source->WasLost()) return;
+        chosen = true;
+    }
+    if (!chosen) return;
+    schedulingActive_ = false;
+    const std::string failure = StopAll();
+    if (!failure.empty()) {
+        FailAutomaticRun(failure);
+        return;
+    }
+    if (CCaptureAppContext* context = GetCaptureAppContext()) {
+        context->AutomaticRunCutShort(std::string(texts_.failure) +
+                                      ": every packet source it collects from was removed or "
+                                      "failed; it ended early with what it had collected");
+    }
+    CloseMainWindow();
+}
+
 void CScheduleDoc::OnRunFailed(omScheduleObject& run) {
     const std::string error = run.ErrorText();
     UpdateRunMessage(&run, error.empty() ? std::string(texts_.failure) : error,
                      TimeText(platform::UnixTimeSeconds()));
 }
 
-void CScheduleDoc::StopAll(bool removeLines) {
+std::string CScheduleDoc::StopAll(bool removeLines) {
     if (IsCollecting()) OnStopCollect();
     std::vector<RunEntry> runs;
     {
@@ -241,6 +266,7 @@ void CScheduleDoc::StopAll(bool removeLines) {
         running_.clear();
         runs.swap(runs_);
     }
+    std::string first;
     for (RunEntry& entry : runs) {
         entry.run->SetOwner(nullptr);
         entry.run->Cancel();
@@ -248,12 +274,14 @@ void CScheduleDoc::StopAll(bool removeLines) {
         if (entry.collected) {
             const std::string failure = FinishRun(std::move(entry.run));
             if (!failure.empty()) TellRunFailure(failure);
+            if (first.empty()) first = failure;
         } else {
             entry.run.reset();
         }
     }
     std::lock_guard guard(lock_);
     stopping_ = false;
+    return first;
 }
 
 void CScheduleDoc::EndRuns() {

@@ -70,10 +70,17 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // it soon (UI thread).
     void EndRun(const omScheduleObject& run);
     // Stops collecting and ends every run: a running one is finished, the
-    // others are dropped; `removeLines` also takes away their lines.
-    void StopAll(bool removeLines = false);
+    // others are dropped; `removeLines` also takes away their lines. Returns
+    // the first run's failure to finish (empty: none failed).
+    std::string StopAll(bool removeLines = false);
 
     bool IsSchedulingActive() const { return schedulingActive_.load(); }
+
+    // In automatic mode, once every packet source the sink chooses has
+    // stopped for good, nothing more can be collected: the runs end at once
+    // (a running one writes what it collected) and the program ends with
+    // the status of a run cut short.
+    void OnSourceLost() override;
 
     // omScheduleOwner (tick thread): start and end are handed to the UI
     // thread.

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/ui/settings_file.h"
@@ -40,6 +41,8 @@
 #include "stats/reports/sched_coll_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
+#include "shell/gui/command_line.h"
+#include "tests/platform/capture/test_network.h"
 #include "tests/run_tool.h"
 #include "tests/shell/gui/process_windows.h"
 #include "tests/shell/gui/program_run.h"
@@ -960,6 +963,71 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
         EXPECT_EQ(kill(pid, 0), 0) << "the first program runs on";
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(WaitForProgram(pid, std::chrono::seconds(120)), 0);
+    }
+}
+
+// An unattended collection whose every packet source is removed ends at
+// once: it writes what it collected, says so, and ends with the status of a
+// run cut short (a replay that plays to its end is a complete run, status 0:
+// above). Root only: the program captures a veth pair itself, in a network
+// namespace of the test's, and the pair goes while the run collects.
+TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
+    if (geteuid() != 0) GTEST_SKIP() << "the program captures a veth pair itself only as root";
+    const fs::path root = fs::path(TestHome()) / "sources-removed";
+    FreshAccount collector(root / "collect");
+    for (std::string& entry : collector.env) {
+        if (entry.starts_with("VEXA_REPLAY=")) entry = "VEXA_REPLAY=";
+    }
+    const fs::path settings = WriteCollectorSettings(collector.home, 10);
+    const fs::path out = collector.home / "out";
+    bool paired = false;
+    bool collecting = false;
+    int status = -2;
+    // Only system calls and plain waits in the namespace's thread: the test
+    // application's events are not pumped there.
+    const bool made = RunInOwnNetworkNamespace([&] {
+        paired = CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
+                 SetInterfaceUp("vxrecv");
+        if (!paired) return;
+        const pid_t run = collector.Start({"-o", "-c", settings.string()});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!(collecting = !FilesEndingWith(out, kSchedCollExtension).empty()) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (collecting) DeleteInterface("vxrecv");
+        int raw = 0;
+        while (waitpid(run, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until + std::chrono::seconds(120)) {
+                kill(run, SIGKILL);
+                waitpid(run, &raw, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    });
+    if (!made || !paired) GTEST_SKIP() << "no network namespace with a veth pair here";
+    const std::string said = collector.Errors();
+    ASSERT_TRUE(collecting) << said;
+    EXPECT_EQ(status, kExitSourcesLost) << said;
+    EXPECT_NE(said.find("was removed"), std::string::npos) << said;
+    EXPECT_NE(said.find("every packet source it collects from was removed or failed"),
+              std::string::npos)
+        << said;
+    const std::vector<fs::path> lists = FilesEndingWith(out, kSchedCollExtension);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(ReadPacketList(lists[0]).error, PacketListError::None) << "closed with its end mark";
+}
+
+// "vexa --help" prints the command line and names every exit status, and
+// needs no display for it.
+TEST(AutomaticRun, HelpNamesTheExitStatusesWithoutADisplay) {
+    const std::string usage = RunTool("env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                      std::string(VEXA_PROGRAM) + " --help");
+    EXPECT_EQ(usage, CommandLineUsage());
+    for (const int status : {0, kExitFailed, kExitSourcesLost}) {
+        EXPECT_NE(usage.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
     }
 }
 
