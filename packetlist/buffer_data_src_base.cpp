@@ -169,6 +169,9 @@ void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info,
     if (const omDecodeDataElem* descriptor = DescriptorOfColumn(id, *info)) {
         if (id == kColUpperB) return;  // no text of its own
         cell->SetText(descriptor->name ? descriptor->name : "");
+        // Names of one family share their beginning ("ICMPv6 - ..."): a cut
+        // one says so.
+        cell->SetAlignment(kUgTextEllipsisEnd);
         SetTextColorUnlessAutomatic(cell, static_cast<uint32_t>(descriptor->TextColor()));
         return;
     }

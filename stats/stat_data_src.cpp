@@ -93,8 +93,10 @@ int CStatDataSrc::GetCell(int col, long row, CUGCell* cell) {
         const StatColumnText text = StatColumnTextOf(table_, def, record);
         cell->SetTextColor(text.colour);
         cell->SetText(text.text.c_str());
-        // An address too long for its column keeps its distinct end.
-        if (!def.IsProtocolText()) cell->SetAlignment(kUgTextEllipsisMiddle);
+        // An address too long for its column keeps its distinct end; a
+        // protocol's name or description its beginning, with a sign that it
+        // was cut.
+        cell->SetAlignment(def.IsProtocolText() ? kUgTextEllipsisEnd : kUgTextEllipsisMiddle);
         return kUgSuccess;
     }
     const uint64_t value = StatColumnValue(table_, def, record);

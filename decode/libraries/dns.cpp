@@ -70,6 +70,9 @@ constexpr size_t kMaxLabelLength = 63;
 constexpr std::string_view kRootName = "<Root>";
 
 constexpr uint16_t kClassIn = 1;
+// Multicast DNS (RFC 6762 10.2, 5.4) uses the top bit of the class: "cache
+// flush" in records, "unicast response wanted" in questions.
+constexpr uint16_t kMdnsClassBits = 0x7FFF;
 constexpr uint16_t kTypeA = 1;
 constexpr uint16_t kTypeNs = 2;
 constexpr uint16_t kTypeMd = 3;
@@ -205,6 +208,37 @@ constexpr BitGroup kDnsFlags[] = {
     {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
 };
 
+// Multicast DNS keeps the header of DNS.
+constexpr BitGroup kMdnsFlags[] = {
+    {.bitWidth = 1, .level = 0, .prefix = "mDNS", .names = kQueryResponse},
+    {.label = "Opcode",
+     .bitWidth = 4,
+     .level = 10,
+     .flags = kGroupDecimal,
+     .names = PackedNames("QUERY\0IQUERY\0STATUS")},
+    {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
+    {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
+    {.bitWidth = 1,
+     .level = 10,
+     .flags = kGroupNewLine,
+     .prefix = "Recursion",
+     .names = kNotOrNothing,
+     .suffix = "Desired"},
+    {.bitWidth = 1, .level = 10, .prefix = "Recursion", .names = kNotOrNothing, .suffix = "Available"},
+    {.bitWidth = 3, .level = 10},  // reserved
+    {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
+};
+
+constexpr BitGroup kMdnsQuestionClass[] = {
+    {.bitWidth = 1, .level = 10, .prefix = "Unicast response", .names = kOffOn},
+    {.label = "Class", .bitWidth = 15, .level = 10, .names = TableNames(kClasses)},
+};
+
+constexpr BitGroup kMdnsRecordClass[] = {
+    {.bitWidth = 1, .level = 10, .prefix = "Cache flush", .names = kOffOn},
+    {.label = "Class", .bitWidth = 15, .level = 10, .names = TableNames(kClasses)},
+};
+
 constexpr BitGroup kLlmnrFlags[] = {
     {.bitWidth = 1, .level = 0, .prefix = "LLMNR", .names = kQueryResponse},
     {.label = "Opcode",
@@ -314,10 +348,17 @@ ModeTexts TextsOf(NameMode mode) {
             return {"LLMNR - Link-Local Multicast Name Resolution", kLlmnrFlags};
         case NameMode::kNetbiosNs:
             return {"NetBIOS NS - NetBIOS TCP Name Service", kNetbiosFlags};
+        case NameMode::kMdns:
+            return {"mDNS - Multicast Domain Name System", kMdnsFlags};
         case NameMode::kDns:
             break;
     }
-    return {"DNS - Domain Name Server", kDnsFlags};
+    return {"DNS - Domain Name System", kDnsFlags};
+}
+
+// The class of a record or question without the bit multicast DNS gives it.
+uint16_t ClassOf(uint16_t field, NameMode mode) {
+    return mode == NameMode::kMdns ? static_cast<uint16_t>(field & kMdnsClassBits) : field;
 }
 
 std::string_view TypeName(uint16_t type, NameMode mode) {
@@ -409,7 +450,7 @@ std::string LearnedName(const DecodedName& name, NameMode mode) {
 // class IN and A, AAAA or (NetBIOS-NS) NB.
 CAddrInfo* AnsweredAddress(const RecordFixedPart& rr, std::span<const uint8_t> data,
                            NameMode mode) {
-    if (rr.recordClass != kClassIn) return nullptr;
+    if (ClassOf(rr.recordClass, mode) != kClassIn) return nullptr;
     if (rr.type == kTypeA && data.size() == kIp4Length) {
         uint32_t address = 0;
         std::memcpy(&address, data.data(), kIp4Length);
@@ -639,7 +680,13 @@ bool PrintRecord(CPacket& p, CDumpWriter& w, const BoundedReader& message, NameM
     }
     w.AppendNoteAt(level, TypeName(static_cast<uint16_t>(type), mode));
     w.EndLineAt(level);
-    if (!w.PrintMaskedField(&p, classField, &recordClass)) {
+    const bool classPrinted =
+        mode == NameMode::kMdns
+            ? w.PrintBitFields(&p, 2, "Class and Flag", classField.format | kDumpHex,
+                               question ? kMdnsQuestionClass : kMdnsRecordClass,
+                               {nullptr, &recordClass})
+            : w.PrintMaskedField(&p, classField, &recordClass);
+    if (!classPrinted) {
         w.PrintError(kErrUnexpectedEnd, {}, true);
         return false;
     }
@@ -854,6 +901,7 @@ int PrintEncodedName(CPacket& packet, CDumpWriter& w, const BoundedReader& messa
 int info_DNS(CPacket* packet) { return NameServiceInfo(*packet, NameMode::kDns); }
 int info_LLMNR(CPacket* packet) { return NameServiceInfo(*packet, NameMode::kLlmnr); }
 int info_NetBIOS_NS(CPacket* packet) { return NameServiceInfo(*packet, NameMode::kNetbiosNs); }
+int info_mDNS(CPacket* packet) { return NameServiceInfo(*packet, NameMode::kMdns); }
 
 int dump_DNS(CPacket* packet, CDumpWriter* writer) {
     return NameServiceDump(*packet, *writer, NameMode::kDns);
@@ -863,6 +911,9 @@ int dump_LLMNR(CPacket* packet, CDumpWriter* writer) {
 }
 int dump_NetBIOS_NS(CPacket* packet, CDumpWriter* writer) {
     return NameServiceDump(*packet, *writer, NameMode::kNetbiosNs);
+}
+int dump_mDNS(CPacket* packet, CDumpWriter* writer) {
+    return NameServiceDump(*packet, *writer, NameMode::kMdns);
 }
 
 // ---------------------------------------------------------------------------
@@ -881,6 +932,7 @@ constexpr omDecodeProtocolEntry kDnsProtocols[] = {
     {"DNS", info_DNS, dump_DNS},
     {"LLMNR", info_LLMNR, dump_LLMNR},
     {"NetBIOS-NS", info_NetBIOS_NS, dump_NetBIOS_NS},
+    {"mDNS", info_mDNS, dump_mDNS},
 };
 
 }  // namespace

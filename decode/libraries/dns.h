@@ -12,8 +12,8 @@
 class CDumpWriter;
 class CPacket;
 
-// The DNS library: DNS (RFC 1035), LLMNR (RFC 4795) and the NetBIOS name
-// service (RFC 1002), which share one message layout. Reached by port
+// The DNS library: DNS (RFC 1035), multicast DNS (RFC 6762), LLMNR (RFC 4795)
+// and the NetBIOS name service (RFC 1002), which share one message layout. Reached by port
 // entries of the port files; it registers no descriptors of its own. While
 // classifying it teaches the address database the names of the addresses
 // that answers carry.
@@ -28,11 +28,13 @@ int init_lib(IF_DecodeModuleManager* manager);
 int info_DNS(CPacket* packet);
 int info_LLMNR(CPacket* packet);
 int info_NetBIOS_NS(CPacket* packet);
+int info_mDNS(CPacket* packet);
 int dump_DNS(CPacket* packet, CDumpWriter* writer);
 int dump_LLMNR(CPacket* packet, CDumpWriter* writer);
 int dump_NetBIOS_NS(CPacket* packet, CDumpWriter* writer);
+int dump_mDNS(CPacket* packet, CDumpWriter* writer);
 
-enum class NameMode { kDns, kLlmnr, kNetbiosNs };
+enum class NameMode { kDns, kMdns, kLlmnr, kNetbiosNs };
 
 enum class NameStatus {
     kOk,

@@ -18,6 +18,8 @@ inline constexpr int kUgAlignVCenter = 0x20;
 // A text wider than its cell keeps its beginning and its end, with an
 // ellipsis between: addresses show their distinct end in narrow columns.
 inline constexpr int kUgTextEllipsisMiddle = 0x40;
+// A text wider than its cell keeps its beginning and ends in an ellipsis.
+inline constexpr int kUgTextEllipsisEnd = 0x80;
 
 // Colours are COLORREF values, 0x00BBGGRR.
 using COLORREF = uint32_t;

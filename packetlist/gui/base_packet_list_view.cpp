@@ -7,6 +7,7 @@
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_decode_request.h"
 #include "capture/packet_sink.h"
+#include "decode/decode_module_manager.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -93,6 +94,9 @@ wxWindow* CBasePacketListView::CreateViewWindow(wxWindow* parent) {
         return nullptr;
     }
     grid->SetDecodeRowHandler([this](long row) { DecodeRow(row); });
+    if (CCaptureAppContext* app = GetCaptureAppContext()) {
+        grid->SetProtocolNames(app->GetDecodeModuleManager().GetProtocolDirectory());
+    }
     if (CPacketGrid::PacketListFont().GetFont()) grid->SetFontCache(&CPacketGrid::PacketListFont());
     grid_ = grid;
     return grid;

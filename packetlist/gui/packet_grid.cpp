@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decode/protocol_directory.h"
 #include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/shape_renderer.h"
@@ -24,11 +25,8 @@ bool IsAddressColumn(uint32_t id) {
 // The upper layer columns and Type: protocol names with their descriptions.
 bool IsProtocolNameColumn(uint32_t id) { return id >= kColUpperA && id <= kColHighest; }
 
-// A protocol name with a long description shows whole, with the cell's margins.
-int ProtocolNameWidth(wxDC& dc) {
-    constexpr int kCellMargins = 8;
-    return dc.GetTextExtent("ICMPv6 - Multicast Listener Report").x + kCellMargins;
-}
+// Room beside a text: the cell's margins and a grid line.
+constexpr int kCellMargins = 8;
 
 }  // namespace
 
@@ -69,6 +67,19 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         }
     });
     return true;
+}
+
+void CPacketGrid::SetProtocolNames(const omDir& protocols) {
+    protocolNames_.clear();
+    ForEachProtocolEntry(protocols, [this](std::string_view name, omDirProtocolTypeData&) {
+        protocolNames_.push_back(wxString::FromUTF8(name.data(), name.size()));
+    });
+}
+
+int CPacketGrid::ProtocolNameWidth(wxDC& dc) const {
+    int widest = 0;
+    for (const wxString& name : protocolNames_) widest = std::max(widest, dc.GetTextExtent(name).x);
+    return widest == 0 ? 0 : widest + kCellMargins;
 }
 
 void CPacketGrid::SetFontCache(const CGridFontCache* fonts) {

@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ui/gui/base_grid_ctrl.h"
 #include "packetlist/buffer_data_src_base.h"
 
 class CGridFontCache;
+class omDir;
 class CPacketListDataSrc;
 class omShapeCellType;
 
@@ -38,11 +40,16 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Changes it; false when nothing changed or the font cannot be made.
     static bool SetPacketListFont(const std::string& face, int points, bool systemFont);
 
+    // The names the protocol columns may show: every protocol of the loaded
+    // decode tables (a protocol directory).
+    void SetProtocolNames(const omDir& protocols);
+
     // A column table's default width (pixels for a small list font of about
     // kTableCharWidth pixels a character) for the grid's font: wider fonts
     // get wider columns, and the columns of MAC and layer 3
     // addresses by name, and of layer 3 addresses as such, fit whole addresses
-    // (a MAC address with its vendor's name, an IPv6 address).
+    // (a MAC address with its vendor's name, an IPv6 address); the protocol
+    // columns fit the longest protocol name.
     static constexpr int kTableCharWidth = 5;
     int DefaultColumnWidth(uint32_t columnId, int tableWidth) const;
 
@@ -68,11 +75,14 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
 
   private:
     void ScrollToEnd();
+    // The widest protocol name in the DC's font, with a cell's margins.
+    int ProtocolNameWidth(wxDC& dc) const;
     // Selects the cursor's row alone, when the cursor is still on `row` and
     // the row is not selected yet.
     void SelectCursorRow(int row);
 
     std::unique_ptr<omShapeCellType> shapeType_;
+    std::vector<wxString> protocolNames_;
     CBufferDataSrcBase* source_ = nullptr;
     const CPacketListDataSrc* columns_ = nullptr;
     const CGridFontCache* fonts_ = nullptr;

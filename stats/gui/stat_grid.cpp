@@ -175,15 +175,22 @@ int CStatGrid::WidestText(int col, const wxFont& font) {
 void CStatGrid::FitToTexts() {
     if (!source_ || !GetGridWindow() || GetRowLabelSize() <= 0) return;
     const int share = GetClientSize().x * kFittedShareOf3 / 3;
-    labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
-    const int side =
-        std::max({sideMinimum_, std::min(labelWidth_, share), userSideWidth_});
-    if (side != GetRowLabelSize()) SetRowLabelSize(side);
-    for (const int col : fittedColumns_) {
-        if (col >= GetNumberCols()) continue;
-        const int width = std::min(WidestText(col, GetDefaultCellFont()), share);
-        if (width > GetColWidth(col)) SetColWidth(col, width);
+    int columns = 0;
+    for (int col = 0; col < GetNumberCols(); ++col) {
+        if (std::find(fittedColumns_.begin(), fittedColumns_.end(), col) != fittedColumns_.end()) {
+            const int width = std::min(WidestText(col, GetDefaultCellFont()), share);
+            if (width > GetColWidth(col)) SetColWidth(col, width);
+        }
+        columns += GetColWidth(col);
     }
+    // Labels widen the side heading only into the room the columns leave, so
+    // that the counts stay in sight; a pair's addresses are in columns of
+    // their own too, and a label cut shows whole in the pointer's tip.
+    labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
+    const int room = GetClientSize().x - columns;
+    const int side =
+        std::max({sideMinimum_, std::min({labelWidth_, share, room}), userSideWidth_});
+    if (side != GetRowLabelSize()) SetRowLabelSize(side);
 }
 
 const char* CStatGrid::GetGridName() { return source_ ? source_->GetName() : nullptr; }

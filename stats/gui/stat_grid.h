@@ -24,9 +24,10 @@ class SideHeadingSizer;
 // The data source tells the row count from the tick and capture threads; it
 // reaches the grid on the UI thread.
 //
-// The side heading widens to the widest row label among the rows shown (and
-// a few pages below them), up to a share of the grid's width; so do the
-// columns named fitted. The user may drag the side heading wider or narrower.
+// The columns named fitted widen to the widest text among the rows shown (and
+// a few pages below them), up to a share of the grid's width; the side
+// heading widens to the widest row label as far as the columns leave room.
+// The user may drag the side heading wider or narrower.
 class CStatGrid : public omBaseGrid, public IF_StatGrid {
   public:
     static constexpr int kControlId = 1092;

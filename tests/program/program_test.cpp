@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -1039,9 +1040,9 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-// Plain and multicast DNS count in one row of Traffic per Protocol (Detailed),
-// which the window shows with the description of DNS.
-TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
+// Plain and multicast DNS count in rows of their own in Traffic per Protocol
+// (Detailed), each shown with its own description.
+TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInRowsOfTheirOwn) {
     ASSERT_EQ(TestApp().GetCaptureManager().Sources().size(), 2u)
         << "the suite runs over two replays";
     const StatTypeEntry* type = FindStatType("HighDetlProtStat");
@@ -1052,19 +1053,23 @@ TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInOneRow) {
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->ModuleKey(), "HighDetlProtStat");
     ASSERT_TRUE(WaitFor([&] { return Collecting(doc); })) << "started by itself";
-    // dns_and_mdns.pcap: two frames to and from port 53, one to 5353.
+    // dns_and_mdns.pcap: two frames to and from port 53, three on port 5353.
     EXPECT_TRUE(WaitFor([&] {
-        return StatsRows(*doc->Collector()).find("\nDNS\t3\t") != std::string::npos;
+        const std::string rows = StatsRows(*doc->Collector());
+        return rows.find("\nDNS\t2\t") != std::string::npos &&
+               rows.find("\nmDNS\t3\t") != std::string::npos;
     })) << StatsRows(*doc->Collector());
     SendCommand(FrameOf(doc), doccmd::kStopCollect);
-    std::vector<std::string> descriptions;
+    std::map<std::string, std::string> descriptions;
     for (const auto* e : stat_test::EntriesOf<StatNonDuplexEntry>(*doc->Collector())) {
         const omDecodeDataElem* protocol = e->Protocol(1);
-        if (protocol && protocol->name && std::string(protocol->name) == "DNS") {
-            descriptions.push_back(protocol->description ? protocol->description : "");
-        }
+        const std::string name = protocol && protocol->name ? protocol->name : "";
+        if (name.find("DNS") == std::string::npos) continue;
+        descriptions[name] = protocol->description ? protocol->description : "";
     }
-    EXPECT_EQ(descriptions, std::vector<std::string>{"DNS - Domain Name System"});
+    EXPECT_EQ(descriptions, (std::map<std::string, std::string>{
+                                {"DNS", "DNS - Domain Name System"},
+                                {"mDNS", "mDNS - Multicast Domain Name System"}}));
     TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
     PumpEvents();
     SaveScreenshot(TestApp().GetMainFrame(), "program_traffic_per_protocol_dns.png");

@@ -26,7 +26,7 @@ inline std::string ReplayedCapture() {
 }
 
 // The second adapter of the tests of the suite ProgramTwoSources: plain DNS
-// on port 53 and multicast DNS on port 5353.
+// on port 53 and multicast DNS on port 5353, over IPv4 and IPv6.
 inline std::string SecondReplayedCapture() {
     return std::string(VEXA_SOURCE_DIR) + "/tests/stats/data/dns_and_mdns.pcap";
 }

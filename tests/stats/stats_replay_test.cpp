@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -271,13 +272,15 @@ TEST_P(StatsReplay, ASecondRunGivesTheSameRowsInTheSameOrder) {
     }
 }
 
-// Plain DNS to port 53 and multicast DNS on port 5353 share the name DNS and
-// so one row, whose description is true of both: never a port's that only
-// part of the row's traffic used.
-TEST(StatsReplayRows, PlainAndMulticastDnsCountInOneRowWithTheProtocolsDescription) {
+// Plain DNS to port 53 and multicast DNS on port 5353 are two protocols, each
+// counted in its own row with its own description.
+TEST(StatsReplayRows, PlainAndMulticastDnsCountInRowsOfTheirOwn) {
     const ReplayResult r = Replay(VEXA_TEST_DATA_DIR "/dns_and_mdns.pcap");
-    ASSERT_EQ(r.delivered, 3u);
-    EXPECT_EQ(r.protocolRows, std::vector<std::string>{"DNS|DNS - Domain Name System|3"});
+    ASSERT_EQ(r.delivered, 5u);
+    std::vector<std::string> rows = r.protocolRows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"DNS|DNS - Domain Name System|2",
+                                              "mDNS|mDNS - Multicast Domain Name System|3"}));
 }
 
 std::string CaptureTestName(const testing::TestParamInfo<const char*>& info) {

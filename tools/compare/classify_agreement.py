@@ -86,7 +86,7 @@ NAMES = {
     "teredo": {"teredo"},
     # higher
     "dns": {"DNS"},
-    "mdns": {"DNS"},
+    "mdns": {"mDNS"},
     "llmnr": {"LLMNR"},
     "dhcp": {"bootps", "bootpc", "DHCP"},
     "bootp": {"bootps", "bootpc", "DHCP"},

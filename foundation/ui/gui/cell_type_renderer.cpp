@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kTextMargin = 3;
-
 wxString CellText(const CUGCell& cell) {
     const char* text = cell.GetText();
     if (!text) return wxString();
@@ -117,7 +115,11 @@ wxString FittedAddress(wxDC& dc, const wxString& text, int width) {
 }  // namespace
 
 wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int align) {
-    if (!(align & kUgTextEllipsisMiddle) || dc.GetTextExtent(text).x <= width) return text;
+    const int shortened = align & (kUgTextEllipsisMiddle | kUgTextEllipsisEnd);
+    if (!shortened || dc.GetTextExtent(text).x <= width) return text;
+    if (shortened == kUgTextEllipsisEnd) {
+        return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width);
+    }
     // A pair is shortened in each address, so that both stay readable, and
     // keeps the protocol that may follow it ("A <-> B - UDP - Other Ports");
     // an address that needs less than half leaves the rest to the other.

@@ -28,9 +28,12 @@ public:
     virtual void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
                                CUGCell* cell);
 
+    // Room between a cell's text and each of its sides.
+    static constexpr int kTextMargin = 3;
+
     // The text as it fits a width in the DC's font: unchanged, or with an
-    // ellipsis in its middle when the alignment asks for it (a pair "A <-> B"
-    // or "A -> B" in the middle of each side).
+    // ellipsis in its middle (a pair "A <-> B" or "A -> B" in the middle of
+    // each side) or at its end when the alignment asks for it.
     static wxString FittedText(wxDC& dc, const wxString& text, int width, int align);
 
 protected:

@@ -3,6 +3,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 
 #include <algorithm>
 #include <climits>
@@ -254,6 +255,35 @@ wxRect CUGCtrl::GetCellRect(int col, long row) const {
     return wxRect(x + GetRowLabelSize(), y + GetColLabelSize(), r.width, r.height);
 }
 
+wxString CUGCtrl::CutText(int col, long row) {
+    if (row < 0 || row >= GetNumberRows() || col < -1 || col >= GetNumberCols()) return {};
+    CUGCell cell;
+    GetCell(col, row, &cell);
+    // Other types draw shapes, bars or buttons rather than the text.
+    if (cell.GetCellType() != 0) return {};
+    std::string value;
+    cell.GetValueText(value);
+    if (value.empty()) return {};
+    const wxString text = wxString::FromUTF8(value);
+    const bool heading = col < 0;
+    wxClientDC dc(heading ? GetGridRowLabelWindow() : GetGridWindow());
+    const auto* font = static_cast<const wxFont*>(cell.GetFont());
+    dc.SetFont(heading ? GetLabelFont() : font && font->IsOk() ? *font : GetDefaultCellFont());
+    const int width = heading ? GetRowLabelSize() : GetColSize(col);
+    return dc.GetTextExtent(text).x > width - 2 * CUGCellType::kTextMargin ? text : wxString();
+}
+
+void CUGCtrl::ShowTipOf(wxWindow& window, wxString& shown, int col, long row) {
+    const wxString tip = CutText(col, row);
+    if (tip == shown) return;
+    shown = tip;
+    if (shown.empty()) {
+        window.UnsetToolTip();
+    } else {
+        window.SetToolTip(shown);
+    }
+}
+
 int CUGCtrl::CopySelected(std::string& out, bool cut) {
     std::vector<wxGridBlockCoords> blocks;
     for (const wxGridBlockCoords& b : GetSelectedBlocks()) blocks.push_back(b);
@@ -315,6 +345,21 @@ int CUGCtrl::CopySelected(bool cut) {
 int CUGCtrl::OnCellTypeNotify(int, int, long, long, intptr_t) { return 0; }
 
 void CUGCtrl::BindEvents() {
+    // A text cut at its cell's width shows whole in the pointer's tip.
+    GetGridWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        e.Skip();
+        int x = 0, y = 0;
+        CalcUnscrolledPosition(e.GetX(), e.GetY(), &x, &y);
+        const int col = XToCol(x);
+        const int row = YToRow(y);
+        ShowTipOf(*GetGridWindow(), cellTip_, col < 0 ? -2 : col, row);
+    });
+    GetGridRowLabelWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        e.Skip();
+        int x = 0, y = 0;
+        CalcUnscrolledPosition(0, e.GetY(), &x, &y);
+        ShowTipOf(*GetGridRowLabelWindow(), labelTip_, -1, YToRow(y));
+    });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         int key = e.GetKeyCode();
         OnKeyDown(&key, false);

@@ -66,6 +66,11 @@ public:
     // included), as it is shown now.
     wxRect GetCellRect(int col, long row) const;
 
+    // The whole text of a cell of standard type, or with col -1 of a row's
+    // side heading, when it is too wide to show whole at the width it has;
+    // an empty text otherwise. The pointer's tip over the cell shows it.
+    wxString CutText(int col, long row);
+
     // The value texts of the selected cells (the current cell when nothing is
     // selected) in selection order: tabs between cells of a row, "\n" between
     // rows. With cut, every copied cell is cleared and stored back.
@@ -100,6 +105,9 @@ public:
 private:
     void BindEvents();
     void ApplyPostedRows();
+    // Shows the cut text of the cell under the pointer as the window's tip;
+    // `shown` is the tip the window has.
+    void ShowTipOf(wxWindow& window, wxString& shown, int col, long row);
 
     omUgTable* table_ = nullptr;  // owned by wxGrid
     CUGDataSource* dataSource_ = nullptr;
@@ -108,4 +116,6 @@ private:
     std::atomic<long> postedRows_{0};
     std::atomic<bool> rowsPosted_{false};
     wxWindow* editWindow_ = nullptr;  // the editor's control, made once per editor
+    wxString cellTip_;                // the tips the cells and the side heading show
+    wxString labelTip_;
 };

@@ -252,7 +252,7 @@ TEST_F(DnsLibrary, OverTcpTheLengthPrefixIsSkipped) {
               "\tChecksum 0\n"
               "\tUrgent Pointer 0\n"
               "\n"
-              "DNS - Domain Name Server\n"
+              "DNS - Domain Name System\n"
               "\tLength 002E\n"
               "\tID 1234\n"
               "\tCodes and Flags 8180  (DNS Response)\n"
@@ -316,6 +316,50 @@ TEST_F(DnsLibrary, RecordsWithoutDataDoNotEndTheDump) {
     EXPECT_EQ(panes_.Text().find("ERROR"), std::string::npos);
 }
 
+// Multicast DNS on port 5353 is a protocol of its own. The top bit of a class
+// asks for a unicast response (questions) or flushes caches (records); the
+// class below it is that of plain DNS, so an address record reads as one.
+TEST_F(DnsLibrary, MulticastDnsShowsTheClassBitsAndDecodesRecordsAsPlainDns) {
+    const std::string question = Name("host.local") + "0001 8001";
+    const std::string flushed = kToQuestion + "0001 8001 00000078 0004 0A000014";
+    const std::string shared = kToQuestion + "0001 0001 00000078 0004 0A000015";
+    TestPacket packet(Bytes("14E9 14E9 0000 0000" + Message("8400", 1, 2, question + flushed + shared)));
+    EXPECT_EQ(Classify(packet), 1);
+    EXPECT_EQ(packet.LayerName(kLayerHigher), "mDNS");
+    EXPECT_EQ(SystemName({10, 0, 0, 20}), "host.local");
+    EXPECT_EQ(SystemName({10, 0, 0, 21}), "host.local");
+    panes_.Run(*packet, DecodeTCP_UDP::dump_UDP);
+    const std::string text = panes_.Text();
+    EXPECT_NE(text.find("\tSrc Port 5353  (mDNS - Multicast Domain Name System)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nmDNS - Multicast Domain Name System\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tCodes and Flags 8400  (mDNS Response)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tQuestion Section\n"
+                        "\t\thost.local\n"
+                        "\t\tType 1  (A - IPv4 address)\n"
+                        "\t\tClass and Flag 8001  (Unicast response on)\n"
+                        "\t\t\tClass 1  (IN - Internet)\n"
+                        "\tAnswer Section\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\t\tClass and Flag 8001  (Cache flush on)\n"
+                        "\t\t\tClass 1  (IN - Internet)\n"
+                        "\t\tTTL 2 minutes\n"
+                        "\t\tRD length 4\n"
+                        "\t\t10.0.0.20  (host.local)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\t\tClass and Flag 0001  (Cache flush off)\n"
+                        "\t\t\tClass 1  (IN - Internet)\n"
+                        "\t\tTTL 2 minutes\n"
+                        "\t\tRD length 4\n"
+                        "\t\t10.0.0.21  (host.local)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+}
+
 TEST_F(DnsLibrary, NodeStatusAnswer) {
     const std::string name = Hex("SERVER         ") + "20";  // 15 characters, suffix 0x20
     const std::string statistics = "001122334455" + std::string(2 * 40, '0');
@@ -371,7 +415,7 @@ TEST_F(DnsLibrary, DumpOfAResponse) {
               "\tLength 0\n"
               "\tChecksum 0\n"
               "\n"
-              "DNS - Domain Name Server\n"
+              "DNS - Domain Name System\n"
               "\tID 1234\n"
               "\tCodes and Flags 8180  (DNS Response)\n"
               "\t\tOpcode 0  (QUERY | Authoritative Answer off | Truncation off)\n"

@@ -51,7 +51,7 @@ TEST(ProtocolDescriptions, ANameSharedByTablesShowsADescriptionOfAllItsTraffic) 
     manager.LoadDecoders(BuiltinDecodeLibraries());
     manager.CompleteLoading();
     const std::pair<const char*, const char*> shared[] = {
-        // UDP 53 and 5353; TCP 53
+        // UDP and TCP 53
         {"DNS", "DNS - Domain Name System"},
         // TCP 80 and 8080
         {"HTTP", "HTTP - Hyper-Text Transfer Protocol"},

@@ -228,7 +228,7 @@ TEST_F(TcpUdpLibrary, UdpDumpHandsOverToTheServerPort) {
               "\tSrc Port 53  (DNS - Domain Name System)\n"
               "\tDest Port 1900  (SSDP - Simple Service Discovery)\n"
               "\n"
-              "DNS - Domain Name Server\n"
+              "DNS - Domain Name System\n"
               "\tDNS Response\n"
               "\n"
               "\n");

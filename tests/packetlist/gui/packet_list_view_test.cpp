@@ -18,6 +18,7 @@
 #include "capture/packet_decode_request.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
+#include "decode/protocol_directory.h"
 #include "platform/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/file_packet_list_view.h"
@@ -122,8 +123,18 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     }
     EXPECT_EQ(Heading(view_->DataSource(), 0), "Time  (Length)");
     EXPECT_EQ(Heading(view_->DataSource(), 3), "Type");
-    // The protocol type fits a protocol with a long description.
-    for (const char* type : {"ICMPv6 - Router Advertisement", "ICMPv6 - Multicast Listener Report"}) {
+    // The protocol type fits every protocol name the loaded tables hold, so
+    // that no two read the same.
+    size_t names = 0;
+    ForEachProtocolEntry(TestApp().manager->GetProtocolDirectory(),
+                         [&](std::string_view name, omDirProtocolTypeData&) {
+                             ++names;
+                             const wxString text = wxString::FromUTF8(name.data(), name.size());
+                             EXPECT_GT(grid->GetColWidth(3), dc.GetTextExtent(text).x) << text;
+                         });
+    EXPECT_GT(names, 100u);
+    for (const char* type : {"ICMPv6 - Multicast Listener Report V2",
+                             "ICMPv6 - Home Agent Addr Discovery Request Msg"}) {
         EXPECT_GT(grid->GetColWidth(3), dc.GetTextExtent(type).x) << type;
     }
     EXPECT_EQ(grid->GetColumnKey(1), 10);

@@ -3,6 +3,7 @@
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/stopwatch.h>
 
@@ -15,6 +16,7 @@
 #include "foundation/ui/horz_bar_range.h"
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "foundation/ui/gui/shape_renderer.h"
+#include "foundation/ui/gui/ug_ctrl.h"
 #include "foundation/ui/ug_data_source.h"
 #include "foundation/ui/gui/uval_text_renderer.h"
 #include "resources/resource_ids.h"
@@ -297,6 +299,70 @@ TEST(CellTypes, FittedTextKeepsTheAddressPartOfAVendorName) {
     EXPECT_NE(CUGCellType::FittedText(dc, a, width, kUgTextEllipsisMiddle),
               CUGCellType::FittedText(dc, b, width, kUgTextEllipsisMiddle));
     EXPECT_TRUE(CUGCellType::FittedText(dc, a, width, kUgTextEllipsisMiddle).EndsWith("-010346"));
+}
+
+// Names of one family that differ only at their end.
+constexpr const char* kRequest = "ICMPv6 - Home Agent Addr Discovery Request Msg";
+constexpr const char* kReply = "ICMPv6 - Home Agent Addr Discovery Reply Msg";
+
+class ProtocolNames : public CUGDataSource {
+public:
+    long GetNumRows() override { return 3; }
+    int GetCell(int col, long row, CUGCell* cell) override {
+        if (row < 0 || col < 0) return kUgNa;
+        const char* const names[] = {kRequest, kReply, "UDP"};
+        cell->SetText(names[row % 3]);
+        cell->SetAlignment(kUgTextEllipsisEnd);
+        return kUgSuccess;
+    }
+};
+
+// A text cut at its cell's width ends in an ellipsis, and the pointer's tip
+// over the cell shows it whole; a text that fits has no tip.
+TEST(CellTypes, ACutTextEndsInAnEllipsisAndShowsWholeInThePointersTip) {
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const int narrow = dc.GetTextExtent("ICMPv6 - Home Agent Addr").x;
+    for (const wxString name : {kRequest, kReply}) {
+        const wxString shown = CUGCellType::FittedText(dc, name, narrow, kUgTextEllipsisEnd);
+        EXPECT_LE(dc.GetTextExtent(shown).x, narrow) << shown;
+        EXPECT_TRUE(shown.StartsWith("ICMPv6 - Home") && shown.EndsWith("...")) << shown;
+    }
+    EXPECT_EQ(CUGCellType::FittedText(dc, "UDP", narrow, kUgTextEllipsisEnd), "UDP");
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "names", wxDefaultPosition, wxSize(500, 200));
+    auto* grid = new CUGCtrl();
+    ASSERT_TRUE(grid->CreateGrid(frame, wxID_ANY));
+    ProtocolNames source;
+    grid->SetDataSource(&source);
+    grid->SetDefFont(*wxNORMAL_FONT);
+    grid->SetNumberCols(1);
+    grid->SetNumberRows(3);
+    grid->SetColWidth(0, narrow);
+    frame->Show();
+    PumpEvents();
+    EXPECT_EQ(grid->CutText(0, 0), kRequest);
+    EXPECT_EQ(grid->CutText(0, 1), kReply);
+    EXPECT_EQ(grid->CutText(0, 2), "");
+    wxWindow* cells = grid->GetGridWindow();
+    const auto pointAt = [&](long row) {
+        const wxRect rect = grid->CellToRect(static_cast<int>(row), 0);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.m_x = rect.x + 4;
+        motion.m_y = rect.y + rect.height / 2;
+        motion.SetEventObject(cells);
+        cells->GetEventHandler()->ProcessEvent(motion);
+        return cells->GetToolTipText();
+    };
+    EXPECT_EQ(pointAt(1), kReply);
+    EXPECT_EQ(pointAt(0), kRequest);
+    EXPECT_EQ(pointAt(2), "");
+    grid->SetColWidth(0, 2 * dc.GetTextExtent(kRequest).x);
+    EXPECT_EQ(grid->CutText(0, 0), "");
+    grid->SetDataSource(nullptr);
+    frame->Destroy();
+    PumpEvents();
 }
 
 }  // namespace
