@@ -315,6 +315,9 @@ int CUGCtrl::CopySelected(bool cut) {
 int CUGCtrl::OnCellTypeNotify(int, int, long, long, intptr_t) { return 0; }
 
 void CUGCtrl::BindEvents() {
+    // A grid's menus are its cells' own: a right-click elsewhere on it (a
+    // heading, the empty area) opens no menu of the windows around it.
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         int key = e.GetKeyCode();
         OnKeyDown(&key, false);
