@@ -33,6 +33,8 @@ void CPacketListView::Refilter() {
     const uint32_t bits = Container() && Container()->viewFilterBit != 0
                               ? Container()->viewFilterBit
                               : kFilterBitAlwaysPass;
+    CPacketDecodeInfo* shown = ShownPacket();
+    long held = 0;
     {
         std::lock_guard guard(document->Lock());
         source_.Clear();
@@ -46,6 +48,7 @@ void CPacketListView::Refilter() {
                 std::unique_ptr<CPacket> packet =
                     info->source->CreateLoadedPacket(record, info->recordLength, bits);
                 if (!packet) continue;
+                ++held;
                 if (const CDeviceInfo* device = info->GetDeviceInfo()) {
                     source_.AddPendingLost(device->sourceIndex, ReadRecordHeader(record).lostCount);
                 }
@@ -58,4 +61,5 @@ void CPacketListView::Refilter() {
     }
     RefreshRows();
     source_.ClearPendingLost();
+    FollowShownPacket(shown, held);
 }

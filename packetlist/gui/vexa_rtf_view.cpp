@@ -76,6 +76,11 @@ void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
     if (onPaint_) onPaint_();
 }
 
+void CRtfPane::Clear() {
+    // Text taken on the worker thread reaches the pane through the same queue.
+    CallAfter([this] { Apply(std::string(), false); });
+}
+
 const CRtfPane::PaneFont& CRtfPane::FontFor(int font, int halfPoints, bool bold, wxDC& dc) {
     const std::string face = font >= 0 && static_cast<size_t>(font) < document_.fonts.size()
                                  ? document_.fonts[static_cast<size_t>(font)]
