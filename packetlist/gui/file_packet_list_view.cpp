@@ -55,13 +55,13 @@ void CFilePacketListView::Refilter() {
             if (!block || !info || !info->source || info->recordLength < kPacketRecordHeaderBytes) {
                 continue;
             }
+            ++held;
             // The packet is made over a copy: the mapped window may move.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[info->recordLength]);
             std::copy(bytes, bytes + info->recordLength, copy.get());
             std::unique_ptr<CPacket> packet =
                 info->source->CreateLoadedPacket(copy.get(), info->recordLength, bits);
             if (!packet) continue;
-            ++held;
             const CDeviceInfo* device = info->GetDeviceInfo();
             const uint32_t sourceIndex = device ? device->sourceIndex : 0;
             source_.AddPendingLost(sourceIndex, ReadRecordHeader(copy.get()).lostCount);

@@ -45,10 +45,10 @@ void CPacketListView::Refilter() {
                 auto* info = static_cast<CPacketDecodeInfo*>(cookie);
                 if (!info || !info->source || info->recordLength < kPacketRecordHeaderBytes)
                     continue;
+                ++held;
                 std::unique_ptr<CPacket> packet =
                     info->source->CreateLoadedPacket(record, info->recordLength, bits);
                 if (!packet) continue;
-                ++held;
                 if (const CDeviceInfo* device = info->GetDeviceInfo()) {
                     source_.AddPendingLost(device->sourceIndex, ReadRecordHeader(record).lostCount);
                 }

@@ -4,6 +4,7 @@
 // menu (the main window's toolbar menu) opens over a grid.
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/combobox.h>
 #include <wx/eventfilter.h>
 #include <wx/grid.h>
@@ -24,7 +25,6 @@
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
-#include "packetlist/gui/vexa_list_docs.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_frame_menu.h"
 #include "stats/gui/dlg_stat_settings.h"
@@ -34,6 +34,7 @@
 #include "stats/stat_data_src.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/run_tool.h"
 
 using namespace appcmd;
 
@@ -151,7 +152,7 @@ void ExpectAt(const RecordingAddressMenu& menu, size_t count, IF_AddressInfo* in
 // Internet traffic between pairs: a cell with an address, the two
 // addresses of a row's label and a count cell; then a packet list's MAC cell.
 TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
-    TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
     const StatTypeEntry* type = FindStatType("L3betwL3Stat");
     ASSERT_NE(type, nullptr);
     auto* doc = dynamic_cast<CPacketStatDoc*>(
@@ -162,11 +163,13 @@ TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
     ASSERT_NE(view, nullptr);
     CStatGrid* grid = view->Grid();
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() > 1; }));
-    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
-    PumpEvents();
     CStatDataSrc* source = grid->Source();
     ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        return grid->GetNumberRows() > 0 && !source->RowLabelAddresses(0).empty();
+    }));
+    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
+    PumpEvents();
     const std::vector<CStatDataSrc::LabelAddress> labelled = source->RowLabelAddresses(0);
     ASSERT_EQ(labelled.size(), 2u) << "a pair's label names both addresses";
 
@@ -208,8 +211,12 @@ TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
     }
     EXPECT_EQ(menus.opened, 0) << "no other menu opened over the grid";
 
-    auto* list = dynamic_cast<CPacketListDoc*>(NewDocument(kCmdFileNewPacketList));
+    // The replay has ended: the packet list is one the tool saved of it.
+    const std::string kpz = TestHome() + "/out/menus.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + ReplayedCapture() + "'");
+    wxDocument* list = TestApp().OpenDocumentFile(kpz);
     ASSERT_NE(list, nullptr);
+    PumpEvents();
     auto* frame = dynamic_cast<CPacketListFrame*>(list->GetFirstView()->GetFrame());
     ASSERT_NE(frame, nullptr);
     CPacketGrid* packets = frame->ListView()->Grid();

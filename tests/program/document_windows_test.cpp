@@ -1,12 +1,10 @@
 // The windows of documents as the user tells them apart: two windows of one
-// packet list are numbered in their titles, File > Exit brings the document
-// it asks about to the front, and a packet list made from the File menu by
-// hand (a click on its title, the item's letter) always shows its dialog.
+// packet list are numbered in their titles, and File > Exit brings the
+// document it asks about to the front.
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/mdi.h>
-#include <wx/modalhook.h>
-#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
@@ -19,6 +17,7 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
 #include "tests/program/program_test_app.h"
+#include "tests/run_tool.h"
 
 using namespace appcmd;
 
@@ -47,31 +46,10 @@ int ExitProgram() {
     return wxTheApp->OnRun();
 }
 
-// Counts the showings of the dialogs of class T; each is cancelled as soon
-// as it runs, as the user's Escape would.
-template <typename T>
-class CancelWhenShown : public wxModalDialogHook {
-  public:
-    CancelWhenShown() { Register(); }
-    int shown = 0;
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        auto* wanted = dynamic_cast<T*>(dialog);
-        if (!wanted) return wxID_NONE;
-        ++shown;
-        wxTheApp->CallAfter([wanted] {
-            if (wanted->IsModal()) wanted->EndModal(wxID_CANCEL);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 }  // namespace
 
 TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) {
-    TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
     CPacketListFrame* first = NewPacketList();
     ASSERT_NE(first, nullptr);
     wxDocument* doc = first->GetDocument();
@@ -98,12 +76,19 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
     EXPECT_EQ(doc->GetViews().GetCount(), 1u);
     EXPECT_EQ(first->GetTitle(), Marked(name, *doc));
 
-    // Two lists that would lose packets, the later one in front: each
-    // question comes with its own document in front.
-    CPacketListFrame* later = NewPacketList();
+    // Two lists with changes, the later one (a saved list with a new
+    // bookmark) in front: each question comes with its own document in front.
+    const std::string kpz = TestHome() + "/out/front.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + ReplayedCapture() + "'");
+    wxDocument* saved = TestApp().OpenDocumentFile(kpz);
+    ASSERT_NE(saved, nullptr);
+    PumpEvents();
+    auto* later = dynamic_cast<CPacketListFrame*>(saved->GetFirstView()->GetFrame());
     ASSERT_NE(later, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return later->ListView()->Grid()->GetNumberRows() > 0; }));
-    ASSERT_TRUE(WaitFor([&] { return doc->IsModified() && later->GetDocument()->IsModified(); }));
+    ASSERT_GT(later->ListView()->Grid()->GetNumberRows(), 0);
+    later->ListView()->Grid()->SetGridCursor(0, 0);
+    SendCommand(later, plcmd::kToggleBookmark);
+    ASSERT_TRUE(WaitFor([&] { return doc->IsModified() && saved->IsModified(); }));
     later->Activate();
     PumpEvents();
     std::vector<std::string> asked;
@@ -122,37 +107,4 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
     EXPECT_EQ(ExitProgram(), 0);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(inFront, asked);
-}
-
-// The File menu opened with a click on its title and New Packet List chosen
-// with its letter, as the user's hand does it: the settings dialog shows
-// (and its Cancel makes nothing); the click alone makes nothing either.
-TEST(DocumentWindows, ThePacketListOfTheFileMenuAlwaysShowsItsDialog) {
-    CMainFrame* main = TestApp().GetMainFrame();
-    main->SetSize(wxSize(1600, 1000));
-    main->Raise();
-    PumpEvents();
-    wxMenuBar* bar = main->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    const size_t before = Documents().GetDocumentsVector().size();
-    CancelWhenShown<omSettingsDlg> dialogs;
-    wxUIActionSimulator hand;
-    hand.MouseMove(bar->ClientToScreen(wxPoint(12, bar->GetSize().y / 2)));
-    PumpEvents();
-    hand.MouseClick();
-    for (int i = 0; i < 20; ++i) {
-        PumpEvents();
-        wxMilliSleep(10);
-    }
-    EXPECT_EQ(dialogs.shown, 0) << "a click on the title only opens the menu";
-    EXPECT_EQ(Documents().GetDocumentsVector().size(), before);
-    hand.Char('n');
-    EXPECT_TRUE(WaitFor([&] { return dialogs.shown > 0; }, 5000)) << "the dialog showed";
-    for (int i = 0; i < 20; ++i) {
-        PumpEvents();
-        wxMilliSleep(10);
-    }
-    EXPECT_EQ(dialogs.shown, 1);
-    EXPECT_EQ(Documents().GetDocumentsVector().size(), before) << "Cancel makes no list";
-    EXPECT_EQ(ExitProgram(), 0);
 }

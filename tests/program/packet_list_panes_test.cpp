@@ -4,6 +4,7 @@
 // shows of how many; the hex pane scrolls sideways to its long lines.
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/scrolwin.h>
 
 #include <string>
@@ -76,7 +77,7 @@ void FilterOutEveryProtocol(CPacketListFrame& frame) {
 }  // namespace
 
 TEST(PacketListPanes, FollowRenamesAndViewFiltersAndTheHexPaneScrollsSideways) {
-    TestApp().GetMainFrame()->SetSize(wxSize(1600, 1000));
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
     CPacketListFrame* frame = NewPacketList();
     ASSERT_NE(frame, nullptr);
     CBasePacketListView* view = frame->ListView();
@@ -110,6 +111,20 @@ TEST(PacketListPanes, FollowRenamesAndViewFiltersAndTheHexPaneScrollsSideways) {
     EXPECT_TRUE(hex->HasScrollbar(wxHORIZONTAL));
     hex->Scroll(4, -1);
     EXPECT_EQ(hex->GetViewStart().x, 4);
+    hex->Scroll(0, -1);
+    // A sideways wheel (a touchpad's), and the wheel with Shift.
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL;
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    hex->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(hex->GetViewStart().x, 3);
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    wheel.m_wheelRotation = -120;
+    wheel.SetShiftDown(true);
+    hex->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(hex->GetViewStart().x, 6);
+    EXPECT_EQ(hex->GetViewStart().y, 0);
     hex->Scroll(0, -1);
     SaveScreenshot(frame, "packet_list_panes_renamed.png");
 
