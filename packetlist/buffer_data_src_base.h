@@ -125,6 +125,8 @@ class CBufferDataSrcBase : public CUGDataSource {
     // The rows held now, as grid rows: the first and how many.
     long FirstHeldRow() const { return GridRowOffset(); }
     long HeldRowCount() const { return SearchRowCount(); }
+    // How many rows are held now, read on any thread.
+    long RowCountNow() const { return rowCount_.load(std::memory_order_relaxed); }
 
     // The row text: time of day with six fraction digits, "  (", the frame
     // length, ")", and "  Lost: " with the count when it is not 0. A number

@@ -136,6 +136,35 @@ std::string CStatDataSrc::LabelLocked(const void* entry) const {
     return label;
 }
 
+std::vector<CStatDataSrc::LabelAddress> CStatDataSrc::RowLabelAddresses(long row) {
+    std::lock_guard guard(lock_);
+    std::vector<LabelAddress> addresses;
+    if (!collector_ || row < 0 || static_cast<size_t>(row) >= index_.size()) return addresses;
+    const void* entry = RecordLocked(row);
+    if (!entry) return addresses;
+    // The same parts, in the same order, as LabelLocked joins them.
+    const uint32_t classes = collector_->GetStatType().columnClasses;
+    const bool duplex = table_ == StatColumnTable::kDuplex;
+    auto address = [&](int part) {
+        return static_cast<IF_AddressInfo*>(const_cast<void*>(KeyOf(table_, entry, part)));
+    };
+    if (classes & (duplex ? 0x20400u : 0x80400u)) {
+        addresses.push_back({address(1), 0});
+    } else if (!duplex && (classes & kColumnInterface)) {
+        addresses.push_back({address(2), 0});
+        std::erase_if(addresses, [](const LabelAddress& a) { return !a.info; });
+        return addresses;
+    }
+    if (!(classes & kColumnAddressProtocol) && (classes & kColumnSecondAddress) &&
+        !addresses.empty()) {
+        const std::string lead = UserName(addresses.front().info) +
+                                 (collector_->IsDirected() ? " -> " : " <-> ");
+        addresses.push_back({address(2), lead.size()});
+    }
+    std::erase_if(addresses, [](const LabelAddress& a) { return !a.info; });
+    return addresses;
+}
+
 std::string CStatDataSrc::GetRowLabel(long row) {
     std::lock_guard guard(lock_);
     if (!collector_ || row < 0 || static_cast<size_t>(row) >= index_.size()) return {};

@@ -77,6 +77,14 @@ class CStatDataSrc : public CUGDataSource {
     // The address info a cell's menu is about, or null: address columns of a
     // data row. The info lives in the address database, beyond the lock.
     IF_AddressInfo* CellMenuAddress(int col, long row);
+    // The addresses the row's label names, in the label's order, each with
+    // the length of the label's text before its name; none for a row
+    // without an entry or whose label names none.
+    struct LabelAddress {
+        IF_AddressInfo* info = nullptr;
+        size_t offset = 0;
+    };
+    std::vector<LabelAddress> RowLabelAddresses(long row);
 
     void AttachCollector(CStatCollectorBase* collector);
     void FillRows();

@@ -1,6 +1,7 @@
 #include "capture/gui/capture_doc_base.h"
 
 #include <wx/app.h>
+#include <wx/mdi.h>
 #include <wx/msgdlg.h>
 
 #include <chrono>
@@ -119,6 +120,10 @@ bool vexaBaseDoc<TBase>::OnSaveModified() {
         return true;
     }
     if (!this->IsModified()) return true;
+    // The question is about this document: its window comes to the front.
+    if (auto* child = dynamic_cast<wxMDIChildFrame*>(this->GetDocumentWindow())) {
+        child->Activate();
+    }
     const std::string text = "Save changes to " + this->GetUserReadableName().utf8_string() + "?";
     const long style = wxYES_NO | wxCANCEL | wxICON_EXCLAMATION;
     switch (DocMessageBox(text, style, this->GetDocumentWindow())) {

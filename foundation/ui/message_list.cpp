@@ -18,7 +18,14 @@ bool omMessageList::Apply(const CDisplayMessage& message) {
         case CDisplayMessage::kAdd: {
             Row row{message.key, std::vector<std::string>(std::max(ColumnCount(), 2))};
             for (int i = 0; i < 2; ++i) row.texts[i] = given[i]->value_or("");
-            rows_.push_front(std::move(row));
+            // Rows with a key tell a state that later changes (a run that is
+            // scheduled, then running): they stay together at the top, above
+            // the lines that tell what happened, newest first in each part.
+            auto at = rows_.begin();
+            if (!row.key) {
+                at = std::find_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.key; });
+            }
+            rows_.insert(at, std::move(row));
             return true;
         }
         case CDisplayMessage::kUpdate: {

@@ -7,8 +7,10 @@
 
 #include "foundation/ui/ug_data_source.h"
 
-// One message for message lists, sent with view hint 14: add a row at the
-// top, or update or remove the row that carries the key.
+// One message for message lists, sent with view hint 14: add a row, or
+// update or remove the row that carries the key. A row with a key (a state
+// that changes) is added at the top; one without (a line of what happened)
+// below every row with a key.
 struct CDisplayMessage {
     enum Operation { kAdd = 0, kUpdate = 1, kRemove = 2 };
 
@@ -18,8 +20,8 @@ struct CDisplayMessage {
     const void* key = nullptr;  // identifies the row (a schedule's run, ...)
 };
 
-// The rows of a message list: column 0 carries the key as its parameter, the
-// newest message is the first row.
+// The rows of a message list: column 0 carries the key as its parameter; the
+// rows with a key come first, each part newest first.
 class omMessageList : public CUGDataSource {
 public:
     // Forgets all rows and sets the column headings.

@@ -3,6 +3,9 @@
 #include <wx/app.h>
 #include <wx/mdi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/packet_decode_request.h"
@@ -13,6 +16,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_rtf_view.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/view_hints.h"
 
@@ -65,7 +69,27 @@ bool CBasePacketListView::OnCreate(wxDocument* document, long) {
     if (!sinkTemplate || sinkTemplate->OpeningVisible()) {
         frame->ActivateFrame();
     }
+    TitleWindows(*document, nullptr);
     return true;
+}
+
+void CBasePacketListView::OnChangeFilename() {
+    if (wxDocument* document = GetDocument()) TitleWindows(*document, nullptr);
+}
+
+void CBasePacketListView::TitleWindows(wxDocument& document, const wxView* leaving) {
+    std::vector<wxView*> views;
+    for (wxView* view : document.GetViewsVector()) {
+        if (view != leaving && view->GetFrame()) views.push_back(view);
+    }
+    const wxString name = document.GetUserReadableName();
+    for (size_t i = 0; i < views.size(); ++i) {
+        wxString title = name;
+        if (views.size() > 1) title << ":" << (i + 1);
+        if (document.IsModified()) title += "*";
+        wxWindow* frame = views[i]->GetFrame();
+        if (frame->GetLabel() != title) frame->SetLabel(title);
+    }
 }
 
 bool CBasePacketListView::OnClose(bool deleteWindow) {
@@ -73,6 +97,8 @@ bool CBasePacketListView::OnClose(bool deleteWindow) {
     wxDocument* document = GetDocument();
     if (!document || document->GetViews().GetCount() <= 1) {
         if (!omWindowView::OnClose(deleteWindow)) return false;
+    } else {
+        TitleWindows(*document, this);
     }
     LeaveContainer();
     return true;
@@ -184,11 +210,49 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
 }
 
 void CBasePacketListView::DecodeRow(long row) {
+    shownRow_ = row;
     PacketDecodeRequest* request = DataSource().PrepareDecodeRequest(row);
     if (!request && DataSource().RecordBytesLost()) {
         if (CVexaDoc* document = Document()) document->ReportRecordBytesLost();
     }
     PostDecodeRequest(request);
+}
+
+CPacketDecodeInfo* CBasePacketListView::ShownPacket() {
+    return shownRow_ >= 0 ? DataSource().GetRowDecodeInfo(shownRow_) : nullptr;
+}
+
+void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown, long packetsHeld) {
+    if (container_) container_->packetsHeld.store(packetsHeld, std::memory_order_relaxed);
+    if (!shown) return;
+    long row = -1;
+    const long rows = grid_ ? grid_->GetNumberRows() : 0;
+    for (long r = DataSource().FirstHeldRow(); r < rows && row < 0; ++r) {
+        CPacketDecodeInfo* info = DataSource().GetRowDecodeInfo(r);
+        if (info == shown) row = r;
+        if (info) info->Release();
+    }
+    shown->Release();
+    if (!grid_) return;
+    if (row >= 0) {
+        // The panes keep showing it: only the row it has now is selected.
+        shownRow_ = row;
+        const int col = std::max(grid_->GetGridCursorCol(), 0);
+        grid_->ClearSelection();
+        grid_->MakeCellVisible(static_cast<int>(row), col);
+        grid_->SelectRow(static_cast<int>(row));
+        return;
+    }
+    // The view filter hides it: nothing is selected and the panes show nothing.
+    shownRow_ = -1;
+    grid_->ClearSelection();
+    CancelDecode();
+    if (container_) {
+        for (wxView* pane : {container_->textView, container_->hexView}) {
+            auto* rtf = dynamic_cast<CVexaRtfView*>(pane);
+            if (rtf && rtf->Pane()) rtf->Pane()->Clear();
+        }
+    }
 }
 
 void CBasePacketListView::RefreshRows() {
@@ -210,6 +274,12 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
             break;
         case viewhint::kColumnsReapplied:
             Repaint();
+            break;
+        case viewhint::kAddressNamesChanged:
+            // The panes name the addresses too: the packet they show is
+            // decoded again with the new names.
+            if (grid_) grid_->RedrawAll();
+            if (shownRow_ >= 0) DecodeRow(shownRow_);
             break;
         case viewhint::kPacketListFontChanged:
             if (grid_) {

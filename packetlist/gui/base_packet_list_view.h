@@ -8,6 +8,7 @@
 #include "packetlist/packet_list_data_src.h"
 
 class CBufferDataSrcBase;
+class CPacketDecodeInfo;
 class PacketDecodeRequest;
 
 // Base of the packet-list views: the packet grid over the derived view's data
@@ -58,6 +59,12 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // Closing one of several windows of a document leaves the document;
     // the last one closes it.
     bool OnClose(bool deleteWindow) override;
+    // The titles of the document's windows follow its name.
+    void OnChangeFilename() override;
+    // Titles every window of the document (but `leaving`, which is closing):
+    // the document's name, numbered ":1", ":2", ... in the windows' order
+    // while there is more than one, marked "*" while the document is modified.
+    static void TitleWindows(wxDocument& document, const wxView* leaving);
     // Cancels this view's queued detail decode and waits for the running
     // one (it writes into the frame's panes through the container's dump
     // writer): the request is free afterwards.
@@ -87,6 +94,13 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // source still lives; the derived views call it first in their
     // destructors.
     void DestroyGrid();
+    // Around making the rows again (Refilter): the packet the panes show
+    // (referenced; null when they show none), and afterwards its row
+    // selected again or, when the rows no longer hold it, the selection and
+    // the panes emptied. The count of packets the list holds is kept in the
+    // container.
+    CPacketDecodeInfo* ShownPacket();
+    void FollowShownPacket(CPacketDecodeInfo* shown, long packetsHeld);
 
   private:
     // Gives a layout to the data source and the grid (UI thread).
@@ -95,6 +109,7 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
 
     CPacketViewContainer* container_ = nullptr;
     wxWeakRef<CPacketGrid> grid_;
+    long shownRow_ = -1;  // the row whose packet the panes show, -1: none
     CPacketListDataSrc columns_;
     std::mutex pendingLock_;
     PacketListColumnLayout pending_;

@@ -24,6 +24,7 @@ void CFilePacketListView::OnInitialUpdate() {
         if (blocks) source_.LoadFromIterator(*blocks);
         RefreshRows();
         source_.ClearPendingLost();
+        if (Container()) Container()->packetsHeld.store(source_.RowCountNow());
     }
     CBasePacketListView::OnInitialUpdate();
 }
@@ -32,12 +33,18 @@ void CFilePacketListView::Refilter() {
     CVexaDoc* document = Document();
     CPacketSink* sink = document ? document->GetPacketSink() : nullptr;
     if (!sink) return;
+    CPacketDecodeInfo* shown = ShownPacket();
     source_.Clear();
     std::unique_ptr<CBufferInternalIterator> blocks(sink->CreateInternalIterator());
-    if (!blocks) return;
+    if (!blocks) {
+        if (shown) shown->Release();
+        return;
+    }
     const uint32_t bits = Container() ? Container()->viewFilterBit : 0;
+    long held = 0;
     if (bits == 0) {
         source_.LoadFromIterator(*blocks);
+        held = source_.RowCountNow();
     } else {
         // A second walker over the same blocks names the block of each
         // record the first one reads.
@@ -48,6 +55,7 @@ void CFilePacketListView::Refilter() {
             if (!block || !info || !info->source || info->recordLength < kPacketRecordHeaderBytes) {
                 continue;
             }
+            ++held;
             // The packet is made over a copy: the mapped window may move.
             std::unique_ptr<uint8_t[]> copy(new uint8_t[info->recordLength]);
             std::copy(bytes, bytes + info->recordLength, copy.get());
@@ -63,6 +71,7 @@ void CFilePacketListView::Refilter() {
     source_.UnmapView();
     RefreshRows();
     source_.ClearPendingLost();
+    FollowShownPacket(shown, held);
     // The walk ends at the first record the file no longer holds.
     if (source_.RecordBytesLost()) document->ReportRecordBytesLost();
 }

@@ -52,7 +52,8 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         event.Skip();
     });
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
-        const wxPoint screen = GetGridWindow()->ClientToScreen(event.GetPosition());
+        // The point is in the grid's own client coordinates, headings included.
+        const wxPoint screen = ClientToScreen(event.GetPosition());
         if (source_)
             source_->ShowCellContextMenu(event.GetCol(), event.GetRow(), {screen.x, screen.y});
     });

@@ -4,7 +4,10 @@
 #include <wx/clipbrd.h>
 #include <wx/fdrepdlg.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <mutex>
@@ -98,9 +101,24 @@ bool CPacketListFrame::CreateClient(CVexaDoc* document, CBasePacketListView* lis
     inner_->SetSashGravity(1.0);
     outer_->SplitHorizontally(listView->GetViewWindow(), inner_, kListHeight);
     outer_->SetSashGravity(0.5);
+    // Shown above the list while a view filter hides packets from it.
+    auto* bar = new wxPanel(this, wxID_ANY);
+    bar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    filterNote_ = new wxStaticText(bar, wxID_ANY, wxString());
+    filterNote_->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
+    barSizer->Add(filterNote_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    bar->SetSizer(barSizer);
+    bar->Hide();
+    filterBar_ = bar;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(filterBar_, 0, wxEXPAND);
     sizer->Add(outer_, 1, wxEXPAND);
     SetSizer(sizer);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        UpdateFilterNote();
+    });
 
     container_.listView = listView;
     container_.SetDataSource(&listView->DataSource());
@@ -422,6 +440,24 @@ void CPacketListFrame::Find(const std::string& text, bool down, wxWindow* parent
 }
 
 // --- windows -------------------------------------------------------------------
+
+wxString CPacketListFrame::FilterNote() const {
+    const CBufferDataSrcBase* rows = container_.DataSource();
+    if (container_.viewFilterBit == 0 || !rows) return wxString();
+    const long shown = rows->RowCountNow();
+    const long held = std::max(shown, container_.packetsHeld.load(std::memory_order_relaxed));
+    return wxString::Format("View filter: %ld of %ld packets shown", shown, held);
+}
+
+void CPacketListFrame::UpdateFilterNote() {
+    if (!filterBar_) return;
+    const wxString note = FilterNote();
+    if (filterNote_->GetLabel() != note) filterNote_->SetLabel(note);
+    if (filterBar_->IsShown() != !note.empty()) {
+        filterBar_->Show(!note.empty());
+        Layout();
+    }
+}
 
 void CPacketListFrame::OpenNewWindow() {
     CVexaDoc* document = Document();

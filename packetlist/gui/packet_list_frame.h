@@ -15,6 +15,7 @@ class CRtfPane;
 class omSettingsManager;
 class wxFindDialogEvent;
 class wxFindReplaceDialog;
+class wxStaticText;
 
 // A packet-list window: the packet grid above, the decoded text and the hex
 // bytes of the selected packet side by side below. The frame owns its view
@@ -67,6 +68,9 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     void Find(const std::string& text, bool down, wxWindow* parent);
     // The pane that has (or last had) the focus, the decoded text by default.
     CRtfPane* FocusedPane() const;
+    // The line above the list while a view filter is set ("View filter: 3 of
+    // 220 packets shown"); empty while none is. Kept up to date when idle.
+    wxString FilterNote() const;
 
     // Help: 6 on the decoded text, 7 on the hex bytes, 5 otherwise.
     uint32_t GetHelpId() const override;
@@ -89,11 +93,14 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     void TakeViewSettings(const omSettingsManager& manager);
     void OnFind(wxFindDialogEvent& event);
     void OpenNewWindow();
+    void UpdateFilterNote();
     CVexaDoc* Document() const { return container_.document; }
 
     CPacketViewContainer container_;
     wxSplitterWindow* outer_ = nullptr;
     wxSplitterWindow* inner_ = nullptr;
+    wxWindow* filterBar_ = nullptr;
+    wxStaticText* filterNote_ = nullptr;
     CPacketDumpView* dumpView_ = nullptr;
     CPacketHexView* hexView_ = nullptr;
     omSettingsManager* filterManager_ = nullptr;  // while the view filter dialog runs

@@ -33,6 +33,8 @@ void CPacketListView::Refilter() {
     const uint32_t bits = Container() && Container()->viewFilterBit != 0
                               ? Container()->viewFilterBit
                               : kFilterBitAlwaysPass;
+    CPacketDecodeInfo* shown = ShownPacket();
+    long held = 0;
     {
         std::lock_guard guard(document->Lock());
         source_.Clear();
@@ -43,6 +45,7 @@ void CPacketListView::Refilter() {
                 auto* info = static_cast<CPacketDecodeInfo*>(cookie);
                 if (!info || !info->source || info->recordLength < kPacketRecordHeaderBytes)
                     continue;
+                ++held;
                 std::unique_ptr<CPacket> packet =
                     info->source->CreateLoadedPacket(record, info->recordLength, bits);
                 if (!packet) continue;
@@ -58,4 +61,5 @@ void CPacketListView::Refilter() {
     }
     RefreshRows();
     source_.ClearPendingLost();
+    FollowShownPacket(shown, held);
 }

@@ -96,6 +96,10 @@ class CPacketViewContainer {
     uint32_t viewFilterBit = 0;  // 0: no view filter
     omDir viewSettings;
     bool pendingRefilter = false;
+    // The packets the list holds, shown or hidden by the view filter: counted
+    // when the rows are made again, then as packets come and go (capture
+    // threads, under the document's lock).
+    std::atomic<long> packetsHeld{0};
     rtfctrlstream textStream;
     rtfctrlstream hexStream;
 

@@ -21,6 +21,7 @@ void CPacketListDoc::OnSinkPacket(CPacket* packet) {
     for (CPacketViewContainer* container : Containers()) {
         CRingBufferDataSrc* rows = container->RingDataSource();
         if (!rows) continue;
+        container->packetsHeld.fetch_add(1, std::memory_order_relaxed);
         if (container->viewFilterBit == 0 || (packet->filterMask & container->viewFilterBit)) {
             rows->AddPacketRow(packet);
         }
@@ -32,6 +33,9 @@ void CPacketListDoc::OnSinkDrop(void* item) {
     for (CPacketViewContainer* container : Containers()) {
         if (CRingBufferDataSrc* rows = container->RingDataSource()) {
             rows->DropOldestRow(static_cast<const uint8_t*>(item));
+            if (container->packetsHeld.load(std::memory_order_relaxed) > 0) {
+                container->packetsHeld.fetch_sub(1, std::memory_order_relaxed);
+            }
         }
     }
 }

@@ -76,6 +76,11 @@ void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
     if (onPaint_) onPaint_();
 }
 
+void CRtfPane::Clear() {
+    // Text taken on the worker thread reaches the pane through the same queue.
+    CallAfter([this] { Apply(std::string(), false); });
+}
+
 const CRtfPane::PaneFont& CRtfPane::FontFor(int font, int halfPoints, bool bold, wxDC& dc) {
     const std::string face = font >= 0 && static_cast<size_t>(font) < document_.fonts.size()
                                  ? document_.fonts[static_cast<size_t>(font)]
@@ -217,11 +222,18 @@ void CRtfPane::OnPaint(wxPaintEvent&) {
         });
 }
 
-// Three lines a notch, counted as the user's scroll.
+// Three lines a notch, counted as the user's scroll; a sideways wheel, or
+// the wheel with Shift, moves the text three characters sideways.
 void CRtfPane::OnWheel(wxMouseEvent& event) {
     const int delta = event.GetWheelRotation() / -40;
-    if (delta == 0 || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-    Scroll(-1, std::max(0, FirstVisibleLine() + delta));
+    if (delta == 0) return;
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+        Scroll(std::max(0, GetViewStart().x - delta), -1);
+    } else if (event.ShiftDown()) {
+        Scroll(std::max(0, GetViewStart().x + delta), -1);
+    } else {
+        Scroll(-1, std::max(0, FirstVisibleLine() + delta));
+    }
 }
 
 void CRtfPane::OnSize(wxSizeEvent& event) {

@@ -54,6 +54,9 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
 
     void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
+    // Empties the pane, after any text that is on its way to it.
+    void Clear();
+
   private:
     struct Segment {
         wxString text;

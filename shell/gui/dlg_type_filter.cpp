@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <iterator>
 #include <optional>
 
 #include "capture/gui/capture_app_context.h"
@@ -44,7 +45,22 @@ void StoreColors(omDir& tree, const CProtocolTypeFilter& model) {
 // The groups the tree starts with when none are stored.
 // The longest protocol name, in characters, that widens its column.
 constexpr int kWidestNameChars = 60;
-constexpr const char* kStartGroups[] = {"Drag protocols", "to create new groups"};
+// Older settings files hold the page's hint as two empty groups of these
+// names, which are dropped when they are all the groups there are.
+constexpr const char* kHintGroups[] = {"Drag protocols", "to create new groups"};
+
+// True when the tree holds nothing but the empty hint groups.
+bool HoldsOnlyHintGroups(const omCheckTreeBase& tree) {
+    size_t count = 0;
+    for (omTreeItemHandle item = tree.FirstChild(tree.RootItem()); item;
+         item = tree.NextSibling(item), ++count) {
+        if (count >= std::size(kHintGroups) || tree.ItemText(item) != kHintGroups[count] ||
+            tree.FirstChild(item)) {
+            return false;
+        }
+    }
+    return count == std::size(kHintGroups);
+}
 
 // "Include additional Data": which global parts a saved or loaded page file
 // carries beside the check boxes. A part the file lacks (or the page cannot
@@ -144,6 +160,10 @@ void CDlgTypeFilter::CreateControls(wxPanel& panel) {
                 wxEXPAND | wxBOTTOM, 4);
     tree_ = new CProtocolTypeTreeCtrl(&panel, kTreeId, wxDefaultPosition, wxSize(220, 240));
     groups->Add(tree_, 1, wxEXPAND);
+    // How groups are made, told beneath the tree (a hint, not a setting).
+    auto* hint = new wxStaticText(&panel, wxID_ANY, "Drag protocols here to create new groups");
+    hint->Wrap(220);
+    groups->Add(hint, 0, wxTOP, 4);
     body->Add(groups, 0, wxEXPAND | wxRIGHT, 8);
     auto* protocols = new wxBoxSizer(wxVERTICAL);
     protocols->Add(SettingsPageSeparator(panel, kProtocolsSeparatorId, "Protocols:"), 0,
@@ -196,12 +216,8 @@ void CDlgTypeFilter::OnInitPage() {
 
 void CDlgTypeFilter::LoadGroups(const omDir* groups) {
     if (!tree_) return;
-    if (groups) {
-        tree_->LoadFromDir(*groups, "", nullptr);
-    } else {
-        tree_->DeleteAllNodes();
-        for (const char* name : kStartGroups) tree_->InsertGroup(name, nullptr, nullptr);
-    }
+    if (groups) tree_->LoadFromDir(*groups, "", nullptr);
+    if (!groups || HoldsOnlyHintGroups(*tree_)) tree_->DeleteAllNodes();
     tree_->UpdateGroupImages(tree_->RootItem());
 }
 

@@ -294,7 +294,8 @@ wxString CMainFrame::FrameTitle() const {
     const auto* child = dynamic_cast<const wxDocMDIChildFrame*>(GetActiveChild());
     wxDocument* doc = child ? child->GetDocument() : nullptr;
     if (!doc) return baseTitle_;
-    return baseTitle_ + " - " + doc->GetUserReadableName();
+    // The window's own title tells one window of a document from another.
+    return baseTitle_ + " - " + child->GetTitle();
 }
 
 void CMainFrame::UpdateFrameTitle() {

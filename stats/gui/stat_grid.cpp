@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "addressdb/address_info.h"
 #include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/side_heading_sizer.h"
@@ -52,9 +53,16 @@ bool CStatGrid::Create(wxWindow* parent, wxWindowID id) {
         }
     });
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
+    // Grid events carry the point in the grid's own client coordinates,
+    // headings included.
     Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent& event) {
-        OnCellRightClicked(event.GetCol(), event.GetRow(),
-                           GetGridWindow()->ClientToScreen(event.GetPosition()));
+        OnCellRightClicked(event.GetCol(), event.GetRow(), ClientToScreen(event.GetPosition()));
+    });
+    Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent& event) {
+        if (event.GetCol() < 0 && event.GetRow() >= 0) {
+            OnRowLabelRightClicked(event.GetRow(), event.GetPosition().x,
+                                   ClientToScreen(event.GetPosition()));
+        }
     });
     sideSizer_ = std::make_unique<SideHeadingSizer>(*this, kSideHeadingWidth / 2,
                                                     [this](int width) { userSideWidth_ = width; });
@@ -206,6 +214,38 @@ void CStatGrid::OnHeadingClicked(int col) {
 
 void CStatGrid::OnCellRightClicked(int col, long row, const wxPoint& screen) {
     if (source_) source_->OnCellMenu(col, row, AddrScreenPoint{screen.x, screen.y});
+}
+
+void CStatGrid::OnRowLabelRightClicked(long row, int x, const wxPoint& screen) {
+    if (!source_) return;
+    const std::vector<CStatDataSrc::LabelAddress> addresses = source_->RowLabelAddresses(row);
+    if (addresses.empty()) return;
+    const CStatDataSrc::LabelAddress* chosen = &addresses.front();
+    if (addresses.size() > 1) {
+        // Where the second name begins as the label is drawn; a label cut in
+        // its middle shows the first name left of the middle.
+        wxClientDC dc(GetGridRowLabelWindow());
+        dc.SetFont(GetLabelFont());
+        constexpr int kMargin = 2;
+        const int width = GetRowLabelSize();
+        const wxString label = GetRowLabelValue(static_cast<int>(row));
+        const wxString shown =
+            CUGCellType::FittedText(dc, label, width - 2 * kMargin, kUgTextEllipsisMiddle);
+        int boundary = width / 2;
+        if (shown == label) {
+            int horizontal = 0, vertical = 0;
+            GetRowLabelAlignment(&horizontal, &vertical);
+            const int textWidth = dc.GetTextExtent(label).x;
+            int start = kMargin;
+            if (horizontal == wxALIGN_CENTRE) start = (width - textWidth) / 2;
+            if (horizontal == wxALIGN_RIGHT) start = width - kMargin - textWidth;
+            const std::string text = label.utf8_string();
+            const std::string lead = text.substr(0, std::min(addresses[1].offset, text.size()));
+            boundary = start + dc.GetTextExtent(wxString::FromUTF8(lead)).x;
+        }
+        if (x >= boundary) chosen = &addresses[1];
+    }
+    chosen->info->ShowContextMenu(AddrScreenPoint{screen.x, screen.y});
 }
 
 void CStatGrid::OnKeyDown(int* key, bool) {

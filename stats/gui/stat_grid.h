@@ -60,6 +60,9 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     // What the clicks do, also for tests.
     void OnHeadingClicked(int col);
     void OnCellRightClicked(int col, long row, const wxPoint& screen);
+    // A right-click on a row's label at `x` (the label column's own
+    // coordinates): the menu of the address whose name is under it.
+    void OnRowLabelRightClicked(long row, int x, const wxPoint& screen);
     // Opens the help topic of statistics grids (kHelpContext, every cell).
     void ShowHelp();
 

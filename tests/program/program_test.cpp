@@ -1036,6 +1036,15 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
     for (const std::string& line : StatusLines(doc)) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << "one message a line: " << line;
     }
+    // The schedule's state is told at the top, above every line of what happened.
+    const std::vector<std::string> lines = StatusLines(doc);
+    const auto isState = [](const std::string& line) {
+        return line.starts_with(CReportDoc::kScheduledText) ||
+               line.starts_with(CReportDoc::kRunningTillText);
+    };
+    EXPECT_TRUE(std::is_partitioned(lines.begin(), lines.end(), isState))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(isState(lines.front())) << ::testing::PrintToString(lines);
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

@@ -360,6 +360,9 @@ void CUGCtrl::BindEvents() {
         CalcUnscrolledPosition(0, e.GetY(), &x, &y);
         ShowTipOf(*GetGridRowLabelWindow(), labelTip_, -1, YToRow(y));
     });
+    // A grid's menus are its cells' own: a right-click elsewhere on it (a
+    // heading, the empty area) opens no menu of the windows around it.
+    Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         int key = e.GetKeyCode();
         OnKeyDown(&key, false);

@@ -54,6 +54,28 @@ TEST(MessageList, Operations) {
     }
 }
 
+// A run's state rows stay at the top while lines of what happened come
+// and go below them; a state row updated later does not end up among them.
+TEST(MessageList, StateRowsStayAboveTheLines) {
+    int first = 0, second = 0;
+    omMessageList list;
+    list.Reset({"Report Status", "Time"});
+    list.Apply(Msg(CDisplayMessage::kAdd, &first, "Report scheduled", "10:00"));
+    list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "source ended", "10:01"));
+    list.Apply(Msg(CDisplayMessage::kUpdate, &first, "Report running till", "10:05"));
+    list.Apply(Msg(CDisplayMessage::kAdd, &second, "Report scheduled", "10:10"));
+    list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "report written", "10:05"));
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Report scheduled|10:10",
+                                                    "Report running till|10:05",
+                                                    "report written|10:05",
+                                                    "source ended|10:01"}));
+    list.Apply(Msg(CDisplayMessage::kRemove, &first, std::nullopt, std::nullopt));
+    list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "next", "10:11"));
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Report scheduled|10:10", "next|10:11",
+                                                    "report written|10:05",
+                                                    "source ended|10:01"}));
+}
+
 TEST(MessageList, HeadingsKeysAndReset) {
     int key = 0;
     omMessageList list;

@@ -209,6 +209,10 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     ASSERT_NE(bit, 0u);
     omDir* settings = GetVexaApp()->GetSettingsTree();
     settings->RemoveSubDir("pgrp");
+    // An older settings file kept the page's hint as two empty groups.
+    omDir older = settings->GetOrCreateSubDir("pgrp");
+    older.GetOrCreateSubDir("Drag protocols");
+    older.GetOrCreateSubDir("to create new groups");
 
     CVexaSettingsManager manager;
     auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey("typeflt"));
@@ -222,8 +226,8 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     wxListCtrl* list = page->GetList();
     ASSERT_TRUE(tree && list);
     const omTreeItemHandle root = tree->RootItem();
-    EXPECT_EQ(Children(*tree, root),
-              (std::vector<std::string>{"Drag protocols:0", "to create new groups:0"}));
+    // No group yet: how groups are made is a hint beside the tree, no item of it.
+    EXPECT_TRUE(Children(*tree, root).empty());
 
     // The list's selection travels in the protocol types format.
     const long arp = FindRow(*list, "ARP");
@@ -240,11 +244,11 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     ASSERT_TRUE(data.GetNames(carried));
     EXPECT_EQ(carried, names);
 
-    // Dropped with the new-group gesture onto the first group: a new group
-    // inside it, selected, holding both.
-    const omTreeItemHandle drag = FindChild(*tree, root, "Drag protocols");
+    // Dropped with the new-group gesture onto the empty tree: a new group,
+    // selected, holding both.
+    const omTreeItemHandle drag = root;
     const auto* bytes = static_cast<const uint8_t*>(data.GetData());
-    EXPECT_EQ(tree->OnDropData({bytes, data.GetSize()}, omCheckTreeCtrl::IdOf(drag), true), 2);
+    EXPECT_EQ(tree->OnDropData({bytes, data.GetSize()}, wxTreeItemId(), true), 2);
     const omTreeItemHandle group = FindChild(*tree, drag, "New Group");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(tree->GetSelection(), omCheckTreeCtrl::IdOf(group));
@@ -281,7 +285,7 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     // offer them when loaded.
     omDir saved;
     page->SaveToDir(saved, omSettingsPage::kFlagGroups);
-    EXPECT_TRUE(saved.GetSubDir("pgrp").GetSubDir("Drag protocols").HasSubDir("New Group"));
+    EXPECT_TRUE(saved.GetSubDir("pgrp").HasSubDir("New Group"));
     omDir withoutGroups;
     page->SaveToDir(withoutGroups, omSettingsPage::kFlagColors);
     EXPECT_FALSE(withoutGroups.HasSubDir("pgrp"));
@@ -306,8 +310,7 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
     // The boxes came from the file; the groups stay as they were.
     EXPECT_EQ(Children(*tree, group), (std::vector<std::string>{"ARP:9", "IPv4:9", "IPv6:9"}));
     page->LoadFromDir(saved, omSettingsPage::kFlagGroups);
-    EXPECT_EQ(Children(*tree, FindChild(*tree, tree->RootItem(), "Drag protocols")),
-              (std::vector<std::string>{"New Group:0"}));
+    EXPECT_EQ(Children(*tree, tree->RootItem()), (std::vector<std::string>{"New Group:0"}));
 
     dialog->OnOK();
     PumpEvents();
@@ -319,13 +322,10 @@ TEST(TypeFilterPage, DroppedProtocolsFormAGroupWhoseBoxSetsExactlyTheirBits) {
         const bool grouped = name == "ARP" || name == "IPv4" || name == "IPv6";
         EXPECT_EQ(Passes(decoders, name.c_str(), bit), !grouped) << name;
     }
-    const omDir stored =
-        settings->GetSubDir("pgrp").GetSubDir("Drag protocols").GetSubDir("New Group");
+    const omDir stored = settings->GetSubDir("pgrp").GetSubDir("New Group");
     for (const char* name : {"ARP", "IPv4", "IPv6"}) {
         EXPECT_NE(stored.FindNamedValue(name, &omCheckTreeItem::CreateInstance), nullptr) << name;
     }
-    EXPECT_TRUE(settings->HasSubDir("pgrp") &&
-                settings->GetSubDir("pgrp").HasSubDir("to create new groups"));
 
     settings->RemoveSubDir("pgrp");
     settings->RemoveSubDir("dlgtf");

@@ -1,0 +1,110 @@
+// The windows of documents as the user tells them apart: two windows of one
+// packet list are numbered in their titles, and File > Exit brings the
+// document it asks about to the front.
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/mdi.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "shell/gui/main_frame.h"
+#include "tests/program/program_test_app.h"
+#include "tests/run_tool.h"
+
+using namespace appcmd;
+
+namespace {
+
+wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
+
+CPacketListFrame* NewPacketList() {
+    const size_t before = Documents().GetDocumentsVector().size();
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    PumpEvents();
+    if (Documents().GetDocumentsVector().size() != before + 1) return nullptr;
+    wxDocument* doc = Documents().GetDocumentsVector().back();
+    return dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
+}
+
+wxString Marked(const wxString& title, const wxDocument& doc) {
+    return doc.IsModified() ? title + "*" : title;
+}
+
+int ExitProgram() {
+    wxTheApp->CallAfter([] {
+        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, kCmdAppExit);
+    });
+    return wxTheApp->OnRun();
+}
+
+}  // namespace
+
+TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* first = NewPacketList();
+    ASSERT_NE(first, nullptr);
+    wxDocument* doc = first->GetDocument();
+    ASSERT_TRUE(WaitFor([&] { return first->ListView()->Grid()->GetNumberRows() > 0; }));
+    const wxString name = doc->GetUserReadableName();
+    EXPECT_EQ(first->GetTitle(), Marked(name, *doc));
+
+    SendCommand(first, plcmd::kNewWindow);
+    PumpEvents();
+    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
+    auto* second = dynamic_cast<CPacketListFrame*>(
+        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetTitle(), Marked(name + ":1", *doc));
+    EXPECT_EQ(second->GetTitle(), Marked(name + ":2", *doc));
+    second->Activate();
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    EXPECT_EQ(TestApp().GetMainFrame()->GetTitle(), "Vexa - " + second->GetTitle());
+    SaveScreenshot(TestApp().GetMainFrame(), "document_windows_numbered.png");
+    // The one left takes the plain name again.
+    second->Close(true);
+    PumpEvents();
+    EXPECT_EQ(doc->GetViews().GetCount(), 1u);
+    EXPECT_EQ(first->GetTitle(), Marked(name, *doc));
+
+    // Two lists with changes, the later one (a saved list with a new
+    // bookmark) in front: each question comes with its own document in front.
+    const std::string kpz = TestHome() + "/out/front.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + ReplayedCapture() + "'");
+    wxDocument* saved = TestApp().OpenDocumentFile(kpz);
+    ASSERT_NE(saved, nullptr);
+    PumpEvents();
+    auto* later = dynamic_cast<CPacketListFrame*>(saved->GetFirstView()->GetFrame());
+    ASSERT_NE(later, nullptr);
+    ASSERT_GT(later->ListView()->Grid()->GetNumberRows(), 0);
+    later->ListView()->Grid()->SetGridCursor(0, 0);
+    SendCommand(later, plcmd::kToggleBookmark);
+    ASSERT_TRUE(WaitFor([&] { return doc->IsModified() && saved->IsModified(); }));
+    later->Activate();
+    PumpEvents();
+    std::vector<std::string> asked;
+    std::vector<std::string> inFront;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        asked.push_back(text);
+        const auto* child =
+            dynamic_cast<const wxDocMDIChildFrame*>(TestApp().GetMainFrame()->GetActiveChild());
+        inFront.push_back(child && child->GetDocument()
+                              ? "Save changes to " +
+                                    child->GetDocument()->GetUserReadableName().utf8_string() +
+                                    "?"
+                              : std::string());
+        return wxNO;
+    });
+    EXPECT_EQ(ExitProgram(), 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(inFront, asked);
+}

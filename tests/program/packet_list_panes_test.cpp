@@ -1,0 +1,155 @@
+// The panes of a packet-list window show what is so now: a renamed address
+// in the decoded text at once, nothing once a view filter hides the packet
+// they showed, and a line above the list says how many packets the filter
+// shows of how many; the hex pane scrolls sideways to its long lines.
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
+
+#include <string>
+
+#include "addressdb/address_info.h"
+#include "capture/gui/doc_prompt.h"
+#include "decode/packet_decode_info.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "packetlist/buffer_data_src_base.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_dump_view.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_list_docs.h"
+#include "packetlist/gui/vexa_rtf_view.h"
+#include "resources/view_hints.h"
+#include "shell/gui/dlg_type_filter.h"
+#include "shell/gui/main_frame.h"
+#include "tests/program/program_test_app.h"
+
+using namespace appcmd;
+
+namespace {
+
+CPacketListFrame* NewPacketList() {
+    wxDocManager& documents = *TestApp().GetMainFrame()->GetDocumentManager();
+    const size_t before = documents.GetDocumentsVector().size();
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
+    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
+    PumpEvents();
+    if (documents.GetDocumentsVector().size() != before + 1) return nullptr;
+    wxDocument* doc = documents.GetDocumentsVector().back();
+    return dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
+}
+
+// A click on a row, and the wait until both panes show its packet.
+bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
+    CBasePacketListView* view = frame.ListView();
+    view->Grid()->SetGridCursor(static_cast<int>(row), 0);
+    view->Grid()->OnLeftClicked(row);
+    if (!WaitFor([&] { return !view->DataSource().Request().IsBusy(); })) return false;
+    PumpEvents();
+    return WaitFor([&] {
+        return !frame.DumpView()->Pane()->PlainText().empty() &&
+               frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
+    });
+}
+
+// View > View Filter with every protocol unchecked on its protocol page.
+void FilterOutEveryProtocol(CPacketListFrame& frame) {
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) {
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (!position) {
+            ADD_FAILURE() << "no protocol page";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+        PumpEvents();
+        page->CheckAll(false);
+        PressButton(dialog, wxID_OK);
+    });
+    SendCommand(&frame, plcmd::kViewFilter);
+    PumpEvents();
+}
+
+}  // namespace
+
+TEST(PacketListPanes, FollowRenamesAndViewFiltersAndTheHexPaneScrollsSideways) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* frame = NewPacketList();
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    CPacketGrid* grid = view->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() > 2; }));
+    SendCommand(frame, doccmd::kStopCollect);
+    PumpEvents();
+    const long rows = grid->GetNumberRows();
+    EXPECT_EQ(frame->FilterNote(), "") << "no view filter";
+
+    // A rename of the shown packet's source address reaches the decoded text
+    // without the row being chosen again.
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 1));
+    CPacketDecodeInfo* info = view->DataSource().GetRowDecodeInfo(1);
+    ASSERT_NE(info, nullptr);
+    auto* source = dynamic_cast<CAddrInfo*>(info->l2Source);
+    info->Release();
+    ASSERT_NE(source, nullptr);
+    CRtfPane* text = frame->DumpView()->Pane();
+    CRtfPane* hex = frame->HexView()->Pane();
+    EXPECT_EQ(text->PlainText().find("renamed-host"), std::string::npos);
+    source->SetUserName("renamed-host");
+    TestApp().UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return text->PlainText().find("renamed-host") != std::string::npos; }))
+        << text->PlainText();
+
+    // The hex pane's lines are wider than the pane: it scrolls sideways.
+    frame->Layout();
+    PumpEvents();
+    EXPECT_GT(hex->GetVirtualSize().x, hex->GetClientSize().x);
+    EXPECT_TRUE(hex->HasScrollbar(wxHORIZONTAL));
+    hex->Scroll(4, -1);
+    EXPECT_EQ(hex->GetViewStart().x, 4);
+    hex->Scroll(0, -1);
+    // A sideways wheel (a touchpad's), and the wheel with Shift.
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_HORIZONTAL;
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    hex->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(hex->GetViewStart().x, 3);
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    wheel.m_wheelRotation = -120;
+    wheel.SetShiftDown(true);
+    hex->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(hex->GetViewStart().x, 6);
+    EXPECT_EQ(hex->GetViewStart().y, 0);
+    hex->Scroll(0, -1);
+    SaveScreenshot(frame, "packet_list_panes_renamed.png");
+
+    // A view filter that hides the shown packet empties the panes and says
+    // what it hides.
+    FilterOutEveryProtocol(*frame);
+    ASSERT_NE(frame->Container().viewFilterBit, 0u);
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    EXPECT_TRUE(WaitFor([&] { return text->PlainText().empty() && hex->PlainText().empty(); }))
+        << text->PlainText();
+    const wxString note = wxString::Format("View filter: 0 of %ld packets shown", rows);
+    EXPECT_EQ(frame->FilterNote(), note);
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    SaveScreenshot(frame, "packet_list_view_filter_note.png");
+
+    SendCommand(frame, plcmd::kRemoveViewFilter);
+    PumpEvents();
+    EXPECT_EQ(grid->GetNumberRows(), rows);
+    EXPECT_EQ(frame->FilterNote(), "");
+
+    source->SetUserName("");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    wxTheApp->CallAfter([] {
+        if (CMainFrame* main = TestApp().GetMainFrame()) SendCommand(main, kCmdAppExit);
+    });
+    EXPECT_EQ(wxTheApp->OnRun(), 0);
+}
