@@ -106,8 +106,7 @@ class CAddrDatabase final : public IF_AddrGroupFinder {
     // `address`.
     template <size_t Width>
     CAddrInfo* FindOrAddKept(AddrFamily family, CAddrKeyTable<Width>& table,
-                             std::span<const uint8_t, Width> address,
-                             const omDirBaseAddrName& key);
+                             std::span<const uint8_t, Width> address, const omDirBaseAddrName& key);
     void MergeFamily(AddrFamily family, const omDirBaseContainer& incoming, uint32_t flags);
 
     omDir root_;

@@ -110,13 +110,20 @@ int ReadOpenErrno(const std::filesystem::path& path) {
 
 uint32_t AddrDbFileMessageId(AddrDbFileResult result) {
     switch (result) {
-        case AddrDbFileResult::kOk: return 0;
-        case AddrDbFileResult::kNothingPersistent: return 3006;
-        case AddrDbFileResult::kOpenForWriteFailed: return 172;
-        case AddrDbFileResult::kWriteFailed: return 173;
-        case AddrDbFileResult::kOpenForReadFailed: return 174;
-        case AddrDbFileResult::kWrongType: return kMsgSettingsWrongType;
-        case AddrDbFileResult::kReadFailed: return 176;
+        case AddrDbFileResult::kOk:
+            return 0;
+        case AddrDbFileResult::kNothingPersistent:
+            return 3006;
+        case AddrDbFileResult::kOpenForWriteFailed:
+            return 172;
+        case AddrDbFileResult::kWriteFailed:
+            return 173;
+        case AddrDbFileResult::kOpenForReadFailed:
+            return 174;
+        case AddrDbFileResult::kWrongType:
+            return kMsgSettingsWrongType;
+        case AddrDbFileResult::kReadFailed:
+            return 176;
     }
     return 0;
 }
@@ -167,9 +174,12 @@ uint32_t CollectAddrDbExport(const CAddrDatabase& db, omDir& tree) {
 AddrDbFileResult WriteAddrDbFile(const omDir& tree, const std::filesystem::path& path,
                                  int* systemError) {
     switch (omWriteDirToPath(tree, path, &CAddrDatabase::FileFormatId(), systemError)) {
-        case kDataOk: return AddrDbFileResult::kOk;
-        case kDataNoFile: return AddrDbFileResult::kOpenForWriteFailed;
-        default: return AddrDbFileResult::kWriteFailed;
+        case kDataOk:
+            return AddrDbFileResult::kOk;
+        case kDataNoFile:
+            return AddrDbFileResult::kOpenForWriteFailed;
+        default:
+            return AddrDbFileResult::kWriteFailed;
     }
 }
 
@@ -183,10 +193,14 @@ AddrDbFileResult ImportAddrDbFile(CAddrDatabase& db, const std::filesystem::path
                                   uint32_t flags) {
     omDir tree;
     switch (omReadDirFromPath(path, tree, &CAddrDatabase::FileFormatId())) {
-        case kDataOk: break;
-        case kDataNoFile: return AddrDbFileResult::kOpenForReadFailed;
-        case kDataWrongFormat: return AddrDbFileResult::kWrongType;
-        default: return AddrDbFileResult::kReadFailed;
+        case kDataOk:
+            break;
+        case kDataNoFile:
+            return AddrDbFileResult::kOpenForReadFailed;
+        case kDataWrongFormat:
+            return AddrDbFileResult::kWrongType;
+        default:
+            return AddrDbFileResult::kReadFailed;
     }
     CleanImportedNames(tree);
     db.Merge(tree, flags);

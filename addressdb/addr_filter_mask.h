@@ -21,7 +21,7 @@ enum AddrFilterMode : int {
 // while the UI thread changes modes, so every word is a single atomic word; a
 // packet judged during a change may see a mix of old and new words.
 class CAddrFilterMask {
-public:
+  public:
     CAddrFilterMask() = default;
     CAddrFilterMask(const CAddrFilterMask&) = delete;
     CAddrFilterMask& operator=(const CAddrFilterMask&) = delete;
@@ -53,7 +53,7 @@ public:
     uint32_t SourceAny() const { return Load(sourceAny_); }
     uint32_t SourceInvert() const { return Load(sourceInvert_); }
 
-private:
+  private:
     static uint32_t Load(const std::atomic<uint32_t>& word) {
         return word.load(std::memory_order_relaxed);
     }

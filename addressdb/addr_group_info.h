@@ -7,7 +7,7 @@
 // The info of an address group. Besides the common fields it caches its name
 // as a "STR" value, the form in which groups are stored and looked up.
 class CAddrGroupInfo : public CAddrInfo {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool40)
 
     CAddrGroupInfo() = default;
@@ -21,6 +21,6 @@ public:
     // no memory was left.
     omValStringData* GetNameValue() const;
 
-private:
+  private:
     mutable std::atomic<omValStringData*> nameValue_{nullptr};
 };

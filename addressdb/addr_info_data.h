@@ -13,7 +13,7 @@
 inline constexpr uint8_t kTagAddrInfo = 0x6A;
 
 class omDirAddrInfoData : public omRecordedValue<omDirAddrInfoData> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -47,14 +47,14 @@ public:
     // Reads the contents into a new info that the value then owns.
     int DecodePrimitive(omBerArchive& archive) override;
 
-protected:
+  protected:
     std::atomic<CAddrInfo*> info_{nullptr};
 };
 
 // The same value type over an info it does not own; the statistics key their
 // rows with it.
 class omDirAddrInfoRef : public omDirAddrInfoData {
-public:
+  public:
     explicit omDirAddrInfoRef(CAddrInfo* info) : omDirAddrInfoData(info) {}
     ~omDirAddrInfoRef() override { DetachInfo(); }
 

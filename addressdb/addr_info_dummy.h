@@ -10,7 +10,7 @@
 // The placeholder info of a family: stands for addresses that are not in the
 // database. Its three names are its label.
 class CAddrInfoDummy : public CAddrInfo {
-public:
+  public:
     explicit CAddrInfoDummy(std::string_view label);
 
     void ShowContextMenu(AddrScreenPoint) override {}
@@ -26,49 +26,49 @@ public:
 
 // Exactly 6 bytes.
 class CMacAddrInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CMacAddrInfoDummy() : CAddrInfoDummy("LAN") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // Exactly 4 bytes.
 class CIp4AddrInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CIp4AddrInfoDummy() : CAddrInfoDummy("Internet (v4)") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // Exactly 16 bytes.
 class CIp6AddrInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CIp6AddrInfoDummy() : CAddrInfoDummy("Internet (v6)") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // 1 to 8 bytes.
 class COsiSysIdInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     COsiSysIdInfoDummy() : CAddrInfoDummy("OSI Network") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // Exactly 10 bytes: 4-byte network, 6-byte node.
 class CNovellAddrInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CNovellAddrInfoDummy() : CAddrInfoDummy("Novell Network") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // Exactly 16 bytes.
 class CNetBIOSAddrInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CNetBIOSAddrInfoDummy() : CAddrInfoDummy("NetBIOS Network") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };
 
 // Exactly 2 bytes: a big-endian 802.1Q tag control word.
 class CVLanIdInfoDummy : public CAddrInfoDummy {
-public:
+  public:
     CVLanIdInfoDummy() : CAddrInfoDummy("Virtual LAN") {}
     CAddrInfo* MakeInfo(std::span<const uint8_t> bytes) const override;
 };

@@ -104,8 +104,7 @@ size_t omDirAddrInfoData::Encode(omBerArchive& archive) const {
     }
     // Back to front: the last field first.
     size_t content = WriteName(archive, names.user == names.system ? "" : names.user.view());
-    const bool storeSystem =
-        (names.flags & kAddrSystemNameStored) && !(names.system == names.raw);
+    const bool storeSystem = (names.flags & kAddrSystemNameStored) && !(names.system == names.raw);
     content += WriteName(archive, storeSystem ? names.system.view() : "");
     if (groupName) content += archive.WriteObjectRef(groupName);
     content += WriteUInt32BE(archive, groupName ? 1 : 0);

@@ -14,7 +14,7 @@
 // zero bytes of a learned or loaded name are left out, as the import leaves
 // out control characters.
 class AddrName {
-public:
+  public:
     AddrName() = default;
     AddrName(const AddrName& other) : buffer_(other.buffer_) { AddRef(); }
     AddrName(AddrName&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
@@ -45,7 +45,7 @@ public:
     friend bool operator==(const AddrName& a, const AddrName& b) { return a.view() == b.view(); }
     friend bool operator==(const AddrName& a, std::string_view b) { return a.view() == b; }
 
-private:
+  private:
     // Lives in one block from the size classes: count, length, the bytes and a zero.
     struct Buffer {
         std::atomic<int32_t> refs;

@@ -13,19 +13,16 @@ namespace {
 // The address pages; their identifiers are 1.3.6.1.4.1.32473.2.2.1.<arc>.
 const std::vector<AddressPageDef> kPages = {
     {"macflt", AddrFamily::kMac, 134, 147, 148, "~~~~~~~~~~~~", 2, 0, false, true},
-    {"ip4flt", AddrFamily::kIp4, 134, 170, 171, "###\\.###\\.###\\.###", 3, 0, false,
-     true},
+    {"ip4flt", AddrFamily::kIp4, 134, 170, 171, "###\\.###\\.###\\.###", 3, 0, false, true},
     {"ip6flt", AddrFamily::kIp6, 134, 178, 180,
      "~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~\\:~~~~", 4, 0, false, true},
-    {"sysidflt", AddrFamily::kOsiSysId, 134, 182, 184, "~~~~~~~~~~~~~~~~", 5, 0, false,
+    {"sysidflt", AddrFamily::kOsiSysId, 134, 182, 184, "~~~~~~~~~~~~~~~~", 5, 0, false, true},
+    {"novflt", AddrFamily::kNovell, 134, 189, 191, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0, false, true},
+    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 7, 0, false,
      true},
-    {"novflt", AddrFamily::kNovell, 134, 189, 191, "~~~~~~~~\\:~~~~~~~~~~~~", 6, 0, false,
-     true},
-    {"nbiflt", AddrFamily::kNetBIOS, 134, 268, 269, "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 7,
-     0, false, true},
     {"vlanflt", AddrFamily::kVLan, 134, 293, 294, "####", 9, 297, true, true},
-    {"agrflt", AddrFamily::kGroup, 272, 273, 274, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 8, 0,
-     false, false},
+    {"agrflt", AddrFamily::kGroup, 272, 273, 274, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 8, 0, false,
+     false},
 };
 
 // Merge flags of a loaded filter list: add the missing addresses, replace
@@ -306,8 +303,8 @@ CAddressFilterModel::TypedResult CAddressFilterModel::AddTyped(std::string_view 
     if (!IsInitialised()) return result;
     // Group names are names: they keep their inner blanks and follow the
     // rules of the names a file gives.
-    const std::string typed = def_.family == AddrFamily::kGroup ? ImportedAddressName(text)
-                                                                : RemoveWhiteSpace(text);
+    const std::string typed =
+        def_.family == AddrFamily::kGroup ? ImportedAddressName(text) : RemoveWhiteSpace(text);
     AddrParse parsed = ParseAddress(def_.family, typed, *database_);
     if (!parsed.info) {
         result.refusal = AddressRefusal{0, parsed.messageId, parsed.messageArg};

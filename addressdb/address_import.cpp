@@ -143,8 +143,8 @@ bool TranscodeUtf16(std::FILE* in, std::FILE* out, bool bigEndian) {
                 continue;
             }
             carrying = false;
-            const char32_t unit = bigEndian ? (char32_t{carry} << 8) | block[i]
-                                            : (char32_t{block[i]} << 8) | carry;
+            const char32_t unit =
+                bigEndian ? (char32_t{carry} << 8) | block[i] : (char32_t{block[i]} << 8) | carry;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 if (high) return false;
                 high = unit;

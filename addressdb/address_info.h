@@ -28,7 +28,7 @@ inline constexpr uint32_t kAddrPlaceholder = 0x40;
 // come back as counted snapshots: they stay valid however the address is
 // renamed meanwhile.
 class IF_AddressInfo {
-public:
+  public:
     IF_AddressInfo(const IF_AddressInfo&) = delete;
     IF_AddressInfo& operator=(const IF_AddressInfo&) = delete;
 
@@ -44,17 +44,17 @@ public:
     // Text of arbitrary address bytes.
     virtual std::string FormatRaw(std::span<const uint8_t> bytes) const = 0;
 
-protected:
+  protected:
     IF_AddressInfo() = default;
 };
 
 // Finds or makes the database's shared group info of a group name; the
 // address database answers it when groups are merged.
 class IF_AddrGroupFinder {
-public:
+  public:
     virtual CAddrGroupInfo* FindOrAddAddrGroup(omValStringData& name) = 0;
 
-protected:
+  protected:
     ~IF_AddrGroupFinder() = default;
 };
 
@@ -69,7 +69,7 @@ protected:
 // writer ever sees half of one. The bit words, the colour and the group are
 // single words read without a lock.
 class CAddrInfo : public IF_AddressInfo {
-public:
+  public:
     class NameEditor;
 
     OM_ALLOCATE_FROM(omPool36)
@@ -129,7 +129,7 @@ public:
     // incoming info is deleted.
     static void MergeGroup(CAddrInfo& target, CAddrInfo& incoming, IF_AddrGroupFinder& groups);
 
-private:
+  private:
     AddrName Snapshot(const AddrName& name) const {
         std::lock_guard<NameLock> guard(nameLock_);
         return name;
@@ -151,7 +151,7 @@ private:
 // editor holds the info's name lock for its life. Texts it replaces are freed
 // only after the lock is released. Keep an editor for a few statements only.
 class CAddrInfo::NameEditor {
-public:
+  public:
     explicit NameEditor(CAddrInfo& info) : info_(info) { info_.nameLock_.lock(); }
     ~NameEditor() { info_.nameLock_.unlock(); }
     NameEditor(const NameEditor&) = delete;
@@ -174,7 +174,7 @@ public:
     void SetFlags(uint32_t flags) { info_.flags_.store(flags, std::memory_order_relaxed); }
     void ChangeFlags(uint32_t set, uint32_t clear);
 
-private:
+  private:
     bool Replace(AddrName& slot, int index, std::string_view text);
     void Retire(AddrName& slot, int index, AddrName text);
 

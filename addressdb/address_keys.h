@@ -14,7 +14,7 @@
 // identifies one address inside its family's hashed directory and makes a
 // fresh info for it.
 class omDirBaseAddrName : public omValBaseData {
-public:
+  public:
     // 16: a new info of the key's family with its raw text (and, where the
     // family has one, its system name and flags) set; null when a pool is
     // exhausted.
@@ -23,7 +23,7 @@ public:
     // under any other merge a key hands the incoming value on unchanged.
     omValBaseData* Merge(omDirMergeParams& params) const override;
 
-protected:
+  protected:
     // The stored form of every key: an identifier octet, a length and the
     // content bytes. Reading checks the identifier (error 2) and the content
     // length against [minLength, out.size()] (error 9); running out of bytes
@@ -43,7 +43,7 @@ inline constexpr uint8_t kTagAddrGroupName = 0x58;  // [APPLICATION 24], primiti
 // of exactly that many bytes.
 template <typename Derived, size_t Width>
 class omDirFixedAddrName : public omRecordedValue<Derived, omDirBaseAddrName> {
-public:
+  public:
     static constexpr size_t kWidth = Width;
 
     std::span<const uint8_t, Width> Bytes() const { return bytes_; }
@@ -77,13 +77,13 @@ public:
         return this->DecodeContent(archive, bytes_, Width, length);
     }
 
-protected:
+  protected:
     std::array<uint8_t, Width> bytes_{};
 };
 
 // A MAC address.
 class omDirMacAddrName : public omDirFixedAddrName<omDirMacAddrName, 6> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool16)
     static omTypeRecord typeRecord;
 
@@ -97,7 +97,7 @@ public:
 
 // An IPv4 address in network order.
 class omDirIp4AddrName : public omDirFixedAddrName<omDirIp4AddrName, 4> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -111,7 +111,7 @@ public:
 
 // An IPv6 address in network order.
 class omDirIp6AddrName : public omDirFixedAddrName<omDirIp6AddrName, 16> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -126,7 +126,7 @@ public:
 // A Novell IPX address: the 4-byte network as it came off the wire, then the
 // 6-byte node.
 class omDirNovellAddrName : public omDirFixedAddrName<omDirNovellAddrName, 10> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -144,7 +144,7 @@ public:
 
 // A NetBIOS name: its 16 bytes as on the wire.
 class omDirNetBIOSAddrName : public omDirFixedAddrName<omDirNetBIOSAddrName, 16> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
 
@@ -159,7 +159,7 @@ public:
 // An OSI system id of 1 to 8 bytes; the bytes beyond the length are 0 so that
 // equal ids compare equal.
 class omDirOsiSysIdName : public omRecordedValue<omDirOsiSysIdName, omDirBaseAddrName> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool24)
     static omTypeRecord typeRecord;
     static constexpr size_t kMaxLength = 8;
@@ -180,14 +180,14 @@ public:
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-private:
+  private:
     std::array<uint8_t, kMaxLength> bytes_{};
     uint32_t length_ = 0;
 };
 
 // A VLAN id.
 class omDirVLanIdName : public omRecordedValue<omDirVLanIdName, omDirBaseAddrName> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
     static omTypeRecord typeRecord;
 
@@ -211,13 +211,13 @@ public:
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-private:
+  private:
     uint16_t id_ = 0;
 };
 
 // The name of an address group, kept in an embedded "STR" value.
 class omDirAddrGroupName : public omRecordedValue<omDirAddrGroupName, omDirBaseAddrName> {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool20)
     static omTypeRecord typeRecord;
 
@@ -239,6 +239,6 @@ public:
     bool Assign(const omValBaseData& other) override;
     CAddrInfo* CreateInfo() const override;
 
-private:
+  private:
     omValStringData name_;
 };

@@ -11,10 +11,10 @@ struct AddrScreenPoint {
 // The address context menu lives in the GUI; the headless infos reach it
 // through this interface, which the GUI installs once it has a main window.
 class IF_AddressContextMenu {
-public:
+  public:
     virtual void Show(IF_AddressInfo& info, AddrScreenPoint where) = 0;
 
-protected:
+  protected:
     ~IF_AddressContextMenu() = default;
 };
 

@@ -5,12 +5,11 @@
 #include "foundation/values/type_registry.h"
 
 void omRegisterAddressTypes(omTypeRegistry& registry) {
-    for (omTypeRecord* record :
-         {&omDirMacAddrName::typeRecord, &omDirIp4AddrName::typeRecord,
-          &omDirIp6AddrName::typeRecord, &omDirOsiSysIdName::typeRecord,
-          &omDirNovellAddrName::typeRecord, &omDirNetBIOSAddrName::typeRecord,
-          &omDirAddrGroupName::typeRecord, &omDirVLanIdName::typeRecord,
-          &omDirAddrInfoData::typeRecord}) {
+    for (omTypeRecord* record : {&omDirMacAddrName::typeRecord, &omDirIp4AddrName::typeRecord,
+                                 &omDirIp6AddrName::typeRecord, &omDirOsiSysIdName::typeRecord,
+                                 &omDirNovellAddrName::typeRecord,
+                                 &omDirNetBIOSAddrName::typeRecord, &omDirAddrGroupName::typeRecord,
+                                 &omDirVLanIdName::typeRecord, &omDirAddrInfoData::typeRecord}) {
         registry.Add(*record);
     }
 }

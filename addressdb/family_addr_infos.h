@@ -12,11 +12,11 @@ class COsiSysIdInfo : public CAddrInfo {};
 class CNovellAddrInfo : public CAddrInfo {};
 
 class CNetBIOSAddrInfo : public CAddrInfo {
-public:
+  public:
     bool IsShownByName() const override { return true; }
 };
 
 class CVLanIdInfo : public CAddrInfo {
-public:
+  public:
     bool IsShownByName() const override { return true; }
 };

@@ -20,7 +20,7 @@ class omDir;
 // words are atomic and never move; the page-key map is used by the UI thread
 // only (decoders fetch their mask pointers once, before capture starts).
 class CFilterBitRegistry {
-public:
+  public:
     CFilterBitRegistry() = default;
     CFilterBitRegistry(const CFilterBitRegistry&) = delete;
     CFilterBitRegistry& operator=(const CFilterBitRegistry&) = delete;
@@ -63,7 +63,7 @@ public:
     // protocol pass the bit again.
     void ReleaseFilter(const omDir& ownerSettings, uint32_t bit);
 
-private:
+  private:
     uint32_t Allocate(bool sink);
 
     std::map<std::string, std::unique_ptr<CAddrFilterMask>, std::less<>> masks_;

@@ -7,10 +7,10 @@
 // What a new MAC info asks of the vendor table: a system name built from the
 // manufacturer prefix, or false when there is none.
 class IF_MacVendorNames {
-public:
+  public:
     virtual bool MakeMacSystemName(std::span<const uint8_t, 6> bytes, std::string& out) const = 0;
 
-protected:
+  protected:
     ~IF_MacVendorNames() = default;
 };
 

@@ -7,7 +7,7 @@
 // swaps and reference-count increments, so it is held for a few instructions;
 // a waiter yields instead of sleeping.
 class NameLock {
-public:
+  public:
     void lock() {
         while (busy_.test_and_set(std::memory_order_acquire)) {
             while (busy_.test(std::memory_order_relaxed)) std::this_thread::yield();
@@ -15,6 +15,6 @@ public:
     }
     void unlock() { busy_.clear(std::memory_order_release); }
 
-private:
+  private:
     std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
 };

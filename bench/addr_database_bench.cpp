@@ -53,15 +53,13 @@ void RunLookups(benchmark::State& state, Make make, Find find) {
 }
 
 void BM_FindKnownMac(benchmark::State& state) {
-    RunLookups<std::array<uint8_t, 6>>(state, VendorMac, [](CAddrDatabase& db, const auto& a) {
-        return db.FindOrAddMacAddr(a);
-    });
+    RunLookups<std::array<uint8_t, 6>>(
+        state, VendorMac, [](CAddrDatabase& db, const auto& a) { return db.FindOrAddMacAddr(a); });
 }
 
 void BM_FindKnownIp4(benchmark::State& state) {
-    RunLookups<std::array<uint8_t, 4>>(state, NetworkIp4, [](CAddrDatabase& db, const auto& a) {
-        return db.FindOrAddIp4Addr(a);
-    });
+    RunLookups<std::array<uint8_t, 4>>(
+        state, NetworkIp4, [](CAddrDatabase& db, const auto& a) { return db.FindOrAddIp4Addr(a); });
 }
 
 // The decoders' path: a key of any family.

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/values/memory_byte_stream.h"
 #include "packetlist/compressed_file.h"
 #include "packetlist/compressor.h"
-#include "foundation/values/memory_byte_stream.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
+#include "decode/packet.h"
 #include "richtext/rtf_ctrl_stream.h"
 
 namespace {
@@ -97,7 +97,7 @@ int DumpIpv4(CPacket* p, CDumpWriter* w) {
     (void)w->PrintField16(p, "Identification", 10);
     (void)w->PrintBitFields(p, 2, "Fragmentation", 10 | kDumpHex, kFragmentation);
     (void)w->PrintDurationField(p, "Time to Live", 5,
-                          DurationWord(1, kUnitSeconds, kDurationCompact, kDurationShowRaw));
+                                DurationWord(1, kUnitSeconds, kDurationCompact, kDurationShowRaw));
     uint32_t protocol = 0;
     (void)w->PrintMaskedField(p, {1, 5, 0xFF, "Protocol", kProtocols}, &protocol);
     (void)w->PrintField16(p, "Checksum", 10 | kDumpHex);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
+#include "decode/decode_module_manager.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/packet.h"
 #include "platform/packet_record_header.h"
-#include "decode/libraries/builtin_libraries.h"
-#include "decode/decode_module_manager.h"
 
 namespace {
 

@@ -56,7 +56,8 @@ bool ShowRow(bench::FilePacketListWindow& window, long row) {
     const CPacketSourceBase* source =
         packet && packet->decodeInfo ? packet->decodeInfo->source : nullptr;
     const omDecodeDataElem* link = source ? source->LinkProtocol() : nullptr;
-    if (packet) RunDetailDecode(*packet, window.Container().DumpWriter(), link ? link->dump : nullptr);
+    if (packet)
+        RunDetailDecode(*packet, window.Container().DumpWriter(), link ? link->dump : nullptr);
     request->Release();
     return true;
 }
@@ -96,10 +97,10 @@ void RunSelections(benchmark::State& state, Panes panes) {
     }
     const bench::TimeSummary summary = bench::Summarise(times);
     state.counters["frames"] = static_cast<double>(rows);
-    state.counters["over_16ms"] =
-        static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t > 0.016; }));
-    state.counters["over_50ms"] =
-        static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t > 0.050; }));
+    state.counters["over_16ms"] = static_cast<double>(
+        std::count_if(times.begin(), times.end(), [](double t) { return t > 0.016; }));
+    state.counters["over_50ms"] = static_cast<double>(
+        std::count_if(times.begin(), times.end(), [](double t) { return t > 0.050; }));
     state.counters["no_request"] = static_cast<double>(failed) / state.iterations();
     state.counters["median_ms"] = summary.median * 1e3;
     state.counters["worst_ms"] = summary.worst * 1e3;

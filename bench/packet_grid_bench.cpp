@@ -184,17 +184,22 @@ void BM_PaintPageWindow(benchmark::State& state) {
         grid.Update();
     });
 }
-BENCHMARK(BM_PaintPageWindow)->DenseRange(kFirst, kRandom)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PaintPageWindow)
+    ->DenseRange(kFirst, kRandom)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 void BM_PaintPageMemoryDC(benchmark::State& state) {
     wxBitmap bitmap(kGridSize);
     wxMemoryDC dc(bitmap);
-    ScrollAndPaint(state, 11,
-                   [&dc](CPacketGrid& grid) { DrawPage(grid, dc, VisiblePage(grid)); });
+    ScrollAndPaint(state, 11, [&dc](CPacketGrid& grid) { DrawPage(grid, dc, VisiblePage(grid)); });
 }
-BENCHMARK(BM_PaintPageMemoryDC)->DenseRange(kFirst, kRandom)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PaintPageMemoryDC)
+    ->DenseRange(kFirst, kRandom)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 // One page drawn again and again without scrolling: the drawing alone.
 void BM_DrawPage(benchmark::State& state) {
@@ -256,7 +261,8 @@ void BM_OpenFile(benchmark::State& state) {
         bench::FilePacketListWindow window;
         std::string problem;
         const auto start = Clock::now();
-        if (!window.Open(list.path, kGridSize, &problem)) return state.SkipWithError(problem.c_str());
+        if (!window.Open(list.path, kGridSize, &problem))
+            return state.SkipWithError(problem.c_str());
         state.SetIterationTime(Since(start));
         read += window.ReadSeconds();
         rowsLoaded += window.RowSeconds();
@@ -333,7 +339,10 @@ void BM_ScrollEndToEnd(benchmark::State& state) {
     state.counters["paint_worst_ms"] = paint.worst * 1e3;
     state.counters["paint_median_ms"] = paint.median * 1e3;
 }
-BENCHMARK(BM_ScrollEndToEnd)->Arg(25)->ArgName("paint_stride")->Unit(benchmark::kSecond)
+BENCHMARK(BM_ScrollEndToEnd)
+    ->Arg(25)
+    ->ArgName("paint_stride")
+    ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
 }  // namespace

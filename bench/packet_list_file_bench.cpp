@@ -28,10 +28,10 @@
 #include "capture/loaded_packet_maker.h"
 #include "capture/notification_hub.h"
 #include "decode/packet.h"
-#include "platform/packet_record_header.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/packet_list_mapping_window.h"
+#include "platform/packet_record_header.h"
 #include "shell/capture_engines.h"
 
 namespace {

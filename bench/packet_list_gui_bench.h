@@ -27,11 +27,11 @@
 #include "capture/file_buffered_sink.h"
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
-#include "platform/capture/capture_contract.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/vexa_list_docs.h"
+#include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
 #include "shell/capture_engines.h"
 

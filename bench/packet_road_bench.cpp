@@ -20,8 +20,8 @@ BENCHMARK(BM_PoolAllocFree);
 static void BM_PacketCreateDelete(benchmark::State& state) {
     std::vector<uint8_t> record(16 + 64, 0);
     for (auto _ : state) {
-        CLanPacket* p = CLanPacket::Create(record.data(), static_cast<uint32_t>(record.size()),
-                                           nullptr);
+        CLanPacket* p =
+            CLanPacket::Create(record.data(), static_cast<uint32_t>(record.size()), nullptr);
         benchmark::DoNotOptimize(p);
         delete p;
     }

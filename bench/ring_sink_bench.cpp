@@ -109,11 +109,48 @@ bench::RoadCapture FramesOfOneSize(uint32_t size, uint32_t count) {
         const uint8_t host = static_cast<uint8_t>(i);
         const uint8_t peer = static_cast<uint8_t>(host * 7);
         const uint16_t ipLength = static_cast<uint16_t>(size - 14);
-        const uint8_t header[] = {
-            0x00, 0x1B, 0x21, 0x00, 0x01, host, 0x00, 0x1B, 0x21, 0x00, 0x02, peer, 0x08, 0x00,
-            0x45, 0x00, uint8_t(ipLength >> 8), uint8_t(ipLength), uint8_t(i >> 8), uint8_t(i),
-            0x00, 0x00, 64, 17, 0x00, 0x00, 10, 0, 1, host, 10, 0, 2, peer,
-            0x04, host, 0x13, 0x88, uint8_t((ipLength - 20) >> 8), uint8_t(ipLength - 20), 0, 0};
+        const uint8_t header[] = {0x00,
+                                  0x1B,
+                                  0x21,
+                                  0x00,
+                                  0x01,
+                                  host,
+                                  0x00,
+                                  0x1B,
+                                  0x21,
+                                  0x00,
+                                  0x02,
+                                  peer,
+                                  0x08,
+                                  0x00,
+                                  0x45,
+                                  0x00,
+                                  uint8_t(ipLength >> 8),
+                                  uint8_t(ipLength),
+                                  uint8_t(i >> 8),
+                                  uint8_t(i),
+                                  0x00,
+                                  0x00,
+                                  64,
+                                  17,
+                                  0x00,
+                                  0x00,
+                                  10,
+                                  0,
+                                  1,
+                                  host,
+                                  10,
+                                  0,
+                                  2,
+                                  peer,
+                                  0x04,
+                                  host,
+                                  0x13,
+                                  0x88,
+                                  uint8_t((ipLength - 20) >> 8),
+                                  uint8_t(ipLength - 20),
+                                  0,
+                                  0};
         std::copy(std::begin(header), std::end(header), frame.begin());
         for (uint32_t v : {1700000000u + i, 0u, size, size}) bench::Append32(bytes, v);
         bytes.append(reinterpret_cast<const char*>(frame.data()), frame.size());

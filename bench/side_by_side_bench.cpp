@@ -122,8 +122,8 @@ void BM_RoadAgainstTcpdump(benchmark::State& state) {
 
 void BM_DumpAgainstTshark(benchmark::State& state) {
     static const MixFile mix(kDumpFrames, "side_by_side_dump");
-    SideBySide(state, mix, std::string(VEXA_DUMP_PATH) + " --bench --dump=10 " + mix.path,
-               "tshark", "tshark -V -r " + mix.path);
+    SideBySide(state, mix, std::string(VEXA_DUMP_PATH) + " --bench --dump=10 " + mix.path, "tshark",
+               "tshark -V -r " + mix.path);
 }
 
 BENCHMARK(BM_RoadAgainstTcpdump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

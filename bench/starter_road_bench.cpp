@@ -9,7 +9,6 @@
 //
 // Counters: delivered = share of the frames the sink received.
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 
 #include <chrono>
@@ -53,8 +52,8 @@ std::string WriteFile(uint32_t frameBytes) {
 }
 
 StarterLauncher ReplayingLauncher(const std::string& starter, const std::string& replay) {
-    return [starter, replay](const std::vector<std::string>& words, std::string* error)
-               -> std::unique_ptr<platform::StarterProcess> {
+    return [starter, replay](const std::vector<std::string>& words,
+                             std::string* error) -> std::unique_ptr<platform::StarterProcess> {
         std::string env = "VEXA_REPLAY=" + replay;
         char* envp[] = {env.data(), nullptr};
         std::vector<std::string> args{starter};

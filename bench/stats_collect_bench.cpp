@@ -25,16 +25,16 @@
 #include "addressdb/address_info.h"
 #include "bench/concatenated_capture.h"
 #include "capture/device_info.h"
-#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
+#include "capture/replay_road.h"
 #include "capture/virtual_packet_source.h"
+#include "decode/packet.h"
 #include "foundation/values/hash_array.h"
 #include "platform/capture/replay_capture_adapter.h"
+#include "shell/capture_engines.h"
 #include "stats/dir_stat_data.h"
 #include "stats/stat_collector_base.h"
 #include "stats/stat_type_entry.h"
-#include "shell/capture_engines.h"
-#include "capture/replay_road.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ class CPacketSource;
 // up, on a thread of its own: a link that goes down or comes back is noticed
 // at no cost to the capture threads, which only ever wait for frames.
 class CAdapterWatch {
-public:
+  public:
     // The sources outlive the watch (or at least its Stop).
     explicit CAdapterWatch(std::vector<CPacketSource*> sources);
     ~CAdapterWatch();
@@ -24,7 +24,7 @@ public:
     // progress takes: no source is asked anything afterwards.
     void Stop();
 
-private:
+  private:
     void Run();
 
     const std::vector<CPacketSource*> sources_;

@@ -96,7 +96,8 @@ void CCaptureManager::OpenNtDevices(IF_DeviceAddressBook* book) {
 void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
     const size_t n = std::min(devices_.size(), size_t{kMaxPacketSources});
     for (size_t i = 0; i < n; ++i) {
-        auto source = std::make_unique<CPacketSource>(*devices_[i], context.registry, context.scale);
+        auto source =
+            std::make_unique<CPacketSource>(*devices_[i], context.registry, context.scale);
         source->SetSourceIndex(static_cast<uint32_t>(i));
         std::string why;
         if (!source->StartCaptureThread(context.linkProtocols, &why)) AddNote(why);
@@ -129,16 +130,18 @@ void CCaptureManager::SetStatusWithoutSources(bool direct) {
         const std::string folder = std::filesystem::path(starterPath_).parent_path().string();
         switch (starterOutcome_) {
             case StarterOutcome::kMissing:
-                statusText_ += ". To capture, build the capture starter (scripts/run builds "
-                               "it) and install it where only root can change it: " +
-                               StarterInstallAdvice(starterPath_);
+                statusText_ +=
+                    ". To capture, build the capture starter (scripts/run builds "
+                    "it) and install it where only root can change it: " +
+                    StarterInstallAdvice(starterPath_);
                 break;
             case StarterOutcome::kNoElevation:
-                statusText_ += ". To capture, start vexa again and authorise the capture starter "
-                               "when asked, or let the members of the capture group capture "
-                               "without a password: pkexec " +
-                               starterPath_ + " inst \"" + folder +
-                               "\", then sudo usermod -aG " + kDefaultCaptureGroupName + " USER";
+                statusText_ +=
+                    ". To capture, start vexa again and authorise the capture starter "
+                    "when asked, or let the members of the capture group capture "
+                    "without a password: pkexec " +
+                    starterPath_ + " inst \"" + folder + "\", then sudo usermod -aG " +
+                    kDefaultCaptureGroupName + " USER";
                 break;
             default:
                 break;  // the reason says what to do

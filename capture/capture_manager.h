@@ -55,7 +55,7 @@ enum class CaptureManagerStatus {
 // which captures with the privilege the program lacks. Without either, the
 // program runs without capture and says why.
 class CCaptureManager {
-public:
+  public:
     CCaptureManager() = default;
     ~CCaptureManager();
     CCaptureManager(const CCaptureManager&) = delete;
@@ -86,8 +86,7 @@ public:
     // The exit code of the last starter run once it ended, else -1.
     int StarterExitCode() const { return starterExitCode_; }
 
-
-private:
+  private:
     void LoadNtDriver(const CaptureManagerOptions& options, bool direct);
     void OpenNtDevices(IF_DeviceAddressBook* book);
     void CreateSources(const CaptureManagerContext& context);

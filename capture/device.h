@@ -17,7 +17,7 @@
 // Requests come from the UI and hub threads, reads from the adapter's capture
 // thread; the device handle accepts both at once.
 class CDevice {
-public:
+  public:
     // How many adapters QueryAdapter has made usable in this process; the
     // default names of their addresses count with it.
     static int LocalAdapterCount();
@@ -66,7 +66,7 @@ public:
     uint32_t medium = 0;
     int32_t readSize = -1;  // frames per read; -1 until asked
 
-private:
+  private:
     bool ObjectRequest(uint32_t code, uint32_t oid, void* data, uint32_t length, bool copyBack);
     bool QueryMac(uint32_t code, platform::MacAddress& mac);
 

@@ -10,7 +10,7 @@ class IF_AddressInfo;
 // hardware address. The decode module manager answers it once it exists; until
 // then callers pass null and descriptions keep no address info.
 class IF_DeviceAddressBook {
-public:
+  public:
     // Creates the address's entry and gives it `name`, unless the user
     // already named it.
     virtual IF_AddressInfo* SetDefaultMacName(const platform::MacAddress& mac,
@@ -18,6 +18,6 @@ public:
     // The address's entry, created when it is missing.
     virtual IF_AddressInfo* FindOrAddMacAddr(const platform::MacAddress& mac) = 0;
 
-protected:
+  protected:
     ~IF_DeviceAddressBook() = default;
 };

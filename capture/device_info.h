@@ -21,7 +21,7 @@ inline constexpr const char* kUnknownText = "unknown";
 // files: medium, speed, names, frame sizes, addresses, colour and the packet
 // source it belongs to.
 class CDeviceInfo {
-public:
+  public:
     CDeviceInfo() = default;
     virtual ~CDeviceInfo() = default;
     CDeviceInfo(const CDeviceInfo&) = delete;
@@ -68,7 +68,7 @@ public:
 };
 
 class CLanDeviceInfo final : public CDeviceInfo {
-public:
+  public:
     const char* GetRuntimeClassName() const override { return "CLanDeviceInfo"; }
 
     CPacket* CreatePacket(uint8_t* record, uint32_t length, CPacketDecodeInfo* info) override;

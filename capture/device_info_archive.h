@@ -17,7 +17,7 @@ inline constexpr uint16_t kArchiveWideStringWord = 0xFFFE;  // a UTF-16 string (
 inline constexpr uint16_t kArchiveHugeLengthWord = 0xFFFF;  // a u32 length follows
 
 class ArchiveWriter {
-public:
+  public:
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
     void WriteString(std::string_view text);
@@ -28,7 +28,7 @@ public:
     // filled again.
     void Clear() { bytes_.clear(); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
@@ -36,7 +36,7 @@ private:
 // the caller allows, fails and leaves the reader failed: every later read
 // fails too, so a caller may check once at the end.
 class ArchiveReader {
-public:
+  public:
     explicit ArchiveReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     bool ReadU16(uint16_t& v);
@@ -47,7 +47,7 @@ public:
     bool Failed() const { return failed_; }
     size_t Position() const { return position_; }
 
-private:
+  private:
     bool Take(void* out, size_t n);
 
     std::span<const uint8_t> bytes_;

@@ -81,8 +81,9 @@ DeviceInfoObjectReader::Result DeviceInfoObjectReader::Read(ArchiveReader& archi
     return ReadNewObject(archive, entry->className, info);
 }
 
-DeviceInfoObjectReader::Result DeviceInfoObjectReader::ReadNewObject(
-    ArchiveReader& archive, const std::string& className, const CDeviceInfo** info) {
+DeviceInfoObjectReader::Result DeviceInfoObjectReader::ReadNewObject(ArchiveReader& archive,
+                                                                     const std::string& className,
+                                                                     const CDeviceInfo** info) {
     std::unique_ptr<CDeviceInfo> object = CreateDeviceInfo(className);
     if (!object || !object->Serialize(archive, book_)) return Result::kBad;
     entries_.push_back({std::string(), object.get()});

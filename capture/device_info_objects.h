@@ -15,11 +15,11 @@
 // stream) and its fields, later references name its index. Indexes start at 1
 // and are shared by classes and objects.
 class DeviceInfoObjectWriter {
-public:
+  public:
     // Writes a reference to `info`, or the null reference when it is null.
     void Write(ArchiveWriter& archive, const CDeviceInfo* info);
 
-private:
+  private:
     void WriteIndex(ArchiveWriter& archive, uint32_t index, bool isClass);
 
     std::map<const CDeviceInfo*, uint32_t> objects_;
@@ -30,7 +30,7 @@ private:
 // Reads what DeviceInfoObjectWriter wrote. The descriptions belong to the
 // reader; a repeated reference gives the same description again.
 class DeviceInfoObjectReader {
-public:
+  public:
     enum class Result { kObject, kNull, kBad };
 
     explicit DeviceInfoObjectReader(IF_DeviceAddressBook* book) : book_(book) {}
@@ -39,9 +39,9 @@ public:
     // records), kBad for damaged data or a class that is no description.
     Result Read(ArchiveReader& archive, const CDeviceInfo** info);
 
-private:
+  private:
     struct Entry {
-        std::string className;     // a class entry
+        std::string className;      // a class entry
         const CDeviceInfo* object;  // an object entry, else null
     };
 

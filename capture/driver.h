@@ -6,7 +6,7 @@
 // base answers as a driver that has nothing to open; CDriverNT, over the
 // capture back end or the capture starter, is the one the program opens.
 class CDriver {
-public:
+  public:
     virtual ~CDriver() = default;
 
     virtual bool Open() { return true; }
@@ -20,6 +20,6 @@ public:
 
     bool IsOpen() const { return open_; }
 
-protected:
+  protected:
     bool open_ = false;
 };

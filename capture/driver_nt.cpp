@@ -47,11 +47,13 @@ std::string FindPkexec() {
 std::string DefaultStarterPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string beside = ec ? kStarterFileName : (self.parent_path() / kStarterFileName).string();
+    const std::string beside =
+        ec ? kStarterFileName : (self.parent_path() / kStarterFileName).string();
     // A starter beside the program that only root can change is used;
     // otherwise the installed one, when there is one.
     std::string why;
-    if (!RootOwnedPath(beside, &why).empty() || !std::filesystem::exists(kInstalledStarterPath, ec)) {
+    if (!RootOwnedPath(beside, &why).empty() ||
+        !std::filesystem::exists(kInstalledStarterPath, ec)) {
         return beside;
     }
     return kInstalledStarterPath;
@@ -71,7 +73,8 @@ std::string StarterVersionNote(uint32_t version) {
 
 std::string StarterInstallAdvice(const std::string& starter) {
     return std::string("sudo install -D -o root -g root -m 0755 ") + starter + " " +
-           kInstalledStarterPath + " (scripts/install-starter does it, with the starter's polkit "
+           kInstalledStarterPath +
+           " (scripts/install-starter does it, with the starter's polkit "
            "action)";
 }
 
@@ -94,16 +97,19 @@ std::string CaptureGroupAdvice(const std::string& starter) {
         }
     }
     if (listed) {
-        return "Capture is limited to the members of the group " + group + ". This user is one "
+        return "Capture is limited to the members of the group " + group +
+               ". This user is one "
                "of them, but this session was started before the user joined it: log out and "
                "log in again, then start the program again.";
     }
     return "Capture is limited to the members of the group " + group +
            ", and this user is not one of them. An administrator allows a user with: sudo usermod "
-           "-aG " + group + " " + user + " (it takes effect at the user's next login).";
+           "-aG " +
+           group + " " + user + " (it takes effect at the user's next login).";
 }
 
-CDriverNT::CDriverNT(CaptureOptions options) : options_(std::move(options)), throughStarter_(false) {}
+CDriverNT::CDriverNT(CaptureOptions options)
+    : options_(std::move(options)), throughStarter_(false) {}
 
 CDriverNT::CDriverNT(StarterSettings starter)
     : throughStarter_(true),
@@ -174,8 +180,9 @@ std::unique_ptr<StarterProcess> CDriverNT::Launch(const std::vector<std::string>
         const std::string pkexec = FindPkexec();
         if (pkexec.empty()) {
             outcome_ = StarterOutcome::kNoElevation;
-            statusText_ = "pkexec is not installed, so the capture starter cannot be given the "
-                          "privilege to capture.";
+            statusText_ =
+                "pkexec is not installed, so the capture starter cannot be given the "
+                "privilege to capture.";
             return nullptr;
         }
         std::vector<std::string> args{runPath_};
@@ -208,9 +215,10 @@ bool CDriverNT::ChooseElevation(const std::string& word) {
     runPath_ = RootOwnedPath(starterPath_, &why);
     if (runPath_.empty()) {
         outcome_ = StarterOutcome::kUnsafe;
-        statusText_ = "The capture starter is not started with privilege: " + why +
-                      ". Install it where only root can change it: " +
-                      StarterInstallAdvice(starterPath_) + ".";
+        statusText_ =
+            "The capture starter is not started with privilege: " + why +
+            ". Install it where only root can change it: " + StarterInstallAdvice(starterPath_) +
+            ".";
         return false;
     }
     return true;
@@ -297,15 +305,17 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
             return false;
         }
         if (!connection) {
-            switch (StarterConnection::Connect(folder_->Fd(), prefix, process_->Pid(), &connection)) {
+            switch (
+                StarterConnection::Connect(folder_->Fd(), prefix, process_->Pid(), &connection)) {
                 case StarterConnection::ConnectResult::kConnected:
                     break;
                 case StarterConnection::ConnectResult::kNotYet:
                     std::this_thread::sleep_for(kConnectRetry);
                     break;
                 case StarterConnection::ConnectResult::kWrongPeer:
-                    GiveUpOnStarter("The socket in the capture starter's folder does not belong "
-                                    "to the starter; it is not used.");
+                    GiveUpOnStarter(
+                        "The socket in the capture starter's folder does not belong "
+                        "to the starter; it is not used.");
                     return false;
                 case StarterConnection::ConnectResult::kFailed:
                     GiveUpOnStarter("The capture starter's socket cannot be reached: " +
@@ -337,11 +347,11 @@ bool CDriverNT::WaitForStatus(const std::string& prefix) {
             statusText_ = PayloadText(status.payload);
             if (statusText_.empty()) statusText_ = "The capture starter could not capture.";
         } else if (got == ChannelResult::kDone &&
-                   status.header.type ==
-                       static_cast<uint32_t>(starter::MessageType::kSucceeded)) {
+                   status.header.type == static_cast<uint32_t>(starter::MessageType::kSucceeded)) {
             outcome_ = StarterOutcome::kFailed;
-            statusText_ = "The capture starter's answer cannot be read: run "
-                          "scripts/install-starter.";
+            statusText_ =
+                "The capture starter's answer cannot be read: run "
+                "scripts/install-starter.";
         } else {
             outcome_ = StarterOutcome::kEndedEarly;
             statusText_ = "The capture starter hung up without a word.";

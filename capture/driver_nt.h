@@ -34,14 +34,14 @@ struct StarterSettings {
 // How a run of the starter ended, for what the user is told.
 enum class StarterOutcome {
     kNotRun,
-    kServing,          // it holds the captures for the program
-    kMissing,          // no starter file
-    kNoElevation,      // no pkexec, or the user did not authorise it
-    kFailed,           // it ran and said why it could not capture
-    kEndedEarly,       // it ended without a word (see the exit code)
-    kNoAnswer,         // it did not report in time, or its socket was not its own
-    kUnsafe,           // users other than root could change it: not started as root
-    kNotInGroup,       // installed for the capture group, which this user is not in
+    kServing,      // it holds the captures for the program
+    kMissing,      // no starter file
+    kNoElevation,  // no pkexec, or the user did not authorise it
+    kFailed,       // it ran and said why it could not capture
+    kEndedEarly,   // it ended without a word (see the exit code)
+    kNoAnswer,     // it did not report in time, or its socket was not its own
+    kUnsafe,       // users other than root could change it: not started as root
+    kNotInGroup,   // installed for the capture group, which this user is not in
 };
 
 // The capture driver. A program that may capture itself opens the capture
@@ -52,7 +52,7 @@ enum class StarterOutcome {
 // socket; the connection is the program's hold on them, and Close lets go and
 // gives the starter 5 s to end.
 class CDriverNT final : public CDriver {
-public:
+  public:
     explicit CDriverNT(platform::CaptureOptions options);
     explicit CDriverNT(StarterSettings starter);
     ~CDriverNT() override;
@@ -71,8 +71,7 @@ public:
 
     // Device `number` (0..9), or null with *error set: no such adapter, or
     // it cannot be captured.
-    std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number,
-                                                              std::string* error) const;
+    std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number, std::string* error) const;
 
     // How many devices the back end or the starter numbered (0 when not open).
     int AdapterCount() const;
@@ -89,7 +88,7 @@ public:
     // The starter's (or pkexec's) exit code once it ended, else -1.
     int StarterExitCode() const { return exitCode_; }
 
-private:
+  private:
     // Decides how the starter runs (directly when installed and allowed,
     // else through pkexec); false with the outcome set when it must not run.
     bool ChooseElevation(const std::string& word);

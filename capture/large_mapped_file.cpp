@@ -59,8 +59,12 @@ bool CLargeMappedFile::ShareMapping(const CLargeMappedFile& other) {
 bool CLargeMappedFile::Seek(int64_t offset, SeekFrom from, int* cause) {
     int64_t base = 0;
     switch (from) {
-        case kFromBegin: base = 0; break;
-        case kFromCurrent: base = static_cast<int64_t>(position_); break;
+        case kFromBegin:
+            base = 0;
+            break;
+        case kFromCurrent:
+            base = static_cast<int64_t>(position_);
+            break;
         case kFromEnd:
             if (offset > 0) {
                 if (cause) *cause = kBadSeekCause;
@@ -119,15 +123,16 @@ uint64_t CLargeMappedFile::FillView(uint64_t start, uint64_t length) {
     }
     uint64_t got = 0;
     while (got < length) {
-        const ssize_t n = pread(fd_, viewMemory_.get() + got, length - got,
-                                static_cast<off_t>(start + got));
+        const ssize_t n =
+            pread(fd_, viewMemory_.get() + got, length - got, static_cast<off_t>(start + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return got;  // a read error: the view ends before it
         if (n == 0) {
             // The file ends before the length it had: cut short meanwhile.
             struct stat st;
             const bool known = fstat(fd_, &st) == 0 && st.st_size >= 0;
-            fileSize_ = std::min(start + got, known ? static_cast<uint64_t>(st.st_size) : fileSize_);
+            fileSize_ =
+                std::min(start + got, known ? static_cast<uint64_t>(st.st_size) : fileSize_);
             shrunk_ = true;
             ShrinkWindowToFile();
             return got;
@@ -172,7 +177,8 @@ size_t CLargeMappedFile::GetBufferPtr(int command, size_t n, const uint8_t** sta
                                       const uint8_t** end) {
     if (command == kBufferCheck) return 1;
     if (n > largestDirect_) return 0;
-    const uint64_t count = position_ >= fileSize_ ? 0 : std::min<uint64_t>(n, fileSize_ - position_);
+    const uint64_t count =
+        position_ >= fileSize_ ? 0 : std::min<uint64_t>(n, fileSize_ - position_);
     if (count == 0) return 0;
     if (!EnsureView(position_, position_ + count)) return 0;
     if (position_ < viewStart_ || position_ + count > viewEnd_) return 0;

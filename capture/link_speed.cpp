@@ -11,8 +11,7 @@ std::string LinkSpeedText(uint32_t speed) {
     } else if (speed < 10000000) {
         std::snprintf(text, sizeof text, "%lu Mbps", static_cast<unsigned long>(speed / 10000));
     } else {
-        std::snprintf(text, sizeof text, "%lu Gbps",
-                      static_cast<unsigned long>(speed / 10000000));
+        std::snprintf(text, sizeof text, "%lu Gbps", static_cast<unsigned long>(speed / 10000000));
     }
     return text;
 }

@@ -263,8 +263,8 @@ bool CNotificationHub::UnsubscribeAndWait(CNotificationSourceBase* source, Subsc
 }
 
 SubscriptionNode* CNotificationHub::FindSubscription(CNotificationSourceBase* source,
-                                                    const CNotificationSinkBase* sink, bool leave,
-                                                    bool* queued) {
+                                                     const CNotificationSinkBase* sink, bool leave,
+                                                     bool* queued) {
     HubState& state = State();
     // One step against AddSink, which takes the request out of the pending ones
     // and links its node under the same mutex: the sink is either queued (and

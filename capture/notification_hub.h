@@ -20,7 +20,7 @@ inline constexpr uint32_t kHubMsgRemoveReply = 0xC37;  // wParam 1 when the node
 // holds. It exists while at least one notification source exists; its thread
 // starts with the first subscription or removal request.
 class CNotificationHub {
-public:
+  public:
     // The hub lock. First in the lock order: hub lock, a document's lock, a data
     // source's lock, an address family's lock, a pool's lock.
     static platform::RecursiveLock& Lock();
@@ -62,7 +62,7 @@ public:
     static void ForgetSource(const CNotificationSourceBase* source);
     static void DetachSource();
 
-private:
+  private:
     CNotificationHub() = default;
     ~CNotificationHub();
 

@@ -19,7 +19,7 @@ struct SubscriptionNode {
 // Only the hub thread changes the list; every walk and every change holds the
 // hub lock (CNotificationHub::Lock).
 class CNotificationSourceBase {
-public:
+  public:
     CNotificationSourceBase();
     virtual ~CNotificationSourceBase();
     CNotificationSourceBase(const CNotificationSourceBase&) = delete;
@@ -59,14 +59,14 @@ public:
         }
     }
 
-protected:
+  protected:
     // Stops the hub thread from calling OnFirstSink/OnLastSink of this source;
     // requests still queued for it are dropped. A derived source calls this first
     // in its destructor, so that its own parts are never used while they are
     // being torn down (the base destructor alone comes too late for them).
     void DetachFromHub();
 
-private:
+  private:
     friend class CNotificationHub;
 
     // The first node of the sink, active or not (hub lock held).

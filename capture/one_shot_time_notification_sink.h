@@ -9,7 +9,7 @@
 // the first tick at or after that time it works; as a one-shot sink it then
 // leaves its source, otherwise it works on every tick.
 class COneShotTimeNotificationSink : public CTickNotificationSinkBase {
-public:
+  public:
     bool OnTick() override;
 
     int64_t DueTime() const { return dueTime_.load(std::memory_order_acquire); }
@@ -19,7 +19,7 @@ public:
     bool IsOneShot() const { return oneShot_.load(std::memory_order_acquire); }
     void SetOneShot(bool oneShot) { oneShot_.store(oneShot, std::memory_order_release); }
 
-private:
+  private:
     std::atomic<int64_t> dueTime_{0};
     std::atomic<bool> oneShot_{true};
 };

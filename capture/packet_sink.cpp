@@ -30,8 +30,7 @@ void CPacketSink::ReleaseFilterBit() {
     SetFilterBit(0);
 }
 
-void CPacketSink::ForEachStoredDecodeInfo(
-    const std::function<void(CPacketDecodeInfo*)>& change) {
+void CPacketSink::ForEachStoredDecodeInfo(const std::function<void(CPacketDecodeInfo*)>& change) {
     std::lock_guard guard(CNotificationHub::Lock());
     std::unique_ptr<CCookieIterator> records(CreateCookieIterator());
     if (!records) return;

@@ -20,7 +20,8 @@ void Tell(uint32_t* message, uint32_t id) {
 
 std::string_view CPacketSinkType::Name() const { return LoadResString(nameId_); }
 
-CPacketSink* CPacketSinkType::CreateSink(const PacketSinkEngines& engines, uint32_t* message) const {
+CPacketSink* CPacketSinkType::CreateSink(const PacketSinkEngines& engines,
+                                         uint32_t* message) const {
     uint32_t bit = 0;
     if (needsFilterBit_) {
         bit = engines.registry ? engines.registry->AllocateSinkBit() : 0;

@@ -12,9 +12,9 @@
 #include "addressdb/filter_bit_registry.h"
 #include "capture/device.h"
 #include "capture/notification_hub.h"
-#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet.h"
 
 using namespace std::chrono_literals;
 

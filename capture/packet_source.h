@@ -84,7 +84,7 @@ class CPacketSource : public CPacketSourceBase {
 
     CDevice& device_;
     std::unique_ptr<uint8_t[]> readSlot_;  // the record each read fills
-    std::mutex deviceMutex_;  // device requests other than reads
+    std::mutex deviceMutex_;               // device requests other than reads
     platform::Thread thread_;
     std::atomic<bool> threadStarted_{false};
     mutable platform::Event captureEnded_{true};

@@ -1,10 +1,10 @@
 #include "capture/packet_source_base.h"
 
 #include "capture/device_info.h"
-#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
+#include "decode/packet.h"
 
 const omDecodeDataElem* CModuleManagerLinkFinder::FindLinkProtocol(const char* mediumName) {
     return manager_.FindProtocol(mediumName, true);

@@ -4,7 +4,7 @@
 
 // A sink that works on every tick and stays subscribed.
 class CSingleTickNotificationSink : public CTickNotificationSinkBase {
-public:
+  public:
     bool OnTick() override {
         OnTickAction();
         return true;

@@ -6,7 +6,7 @@
 // every tick; it returns true to stay subscribed and false to be removed after
 // the walk. A sink never unsubscribes itself from inside OnTick.
 class CTickNotificationSinkBase : public CNotificationSinkBase {
-public:
+  public:
     ~CTickNotificationSinkBase() override = default;
 
     virtual bool OnTick() = 0;

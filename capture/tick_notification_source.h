@@ -15,7 +15,7 @@
 // waiting; clock mode keeps the ticks aligned to the period on the monotonic
 // clock and catches up with one tick per whole period missed.
 class CTickNotificationSource : public CNotificationSourceBase {
-public:
+  public:
     CTickNotificationSource(uint32_t periodMs, bool fixedMode);
     ~CTickNotificationSource() override;
 
@@ -51,11 +51,11 @@ public:
     // thread: the tick thread then ends on its own as soon as it sees the stop.
     void StopThread();
 
-protected:
+  protected:
     void OnFirstSink() override { Start(); }
     void OnLastSink() override { Stop(); }
 
-private:
+  private:
     struct Run;  // what one tick thread shares with its source
 
     void FixedModeLoop(const std::shared_ptr<Run>& run, uint32_t periodMs);

@@ -259,8 +259,8 @@ CAddrInfo* CDecodeModuleManager::FindMacAddrInfo(std::span<const uint8_t, 6> add
 CAddrInfo* CDecodeModuleManager::FindIp4AddrInfo(uint32_t address) {
     std::array<uint8_t, 4> bytes;
     std::memcpy(bytes.data(), &address, bytes.size());
-    CAddrInfo* info = AutoAddrUpdate() ? addrDb_.FindOrAddIp4Addr(bytes)
-                                       : addrDb_.Find(omDirIp4AddrName(bytes));
+    CAddrInfo* info =
+        AutoAddrUpdate() ? addrDb_.FindOrAddIp4Addr(bytes) : addrDb_.Find(omDirIp4AddrName(bytes));
     return info ? info : &ip4Dummy_;
 }
 

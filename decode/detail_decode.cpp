@@ -1,7 +1,7 @@
 #include "decode/detail_decode.h"
 
-#include "decode/packet.h"
 #include "decode/dump_writer.h"
+#include "decode/packet.h"
 #include "resources/string_table.h"
 
 namespace {

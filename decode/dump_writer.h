@@ -303,8 +303,8 @@ class CDumpWriter {
     // or as hex when that is empty.
     int PrintAddressLine(CPacket* packet, std::string_view label, const IF_AddressInfo* info,
                          size_t length, DumpStyle style, std::string_view noInfoText);
-    int PrintNetworkAddress(CPacket* packet, std::string_view label,
-                            const IF_AddressInfo* recorded, NetworkAddress kind, DumpStyle style);
+    int PrintNetworkAddress(CPacket* packet, std::string_view label, const IF_AddressInfo* recorded,
+                            NetworkAddress kind, DumpStyle style);
     int PrintText8(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,
                    DumpStyle style);
     int PrintText16(CPacket* packet, size_t textLength, size_t fieldLength, uint32_t format,

@@ -1,10 +1,10 @@
 // Address lines of the dump writer.
 #include "addressdb/address_info.h"
 #include "addressdb/address_text.h"
-#include "decode/packet.h"
 #include "decode/address_lookup.h"
 #include "decode/dump_writer.h"
 #include "decode/fixed_text.h"
+#include "decode/packet.h"
 
 namespace {
 
@@ -200,15 +200,14 @@ int CDumpWriter::PrintNetworkAddress(CPacket* packet, std::string_view label,
     const bool own = info && (info->IsPlaceholder() ? info->FormatRaw(bytes) == rawText
                                                     : info->GetRawText().view() == rawText);
     if (!own) {
-        info = !addresses_                         ? nullptr
-               : kind == NetworkAddress::Novell    ? addresses_->LookupNovellAddr(novell)
-                                                   : addresses_->LookupNetBIOSName(
-                                                         bytes.first<kNetBIOSLength>());
+        info = !addresses_ ? nullptr
+               : kind == NetworkAddress::Novell
+                   ? addresses_->LookupNovellAddr(novell)
+                   : addresses_->LookupNetBIOSName(bytes.first<kNetBIOSLength>());
     }
     if (info) return PrintAddressLine(packet, label, info, length, style, {});
-    const std::string shown = kind == NetworkAddress::Novell
-                                  ? rawText
-                                  : FormatNetBIOSName(bytes.first<kNetBIOSLength>());
+    const std::string shown =
+        kind == NetworkAddress::Novell ? rawText : FormatNetBIOSName(bytes.first<kNetBIOSLength>());
     return PrintAddressLine(packet, label, nullptr, length, style, shown);
 }
 

@@ -1,9 +1,9 @@
 // Bit-group fields of the dump writer.
 #include <optional>
 
-#include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "decode/fixed_text.h"
+#include "decode/packet.h"
 
 // Lays out the groups of one field. A labelled group starts a line of its own
 // (or continues the previous labelled line after "   "); the names of the

@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "decode/packet.h"
 #include "decode/dump_writer.h"
 #include "decode/duration_text.h"
+#include "decode/packet.h"
 #include "richtext/rtf_plain_text.h"
 
 namespace {
@@ -54,7 +54,8 @@ bool ShowBlock(__m128i c, bool keepTabs, __m128i& shown) {
     // Signed compares: bytes from 0x80 up are negative, so unprintable too.
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(0x1F)),
                                             _mm_cmplt_epi8(c, _mm_set1_epi8(0x7F)));
-    shown = _mm_or_si128(_mm_and_si128(printable, c), _mm_andnot_si128(printable, _mm_set1_epi8('.')));
+    shown =
+        _mm_or_si128(_mm_and_si128(printable, c), _mm_andnot_si128(printable, _mm_set1_epi8('.')));
     return true;
 }
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decode/packet.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet.h"
 
 // The steps every info function repeats, so that the filter-mask rule and the
 // damaged-header rule live in one place.

@@ -34,9 +34,7 @@ void CPacket::SetDecodeInfo(CPacketDecodeInfo* info) {
     decodeInfo = info;
 }
 
-const uint8_t* CPacket::LogicalEnd() const {
-    return std::clamp(logicalEnd_, cursor_, frameEnd_);
-}
+const uint8_t* CPacket::LogicalEnd() const { return std::clamp(logicalEnd_, cursor_, frameEnd_); }
 
 bool CPacket::Advance(size_t n) {
     if (n > BytesLeft()) return false;

@@ -36,11 +36,16 @@ void CPacketDecodeInfo::Release() {
 
 const omDecodeDataElem*& CPacketDecodeInfo::Layer(int level) {
     switch (level) {
-        case kLayerLink: return link;
-        case kLayerNetwork: return network;
-        case kLayerTransport: return transport;
-        case kLayerHigher: return higher;
-        default: return highest;
+        case kLayerLink:
+            return link;
+        case kLayerNetwork:
+            return network;
+        case kLayerTransport:
+            return transport;
+        case kLayerHigher:
+            return higher;
+        default:
+            return highest;
     }
 }
 
@@ -54,10 +59,17 @@ void CPacketDecodeInfo::ResetLayersFrom(int level, const omDecodeDataElem* place
             l3Destination = l3Source = nullptr;
             network = transport = higher = highest = placeholder;
             break;
-        case kLayerTransport: transport = higher = highest = placeholder; break;
-        case kLayerHigher: higher = highest = placeholder; break;
-        case kLayerHighest: highest = placeholder; break;
-        case 7: break;
+        case kLayerTransport:
+            transport = higher = highest = placeholder;
+            break;
+        case kLayerHigher:
+            higher = highest = placeholder;
+            break;
+        case kLayerHighest:
+            highest = placeholder;
+            break;
+        case 7:
+            break;
         default:
             vlan = l2Destination = l2Source = l3Destination = l3Source = nullptr;
             link = network = transport = higher = highest = placeholder;

@@ -27,7 +27,7 @@ enum DecodeLayer : int {
 // address slots are plain. flags and the two caches are written later by
 // whoever shows the packet, hence atomic.
 class CPacketDecodeInfo {
-public:
+  public:
     // A fresh record from the pool (refCount 1, layers none), or null when the
     // pool is exhausted.
     static CPacketDecodeInfo* Create();
@@ -83,7 +83,7 @@ public:
     const omDecodeDataElem* highest;
     CPacketSourceBase* source = nullptr;
 
-private:
+  private:
     CPacketDecodeInfo();
     ~CPacketDecodeInfo() = default;
     void ResetLayersFrom(int level, const omDecodeDataElem* placeholder);

@@ -37,12 +37,14 @@ class COXBitBuffer {
         pendingBits_ -= 32;
         const auto word = static_cast<uint32_t>(pending_ >> pendingBits_);
         if (produced_ + 4 <= output_.size()) {
-            const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+            const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24),
+                                      static_cast<uint8_t>(word >> 16),
                                       static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
             std::memcpy(output_.data() + produced_, bytes, sizeof bytes);
             produced_ += 4;
         } else {
-            for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                PutByte(static_cast<uint8_t>(word >> shift));
         }
     }
     void PutByte(uint8_t byte);

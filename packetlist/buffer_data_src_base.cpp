@@ -23,7 +23,9 @@ IF_AddressInfo* AddressOfColumn(int id, const CPacketDecodeInfo& info) {
     return nullptr;
 }
 
-bool IsGroupColumn(int id) { return (id >= kColMacGrpSrc && id <= 32) || id == kColVlanGrp || id == 36; }
+bool IsGroupColumn(int id) {
+    return (id >= kColMacGrpSrc && id <= 32) || id == kColVlanGrp || id == 36;
+}
 
 // The group of an address, or the address itself when it has none.
 IF_AddressInfo* GroupOrSelf(IF_AddressInfo* info) {
@@ -36,13 +38,20 @@ IF_AddressInfo* GroupOrSelf(IF_AddressInfo* info) {
 
 const omDecodeDataElem* DescriptorOfColumn(int id, CPacketDecodeInfo& info) {
     switch (id) {
-        case kColLayer2: return info.link;
-        case kColLayer3: return info.network;
-        case kColLayer4: return info.transport;
-        case kColUpperA: return info.higher;
-        case kColUpperB: return info.highest;
-        case kColHighest: return info.TopLayer();
-        default: return nullptr;
+        case kColLayer2:
+            return info.link;
+        case kColLayer3:
+            return info.network;
+        case kColLayer4:
+            return info.transport;
+        case kColUpperA:
+            return info.higher;
+        case kColUpperB:
+            return info.highest;
+        case kColHighest:
+            return info.TopLayer();
+        default:
+            return nullptr;
     }
 }
 
@@ -69,7 +78,8 @@ size_t PutBounded(char* out, uint32_t value, uint32_t maxDigits) {
 size_t CBufferDataSrcBase::FormatRowText(const CTimeReference& time, uint64_t timestamp,
                                          uint32_t frameLength, uint32_t lost, char (&out)[48]) {
     // 15 + 3 + 6 + 1 + 8 + 7 characters and the zero fit the 48.
-    size_t n = time.FormatAbsolute(static_cast<int64_t>(timestamp), std::span<char>(out, sizeof out));
+    size_t n =
+        time.FormatAbsolute(static_cast<int64_t>(timestamp), std::span<char>(out, sizeof out));
     std::memcpy(out + n, "  (", 3);
     n += 3;
     n += PutBounded(out + n, frameLength, 6);
@@ -126,8 +136,8 @@ void CBufferDataSrcBase::FillOutsideCell(int col, long adjustedRow, CUGCell* cel
     cell->SetText("?");
 }
 
-void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info,
-                                     const char* rowText, uint64_t timestamp, CUGCell* cell) {
+void CBufferDataSrcBase::FillRowCell(int id, long row, CPacketDecodeInfo* info, const char* rowText,
+                                     uint64_t timestamp, CUGCell* cell) {
     if (id == kColMark) {
         cell->SetCellType(markCellType_);
         // The value carries the flags; the shape type draws bit 0 of its parameter.
@@ -230,7 +240,8 @@ uint32_t CBufferDataSrcBase::TakePendingLost(uint32_t sourceIndex) {
 }
 
 void CBufferDataSrcBase::ClearPendingLost() {
-    for (std::atomic<uint32_t>& counter : lostCounters_) counter.store(0, std::memory_order_relaxed);
+    for (std::atomic<uint32_t>& counter : lostCounters_)
+        counter.store(0, std::memory_order_relaxed);
     changedSources_.store(0, std::memory_order_relaxed);
 }
 

@@ -24,19 +24,19 @@ enum PacketColumnId : int {
     kColUpperB = 5,
     kColUpperC = 6,
     kColHighest = 7,
-    kColMacSrcRaw = 8,     // 8, 9, 10: raw, system, user
-    kColMacDestRaw = 11,   // 11, 12, 13
-    kColL3SrcRaw = 14,     // 14, 15, 16
-    kColL3DestRaw = 17,    // 17, 18, 19
+    kColMacSrcRaw = 8,    // 8, 9, 10: raw, system, user
+    kColMacDestRaw = 11,  // 11, 12, 13
+    kColL3SrcRaw = 14,    // 14, 15, 16
+    kColL3DestRaw = 17,   // 17, 18, 19
     kColRelativeTime = 20,
     kColRelativeSeconds = 21,
-    kColDeviceRaw = 22,    // 22, 23, 24
-    kColMacGrpSrc = 25,    // 25 base, 26 user
-    kColMacGrpDest = 27,   // 27, 28
-    kColL3GrpSrc = 29,     // 29, 30
-    kColL3GrpDest = 31,    // 31, 32
-    kColVlanRaw = 33,      // 33 raw, 34 user
-    kColVlanGrp = 35,      // 35 base, 36 user
+    kColDeviceRaw = 22,   // 22, 23, 24
+    kColMacGrpSrc = 25,   // 25 base, 26 user
+    kColMacGrpDest = 27,  // 27, 28
+    kColL3GrpSrc = 29,    // 29, 30
+    kColL3GrpDest = 31,   // 31, 32
+    kColVlanRaw = 33,     // 33 raw, 34 user
+    kColVlanGrp = 35,     // 35 base, 36 user
     kColMark = 37,
 };
 

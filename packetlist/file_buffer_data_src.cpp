@@ -52,7 +52,8 @@ const uint8_t* CFileBufferDataSrc::BlockBytes(const FBMemBlock& block) {
     if (blocksOwnData_) return block.data;
     if (!mapped_) return nullptr;
     const uint32_t length = RecordLength(block);
-    if (length == 0 || !file_.Seek(static_cast<int64_t>(block.offset), CLargeMappedFile::kFromBegin)) {
+    if (length == 0 ||
+        !file_.Seek(static_cast<int64_t>(block.offset), CLargeMappedFile::kFromBegin)) {
         return nullptr;
     }
     const uint8_t* start = nullptr;

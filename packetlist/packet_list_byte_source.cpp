@@ -51,7 +51,8 @@ constexpr size_t kSmallestStreamChunk = 4 * 1024;
 size_t StreamChunk(const ByteStream& stream) {
     const uint64_t size = stream.Size();
     const uint64_t left = size > stream.Position() ? size - stream.Position() : 0;
-    return static_cast<size_t>(std::clamp<uint64_t>(left, kSmallestStreamChunk, kLargestStreamChunk));
+    return static_cast<size_t>(
+        std::clamp<uint64_t>(left, kSmallestStreamChunk, kLargestStreamChunk));
 }
 
 }  // namespace

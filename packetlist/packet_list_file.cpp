@@ -145,9 +145,8 @@ void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8) {
     archive.WriteString(Utf8ToWindows1252(utf8));
 }
 
-ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes,
-                                              size_t& prefixBytes, uint64_t& textBytes,
-                                              bool& wide) {
+ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes, size_t& prefixBytes,
+                                              uint64_t& textBytes, bool& wide) {
     size_t at = 0;
     uint64_t length = 0;
     bool wideMark = false;

@@ -130,9 +130,8 @@ void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8);
 // of the wide form). kShort when `bytes` ends inside the prefix, kBad for a
 // prefix that cannot be.
 enum class ArchivedStringPrefix { kOk, kShort, kBad };
-ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes,
-                                              size_t& prefixBytes, uint64_t& textBytes,
-                                              bool& wide);
+ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes, size_t& prefixBytes,
+                                              uint64_t& textBytes, bool& wide);
 // The text of an archived string as UTF-8; wide text goes through Windows-1252
 // as the framework reads it (characters the code page lacks become '?').
 std::string ArchivedStringText(std::span<const uint8_t> text, bool wide);

@@ -9,12 +9,12 @@
 #include "capture/device_info_objects.h"
 #include "capture/large_mapped_file.h"
 #include "decode/bounded_reader.h"
-#include "platform/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/compressed_file.h"
 #include "packetlist/packet_list_byte_source.h"
 #include "platform/capture/capture_file_magic.h"
+#include "platform/packet_record_header.h"
 
 namespace {
 
@@ -277,10 +277,10 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
         result.error = ReadRecords(decoded, fileStart, version, false, consumer, result);
         // The source reads ahead, so a stream that breaks after the end mark
         // (bytes after its last block) fails the load too, after its records.
-        if (decoded.Failed() && (result.error == PacketListError::None ||
-                                 result.error == PacketListError::ReadFailed ||
-                                 result.error == PacketListError::Truncated ||
-                                 result.error == PacketListError::BadObject)) {
+        if (decoded.Failed() &&
+            (result.error == PacketListError::None || result.error == PacketListError::ReadFailed ||
+             result.error == PacketListError::Truncated ||
+             result.error == PacketListError::BadObject)) {
             result.error = CompressedStreamError(compressed);
         }
         compressed.Detach();

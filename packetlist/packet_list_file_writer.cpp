@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "platform/packet_record_header.h"
 #include "foundation/values/byte_stream.h"
 #include "foundation/values/replacing_file.h"
 #include "packetlist/compressed_file.h"
+#include "platform/packet_record_header.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ bool CPacketListFileWriter::Start(ByteStream& stream, const PacketListHeader& he
         return Fail(PacketListError::BadHeader);
     }
 
-    buffer_.WriteBytes({reinterpret_cast<const uint8_t*>(kPacketListMagic), sizeof kPacketListMagic});
+    buffer_.WriteBytes(
+        {reinterpret_cast<const uint8_t*>(kPacketListMagic), sizeof kPacketListMagic});
     buffer_.WriteBytes(std::array<uint8_t, kPacketListMagicBytes - sizeof kPacketListMagic>{});
     buffer_.WriteU16(version_);
     if (version_ >= kFirstCompressibleVersion) buffer_.WriteU32(header.compressed ? 1 : 0);

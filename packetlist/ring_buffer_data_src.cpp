@@ -102,8 +102,9 @@ void CRingBufferDataSrc::Clear() {
 }
 
 PacketDecodeRequest* CRingBufferDataSrc::PrepareDecodeRequest(long row) {
-    const uint32_t capacity = largestAdapterBuffer_ > 0 ? static_cast<uint32_t>(largestAdapterBuffer_)
-                                                        : kDefaultRequestBytes;
+    const uint32_t capacity = largestAdapterBuffer_ > 0
+                                  ? static_cast<uint32_t>(largestAdapterBuffer_)
+                                  : kDefaultRequestBytes;
     if (!request_.EnsureBuffer(capacity)) return nullptr;
     if (!request_.TryTake()) return nullptr;  // the running request is not disturbed
     CPacketDecodeInfo* info = nullptr;
@@ -111,7 +112,8 @@ PacketDecodeRequest* CRingBufferDataSrc::PrepareDecodeRequest(long row) {
     uint32_t length = 0;
     {
         std::lock_guard guard(lock_);
-        CBufferedPacketData* data = refreshing_.load(std::memory_order_relaxed) ? nullptr : RowOf(row);
+        CBufferedPacketData* data =
+            refreshing_.load(std::memory_order_relaxed) ? nullptr : RowOf(row);
         if (!data || !data->decodeInfo) {
             request_.Abandon();
             return nullptr;

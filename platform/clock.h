@@ -31,7 +31,7 @@ int64_t LocalUtcOffsetSeconds(int64_t unixSeconds);
 // The two clocks behind every function above. Tests install their own source so
 // that clock-driven behaviour can be stepped deterministically.
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     virtual int64_t CounterNow() = 0;   // nanoseconds, monotonic
     virtual int64_t RealtimeNow() = 0;  // nanoseconds since the epoch
@@ -43,7 +43,7 @@ ClockSource* SetClockSource(ClockSource* source);
 
 // A clock that moves only when told to.
 class ManualClock : public ClockSource {
-public:
+  public:
     explicit ManualClock(int64_t counterNanos = 0, int64_t realtimeNanos = 0)
         : counter_(counterNanos), realtime_(realtimeNanos) {}
 
@@ -59,20 +59,20 @@ public:
     void SetCounter(int64_t nanos) { counter_.store(nanos, std::memory_order_release); }
     void SetRealtime(int64_t nanos) { realtime_.store(nanos, std::memory_order_release); }
 
-private:
+  private:
     std::atomic<int64_t> counter_;
     std::atomic<int64_t> realtime_;
 };
 
 // Installs a clock for one scope.
 class ScopedClockSource {
-public:
+  public:
     explicit ScopedClockSource(ClockSource& source) : previous_(SetClockSource(&source)) {}
     ~ScopedClockSource() { SetClockSource(previous_); }
     ScopedClockSource(const ScopedClockSource&) = delete;
     ScopedClockSource& operator=(const ScopedClockSource&) = delete;
 
-private:
+  private:
     ClockSource* previous_;
 };
 

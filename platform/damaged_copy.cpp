@@ -101,8 +101,8 @@ std::filesystem::path KeepDamagedCopy(const std::filesystem::path& file, Damaged
     for (int number = 0; number < kMaxDamagedCopies; ++number) {
         const std::filesystem::path copy = CopyName(file, number);
         int error = 0;
-        const bool kept =
-            mode == DamagedCopyMode::kCopy ? CopyTo(file, copy, &error) : MoveTo(file, copy, &error);
+        const bool kept = mode == DamagedCopyMode::kCopy ? CopyTo(file, copy, &error)
+                                                         : MoveTo(file, copy, &error);
         if (kept) return copy;
         if (error != EEXIST) return {};
     }

@@ -10,7 +10,7 @@ namespace platform {
 // Code that hands a lock across components (a pool's lock used as a directory
 // insertion lock) can ask whether the calling thread already holds it.
 class RecursiveLock {
-public:
+  public:
     RecursiveLock() = default;
     RecursiveLock(const RecursiveLock&) = delete;
     RecursiveLock& operator=(const RecursiveLock&) = delete;
@@ -35,7 +35,7 @@ public:
     // by a thread that is ordered after the owner's lock (or unlock).
     std::thread::id Owner() const { return owner_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     unsigned depth_ = 0;  // only touched by the owner

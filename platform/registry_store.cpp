@@ -231,9 +231,7 @@ RegistryStore& RegistryStore::CurrentUser() {
     return store;
 }
 
-std::filesystem::path RegistryStore::DefaultFile() {
-    return ConfigHome() / "vexa" / "registry";
-}
+std::filesystem::path RegistryStore::DefaultFile() { return ConfigHome() / "vexa" / "registry"; }
 
 void RegistryStore::Load() {
     // No file, or a link to none, is a first start; anything else that keeps

@@ -9,7 +9,7 @@ namespace platform {
 // A signalled/unsignalled flag threads can wait for. A manual-reset event stays
 // set until Reset; an auto-reset event releases one waiter and clears itself.
 class Event {
-public:
+  public:
     explicit Event(bool manualReset, bool initiallySet = false)
         : manualReset_(manualReset), set_(initiallySet) {}
     Event(const Event&) = delete;
@@ -23,7 +23,7 @@ public:
     // True when the event was set within the timeout.
     bool WaitFor(std::chrono::milliseconds timeout);
 
-private:
+  private:
     const bool manualReset_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

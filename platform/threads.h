@@ -29,7 +29,7 @@ struct ThreadState;
 
 // Lets the end of a thread be awaited after its owner has let go of it.
 class ThreadWatch {
-public:
+  public:
     ThreadWatch() = default;
     explicit ThreadWatch(std::shared_ptr<detail::ThreadState> state) : state_(std::move(state)) {}
 
@@ -37,13 +37,13 @@ public:
     bool Ended() const;
     bool WaitEnded(std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     std::shared_ptr<detail::ThreadState> state_;
 };
 
 // One thread with an id known before it runs and a join with a time limit.
 class Thread {
-public:
+  public:
     Thread() = default;
     ~Thread();
     Thread(Thread&& other) noexcept;
@@ -69,7 +69,7 @@ public:
     // on its own); its end can still be awaited through the watch.
     ThreadWatch Release();
 
-private:
+  private:
     std::thread thread_;
     std::shared_ptr<detail::ThreadState> state_;
 };

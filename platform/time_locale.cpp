@@ -29,10 +29,24 @@ enum class Field { kNone, kDay, kMonth, kYear };
 // and %F year first.
 Field FieldOf(char conversion) {
     switch (conversion) {
-        case 'd': case 'e': return Field::kDay;
-        case 'm': case 'b': case 'B': case 'h': case 'D': return Field::kMonth;
-        case 'y': case 'Y': case 'C': case 'G': case 'g': case 'F': return Field::kYear;
-        default: return Field::kNone;
+        case 'd':
+        case 'e':
+            return Field::kDay;
+        case 'm':
+        case 'b':
+        case 'B':
+        case 'h':
+        case 'D':
+            return Field::kMonth;
+        case 'y':
+        case 'Y':
+        case 'C':
+        case 'G':
+        case 'g':
+        case 'F':
+            return Field::kYear;
+        default:
+            return Field::kNone;
     }
 }
 
@@ -109,8 +123,8 @@ std::string LongDateFormat(std::string_view dateFormat, std::string_view fullDat
     }
     if (first == Field::kYear) return "%A, " + widened;
     if (dayOrMonth != Field::kDay) return "%A, %B %d, %Y";
-    const bool dot = DotAfterDay(fullDateFormat, true)
-                         .value_or(DotAfterDay(dateFormat, false).value_or(false));
+    const bool dot =
+        DotAfterDay(fullDateFormat, true).value_or(DotAfterDay(dateFormat, false).value_or(false));
     return dot ? "%A, %d. %B %Y" : "%A, %d %B %Y";
 }
 

@@ -62,7 +62,9 @@ std::filesystem::path HomeFolder() {
     return ".";
 }
 
-std::filesystem::path ConfigHome() { return FromEnvironment("XDG_CONFIG_HOME", HomeFolder() / ".config"); }
+std::filesystem::path ConfigHome() {
+    return FromEnvironment("XDG_CONFIG_HOME", HomeFolder() / ".config");
+}
 
 std::filesystem::path DataHome() {
     return FromEnvironment("XDG_DATA_HOME", HomeFolder() / ".local" / "share");
@@ -77,7 +79,8 @@ std::filesystem::path DocumentsFolder() {
         if (!std::filesystem::is_directory(documents, ec)) return {};
     }
     const std::string folder = Stripped(documents);
-    if (folder == Stripped(home) || folder == "/" || std::filesystem::equivalent(folder, home, ec)) {
+    if (folder == Stripped(home) || folder == "/" ||
+        std::filesystem::equivalent(folder, home, ec)) {
         return {};
     }
     return folder;

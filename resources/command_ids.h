@@ -111,7 +111,8 @@ constexpr int WxIdFromCommand(int command) {
 }
 
 constexpr int CommandFromWxId(int wxId) {
-    if (wxId >= kOwnWxFirst && wxId < kOwnWxFirst + kOwnCount) return wxId - kOwnWxFirst + kOwnFirst;
+    if (wxId >= kOwnWxFirst && wxId < kOwnWxFirst + kOwnCount)
+        return wxId - kOwnWxFirst + kOwnFirst;
     if (wxId >= kFrameworkWxFirst && wxId < kFrameworkWxFirst + kFrameworkCount) {
         return wxId - kFrameworkWxFirst + kFrameworkFirst;
     }

@@ -32,7 +32,9 @@ constexpr omStringRow kRows[] = {
     {273, "Address Groups"},
     {274, "Edit Address Group Settings"},
     {166, "Please enter exactly %d characters for the address string."},
-    {186, "Please enter an even number of characters\nbetween 2 and 16 (usually 12) for the system id string."},
+    {186,
+     "Please enter an even number of characters\nbetween 2 and 16 (usually 12) for the system id "
+     "string."},
     {292, "Please enter a VLAN ID between 1 and 4095."},
     {23010, "The text is not an address of this kind."},
     {168, "Save and Load Filter Settings"},
@@ -152,8 +154,9 @@ constexpr omStringRow kRows[] = {
     {173, "Failed to write file."},
     {174, "Failed to open file for reading."},
     {176, "Failed to read file."},
-    {3006, "There are no address descriptions marked as persistent.\nYou can change this in "
-           "either filter dialog or by editing."},
+    {3006,
+     "There are no address descriptions marked as persistent.\nYou can change this in "
+     "either filter dialog or by editing."},
     {32795, "Export address descriptions database\nExport Address DB"},
     {32796, "Import address descriptions database\nImport Address DB"},
 };

@@ -56,7 +56,7 @@ class rtfctrlstream : public rtfstream {
     RtfControl* control_;
     Phase phase_ = Phase::Done;
     size_t readPos_ = 0;
-    std::string header_;  // kept for its capacity
+    std::string header_;       // kept for its capacity
     bool headerMade_ = false;  // header_ holds the header of the document being served
     bool flushed_ = false;
     size_t flushedSize_ = 0;  // body size right after the flush (the reset's size word)

@@ -396,9 +396,8 @@ void RtfParser::EmitText(char32_t cp) {
 std::string& RtfParser::DocumentRunText() {
     const Style style = CurrentStyle();
     std::vector<RtfRun>& runs = document_->runs;
-    if (runs.empty() ||
-        Style{runs.back().color, runs.back().font, runs.back().halfPoints, runs.back().bold} !=
-            style) {
+    if (runs.empty() || Style{runs.back().color, runs.back().font, runs.back().halfPoints,
+                              runs.back().bold} != style) {
         runs.push_back({{}, style.color, style.font, style.halfPoints, style.bold});
     }
     return runs.back().text;

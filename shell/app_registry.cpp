@@ -12,9 +12,8 @@ namespace {
 
 // Key names compare as the store compares them: without regard to ASCII case.
 bool SameKeyName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace
@@ -69,8 +68,8 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
     std::string name;
     uint32_t index = 0;
     while (base.EnumSubKey(index, name)) {
-        const bool keep = SameKeyName(name, kSettingsSubkey) ||
-                          SameKeyName(name, kRecentFileListSubkey);
+        const bool keep =
+            SameKeyName(name, kSettingsSubkey) || SameKeyName(name, kRecentFileListSubkey);
         if (keep || store.DeleteTree(base.Key(), name) != platform::RegResult::Ok) ++index;
     }
     base.WriteDword(kResVerValue, kRegistryLayoutVersion);

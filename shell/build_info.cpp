@@ -22,8 +22,8 @@ const CBuildInfo& GetBuildInfo() {
 
 std::string FormatAboutVersion(unsigned major, unsigned minor, std::string_view buildDate) {
     const std::string_view first = buildDate.substr(0, 4);
-    const std::string_view last = buildDate.size() > 4 ? buildDate.substr(buildDate.size() - 4)
-                                                       : std::string_view();
+    const std::string_view last =
+        buildDate.size() > 4 ? buildDate.substr(buildDate.size() - 4) : std::string_view();
     char text[64];
     std::snprintf(text, sizeof text, "Version %u.%u  (%.*s%.*s)", major, minor,
                   static_cast<int>(first.size()), first.data(), static_cast<int>(last.size()),
@@ -34,8 +34,8 @@ std::string FormatAboutVersion(unsigned major, unsigned minor, std::string_view 
 std::string SupportMailLink(unsigned major, unsigned minor) {
     char subject[48];
     std::snprintf(subject, sizeof subject, "%u.%u support", major, minor);
-    std::string link = "mailto:" + std::string(kSupportMailAddress) + "?subject=" +
-                       std::string(kProductAbbreviation) + "%20V" + subject;
+    std::string link = "mailto:" + std::string(kSupportMailAddress) +
+                       "?subject=" + std::string(kProductAbbreviation) + "%20V" + subject;
     // A blank may not stand in a link.
     for (size_t at = link.find(' '); at != std::string::npos; at = link.find(' ', at)) {
         link.replace(at, 1, "%20");

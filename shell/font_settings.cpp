@@ -1,4 +1,5 @@
 #include "shell/font_settings.h"
+
 #include "resources/view_hints.h"
 
 namespace {

@@ -39,8 +39,7 @@ void SaveMainFrameState(omDir& root, CRegistryKey& settings, const tagWINDOWPLAC
     settings.WriteBool(regval::kTopmost, topmost);
 }
 
-std::optional<std::string> LoadBarState(platform::RegistryStore& store,
-                                        std::string_view basePath) {
+std::optional<std::string> LoadBarState(platform::RegistryStore& store, std::string_view basePath) {
     platform::RegKey key;
     const std::string path = std::string(basePath) + "\\" + std::string(kBarStateSubkey);
     if (store.OpenKey(store.Root(), path, platform::kRegRead, key) != platform::RegResult::Ok) {

@@ -25,9 +25,7 @@ bool UsableFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string DefaultUserDataFolder() {
-    return Absolute((platform::DataHome() / "vexa").string());
-}
+std::string DefaultUserDataFolder() { return Absolute((platform::DataHome() / "vexa").string()); }
 
 bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder) {
     std::string stored;

@@ -13,7 +13,7 @@
 namespace {
 
 class StarterActions final : public IF_StarterActions {
-public:
+  public:
     bool SystemSupported() override {
         // A kernel without packet sockets has nothing to capture with; a
         // refusal for want of privilege still means capture exists.

@@ -9,13 +9,13 @@
 
 // Exit codes of the starter.
 enum StarterExitCode : int {
-    kStarterDone = 0,           // for "temp": the captures ran and were released
-    kStarterFailed = 1,         // the operation failed
-    kStarterWrongWords = 2,     // wrong number of words, or an over-long folder
-    kStarterUnsupported = 3,    // this system offers no packet capture
-    kStarterUnknownCommand = 4, // the command word is none of the five
-    kStarterNoObjects = 5,      // "temp": its socket cannot be made or served
-    kStarterNoSignal = 6,       // "temp": the status could not be sent
+    kStarterDone = 0,            // for "temp": the captures ran and were released
+    kStarterFailed = 1,          // the operation failed
+    kStarterWrongWords = 2,      // wrong number of words, or an over-long folder
+    kStarterUnsupported = 3,     // this system offers no packet capture
+    kStarterUnknownCommand = 4,  // the command word is none of the five
+    kStarterNoObjects = 5,       // "temp": its socket cannot be made or served
+    kStarterNoSignal = 6,        // "temp": the status could not be sent
 };
 
 // Most words a command line is cut into, the program-name placeholder included.
@@ -38,7 +38,7 @@ std::string JoinStarterArguments(int argc, const char* const* argv);
 // What the commands do; the program's own actions capture and set file
 // capabilities, tests put in their own.
 class IF_StarterActions {
-public:
+  public:
     // False when this system offers no packet capture at all.
     virtual bool SystemSupported() = 0;
     virtual bool Install(const std::string& folder) = 0;
@@ -47,7 +47,7 @@ public:
     // go; returns the exit code (done, failed, no objects, no signal).
     virtual int RunTemporary(const std::string& folder, const std::string& prefix) = 0;
 
-protected:
+  protected:
     ~IF_StarterActions() = default;
 };
 

@@ -52,7 +52,8 @@ int OpenOwnFile(const std::string& folder, std::string* shown) {
     struct stat running {};
     if (fstat(fd, &opened) != 0 || stat("/proc/self/exe", &running) != 0 ||
         opened.st_dev != running.st_dev || opened.st_ino != running.st_ino) {
-        StarterError(self.string() + " is no longer the starter that runs; the starter is left as "
+        StarterError(self.string() +
+                     " is no longer the starter that runs; the starter is left as "
                      "it is");
         close(fd);
         return -1;
@@ -134,10 +135,11 @@ bool InstallCaptureCapabilities(const std::string& folder, const std::string& gr
     }
     close(fd);
     if (done) {
-        std::printf("The members of the group %s may now capture through %s without a password.\n"
-                    "Allow a user with: usermod -aG %s USER (it takes effect at the user's next "
-                    "login).\n",
-                    group.c_str(), shown.c_str(), group.c_str());
+        std::printf(
+            "The members of the group %s may now capture through %s without a password.\n"
+            "Allow a user with: usermod -aG %s USER (it takes effect at the user's next "
+            "login).\n",
+            group.c_str(), shown.c_str(), group.c_str());
     }
     return done;
 }
@@ -150,7 +152,8 @@ bool RemoveCaptureCapabilities(const std::string& folder) {
     if (cap_t caps = cap_get_fd(fd)) {
         cap_free(caps);
         if (cap_set_fd(fd, nullptr) != 0) {
-            StarterError("cannot remove the capabilities of " + shown + ": " + std::strerror(errno));
+            StarterError("cannot remove the capabilities of " + shown + ": " +
+                         std::strerror(errno));
             done = false;
         }
     } else if (errno != ENODATA) {

@@ -65,9 +65,7 @@ StarterCaller IdentifyCaller() {
     return caller;
 }
 
-void StarterError(const std::string& text) {
-    std::fprintf(stderr, "Wirekeep: %s\n", text.c_str());
-}
+void StarterError(const std::string& text) { std::fprintf(stderr, "Wirekeep: %s\n", text.c_str()); }
 
 std::optional<pid_t> PrefixProcess(const std::string& prefix) {
     if (prefix.size() > platform::starter::kMaxPrefixChars || prefix.compare(0, 2, "om") != 0) {
@@ -159,8 +157,7 @@ bool CallerInStarterGroup(std::string* error) {
 
 bool DropPrivileges(const StarterCaller& caller, std::string* error) {
     if (ActsForAnotherUser(caller)) {
-        if (setgroups(0, nullptr) != 0 ||
-            setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
+        if (setgroups(0, nullptr) != 0 || setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
             setresuid(caller.uid, caller.uid, caller.uid) != 0) {
             *error = std::string("cannot take the caller's identity: ") + std::strerror(errno);
             return false;

@@ -35,7 +35,7 @@ int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error)
 // the caller would: with the caller's identity and a umask that keeps them
 // private. Nothing changes for a starter that already runs as the caller.
 class CallerFileScope {
-public:
+  public:
     explicit CallerFileScope(const StarterCaller& caller);
     ~CallerFileScope();
     CallerFileScope(const CallerFileScope&) = delete;
@@ -43,7 +43,7 @@ public:
     // False when the caller's identity could not be taken.
     bool Ok() const { return ok_; }
 
-private:
+  private:
     bool switched_ = false;
     bool ok_ = true;
     mode_t umask_;

@@ -105,7 +105,8 @@ bool DescribeDevice(CaptureDeviceHandle& handle, starter::DeviceFacts* facts) {
 
 uint64_t RingCapacityFor(uint32_t largestFrame) {
     // At least a few hundred of the largest records, whatever the frame size.
-    const uint64_t wanted = uint64_t{512} * starter::RingEntryBytes(largestFrame + kPacketRecordHeaderBytes);
+    const uint64_t wanted =
+        uint64_t{512} * starter::RingEntryBytes(largestFrame + kPacketRecordHeaderBytes);
     uint64_t capacity = starter::kDefaultRingCapacity;
     while (capacity < wanted && capacity < (uint64_t{1} << 30)) capacity <<= 1;
     return capacity;
@@ -114,7 +115,7 @@ uint64_t RingCapacityFor(uint32_t largestFrame) {
 // One adapter the starter captures: the capture, its facts, and once the
 // program opened it, the ring and the pump that fills it.
 class ServedDevice {
-public:
+  public:
     ServedDevice(std::unique_ptr<CaptureDeviceHandle> handle, const starter::DeviceFacts& facts)
         : handle_(std::move(handle)), facts_(facts) {}
     ~ServedDevice() { Stop(); }
@@ -133,9 +134,8 @@ public:
     }
 
     bool SetFilter(uint32_t filter) {
-        return handle_ &&
-               ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &filter,
-                             sizeof filter);
+        return handle_ && ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &filter,
+                                        sizeof filter);
     }
 
     // The link's media connect status, or kMediaUnknown.
@@ -154,7 +154,8 @@ public:
     void Release() {
         EndPump();
         uint32_t none = kPacketFilterNone;
-        if (handle_) ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &none, sizeof none);
+        if (handle_)
+            ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &none, sizeof none);
     }
 
     // Ends the pump and releases the capture for good.
@@ -166,7 +167,7 @@ public:
         handle_.reset();
     }
 
-private:
+  private:
     void EndPump() {
         stop_.store(true, std::memory_order_release);
         if (ring_) ring_->WakeWriter();
@@ -231,7 +232,7 @@ private:
 
 // The socket in the caller's folder, unlinked as soon as it is not needed.
 class ListeningSocket {
-public:
+  public:
     ~ListeningSocket() { Remove(); }
 
     bool Make(int folderFd, const std::string& name, std::string* error) {
@@ -261,7 +262,8 @@ public:
     // connection is refused (closed at once). -1 when the process ended or
     // did not connect in time.
     int AcceptFrom(pid_t pid, uid_t uid) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
         for (;;) {
             if (getppid() != pid || std::chrono::steady_clock::now() > until) return -1;
             pollfd ready{fd_, POLLIN, 0};
@@ -287,14 +289,14 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
     int folderFd_ = -1;
     std::string name_;
 };
 
 class CaptureServer {
-public:
+  public:
     explicit CaptureServer(int connection) : connection_(connection) {}
     ~CaptureServer() {
         devices_.clear();
@@ -303,8 +305,8 @@ public:
 
     // Opens every adapter the back end finds; the reason when none opens.
     bool OpenCaptures(bool mayReplay, std::string* why) {
-        const CaptureOptions options = mayReplay ? CaptureOptions::FromEnvironment()
-                                                 : CaptureOptions();
+        const CaptureOptions options =
+            mayReplay ? CaptureOptions::FromEnvironment() : CaptureOptions();
         backend_ = CaptureBackend::Create(options);
         adapterCount_ = backend_->AdapterCount();
         std::string problems = backend_->StatusText();
@@ -354,8 +356,9 @@ public:
             if (got == ChannelResult::kClosed) return true;
             if (got != ChannelResult::kDone || !request.fds.empty() || !request.payload.empty() ||
                 !IsRequest(request.header.type)) {
-                StarterError("the program sent a message that is not a request; the captures are "
-                             "released");
+                StarterError(
+                    "the program sent a message that is not a request; the captures are "
+                    "released");
                 return false;
             }
             // An answer that cannot be sent: the program has gone.
@@ -371,7 +374,7 @@ public:
         }
     }
 
-private:
+  private:
     ServedDevice* Device(uint32_t number) {
         return number < devices_.size() ? devices_[number].get() : nullptr;
     }
@@ -386,10 +389,9 @@ private:
 
     // A reason longer than a message can carry is cut to fit.
     bool Reply(MessageType type, uint32_t device, uint32_t value, const std::string& text = {}) {
-        return SendStarterMessage(
-            connection_, type, device, value,
-            {reinterpret_cast<const uint8_t*>(text.data()),
-             std::min(text.size(), starter::kMaxPayloadBytes)});
+        return SendStarterMessage(connection_, type, device, value,
+                                  {reinterpret_cast<const uint8_t*>(text.data()),
+                                   std::min(text.size(), starter::kMaxPayloadBytes)});
     }
 
     static bool IsRequest(uint32_t type) {
@@ -406,18 +408,20 @@ private:
                                  device ? "The adapter is open already." : Unopened(header.device));
                 }
                 std::string error;
-                if (!device->Start(&error)) return Reply(MessageType::kOpened, header.device, 1, error);
+                if (!device->Start(&error))
+                    return Reply(MessageType::kOpened, header.device, 1, error);
                 StarterRing* ring = device->Ring();
                 const int fds[starter::kOpenedDescriptors] = {ring->MemoryFd(), ring->DataFd(),
                                                               ring->SpaceFd()};
                 const starter::DeviceFacts& facts = device->Facts();
-                return SendStarterMessage(
-                    connection_, MessageType::kOpened, header.device, 0,
-                    {reinterpret_cast<const uint8_t*>(&facts), sizeof facts}, fds);
+                return SendStarterMessage(connection_, MessageType::kOpened, header.device, 0,
+                                          {reinterpret_cast<const uint8_t*>(&facts), sizeof facts},
+                                          fds);
             }
             case MessageType::kSetFilter:
-                return Reply(MessageType::kFilterSet, header.device,
-                             device && device->Serving() && device->SetFilter(header.value) ? 0 : 1);
+                return Reply(
+                    MessageType::kFilterSet, header.device,
+                    device && device->Serving() && device->SetFilter(header.value) ? 0 : 1);
             case MessageType::kClose:
                 if (device && device->Serving()) {
                     device->Release();
@@ -445,7 +449,8 @@ int ServeCaptures(const std::string& folder, const std::string& prefix) {
     const StarterCaller caller = IdentifyCaller();
     const std::optional<pid_t> pid = PrefixProcess(prefix);
     if (!pid || getppid() != *pid) {
-        StarterError("the name prefix \"" + prefix + "\" does not name the program that started "
+        StarterError("the name prefix \"" + prefix +
+                     "\" does not name the program that started "
                      "the starter");
         return kStarterNoObjects;
     }

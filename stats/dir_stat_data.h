@@ -131,7 +131,8 @@ class omDirDuplexStatData : public omRecordedValue<omDirDuplexStatData>, public 
     bool Assign(const omValBaseData& other) override { return other.IsOfType(&CreateInstance); }
 };
 
-class omDirNonDuplexStatData : public omRecordedValue<omDirNonDuplexStatData>, public StatNonDuplexEntry {
+class omDirNonDuplexStatData : public omRecordedValue<omDirNonDuplexStatData>,
+                               public StatNonDuplexEntry {
   public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* object, std::size_t size) noexcept;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decode/packet_decode_info.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet_decode_info.h"
 
 // How a protocol statistics picks the protocol of a packet. The selector is
 // part of the collector type, so nothing is decided per packet.

@@ -5,9 +5,9 @@
 #include <type_traits>
 
 #include "capture/device_info.h"
+#include "capture/packet_source_base.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "capture/packet_source_base.h"
 #include "stats/protocol_selector.h"
 #include "stats/stat_address_order.h"
 #include "stats/stat_address_sides.h"

@@ -63,8 +63,13 @@ int omDirStatColumnEntry::DecodePrimitive(omBerArchive& archive) {
     if (archive.CurrentLength() != kStatColumnBytes) return archive.Fail(kBerBadStructure);
     std::array<uint32_t, 7> w{};
     if (!ReadWords(archive, w, w.size())) return archive.Fail(kBerShortContents);
-    fields_ = {static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
-               static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), w[5], w[6]};
+    fields_ = {static_cast<int32_t>(w[0]),
+               static_cast<int32_t>(w[1]),
+               static_cast<int32_t>(w[2]),
+               static_cast<int32_t>(w[3]),
+               static_cast<int32_t>(w[4]),
+               w[5],
+               w[6]};
     return kBerOk;
 }
 
@@ -75,9 +80,9 @@ int omDirStatColumnEntry::DecodeConstructed(omBerArchive& archive) {
 omValBaseData* omDirReportColumnEntry::CreateInstance() { return new omDirReportColumnEntry(); }
 
 size_t omDirReportColumnEntry::Encode(omBerArchive& archive) const {
-    return EncodeWords<3>(archive, kTagReportColumnEntry,
-                          {static_cast<uint32_t>(fields_.columnId), fields_.flags,
-                           fields_.chartWord});
+    return EncodeWords<3>(
+        archive, kTagReportColumnEntry,
+        {static_cast<uint32_t>(fields_.columnId), fields_.flags, fields_.chartWord});
 }
 
 int omDirReportColumnEntry::Decode(omBerArchive& archive) {

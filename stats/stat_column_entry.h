@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "foundation/values/recorded_value.h"
-#include "foundation/values/val_base_data.h"
 #include "foundation/values/shared_pools.h"
+#include "foundation/values/val_base_data.h"
 
 class omBerArchive;
 
@@ -74,7 +74,8 @@ struct ReportColumnEntryFields {
 // length 12 and the three fields as 32-bit big-endian integers; a content of
 // 8 octets (no chart word) is read with chart word 0; other lengths are
 // refused (error 9).
-class omDirReportColumnEntry : public omRecordedFields<omDirReportColumnEntry, ReportColumnEntryFields> {
+class omDirReportColumnEntry
+    : public omRecordedFields<omDirReportColumnEntry, ReportColumnEntryFields> {
   public:
     using omRecordedFields::omRecordedFields;
     OM_ALLOCATE_FROM(omPool20)

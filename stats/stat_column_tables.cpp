@@ -141,25 +141,25 @@ constexpr uint32_t PeakFlags(uint32_t cls, uint32_t dir) { return cls | dir | kS
 
 // One block of 18 counter columns: prefix D, direction, column class, and the
 // ids of positions 0 to 17.
-#define STAT_COUNTER_BLOCK(E, DIR, D, CLS, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, \
-                           i11, i12, i13, i14, i15, i16, i17)                                  \
-    Count<E, DIR, Q::kPackets>(i0, D "Packets", CountFlags(CLS, DIR), 0),                                        \
-        Count<E, DIR, Q::kBytes>(i1, D "Bytes", CountFlags(CLS, DIR), 0),                                        \
-        Count<E, DIR, Q::kBytes>(i2, D "KB", CountFlags(CLS, DIR), 10),                                          \
-        Count<E, DIR, Q::kBytes>(i3, D "MB", CountFlags(CLS, DIR), 20),                                          \
-        Count<E, DIR, Q::kBytes>(i4, D "KBit", CountFlags(CLS, DIR), 7),                                         \
-        Count<E, DIR, Q::kBytes>(i5, D "MBit", CountFlags(CLS, DIR), 17),                                        \
-        Count<E, DIR, Q::kPacketWindow>(i6, D "Packets/s", RateFlags(CLS, DIR), 1),                             \
-        Count<E, DIR, Q::kPacketPeak>(i7, "Max. " D "Packets/s", PeakFlags(CLS, DIR), 1),                       \
-        Count<E, DIR, Q::kByteWindow>(i8, D "Bytes/s", RateFlags(CLS, DIR), 1),                                 \
-        Count<E, DIR, Q::kBytePeak>(i9, "Max. " D "Bytes/s", PeakFlags(CLS, DIR), 1),                           \
-        Count<E, DIR, Q::kByteWindow>(i10, D "KB/s", RateFlags(CLS, DIR), 11),                                  \
-        Count<E, DIR, Q::kBytePeak>(i11, "Max. " D "KB/s", PeakFlags(CLS, DIR), 11),                            \
-        Count<E, DIR, Q::kByteWindow>(i12, D "MB/s", RateFlags(CLS, DIR), 21),                                  \
-        Count<E, DIR, Q::kBytePeak>(i13, "Max. " D "MB/s", PeakFlags(CLS, DIR), 21),                            \
-        Count<E, DIR, Q::kByteWindow>(i14, D "KBit/s", RateFlags(CLS, DIR), 8),                                 \
-        Count<E, DIR, Q::kBytePeak>(i15, "Max. " D "KBit/s", PeakFlags(CLS, DIR), 8),                           \
-        Count<E, DIR, Q::kByteWindow>(i16, D "MBit/s", RateFlags(CLS, DIR), 18),                                \
+#define STAT_COUNTER_BLOCK(E, DIR, D, CLS, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, i12, \
+                           i13, i14, i15, i16, i17)                                               \
+    Count<E, DIR, Q::kPackets>(i0, D "Packets", CountFlags(CLS, DIR), 0),                         \
+        Count<E, DIR, Q::kBytes>(i1, D "Bytes", CountFlags(CLS, DIR), 0),                         \
+        Count<E, DIR, Q::kBytes>(i2, D "KB", CountFlags(CLS, DIR), 10),                           \
+        Count<E, DIR, Q::kBytes>(i3, D "MB", CountFlags(CLS, DIR), 20),                           \
+        Count<E, DIR, Q::kBytes>(i4, D "KBit", CountFlags(CLS, DIR), 7),                          \
+        Count<E, DIR, Q::kBytes>(i5, D "MBit", CountFlags(CLS, DIR), 17),                         \
+        Count<E, DIR, Q::kPacketWindow>(i6, D "Packets/s", RateFlags(CLS, DIR), 1),               \
+        Count<E, DIR, Q::kPacketPeak>(i7, "Max. " D "Packets/s", PeakFlags(CLS, DIR), 1),         \
+        Count<E, DIR, Q::kByteWindow>(i8, D "Bytes/s", RateFlags(CLS, DIR), 1),                   \
+        Count<E, DIR, Q::kBytePeak>(i9, "Max. " D "Bytes/s", PeakFlags(CLS, DIR), 1),             \
+        Count<E, DIR, Q::kByteWindow>(i10, D "KB/s", RateFlags(CLS, DIR), 11),                    \
+        Count<E, DIR, Q::kBytePeak>(i11, "Max. " D "KB/s", PeakFlags(CLS, DIR), 11),              \
+        Count<E, DIR, Q::kByteWindow>(i12, D "MB/s", RateFlags(CLS, DIR), 21),                    \
+        Count<E, DIR, Q::kBytePeak>(i13, "Max. " D "MB/s", PeakFlags(CLS, DIR), 21),              \
+        Count<E, DIR, Q::kByteWindow>(i14, D "KBit/s", RateFlags(CLS, DIR), 8),                   \
+        Count<E, DIR, Q::kBytePeak>(i15, "Max. " D "KBit/s", PeakFlags(CLS, DIR), 8),             \
+        Count<E, DIR, Q::kByteWindow>(i16, D "MBit/s", RateFlags(CLS, DIR), 18),                  \
         Count<E, DIR, Q::kBytePeak>(i17, "Max. " D "MBit/s", PeakFlags(CLS, DIR), 18)
 
 using D = StatDuplexEntry;
@@ -181,15 +181,15 @@ constexpr StatColumnDef kDuplexColumns[] = {
     Text<D, Q::kProtocolName, 2>(70, "Protocol (short)", kTextColumn | kColumnAddressProtocol, 120),
     Text<D, Q::kDescription, 3>(77, "Protocol", kTextColumn | kColumnPairProtocol, 140),
     Text<D, Q::kProtocolName, 3>(78, "Protocol (short)", kTextColumn | kColumnPairProtocol, 120),
-    STAT_COUNTER_BLOCK(D, kBoth, "Total ", kColumnTwoDirections, 38, 35, 36, 37, 79, 80, 39, 40,
-                       41, 46, 42, 47, 43, 48, 44, 49, 45, 50),
+    STAT_COUNTER_BLOCK(D, kBoth, "Total ", kColumnTwoDirections, 38, 35, 36, 37, 79, 80, 39, 40, 41,
+                       46, 42, 47, 43, 48, 44, 49, 45, 50),
     // The protocol statistics count only as sent: this block shows that.
-    STAT_COUNTER_BLOCK(D, kSent, "", kColumnOneDirection, 56, 53, 54, 55, 81, 82, 57, 58, 59,
-                       64, 60, 65, 61, 66, 62, 67, 63, 68),
-    STAT_COUNTER_BLOCK(D, kSent, "Sent ", kColumnTwoDirections, 6, 3, 4, 5, 83, 84, 11, 12, 13,
-                       18, 14, 19, 15, 20, 16, 21, 17, 22),
-    STAT_COUNTER_BLOCK(D, kReceived, "Rec. ", kColumnTwoDirections, 10, 7, 8, 9, 85, 86, 23, 24,
-                       25, 30, 26, 31, 27, 32, 28, 33, 29, 34),
+    STAT_COUNTER_BLOCK(D, kSent, "", kColumnOneDirection, 56, 53, 54, 55, 81, 82, 57, 58, 59, 64,
+                       60, 65, 61, 66, 62, 67, 63, 68),
+    STAT_COUNTER_BLOCK(D, kSent, "Sent ", kColumnTwoDirections, 6, 3, 4, 5, 83, 84, 11, 12, 13, 18,
+                       14, 19, 15, 20, 16, 21, 17, 22),
+    STAT_COUNTER_BLOCK(D, kReceived, "Rec. ", kColumnTwoDirections, 10, 7, 8, 9, 85, 86, 23, 24, 25,
+                       30, 26, 31, 27, 32, 28, 33, 29, 34),
 };
 
 constexpr StatColumnDef kNonDuplexColumns[] = {
@@ -208,8 +208,8 @@ constexpr StatColumnDef kNonDuplexColumns[] = {
     Text<N, Q::kProtocolName, 2>(32, "Protocol (short)", kTextColumn | kColumnAddressProtocol, 120),
     Text<N, Q::kDescription, 3>(27, "Protocol", kTextColumn | kColumnPairProtocol, 140),
     Text<N, Q::kProtocolName, 3>(28, "Protocol (short)", kTextColumn | kColumnPairProtocol, 120),
-    STAT_COUNTER_BLOCK(N, kSent, "", kColumnOneDirection, 11, 6, 7, 8, 9, 10, 12, 13, 14, 19,
-                       15, 20, 16, 21, 17, 22, 18, 23),
+    STAT_COUNTER_BLOCK(N, kSent, "", kColumnOneDirection, 11, 6, 7, 8, 9, 10, 12, 13, 14, 19, 15,
+                       20, 16, 21, 17, 22, 18, 23),
 };
 
 #undef STAT_COUNTER_BLOCK

@@ -157,8 +157,8 @@ std::vector<CStatDataSrc::LabelAddress> CStatDataSrc::RowLabelAddresses(long row
     }
     if (!(classes & kColumnAddressProtocol) && (classes & kColumnSecondAddress) &&
         !addresses.empty()) {
-        const std::string lead = UserName(addresses.front().info) +
-                                 (collector_->IsDirected() ? " -> " : " <-> ");
+        const std::string lead =
+            UserName(addresses.front().info) + (collector_->IsDirected() ? " -> " : " <-> ");
         addresses.push_back({address(2), lead.size()});
     }
     std::erase_if(addresses, [](const LabelAddress& a) { return !a.info; });
@@ -291,8 +291,8 @@ void RadixSortRows(std::vector<CStatDataSrc::SortRow>& rows,
 
 std::string_view CStatDataSrc::SortTextLocked(uint32_t record) const {
     if (record == kNoRecord) return {};
-    return std::string_view(sortTexts_).substr(sortStarts_[record],
-                                               sortStarts_[record + 1] - sortStarts_[record]);
+    return std::string_view(sortTexts_)
+        .substr(sortStarts_[record], sortStarts_[record + 1] - sortStarts_[record]);
 }
 
 void CStatDataSrc::SortLocked() {
@@ -376,8 +376,9 @@ void CStatDataSrc::SortLocked() {
                                  [&](const SortRow& a, const SortRow& b) {
                                      const std::string_view x = SortTextLocked(a.record);
                                      const std::string_view y = SortTextLocked(b.record);
-                                     int order = x.substr(std::min<size_t>(16, x.size()))
-                                                     .compare(y.substr(std::min<size_t>(16, y.size())));
+                                     int order =
+                                         x.substr(std::min<size_t>(16, x.size()))
+                                             .compare(y.substr(std::min<size_t>(16, y.size())));
                                      if (order == 0 && x.size() != y.size()) {
                                          order = x.size() < y.size() ? -1 : 1;
                                      }

@@ -26,7 +26,8 @@ void CStatSink::SetCollector(CStatCollectorBase* collector) {
 
 const CPacketSinkType& StatisticsSinkType() {
     static constexpr uint32_t kName = 215;
-    static const CPacketSinkType type(kName, []() -> CPacketSink* { return new CStatSink; }, true);
+    static const CPacketSinkType type(
+        kName, []() -> CPacketSink* { return new CStatSink; }, true);
     return type;
 }
 

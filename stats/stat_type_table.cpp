@@ -75,28 +75,33 @@ VEXA_STAT_TYPE(L2GrpbetwL2GrpStat, "L2GrpbetwL2GrpStat",
 VEXA_STAT_TYPE(L3GrpbetwL3GrpStat, "L3GrpbetwL3GrpStat",
                "L3 Addr Grp between L3 Addr Grp Statistics", "Internet Group Traffic A<->B", "C",
                0x8, kClassesConnection, TraitsOf<CConnStatCollector, L3, true, kNoProtocol, kWide>);
-VEXA_STAT_TYPE(L2BaseProtStat, "L2BaseProtStat", "L2 Protocol Statistics (Basic)", nullptr, "D",
-               0x10, kClassesProtocol,
-               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Basic, StatArrayParams{23, 20, 20}>);
+VEXA_STAT_TYPE(
+    L2BaseProtStat, "L2BaseProtStat", "L2 Protocol Statistics (Basic)", nullptr, "D", 0x10,
+    kClassesProtocol,
+    TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Basic, StatArrayParams{23, 20, 20}>);
 VEXA_STAT_TYPE(L2DetlProtStat, "L2DetlProtStat", "L2 Protocol Statistics (Detailed)", nullptr, "D",
                0x110, kClassesProtocol,
-               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Detailed, StatArrayParams{47, 40, 40}>);
-VEXA_STAT_TYPE(L3BaseProtStat, "L3BaseProtStat", "L3 Protocol Statistics (Basic)", nullptr, "D",
-               0x20, kClassesProtocol,
-               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Basic, StatArrayParams{47, 40, 40}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL2Detailed,
+                        StatArrayParams{47, 40, 40}>);
+VEXA_STAT_TYPE(
+    L3BaseProtStat, "L3BaseProtStat", "L3 Protocol Statistics (Basic)", nullptr, "D", 0x20,
+    kClassesProtocol,
+    TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Basic, StatArrayParams{47, 40, 40}>);
 VEXA_STAT_TYPE(L3DetlProtStat, "L3DetlProtStat", "L3 Protocol Statistics (Detailed)", nullptr, "D",
                0x120, kClassesProtocol,
-               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Detailed, StatArrayParams{121, 100, 50}>);
-VEXA_STAT_TYPE(L4BaseProtStat, "L4BaseProtStat", "L4 Protocol Statistics (Basic)", nullptr, "D",
-               0x40, kClassesProtocol,
-               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL4Basic, StatArrayParams{47, 40, 40}>);
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kL3Detailed,
+                        StatArrayParams{121, 100, 50}>);
+VEXA_STAT_TYPE(
+    L4BaseProtStat, "L4BaseProtStat", "L4 Protocol Statistics (Basic)", nullptr, "D", 0x40,
+    kClassesProtocol,
+    TraitsOf<CProtStatCollector, L2, false, StatSelector::kL4Basic, StatArrayParams{47, 40, 40}>);
 VEXA_STAT_TYPE(L4DetlProtStat, "L4DetlProtStat", "L4 Protocol Statistics (Detailed)", nullptr, "D",
                0x140, kClassesProtocol,
                TraitsOf<CProtStatCollector, L2, false, StatSelector::kL4Detailed, kWide>);
-VEXA_STAT_TYPE(
-    HighBaseProtStat, "HighBaseProtStat", "Higher Protocol Statistics", "Traffic per Protocol", "D",
-    0x80, kClassesProtocol,
-    TraitsOf<CProtStatCollector, L2, false, StatSelector::kHighestBasic, StatArrayParams{121, 100, 50}>);
+VEXA_STAT_TYPE(HighBaseProtStat, "HighBaseProtStat", "Higher Protocol Statistics",
+               "Traffic per Protocol", "D", 0x80, kClassesProtocol,
+               TraitsOf<CProtStatCollector, L2, false, StatSelector::kHighestBasic,
+                        StatArrayParams{121, 100, 50}>);
 VEXA_STAT_TYPE(HighDetlProtStat, "HighDetlProtStat", "Highest Protocol Statistics (Detailed)",
                "Traffic per Protocol (Detailed)", "D", 0x180, kClassesProtocol,
                TraitsOf<CProtStatCollector, L2, false, StatSelector::kHighestDetailed, kWide>);

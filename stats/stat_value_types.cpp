@@ -5,8 +5,8 @@
 #include "foundation/values/type_registry.h"
 #include "stats/dir_pointer_ref.h"
 #include "stats/dir_stat_data.h"
-#include "stats/stat_column_entry.h"
 #include "stats/stat_arrays.h"
+#include "stats/stat_column_entry.h"
 
 namespace {
 
@@ -54,9 +54,8 @@ void RegisterStatValueTypes(omTypeRegistry& registry) {
     for (omTypeRecord* record :
          {&kPointerRefType, &kPointerPairRefType, &kPointerTripleRefType, &kDuplexStatType,
           &kAddrStatArrayType, &kNonDuplexStatType, &kAddrPairStatArrayType, &kProtStatArrayType,
-          &kAddrProtStatArrayType, &kPSourceStatArrayType, &kConnStatArrayType,
-          &kVLanStatArrayType, &omDirStatColumnEntry::typeRecord,
-          &omDirReportColumnEntry::typeRecord}) {
+          &kAddrProtStatArrayType, &kPSourceStatArrayType, &kConnStatArrayType, &kVLanStatArrayType,
+          &omDirStatColumnEntry::typeRecord, &omDirReportColumnEntry::typeRecord}) {
         registry.Add(*record);
     }
 }

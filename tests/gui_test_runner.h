@@ -79,8 +79,8 @@ int RunGuiTests(int argc, char** argv) {
     wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
                           const wxString& cond, const wxString& msg) {
         std::fprintf(stderr, "%s:%d: wx assertion \"%s\" failed in %s: %s\n",
-                     file.utf8_str().data(), line, cond.utf8_str().data(),
-                     func.utf8_str().data(), msg.utf8_str().data());
+                     file.utf8_str().data(), line, cond.utf8_str().data(), func.utf8_str().data(),
+                     msg.utf8_str().data());
         std::abort();
     });
     wxApp::SetInstance(new App());

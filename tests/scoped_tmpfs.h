@@ -24,8 +24,8 @@ class ScopedTmpfs {
             return;
         }
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                    options.c_str()) != 0) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) !=
+            0) {
             whyNot_ = std::string("a file system of its own cannot be mounted here: ") +
                       std::strerror(errno);
             return;

@@ -45,7 +45,6 @@ inline std::string SharedCapture(std::string_view name) {
 // Success when the folder holds capture files; else the one message.
 inline testing::AssertionResult SharedCapturesPresent() {
     if (!SharedCaptureFiles().empty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "the shared captures are missing: " << VEXA_CAPTURES_DIR
-           << " holds no .pcap or .pcapng files";
+    return testing::AssertionFailure() << "the shared captures are missing: " << VEXA_CAPTURES_DIR
+                                       << " holds no .pcap or .pcapng files";
 }

@@ -41,8 +41,7 @@ void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId,
 bool ExportAddressDb(wxWindow* parent, const CAddrDatabase& db, IF_AddrDbFileUi& ui) {
     omDir tree;
     if (CollectAddrDbExport(db, tree) == 0) {
-        ui.ShowMessage(parent, AddrDbFileMessageId(AddrDbFileResult::kNothingPersistent), {},
-                       true);
+        ui.ShowMessage(parent, AddrDbFileMessageId(AddrDbFileResult::kNothingPersistent), {}, true);
         return false;
     }
     const std::optional<fs::path> path = ui.ChooseExportFile(parent);
@@ -65,8 +64,7 @@ bool ImportAddressDb(wxWindow* parent, CAddrDatabase& db, IF_AddrDbFileUi& ui) {
         return false;
     }
     if (CAddressAppContext* context = GetAddressAppContext()) {
-        context->UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged,
-                                        nullptr);
+        context->UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
     }
     return true;
 }

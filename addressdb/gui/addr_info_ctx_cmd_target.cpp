@@ -39,8 +39,7 @@ bool CAddressContextMenu::Build(IF_AddressInfo& info) {
     auto* edited = dynamic_cast<CAddrInfo*>(&info);
     if (!edited) return false;
     omCtxMenu& menu = omCtxMenu::Get();
-    menu.BeginForTarget(&CAddrInfoCtxCmdTarget::Get(), reinterpret_cast<intptr_t>(edited),
-                        nullptr);
+    menu.BeginForTarget(&CAddrInfoCtxCmdTarget::Get(), reinterpret_cast<intptr_t>(edited), nullptr);
     menu.LoadCommandMenu(res::kMenuContext);
     return menu.AppendCommand(cmd::kEditProperties);
 }

@@ -72,8 +72,8 @@ CDlgEditAddressInfo::CDlgEditAddressInfo(wxWindow* parent, CAddrInfo* info)
     userCtrl_ = new wxTextCtrl(this, kUserId, wxString(), wxDefaultPosition, wxSize(260, -1));
     systemCtrl_ = new wxTextCtrl(this, kSystemId, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY);
-    rawCtrl_ = new wxTextCtrl(this, kRawId, wxString(), wxDefaultPosition, wxDefaultSize,
-                              wxTE_READONLY);
+    rawCtrl_ =
+        new wxTextCtrl(this, kRawId, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     colorButton_ = new CAddrColorButton(this, kColorId);
     addRow("User:", userCtrl_);
     addRow("System:", systemCtrl_);

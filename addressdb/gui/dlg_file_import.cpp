@@ -18,15 +18,14 @@ CDlgFileImportOptions::CDlgFileImportOptions(wxWindow* parent) : wxPanel(parent,
     auto* existing = new wxStaticBoxSizer(wxVERTICAL, this, wxString());
     retain_ = new wxRadioButton(existing->GetStaticBox(), kRetainId, "Retain existing data",
                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    overwrite_ = new wxRadioButton(existing->GetStaticBox(), kOverwriteId,
-                                   "Overwrite existing data");
+    overwrite_ =
+        new wxRadioButton(existing->GetStaticBox(), kOverwriteId, "Overwrite existing data");
     existing->Add(retain_, 0, wxALL, 2);
     existing->Add(overwrite_, 0, wxALL, 2);
 
     auto* persistence = new wxStaticBoxSizer(wxVERTICAL, this, wxString());
-    persistent_ = new wxRadioButton(persistence->GetStaticBox(), kPersistentId,
-                                    "Import persistent", wxDefaultPosition, wxDefaultSize,
-                                    wxRB_GROUP);
+    persistent_ = new wxRadioButton(persistence->GetStaticBox(), kPersistentId, "Import persistent",
+                                    wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     temporary_ = new wxRadioButton(persistence->GetStaticBox(), kTemporaryId, "Import temporary");
     persistence->Add(persistent_, 0, wxALL, 2);
     persistence->Add(temporary_, 0, wxALL, 2);
@@ -49,8 +48,7 @@ uint32_t CDlgFileImportOptions::MergeFlags() const {
 
 CDlgFileImport::CDlgFileImport(wxWindow* parent)
     : CFileDialogResize(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                        kAddrDbFileFilter,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST) {
+                        kAddrDbFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST) {
     SetExtraControlCreator(&CreateOptions);
 }
 

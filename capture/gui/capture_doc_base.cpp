@@ -59,24 +59,28 @@ vexaBaseDoc<TBase>::vexaBaseDoc()
     : context_(GetCaptureAppContext()),
       captureManager_(context_ ? &context_->GetCaptureManager() : nullptr) {
     const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
-    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStartCommand(); },
-               command(doccmd::kStartCollect));
-    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnStopCollect(); },
-               command(doccmd::kStopCollect));
-    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnCaptureSettings(); },
-               command(doccmd::kCaptureSettings));
-    this->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAutoStart(); },
-               command(doccmd::kAutoStart));
-    this->Bind(wxEVT_UPDATE_UI,
-               [this](wxUpdateUIEvent& event) { event.Enable(!readOnlyContent_ && !collecting_); },
-               command(doccmd::kStartCollect));
-    this->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(collecting_); },
-               command(doccmd::kStopCollect));
-    this->Bind(wxEVT_UPDATE_UI,
-               [this](wxUpdateUIEvent& event) {
-                   if (readOnlyContent_) event.Enable(false);
-               },
-               command(doccmd::kCaptureSettings));
+    this->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnStartCommand(); }, command(doccmd::kStartCollect));
+    this->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnStopCollect(); }, command(doccmd::kStopCollect));
+    this->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnCaptureSettings(); },
+        command(doccmd::kCaptureSettings));
+    this->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAutoStart(); }, command(doccmd::kAutoStart));
+    this->Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) { event.Enable(!readOnlyContent_ && !collecting_); },
+        command(doccmd::kStartCollect));
+    this->Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(collecting_); },
+        command(doccmd::kStopCollect));
+    this->Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) {
+            if (readOnlyContent_) event.Enable(false);
+        },
+        command(doccmd::kCaptureSettings));
 }
 
 template <typename TBase>
@@ -189,8 +193,7 @@ template <typename TBase>
 void vexaBaseDoc<TBase>::OnStartCommand() {
     // A source that ended before this start (a replayed file played to its
     // end), was removed or is down sends this document nothing (for now).
-    const std::string silent =
-        sink_ ? sink_->SourcesNotDeliveringNote(Sources()) : std::string();
+    const std::string silent = sink_ ? sink_->SourcesNotDeliveringNote(Sources()) : std::string();
     OnStartCollect();
     if (collecting_ && context_ && !silent.empty()) context_->ReportCaptureProblem(silent);
     if (collecting_ || readOnlyContent_ || !context_ || !Sources().empty()) return;

@@ -3,13 +3,15 @@
 #include "capture/gui/capture_doc_base.h"
 #include "foundation/ui/gui/window_view.h"
 
-CPacketSinkDocTemplate::CPacketSinkDocTemplate(
-    wxDocManager* manager, const wxString& description, const wxString& filter,
-    const wxString& directory, const wxString& extension, const wxString& docTypeName,
-    const wxString& viewTypeName, wxClassInfo* docClass, wxClassInfo* viewClass,
-    wxClassInfo* frameClass, long flags)
-    : wxDocTemplate(manager, description, filter, directory, extension, docTypeName,
-                    viewTypeName, docClass, viewClass, flags),
+CPacketSinkDocTemplate::CPacketSinkDocTemplate(wxDocManager* manager, const wxString& description,
+                                               const wxString& filter, const wxString& directory,
+                                               const wxString& extension,
+                                               const wxString& docTypeName,
+                                               const wxString& viewTypeName, wxClassInfo* docClass,
+                                               wxClassInfo* viewClass, wxClassInfo* frameClass,
+                                               long flags)
+    : wxDocTemplate(manager, description, filter, directory, extension, docTypeName, viewTypeName,
+                    docClass, viewClass, flags),
       frameClass_(frameClass) {}
 
 wxString CPacketSinkDocTemplate::NextDefaultTitle() {

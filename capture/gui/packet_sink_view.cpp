@@ -43,9 +43,7 @@ bool RunApplicationSettings(CPacketSink& sink, const std::filesystem::path* sett
     if (!manager) return false;
     return CPacketSinkView::RunSinkSettings(
         *manager, sink, settingsFile,
-        [&] {
-            return context->RunSettingsDialog(*manager, wxTheApp->GetTopWindow()) == wxID_OK;
-        },
+        [&] { return context->RunSettingsDialog(*manager, wxTheApp->GetTopWindow()) == wxID_OK; },
         settings);
 }
 

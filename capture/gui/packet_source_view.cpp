@@ -7,8 +7,8 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
-#include <wx/splitter.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -153,8 +153,7 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
     auto* panel = new wxPanel(parent, wxID_ANY);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(sizer);
-    noticeBox_ = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxVSCROLL);
+    noticeBox_ = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
     noticeBox_->SetSizer(new wxBoxSizer(wxVERTICAL));
     notice_ = new wxStaticText(noticeBox_, wxID_ANY, wxEmptyString);
     notice_->SetForegroundColour(wxColour(0x80, 0, 0));

@@ -14,8 +14,8 @@
 #include "capture/gui/grid_cell_store.h"
 #include "capture/gui/source_condition_notice.h"
 #include "capture/packet_source_base.h"
-#include "capture/source_mask.h"
 #include "capture/single_tick_notification_sink.h"
+#include "capture/source_mask.h"
 #include "foundation/ui/gui/grid_view.h"
 
 class CPacketSinkView;
@@ -170,8 +170,8 @@ class CPacketSourceView : public CGridView, public IF_PacketSourceView {
     CGridCellStore cells_{kColumns};
     wxScrolledWindow* noticeBox_ = nullptr;
     wxStaticText* notice_ = nullptr;
-    wxString noticeText_;  // unwrapped
-    int noticeWidth_ = 0;  // the pane's width it was wrapped for
+    wxString noticeText_;            // unwrapped
+    int noticeWidth_ = 0;            // the pane's width it was wrapped for
     std::vector<SourceName> names_;  // by source index
     std::atomic<uint32_t> changedMask_{0};
     // The sources whose names say that they have ended.

@@ -48,7 +48,8 @@ CSourceConditionNotice::CSourceConditionNotice(wxWindow* parent)
     SetSizer(all);
     SetEscapeId(wxID_OK);
     // Nobody waits for the answer: closing the window ends it.
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
 }
 

@@ -32,8 +32,13 @@ constexpr uint8_t kSegmentationPermitted = 0x80;
 constexpr uint8_t kTypeMask = 0x1F;
 constexpr size_t kSegmentationPart = 6;
 
-enum PduType : uint8_t { kErrorReport = 1, kData = 28, kMulticastData = 29, kEchoRequest = 30,
-                         kEchoResponse = 31 };
+enum PduType : uint8_t {
+    kErrorReport = 1,
+    kData = 28,
+    kMulticastData = 29,
+    kEchoRequest = 30,
+    kEchoResponse = 31
+};
 
 struct ClnpFixedPart {
     uint8_t lengthIndicator = 0;
@@ -98,8 +103,7 @@ PduKind KindOf(uint8_t type, bool zeroSelectors) {
 }
 
 bool ZeroSelectors(std::span<const uint8_t> destination, std::span<const uint8_t> source) {
-    return !destination.empty() && !source.empty() && destination.back() == 0 &&
-           source.back() == 0;
+    return !destination.empty() && !source.empty() && destination.back() == 0 && source.back() == 0;
 }
 
 // The fixed part and both addresses at `in` (behind the NLPID); false when
@@ -133,18 +137,28 @@ bool ReadAddresses(BoundedReader in, IF_DecodeModuleManager* manager, ClnpAddres
 // Dump tables
 
 constexpr ValueNameRow kTypeNames[] = {
-    {kData, "CLNP - Data"},          {kMulticastData, "CLNP - Multicast Data"},
-    {kErrorReport, "CLNP - Error"},  {kEchoRequest, "CLNP - Echo Request"},
-    {kEchoResponse, "CLNP - Echo Response"}, kDefaultNameFollows,
-    {0, "CLNP - Unknown PDU"},       {},
+    {kData, "CLNP - Data"},
+    {kMulticastData, "CLNP - Multicast Data"},
+    {kErrorReport, "CLNP - Error"},
+    {kEchoRequest, "CLNP - Echo Request"},
+    {kEchoResponse, "CLNP - Echo Response"},
+    kDefaultNameFollows,
+    {0, "CLNP - Unknown PDU"},
+    {},
 };
 
 constexpr BitGroup kFlagGroups[] = {
-    {.bitWidth = 1, .level = 5, .prefix = "Segmentation", .names = PackedNames("not\0 "),
+    {.bitWidth = 1,
+     .level = 5,
+     .prefix = "Segmentation",
+     .names = PackedNames("not\0 "),
      .suffix = "permitted"},
     {.bitWidth = 1, .level = 5, .names = PackedNames("Last segment\0More segments")},
     {.bitWidth = 1, .level = 10, .prefix = "Error report", .names = PackedNames("off\0on")},
-    {.label = "Type code", .bitWidth = 5, .level = 10, .flags = kGroupHex,
+    {.label = "Type code",
+     .bitWidth = 5,
+     .level = 10,
+     .flags = kGroupHex,
      .names = TableNames(kTypeNames)},
 };
 
@@ -156,17 +170,29 @@ enum OptionCode : uint32_t {
 };
 
 constexpr ValueNameRow kOptionCodes[] = {
-    {13, "Priority"},          {12, "Padding"},           {3, "QoS Maintenance"},
-    {1, "Reason for discard"}, {5, "Security"},           {8, "Source routeing"},
-    {11, "Recording of route"}, {4, "Prefix based scope control"}, {6, "Radius scope control"},
-    kDefaultNameFollows,       {0, "Unknown Option"},     {},
+    {13, "Priority"},
+    {12, "Padding"},
+    {3, "QoS Maintenance"},
+    {1, "Reason for discard"},
+    {5, "Security"},
+    {8, "Source routeing"},
+    {11, "Recording of route"},
+    {4, "Prefix based scope control"},
+    {6, "Radius scope control"},
+    kDefaultNameFollows,
+    {0, "Unknown Option"},
+    {},
 };
 
 constexpr BitGroup kOptionGroups[] = {
-    {.bitWidth = 2, .level = 10,
+    {.bitWidth = 2,
+     .level = 10,
      .names = PackedNames("May be ignored by ESs and ISs\0May be ignored by ESs\0"
                           "May be ignored by ISs\0Shall be processed by ESs and ISs")},
-    {.label = "Code", .bitWidth = 6, .level = 10, .flags = kGroupDecimal,
+    {.label = "Code",
+     .bitWidth = 6,
+     .level = 10,
+     .flags = kGroupDecimal,
      .names = TableNames(kOptionCodes)},
 };
 
@@ -177,18 +203,22 @@ struct ErrorClass {
 };
 
 const ErrorClass kErrorClasses[] = {
-    {0, "General Error: ",
+    {0,
+     "General Error: ",
      {"Reason not specified", "Protocol procedure error", "Incorrect checksum",
       "PDU discarded due to congestion", "Header syntax error (cannot be parsed)",
       "Segmentation needed but not permitted", "Incomplete PDU received", "Duplicate Option",
       "Unknown PDU type"}},
     {8, "Address Error: ", {"Destination address unreachable", "Destination address unknown"}},
-    {9, "Source routeing Error: ",
+    {9,
+     "Source routeing Error: ",
      {"Unspecified source routeing error", "Syntax error in source routeing field",
       "Unknown address in source routeing field", "Path not acceptable"}},
-    {10, "Lifetime Error: ",
+    {10,
+     "Lifetime Error: ",
      {"Lifetime expired while data unit in transit", "Lifetime expired during reassembly"}},
-    {11, "PDU discarded Error: ",
+    {11,
+     "PDU discarded Error: ",
      {"Unsupported option not specified", "Unsupported protocol version",
       "Unsupported security option", "Unsupported source routeing option",
       "Unsupported recording of route option", "Unsupported or unavailable QoS"}},
@@ -228,8 +258,8 @@ bool PrintReasonForDiscard(CPacket& packet, CDumpWriter& w) {
     } else {
         text += found->text;
         const size_t reason = error & 0x0F;
-        text += reason < found->reasons.size() ? found->reasons.begin()[reason]
-                                               : "unknown error code";
+        text +=
+            reason < found->reasons.size() ? found->reasons.begin()[reason] : "unknown error code";
     }
     w.PrintText(kDumpLevelMinimum | kDumpNoIndent, text);
     return w.PrintField8(&packet, "Error Location", kDumpLevelAll) != 0;
@@ -265,7 +295,8 @@ bool PrintOption(CPacket& packet, CDumpWriter& w, size_t& left) {
                 printed = w.PrintField16(&packet, "Radius scope control", kDumpLevelCommon) != 0;
                 break;
             case kPriority:
-                printed = w.PrintField8(&packet, "Priority", kDumpLevelCommon | kDumpNoLineEnd) != 0;
+                printed =
+                    w.PrintField8(&packet, "Priority", kDumpLevelCommon | kDumpNoLineEnd) != 0;
                 if (printed) {
                     w.AppendNoteAt(kDumpLevelCommon, "0=Normal / 14=Highest");
                     w.EndLineAt(kDumpLevelCommon);
@@ -340,8 +371,8 @@ int info_CLNP(CPacket* packet) {
         }
     }
     p.Advance(header.fixed.lengthIndicator - 1u);
-    const PduKind kind = KindOf(header.fixed.Type(),
-                                ZeroSelectors(header.destinationNsap, header.sourceNsap));
+    const PduKind kind =
+        KindOf(header.fixed.Type(), ZeroSelectors(header.destinationNsap, header.sourceNsap));
     if (kind == kKindNone) return 1;
     return HandOverInfo(p, kLayerNetwork, &g_kinds[kind]);
 }
@@ -370,9 +401,9 @@ int dump_CLNP(CPacket* packet, CDumpWriter* writer) {
     ClnpAddresses addresses;
     const bool addressesRead = ReadAddresses(p.Reader(), nullptr, addresses);
     const PduKind kind =
-        addressesRead ? KindOf(fixed.Type(),
-                               ZeroSelectors(addresses.destinationNsap, addresses.sourceNsap))
-                      : KindOf(fixed.Type(), false);
+        addressesRead
+            ? KindOf(fixed.Type(), ZeroSelectors(addresses.destinationNsap, addresses.sourceNsap))
+            : KindOf(fixed.Type(), false);
 
     if (kind == kKindNone) {
         char hex[8];
@@ -401,9 +432,8 @@ int dump_CLNP(CPacket* packet, CDumpWriter* writer) {
     p.SetLogicalLength(fixed.segmentLength);
     p.Commit(afterSegmentLength);
     // Checksum failures are notes of their own; the dump goes on.
-    static_cast<void>(OsiFields::PrintChecksumField(p, w, kDumpLevelAll, false,
-                                                     before ? header.Rest()
-                                                            : std::span<const uint8_t>()));
+    static_cast<void>(OsiFields::PrintChecksumField(
+        p, w, kDumpLevelAll, false, before ? header.Rest() : std::span<const uint8_t>()));
     if (!OsiFields::PrintNsapField(p, w, OsiFields::kNsapRecordDest, kDumpLevelMinimum) ||
         !OsiFields::PrintNsapField(p, w, OsiFields::kNsapRecordSrc, kDumpLevelMinimum)) {
         return kDumpResultError;
@@ -418,17 +448,17 @@ int dump_CLNP(CPacket* packet, CDumpWriter* writer) {
     }
     const uint8_t* headerEnd = header.End();
     if (p.Cursor() > headerEnd) return PrintBlockError(w, kErrLengthMismatch);
-    size_t left = static_cast<size_t>(p.Reader().Left() - BoundedReader(headerEnd, p.FrameEnd()).Left());
+    size_t left =
+        static_cast<size_t>(p.Reader().Left() - BoundedReader(headerEnd, p.FrameEnd()).Left());
     while (left > 0) {
         if (!PrintOption(p, w, left)) return PrintBlockError(w, kErrDecodeError);
     }
     w.LowerIndent();
     w.EndLine();
     if (kind == kKindError || kind == kKindEncapsulated) {
-        w.PrintText(kDumpLevelMinimum, "====================================================",
-                    SelectMarkColor);
         w.PrintText(kDumpLevelMinimum,
-                    kind == kKindError ? "Discarded PDU:" : "Encapsulated PDU:");
+                    "====================================================", SelectMarkColor);
+        w.PrintText(kDumpLevelMinimum, kind == kKindError ? "Discarded PDU:" : "Encapsulated PDU:");
         w.ApplyToPanes(RtfColorBlack);
     }
     if (p.LogicalBytesLeft() == 0) return kDumpResultComplete;
@@ -469,7 +499,6 @@ constexpr omDecodeProtocolEntry kClnpProtocols[] = {
 }  // namespace DecodeX233
 
 const omDecodeLibInfo kClnpLibInfo{"#DecodeX233", "X.233", "2003-08-01"};
-const omDecodeLibFuncs kClnpLibFuncs{DecodeX233::init_lib, DecodeX233::get_lib_info,
-                                     DecodeX233::event_call,
-                                     static_cast<uint32_t>(std::size(DecodeX233::kClnpProtocols)),
-                                     DecodeX233::kClnpProtocols};
+const omDecodeLibFuncs kClnpLibFuncs{
+    DecodeX233::init_lib, DecodeX233::get_lib_info, DecodeX233::event_call,
+    static_cast<uint32_t>(std::size(DecodeX233::kClnpProtocols)), DecodeX233::kClnpProtocols};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,8 +13,8 @@
 #include "decode/bounded_reader.h"
 #include "decode/dump_writer.h"
 #include "decode/duration_text.h"
-#include "decode/packet.h"
 #include "decode/libraries/arp.h"
+#include "decode/packet.h"
 #include "foundation/values/windows1252.h"
 
 namespace DecodeDHCP {
@@ -224,19 +224,31 @@ constexpr size_t kIp4Length = 4;
 constexpr size_t kRoutePair = 8;
 constexpr size_t kMtuSize = 2;
 constexpr size_t kMaxNumberBytes = 4;
-constexpr size_t kFqdnFixed = 3;       // flags, RCODE1, RCODE2
-constexpr size_t kMulticastData = 5;   // address, TTL
+constexpr size_t kFqdnFixed = 3;      // flags, RCODE1, RCODE2
+constexpr size_t kMulticastData = 5;  // address, TTL
 constexpr unsigned kVendorBytesPerLine = 32;
 constexpr uint32_t kMaxNodeTypeBits = 15;
 
 constexpr ValueNameRow kOpcodes[] = {
-    {kBootRequest, "BOOTREQUEST"}, {kBootReply, "BOOTREPLY"}, kDefaultNameFollows, {0, "Unknown Code"}, {},
+    {kBootRequest, "BOOTREQUEST"},
+    {kBootReply, "BOOTREPLY"},
+    kDefaultNameFollows,
+    {0, "Unknown Code"},
+    {},
 };
 
 constexpr ValueNameRow kMessageTypes[] = {
-    {1, "DHCP Discover"}, {2, "DHCP Offer"}, {3, "DHCP Request"}, {4, "DHCP Decline"},
-    {5, "DHCP Ack"},      {6, "DHCP Nak"},   {7, "DHCP Release"}, {8, "DHCP Inform"},
-    kDefaultNameFollows,  {0, "Unknown Type"}, {},
+    {1, "DHCP Discover"},
+    {2, "DHCP Offer"},
+    {3, "DHCP Request"},
+    {4, "DHCP Decline"},
+    {5, "DHCP Ack"},
+    {6, "DHCP Nak"},
+    {7, "DHCP Release"},
+    {8, "DHCP Inform"},
+    kDefaultNameFollows,
+    {0, "Unknown Type"},
+    {},
 };
 
 constexpr ValueNameRow kOverloads[] = {
@@ -403,9 +415,8 @@ bool PrintOptionBody(CPacket& packet, CDumpWriter& w, const DhcpOption& option, 
             return w.PrintIp4Address(&packet, nullptr, level) &&
                    w.PrintField8(&packet, "TTL", level);
         default:
-            return dataLength == 0 ||
-                   w.DumpBytes(level, &packet, dataLength, kDumpBytesPerLine,
-                               kDumpGroupsPerLine) != 0;
+            return dataLength == 0 || w.DumpBytes(level, &packet, dataLength, kDumpBytesPerLine,
+                                                  kDumpGroupsPerLine) != 0;
     }
 }
 
@@ -416,7 +427,8 @@ bool PrintDhcpOption(CPacket& packet, CDumpWriter& w, size_t left) {
     uint8_t code = 0;
     if (!in.ReadU8(code)) return false;
     if (code == kOptionPad) return w.PrintField8(&packet, "Pad", kDumpLabelAfter | kDumpLevelAll);
-    if (code == kOptionEnd) return w.PrintField8(&packet, "End", kDumpLabelAfter | kDumpLevelMinimum);
+    if (code == kOptionEnd)
+        return w.PrintField8(&packet, "End", kDumpLabelAfter | kDumpLevelMinimum);
 
     uint8_t lengthByte = 0;
     std::span<const uint8_t> data;
@@ -546,28 +558,24 @@ int dump_bootps(CPacket* packet, CDumpWriter* writer) {
 
     w.PrintTitle("DHCP/BOOTP - Dynamic Host Configuration Protocol", RtfColorBlack);
     w.RaiseIndent();
-    const MaskedField opcode{.width = 1,
-                             .format = kDumpLevelCommon,
-                             .mask = 0xFF,
-                             .label = "Opcode",
-                             .names = kOpcodes};
+    const MaskedField opcode{
+        .width = 1, .format = kDumpLevelCommon, .mask = 0xFF, .label = "Opcode", .names = kOpcodes};
     const MaskedField hardwareType{.width = 1,
                                    .format = kDumpLevelCommon,
                                    .mask = 0xFF,
                                    .label = "Hardware Type",
                                    .names = DecodeARP::HardwareTypeNames()};
     uint32_t hlen = 0;
-    const bool fixed =
-        w.PrintMaskedField(&p, opcode) && w.PrintMaskedField(&p, hardwareType) &&
-        w.PrintField8(&p, "Hardware Address Length", kDumpLevelAll, &hlen) &&
-        w.PrintField8(&p, "Hops", kDumpLevelAll) &&
-        w.PrintField32(&p, "Transaction ID", kDumpLevelAll) &&
-        w.PrintField16(&p, "Seconds since boot", kDumpLevelAll) &&
-        w.PrintBitFields(&p, 2, "Flags", kDumpLevelAll, kFlagsGroups) &&
-        w.PrintIp4Address(&p, "Client IP address", kDumpLevelCommon) &&
-        w.PrintIp4Address(&p, "Assigned Client IP address", kDumpLevelCommon) &&
-        w.PrintIp4Address(&p, "Server IP address", kDumpLevelCommon) &&
-        w.PrintIp4Address(&p, "Gateway IP address", kDumpLevelCommon);
+    const bool fixed = w.PrintMaskedField(&p, opcode) && w.PrintMaskedField(&p, hardwareType) &&
+                       w.PrintField8(&p, "Hardware Address Length", kDumpLevelAll, &hlen) &&
+                       w.PrintField8(&p, "Hops", kDumpLevelAll) &&
+                       w.PrintField32(&p, "Transaction ID", kDumpLevelAll) &&
+                       w.PrintField16(&p, "Seconds since boot", kDumpLevelAll) &&
+                       w.PrintBitFields(&p, 2, "Flags", kDumpLevelAll, kFlagsGroups) &&
+                       w.PrintIp4Address(&p, "Client IP address", kDumpLevelCommon) &&
+                       w.PrintIp4Address(&p, "Assigned Client IP address", kDumpLevelCommon) &&
+                       w.PrintIp4Address(&p, "Server IP address", kDumpLevelCommon) &&
+                       w.PrintIp4Address(&p, "Gateway IP address", kDumpLevelCommon);
     if (!fixed || !p.Reader().Has(kClientHardwareLength + kServerNameLength + kBootFileLength)) {
         return w.PrintError(kErrUnexpectedEnd, {}, true);
     }
@@ -579,9 +587,9 @@ int dump_bootps(CPacket* packet, CDumpWriter* writer) {
     if (used < kClientHardwareLength) {
         w.RaiseIndent();
         w.PrintText(kDumpLevelAll, "Unused hw address");
-        const bool dumped = w.DumpBytes(kDumpIndentBlock | kDumpLevelAll, &p,
-                                        kClientHardwareLength - used, kDumpBytesPerLine,
-                                        kDumpGroupsPerLine) != 0;
+        const bool dumped =
+            w.DumpBytes(kDumpIndentBlock | kDumpLevelAll, &p, kClientHardwareLength - used,
+                        kDumpBytesPerLine, kDumpGroupsPerLine) != 0;
         w.LowerIndent();
         if (!dumped) return w.PrintError(kErrUnexpectedEnd, {}, true);
     }

@@ -203,7 +203,11 @@ constexpr BitGroup kDnsFlags[] = {
      .prefix = "Recursion",
      .names = kNotOrNothing,
      .suffix = "Desired"},
-    {.bitWidth = 1, .level = 10, .prefix = "Recursion", .names = kNotOrNothing, .suffix = "Available"},
+    {.bitWidth = 1,
+     .level = 10,
+     .prefix = "Recursion",
+     .names = kNotOrNothing,
+     .suffix = "Available"},
     {.bitWidth = 3, .level = 10},  // reserved
     {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
 };
@@ -224,7 +228,11 @@ constexpr BitGroup kMdnsFlags[] = {
      .prefix = "Recursion",
      .names = kNotOrNothing,
      .suffix = "Desired"},
-    {.bitWidth = 1, .level = 10, .prefix = "Recursion", .names = kNotOrNothing, .suffix = "Available"},
+    {.bitWidth = 1,
+     .level = 10,
+     .prefix = "Recursion",
+     .names = kNotOrNothing,
+     .suffix = "Available"},
     {.bitWidth = 3, .level = 10},  // reserved
     {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
 };
@@ -276,7 +284,11 @@ constexpr BitGroup kNetbiosFlags[] = {
      .prefix = "Recursion",
      .names = kNotOrNothing,
      .suffix = "Desired"},
-    {.bitWidth = 1, .level = 10, .prefix = "Recursion", .names = kNotOrNothing, .suffix = "Available"},
+    {.bitWidth = 1,
+     .level = 10,
+     .prefix = "Recursion",
+     .names = kNotOrNothing,
+     .suffix = "Available"},
     {.bitWidth = 2, .level = 10},  // reserved
     {.bitWidth = 1, .level = 10, .flags = kGroupNewLine, .prefix = "Broadcast", .names = kOffOn},
     {.label = "Response Code",
@@ -290,14 +302,30 @@ constexpr BitGroup kNetbiosFlags[] = {
 constexpr NameList kNodeTypes = PackedNames("B Node\0P Node\0M Node\0Reserved");
 
 constexpr BitGroup kNbFlags[] = {
-    {.bitWidth = 1, .level = 0, .prefix = "NetBIOS", .names = PackedNames("Unique\0Group"), .suffix = "Name"},
-    {.label = "Owner Node Type", .bitWidth = 2, .level = 0, .flags = kGroupDecimal, .names = kNodeTypes},
+    {.bitWidth = 1,
+     .level = 0,
+     .prefix = "NetBIOS",
+     .names = PackedNames("Unique\0Group"),
+     .suffix = "Name"},
+    {.label = "Owner Node Type",
+     .bitWidth = 2,
+     .level = 0,
+     .flags = kGroupDecimal,
+     .names = kNodeTypes},
     {.bitWidth = 13, .level = 10},  // reserved
 };
 
 constexpr BitGroup kNbstatNameFlags[] = {
-    {.bitWidth = 1, .level = 0, .prefix = "NetBIOS", .names = PackedNames("Unique\0Group"), .suffix = "Name"},
-    {.label = "Owner Node Type", .bitWidth = 2, .level = 0, .flags = kGroupDecimal, .names = kNodeTypes},
+    {.bitWidth = 1,
+     .level = 0,
+     .prefix = "NetBIOS",
+     .names = PackedNames("Unique\0Group"),
+     .suffix = "Name"},
+    {.label = "Owner Node Type",
+     .bitWidth = 2,
+     .level = 0,
+     .flags = kGroupDecimal,
+     .names = kNodeTypes},
     {.bitWidth = 1, .level = 0, .prefix = "Deregister", .names = kOffOn},
     {.bitWidth = 1,
      .level = 0,
@@ -556,8 +584,9 @@ void PrintNameNote(CDumpWriter& w, const DecodedName& name, NameMode mode) {
 
 void WriteNameText(CDumpWriter& w, const DecodedName& name, std::string_view prefix) {
     CDumpWriter::WriteText(w.TextPane(), prefix);
-    CDumpWriter::EscapeText(w.TextPane(), std::span(reinterpret_cast<const uint8_t*>(name.raw.data()),
-                                                   name.raw.size()));
+    CDumpWriter::EscapeText(
+        w.TextPane(),
+        std::span(reinterpret_cast<const uint8_t*>(name.raw.data()), name.raw.size()));
 }
 
 uint32_t LevelOf(uint32_t format) { return format & kDumpLevelMask; }
@@ -603,8 +632,7 @@ bool PrintSoaNumbers(CPacket& p, CDumpWriter& w, uint32_t level) {
            w.PrintDurationField(&p, "Refresh interval", AtLeast(kDumpLevelCommon, level),
                                 kSeconds) &&
            w.PrintDurationField(&p, "Retry interval", AtLeast(kDumpLevelAll, level), kSeconds) &&
-           w.PrintDurationField(&p, "Expiration limit", AtLeast(kDumpLevelAll, level),
-                                kSeconds) &&
+           w.PrintDurationField(&p, "Expiration limit", AtLeast(kDumpLevelAll, level), kSeconds) &&
            w.PrintDurationField(&p, "Minimum TTL", AtLeast(kDumpLevelAll, level), kSeconds);
 }
 
@@ -828,7 +856,8 @@ NameStatus DecodeName(std::span<const uint8_t> message, size_t offset, DecodedNa
 std::string NetBIOSNameFromEncoded(std::string_view text) {
     const size_t dot = text.find('.');
     const std::string_view label = text.substr(0, dot);
-    const std::string_view scope = dot == std::string_view::npos ? std::string_view() : text.substr(dot);
+    const std::string_view scope =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot);
     constexpr size_t kMinEncoded = 2;
     constexpr size_t kMaxEncoded = 2 * kNetbiosNameLength;
     if (label.size() % 2 != 0 || label.size() < kMinEncoded || label.size() > kMaxEncoded) {
@@ -873,8 +902,9 @@ int PrintEncodedName(CPacket& packet, CDumpWriter& w, const BoundedReader& messa
 
     const int messageOffset = w.Offset() - static_cast<int>(pos);
     if (name.startsWithPointer) {
-        if (!w.PrintField16(&p, "Name offset",
-                            kDumpNoValue | kDumpNoLineEnd | AtLeast(kDumpLevelAll, LevelOf(format)))) {
+        if (!w.PrintField16(
+                &p, "Name offset",
+                kDumpNoValue | kDumpNoLineEnd | AtLeast(kDumpLevelAll, LevelOf(format)))) {
             return w.PrintError(kErrUnexpectedEnd, {}, true);
         }
         if (w.Shows(kDumpLevelAll)) {

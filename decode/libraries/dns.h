@@ -50,8 +50,8 @@ struct DecodedName {
     uint16_t firstPointer = 0;  // its offset, when it starts with one
     bool punycode = false;      // a label was decoded from Punycode
     std::string raw;            // the labels as received, joined by "."
-    std::string ansi;           // Punycode labels decoded in Windows-1252 ("?" where it has no character)
-    std::u16string wide;        // Punycode labels decoded, other labels as received
+    std::string ansi;     // Punycode labels decoded in Windows-1252 ("?" where it has no character)
+    std::u16string wide;  // Punycode labels decoded, other labels as received
 };
 
 inline constexpr size_t kMaxNameText = 300;

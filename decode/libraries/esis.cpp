@@ -73,14 +73,17 @@ omDecodeDataElemArray PduArray(const char* name) {
 // Dump tables
 
 constexpr ValueNameRow kTypeNames[] = {
-    {kEsHello, "ES-IS - ES Hello"}, {kIsHello, "ES-IS - IS Hello"},
+    {kEsHello, "ES-IS - ES Hello"},  {kIsHello, "ES-IS - IS Hello"},
     {kRedirect, "ES-IS - Redirect"}, kDefaultNameFollows,
-    {0, "ES-IS - Unknown PDU"},     {},
+    {0, "ES-IS - Unknown PDU"},      {},
 };
 
 constexpr BitGroup kTypeGroups[] = {
     {.bitWidth = 3, .level = 10},
-    {.label = "Code", .bitWidth = 5, .level = 10, .flags = kGroupDecimal,
+    {.label = "Code",
+     .bitWidth = 5,
+     .level = 10,
+     .flags = kGroupDecimal,
      .names = TableNames(kTypeNames)},
 };
 
@@ -97,7 +100,10 @@ constexpr ValueNameRow kOptionNames[] = {
 };
 
 constexpr BitGroup kOptionGroups[] = {
-    {.label = "Code", .bitWidth = 8, .level = 10, .flags = kGroupDecimal,
+    {.label = "Code",
+     .bitWidth = 8,
+     .level = 10,
+     .flags = kGroupDecimal,
      .names = TableNames(kOptionNames)},
 };
 
@@ -216,8 +222,7 @@ int PrintOptions(CPacket& p, CDumpWriter& w, const BoundedReader& header) {
         }
         const bool deeper = w.Shows(kDumpLevelAll);
         if (deeper) w.RaiseIndent();
-        if (!w.PrintField8(&p, "Length", kDumpLevelAll, &length) ||
-            p.LogicalBytesLeft() < length) {
+        if (!w.PrintField8(&p, "Length", kDumpLevelAll, &length) || p.LogicalBytesLeft() < length) {
             return BlockError(w, kErrUnexpectedEnd);
         }
         const int printed = PrintOptionValue(p, w, code, length);
@@ -409,7 +414,6 @@ constexpr omDecodeProtocolEntry kEsIsProtocols[] = {
 }  // namespace DecodeIso9542
 
 const omDecodeLibInfo kEsIsLibInfo{"#DecodeIso9542", "ISO 9542", "2003-08-01"};
-const omDecodeLibFuncs kEsIsLibFuncs{DecodeIso9542::init_lib, DecodeIso9542::get_lib_info,
-                                     DecodeIso9542::event_call,
-                                     static_cast<uint32_t>(std::size(DecodeIso9542::kEsIsProtocols)),
-                                     DecodeIso9542::kEsIsProtocols};
+const omDecodeLibFuncs kEsIsLibFuncs{
+    DecodeIso9542::init_lib, DecodeIso9542::get_lib_info, DecodeIso9542::event_call,
+    static_cast<uint32_t>(std::size(DecodeIso9542::kEsIsProtocols)), DecodeIso9542::kEsIsProtocols};

@@ -166,7 +166,8 @@ bool PrintSourceRoute(CPacket& packet, CDumpWriter& w) {
             return false;
         }
         if (family) {
-            w.AppendNoteAt(kDumpLevelCommon, family->description ? family->description : family->name);
+            w.AppendNoteAt(kDumpLevelCommon,
+                           family->description ? family->description : family->name);
             w.EndLineAt(kDumpLevelCommon);
         }
         if (!w.PrintField8(&packet, "SRE Offset", kDumpLevelAll) ||

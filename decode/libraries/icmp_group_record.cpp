@@ -9,19 +9,16 @@
 namespace {
 
 constexpr ValueNameRow kRecordTypes[] = {
-    {1, "MODE_IS_INCLUDE"},
-    {2, "MODE_IS_EXCLUDE"},
-    {3, "CHANGE_TO_INCLUDE_MODE"},
-    {4, "CHANGE_TO_EXCLUDE_MODE"},
-    {5, "ALLOW_NEW_SOURCES"},
-    {6, "BLOCK_OLD_SOURCES"},
-    kDefaultNameFollows,
-    {0, "Unknown Type"},
-    {},
+    {1, "MODE_IS_INCLUDE"},        {2, "MODE_IS_EXCLUDE"},   {3, "CHANGE_TO_INCLUDE_MODE"},
+    {4, "CHANGE_TO_EXCLUDE_MODE"}, {5, "ALLOW_NEW_SOURCES"}, {6, "BLOCK_OLD_SOURCES"},
+    kDefaultNameFollows,           {0, "Unknown Type"},      {},
 };
 
-constexpr MaskedField kRecordTypeField{
-    .width = 1, .format = kDumpLevelMinimum, .mask = 0xFF, .label = "Record Type", .names = kRecordTypes};
+constexpr MaskedField kRecordTypeField{.width = 1,
+                                       .format = kDumpLevelMinimum,
+                                       .mask = 0xFF,
+                                       .label = "Record Type",
+                                       .names = kRecordTypes};
 
 // Record type, aux data length, number of sources, then the group address.
 constexpr size_t kFixedPart = 4;

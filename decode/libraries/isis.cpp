@@ -130,7 +130,7 @@ bool InfoIdLength(uint8_t idLengthByte, size_t& length) {
 // Dump tables
 
 constexpr ValueNameRow kTypeNames[] = {
-    {15, "IS-IS - L1 IS Hello"},   {16, "IS-IS - L2 IS Hello"},  {17, "IS-IS - PtP IS Hello"},
+    {15, "IS-IS - L1 IS Hello"},   {16, "IS-IS - L2 IS Hello"},   {17, "IS-IS - PtP IS Hello"},
     {18, "IS-IS - L1 Link State"}, {20, "IS-IS - L2 Link State"}, {24, "IS-IS - L1 CSN"},
     {25, "IS-IS - L2 CSN"},        {26, "IS-IS - L1 PSN"},        {27, "IS-IS - L2 PSN"},
     kDefaultNameFollows,           {0, "IS-IS - Unknown PDU"},    {},
@@ -138,18 +138,28 @@ constexpr ValueNameRow kTypeNames[] = {
 
 constexpr BitGroup kTypeGroups[] = {
     {.bitWidth = 3, .level = 10},
-    {.label = "Code", .bitWidth = 5, .level = 10, .flags = kGroupDecimal,
+    {.label = "Code",
+     .bitWidth = 5,
+     .level = 10,
+     .flags = kGroupDecimal,
      .names = TableNames(kTypeNames)},
 };
 
 constexpr ValueNameRow kCircuitTypes[] = {
-    {0, "reserved -> ignore PDU"}, {1, "Level 1 only"}, {2, "Level 2 only"},
-    {3, "Level 1 and Level 2"},    kDefaultNameFollows, {0, "illegal type code"},
+    {0, "reserved -> ignore PDU"},
+    {1, "Level 1 only"},
+    {2, "Level 2 only"},
+    {3, "Level 1 and Level 2"},
+    kDefaultNameFollows,
+    {0, "illegal type code"},
     {},
 };
 
-constexpr MaskedField kCircuitType = {.width = 1, .format = kDumpLevelMinimum, .mask = 0xFF,
-                                      .label = "Circuit Type", .names = kCircuitTypes};
+constexpr MaskedField kCircuitType = {.width = 1,
+                                      .format = kDumpLevelMinimum,
+                                      .mask = 0xFF,
+                                      .label = "Circuit Type",
+                                      .names = kCircuitTypes};
 
 constexpr ValueNameRow kFieldNames[] = {
     {kAreaAddresses, "Area Addresses"},
@@ -170,7 +180,10 @@ constexpr ValueNameRow kFieldNames[] = {
 };
 
 constexpr BitGroup kFieldGroups[] = {
-    {.label = "Code", .bitWidth = 8, .level = 10, .flags = kGroupDecimal,
+    {.label = "Code",
+     .bitWidth = 8,
+     .level = 10,
+     .flags = kGroupDecimal,
      .names = TableNames(kFieldNames)},
 };
 
@@ -182,8 +195,10 @@ constexpr ValueNameRow kAuthenticationTypes[] = {
     {},
 };
 
-constexpr MaskedField kAuthenticationType = {.width = 1, .format = kDumpLevelCommon,
-                                             .mask = 0xFF, .label = "Authentication Type",
+constexpr MaskedField kAuthenticationType = {.width = 1,
+                                             .format = kDumpLevelCommon,
+                                             .mask = 0xFF,
+                                             .label = "Authentication Type",
                                              .names = kAuthenticationTypes};
 
 constexpr const char* kMetricLabels[] = {"Default Metric", "Delay Metric", "Expense Metric",
@@ -207,17 +222,17 @@ constexpr AttachedBit kAttachedBits[] = {
 
 // Kinds of the ID field printer.
 enum IdKind : int {
-    kIdSource = 0,      // "SRC ID" in the source colour
-    kIdLan = 1,         // "LAN ID" and its circuit number
-    kIdLsp = 2,         // "LSP ID", then its pseudonode and LSP number
-    kIdNeighbour = 3,   // "ID" and its pseudonode number
-    kIdEndSystem = 4,   // "ID"
-    kIdPartition = 5,   // "ID"
-    kIdStartLsp = 6,    // "Start LSP ID", not looked up
-    kIdEndLsp = 7,      // "End LSP ID", not looked up
+    kIdSource = 0,     // "SRC ID" in the source colour
+    kIdLan = 1,        // "LAN ID" and its circuit number
+    kIdLsp = 2,        // "LSP ID", then its pseudonode and LSP number
+    kIdNeighbour = 3,  // "ID" and its pseudonode number
+    kIdEndSystem = 4,  // "ID"
+    kIdPartition = 5,  // "ID"
+    kIdStartLsp = 6,   // "Start LSP ID", not looked up
+    kIdEndLsp = 7,     // "End LSP ID", not looked up
 };
 
-constexpr const char* kIdLabels[] = {"SRC ID", "LAN ID", "LSP ID", "ID",
+constexpr const char* kIdLabels[] = {"SRC ID", "LAN ID", "LSP ID",       "ID",
                                      "ID",     "ID",     "Start LSP ID", "End LSP ID"};
 
 // A value printer's answer: printed, an error already printed, or the code
@@ -320,8 +335,7 @@ bool PrintMetrics(CPacket& p, CDumpWriter& w) {
 bool PrintCommonHeader(CPacket& p, CDumpWriter& w, IsisDumpState& s) {
     s.fromLength = p.Reader();
     uint8_t idLengthByte = 0;
-    if (!s.fromLength.Has(kCommonHeader) ||
-        !s.fromLength.PeekU8(kIdLengthOffset, idLengthByte)) {
+    if (!s.fromLength.Has(kCommonHeader) || !s.fromLength.PeekU8(kIdLengthOffset, idLengthByte)) {
         return false;
     }
     // An illegal length is shown as it stands; the fields it sizes then
@@ -508,8 +522,7 @@ int PrintTlvs(CPacket& p, CDumpWriter& w, const IsisDumpState& s) {
         }
         const bool deeper = w.Shows(kDumpLevelAll);
         if (deeper) w.RaiseIndent();
-        if (!w.PrintField8(&p, "Length", kDumpLevelAll, &length) ||
-            p.LogicalBytesLeft() < length) {
+        if (!w.PrintField8(&p, "Length", kDumpLevelAll, &length) || p.LogicalBytesLeft() < length) {
             return BlockError(w, kErrUnexpectedEnd);
         }
         const BoundedReader value = p.Reader().Sub(length);
@@ -527,17 +540,17 @@ int PrintTlvs(CPacket& p, CDumpWriter& w, const IsisDumpState& s) {
 int DumpHello(CPacket& p, CDumpWriter& w, bool pointToPoint) {
     IsisDumpState s;
     if (!PrintCommonHeader(p, w, s)) return BlockError(w, kErrUnexpectedEnd);
-    const size_t needed = pointToPoint ? s.idLength + kPtpHelloFixed
-                                       : 2 * s.idLength + kLanHelloFixed;
+    const size_t needed =
+        pointToPoint ? s.idLength + kPtpHelloFixed : 2 * s.idLength + kLanHelloFixed;
     if (!p.Reader().Has(needed) || !w.PrintMaskedField(&p, kCircuitType) ||
         !PrintIdField(p, w, kDumpLevelMinimum, s.idLength, 0, kIdSource) ||
         !w.PrintField16(&p, "Holding Time [s]", kDumpLevelCommon) || !PrintPduLength(p, w, s)) {
         return BlockError(w, kErrUnexpectedEnd);
     }
-    const bool printed =
-        pointToPoint ? w.PrintField8(&p, "Circuit ID", kDumpLevelCommon) != 0
-                     : w.PrintField8(&p, "Priority", kDumpLevelCommon) &&
-                           PrintIdField(p, w, kDumpLevelCommon, s.idLength, 1, kIdLan);
+    const bool printed = pointToPoint
+                             ? w.PrintField8(&p, "Circuit ID", kDumpLevelCommon) != 0
+                             : w.PrintField8(&p, "Priority", kDumpLevelCommon) &&
+                                   PrintIdField(p, w, kDumpLevelCommon, s.idLength, 1, kIdLan);
     if (!printed) return BlockError(w, kErrUnexpectedEnd);
     return PrintTlvs(p, w, s);
 }

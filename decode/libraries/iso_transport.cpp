@@ -19,9 +19,7 @@ omDecodeDataElem g_osiTp[1] = {{"OSI TP", "OSI TP"}};
 
 IF_DecodeModuleManager* g_manager = nullptr;
 
-omDecodeDataElemArray OsiTpArray() {
-    return {kLibraryName, 1, sizeof(omDecodeDataElem), g_osiTp};
-}
+omDecodeDataElemArray OsiTpArray() { return {kLibraryName, 1, sizeof(omDecodeDataElem), g_osiTp}; }
 
 }  // namespace
 
@@ -66,7 +64,6 @@ constexpr omDecodeProtocolEntry kIsoTransportProtocols[] = {
 const omDecodeLibInfo kIsoTransportLibInfo{"#DecodeIsoTransport", "ISO Transport Layer",
                                            "2003-08-01"};
 const omDecodeLibFuncs kIsoTransportLibFuncs{
-    DecodeIsoTransport::init_lib, DecodeIsoTransport::get_lib_info,
-    DecodeIsoTransport::event_call,
+    DecodeIsoTransport::init_lib, DecodeIsoTransport::get_lib_info, DecodeIsoTransport::event_call,
     static_cast<uint32_t>(std::size(DecodeIsoTransport::kIsoTransportProtocols)),
     DecodeIsoTransport::kIsoTransportProtocols};

@@ -607,13 +607,13 @@ bool PrintNbfField(CPacket& p, CDumpWriter& w, const NbfField& f) {
             return w.PrintBitFields(&p, f.width, f.label, f.format, f.groups) != 0;
         case NbfFieldKind::kDestLine: {
             const bool printed = w.PrintL3DestAddress(&p, CDumpWriter::NetworkAddress::NetBIOS,
-                                                       SelectDestColor) != 0;
+                                                      SelectDestColor) != 0;
             w.ApplyToPanes(RtfColorBlack);
             return printed;
         }
         case NbfFieldKind::kSrcLine: {
-            const bool printed = w.PrintL3SrcAddress(&p, CDumpWriter::NetworkAddress::NetBIOS,
-                                                      SelectSrcColor) != 0;
+            const bool printed =
+                w.PrintL3SrcAddress(&p, CDumpWriter::NetworkAddress::NetBIOS, SelectSrcColor) != 0;
             w.ApplyToPanes(RtfColorBlack);
             return printed;
         }

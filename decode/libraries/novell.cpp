@@ -263,15 +263,13 @@ int dump_IPX_RIP(CPacket* packet, CDumpWriter* writer) {
     w.EndLineAt(kDumpLevelMinimum);
 
     if (operation >= kRipUpdateRequest && operation <= kRipUpdateAcknowledge) {
-        if (!p.Reader().Has(kRipUpdateFields) ||
-            !w.PrintField8(&p, "Version", kDumpLevelCommon)) {
+        if (!p.Reader().Has(kRipUpdateFields) || !w.PrintField8(&p, "Version", kDumpLevelCommon)) {
             return PrintBlockError(w, kErrUnexpectedEnd);
         }
-        const bool printed =
-            operation == kRipUpdateRequest
-                ? w.PrintField24(&p, "Zero", kDumpLevelAll)
-                : w.PrintField8(&p, "Flush", kDumpLevelMinimum | kDumpTrueFalse) &&
-                      w.PrintField16(&p, "Zero", kDumpLevelAll);
+        const bool printed = operation == kRipUpdateRequest
+                                 ? w.PrintField24(&p, "Zero", kDumpLevelAll)
+                                 : w.PrintField8(&p, "Flush", kDumpLevelMinimum | kDumpTrueFalse) &&
+                                       w.PrintField16(&p, "Zero", kDumpLevelAll);
         if (!printed) return PrintBlockError(w, kErrUnexpectedEnd);
     }
 

@@ -243,11 +243,11 @@ struct NsapKindRow {
 };
 
 constexpr NsapKindRow kNsapKinds[] = {
-    {"Src", SelectSrcColor, false},     {"Dest", SelectDestColor, false},
-    {"Src", SelectSrcColor, false},     {"Dest", SelectDestColor, false},
-    {"Address", nullptr, false},        {"NET", nullptr, false},
-    {"NET", SelectSrcColor, false},     {"Area", nullptr, false},
-    {"Area", SelectSrcColor, false},    {"Address Prefix", nullptr, true},
+    {"Src", SelectSrcColor, false},  {"Dest", SelectDestColor, false},
+    {"Src", SelectSrcColor, false},  {"Dest", SelectDestColor, false},
+    {"Address", nullptr, false},     {"NET", nullptr, false},
+    {"NET", SelectSrcColor, false},  {"Area", nullptr, false},
+    {"Area", SelectSrcColor, false}, {"Address Prefix", nullptr, true},
 };
 
 // The name an address shows after its bytes, or none.

@@ -124,18 +124,34 @@ omDecodeDataElemMap g_protocols(kProtocolBuckets);
 // Name tables of the dumps
 
 constexpr ValueNameRow kControlCodes[] = {
-    {0, "Vendor Specific"},   {1, "Configure-Request"}, {2, "Configure-Ack"},
-    {3, "Configure-Nak"},     {4, "Configure-Reject"},  {5, "Terminate-Request"},
-    {6, "Terminate-Ack"},     {7, "Code-Reject"},       {8, "Protocol-Reject"},
-    {9, "Echo-Request"},      {10, "Echo-Reply"},       {11, "Discard-Request"},
-    {12, "Identification"},   {13, "Time-Remaining"},   {14, "Reset-Request"},
-    {15, "Reset-Ack"},        kDefaultNameFollows,      {0, "Unknown Code"},
+    {0, "Vendor Specific"},
+    {1, "Configure-Request"},
+    {2, "Configure-Ack"},
+    {3, "Configure-Nak"},
+    {4, "Configure-Reject"},
+    {5, "Terminate-Request"},
+    {6, "Terminate-Ack"},
+    {7, "Code-Reject"},
+    {8, "Protocol-Reject"},
+    {9, "Echo-Request"},
+    {10, "Echo-Reply"},
+    {11, "Discard-Request"},
+    {12, "Identification"},
+    {13, "Time-Remaining"},
+    {14, "Reset-Request"},
+    {15, "Reset-Ack"},
+    kDefaultNameFollows,
+    {0, "Unknown Code"},
     {},
 };
 
 constexpr ValueNameRow kChapCodes[] = {
-    {kChallenge, "Challenge"}, {kResponse, "Response"}, {kSuccess, "Success"},
-    {kFailure, "Failure"},     kDefaultNameFollows,     {0, "Unknown Code"},
+    {kChallenge, "Challenge"},
+    {kResponse, "Response"},
+    {kSuccess, "Success"},
+    {kFailure, "Failure"},
+    kDefaultNameFollows,
+    {0, "Unknown Code"},
     {},
 };
 
@@ -155,11 +171,17 @@ constexpr ValueNameRow kCallbackTypes[] = {
 };
 
 constexpr ValueNameRow kCallbackAddressTypes[] = {
-    {1, "PSTN/ISDN"}, kDefaultNameFollows, {0, "Unknown Type"}, {},
+    {1, "PSTN/ISDN"},
+    kDefaultNameFollows,
+    {0, "Unknown Type"},
+    {},
 };
 
 constexpr ValueNameRow kAuthenticationProtocols[] = {
-    {0xC023, "PAP"}, {0xC025, "Link Quality Report"}, {0xC223, "CHAP"}, {},
+    {0xC023, "PAP"},
+    {0xC025, "Link Quality Report"},
+    {0xC223, "CHAP"},
+    {},
 };
 
 constexpr ValueNameRow kChapAlgorithms[] = {
@@ -274,7 +296,7 @@ struct AddressRole {
 };
 
 constexpr AddressRole kAddressRoles[] = {
-    {3, "Local IP"},      {4, "Local IP"},       {0x81, "Primary DNS"},
+    {3, "Local IP"},        {4, "Local IP"},         {0x81, "Primary DNS"},
     {0x82, "Primary NBNS"}, {0x83, "Secondary DNS"}, {0x84, "Secondary NBNS"},
 };
 
@@ -310,8 +332,8 @@ int PrintBlockError(CDumpWriter& w, int code, std::string_view detail = {}) {
 bool PrintNamedField(CPacket& packet, CDumpWriter& w, unsigned width, const char* label,
                      uint32_t format, std::span<const ValueNameRow> names,
                      uint32_t* out = nullptr) {
-    return w.PrintMaskedField(&packet, {.width = width, .format = format, .label = label,
-                                        .names = names},
+    return w.PrintMaskedField(&packet,
+                              {.width = width, .format = format, .label = label, .names = names},
                               out) != 0;
 }
 
@@ -458,7 +480,8 @@ int DumpControlPacket(CPacket& packet, CDumpWriter& w, const ControlProtocol& pr
                 w.LowerIndent();
             }
             w.LowerIndent();
-            if (cut || packet.LogicalBytesLeft() != 0) return PrintBlockError(w, kErrLengthMismatch);
+            if (cut || packet.LogicalBytesLeft() != 0)
+                return PrintBlockError(w, kErrLengthMismatch);
             return kDumpResultComplete;
         }
         case kTerminateRequest:
@@ -480,9 +503,9 @@ int DumpControlPacket(CPacket& packet, CDumpWriter& w, const ControlProtocol& pr
                 return PrintBlockError(w, kErrUnexpectedEnd);
             }
             const omDecodeDataElem* next = g_protocols.Find(rejected);
-            w.AppendNoteAt(kDumpLevelMinimum,
-                           next && next->description ? std::string_view(next->description)
-                                                     : std::string_view("Unknown Code"));
+            w.AppendNoteAt(kDumpLevelMinimum, next && next->description
+                                                  ? std::string_view(next->description)
+                                                  : std::string_view("Unknown Code"));
             w.EndLineAt(kDumpLevelMinimum);
             w.LowerIndent();
             w.EndLine();
@@ -726,16 +749,14 @@ int event_call(int /*event*/, const char** /*parentPairs*/) { return 0; }
 namespace {
 
 constexpr omDecodeProtocolEntry kPppProtocols[] = {
-    {"PPP", info_PPP, dump_PPP},       {"LCP", info_LCP, dump_LCP},
-    {"IPCP", info_IPCP, dump_IPCP},    {"CCP", nullptr, dump_CCP},
-    {"CHAP", nullptr, dump_CHAP},      {"CBCP", nullptr, dump_CBCP},
+    {"PPP", info_PPP, dump_PPP}, {"LCP", info_LCP, dump_LCP},  {"IPCP", info_IPCP, dump_IPCP},
+    {"CCP", nullptr, dump_CCP},  {"CHAP", nullptr, dump_CHAP}, {"CBCP", nullptr, dump_CBCP},
 };
 
 }  // namespace
 }  // namespace DecodePPP
 
 const omDecodeLibInfo kPppLibInfo{"#DecodePPP", "PPP", "2008-04-01"};
-const omDecodeLibFuncs kPppLibFuncs{DecodePPP::init_lib, DecodePPP::get_lib_info,
-                                    DecodePPP::event_call,
-                                    static_cast<uint32_t>(std::size(DecodePPP::kPppProtocols)),
-                                    DecodePPP::kPppProtocols};
+const omDecodeLibFuncs kPppLibFuncs{
+    DecodePPP::init_lib, DecodePPP::get_lib_info, DecodePPP::event_call,
+    static_cast<uint32_t>(std::size(DecodePPP::kPppProtocols)), DecodePPP::kPppProtocols};

@@ -39,19 +39,30 @@ constexpr BitGroup kVersionTypeGroups[] = {
 };
 
 constexpr ValueNameRow kCodes[] = {
-    {0x00, "Session"},     {0x07, "PAD Offer"},      {0x09, "PAD Initiation"},
-    {0x19, "PAD Request"}, {0x65, "PAD Session-Confirmation"},
-    {0xA7, "PAD Terminate"}, kDefaultNameFollows,     {0, "Unknown Code"},
+    {0x00, "Session"},
+    {0x07, "PAD Offer"},
+    {0x09, "PAD Initiation"},
+    {0x19, "PAD Request"},
+    {0x65, "PAD Session-Confirmation"},
+    {0xA7, "PAD Terminate"},
+    kDefaultNameFollows,
+    {0, "Unknown Code"},
     {},
 };
 
 constexpr ValueNameRow kTagTypes[] = {
-    {0x0000, "End-Of-List"},       {0x0101, "Service-Name"},
-    {0x0102, "AC-Name"},           {0x0103, "Host-Uniq"},
-    {0x0104, "AC-Cookie"},         {0x0105, "Vendor-Specific"},
-    {0x0110, "Relay-Session-Id"},  {0x0201, "Service-Name-Error"},
-    {0x0202, "AC-System-Error"},   {0x0203, "Generic-Error"},
-    kDefaultNameFollows,           {0, "Unknown Tag Type"},
+    {0x0000, "End-Of-List"},
+    {0x0101, "Service-Name"},
+    {0x0102, "AC-Name"},
+    {0x0103, "Host-Uniq"},
+    {0x0104, "AC-Cookie"},
+    {0x0105, "Vendor-Specific"},
+    {0x0110, "Relay-Session-Id"},
+    {0x0201, "Service-Name-Error"},
+    {0x0202, "AC-System-Error"},
+    {0x0203, "Generic-Error"},
+    kDefaultNameFollows,
+    {0, "Unknown Tag Type"},
     {},
 };
 
@@ -67,10 +78,9 @@ int PrintBlockError(CDumpWriter& w, int code) { return w.PrintError(code, {}, tr
 // False when the header is not captured.
 bool PrintHeader(CPacket& packet, CDumpWriter& w, uint32_t codeLevel, uint32_t& length) {
     if (!w.PrintBitFields(&packet, 1, "Ver/Type", kDumpLevelAll, kVersionTypeGroups) ||
-        !w.PrintMaskedField(&packet, {.width = 1,
-                                      .format = kDumpHex | codeLevel,
-                                      .label = "Code",
-                                      .names = kCodes}) ||
+        !w.PrintMaskedField(
+            &packet,
+            {.width = 1, .format = kDumpHex | codeLevel, .label = "Code", .names = kCodes}) ||
         !w.PrintField16(&packet, "Session ID", kDumpLevelAll) ||
         !w.PrintField16(&packet, "Length", kDumpLevelAll, &length)) {
         return false;
@@ -98,9 +108,8 @@ bool PrintTag(CPacket& packet, CDumpWriter& w, size_t& left) {
     w.RaiseIndent();
     bool printed = w.PrintField16(&packet, "Length", kDumpLevelAll) != 0;
     if (printed && length > 0) {
-        printed = IsTextTag(type)
-                      ? w.PrintString(&packet, length, kDumpLevelCommon) != 0
-                      : w.DumpBytes(kDumpLevelCommon, &packet, length, 16, 2) != 0;
+        printed = IsTextTag(type) ? w.PrintString(&packet, length, kDumpLevelCommon) != 0
+                                  : w.DumpBytes(kDumpLevelCommon, &packet, length, 16, 2) != 0;
     }
     w.LowerIndent();
     left -= kTagHeader + length;
@@ -196,5 +205,4 @@ constexpr omDecodeProtocolEntry kPppoeProtocols[] = {
 const omDecodeLibInfo kPppoeLibInfo{"#DecodePPPoE", "PPPoE", "2003-08-01"};
 const omDecodeLibFuncs kPppoeLibFuncs{
     DecodePPPoE::init_lib, DecodePPPoE::get_lib_info, DecodePPPoE::event_call,
-    static_cast<uint32_t>(std::size(DecodePPPoE::kPppoeProtocols)),
-    DecodePPPoE::kPppoeProtocols};
+    static_cast<uint32_t>(std::size(DecodePPPoE::kPppoeProtocols)), DecodePPPoE::kPppoeProtocols};

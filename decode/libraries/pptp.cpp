@@ -78,9 +78,9 @@ omDecodeDataElem& MessageOf(uint32_t type) { return g_messages[type - kStartCCRQ
 // Message layouts
 
 constexpr ValueNameRow kErrorCodes[] = {
-    {0, "No Error"},    {2, "Not Connected"}, {3, "Bad Format"}, {4, "No Resource"},
-    {5, "Bad Call ID"}, {6, "PAC Error"},     kDefaultNameFollows, {0, "Unknown error"},
-    {},
+    {0, "No Error"},     {2, "Not Connected"}, {3, "Bad Format"},
+    {4, "No Resource"},  {5, "Bad Call ID"},   {6, "PAC Error"},
+    kDefaultNameFollows, {0, "Unknown error"}, {},
 };
 constexpr ValueNameRow kStartResults[] = {
     {1, "Successful channel establishment"},
@@ -93,45 +93,63 @@ constexpr ValueNameRow kStartResults[] = {
     {},
 };
 constexpr ValueNameRow kStopReasons[] = {
-    {1, "None"}, {2, "Protocol version not supported"}, {3, "Local Shutdown"},
-    kDefaultNameFollows, {0, "Unknown Reason"}, {},
+    {1, "None"},           {2, "Protocol version not supported"},
+    {3, "Local Shutdown"}, kDefaultNameFollows,
+    {0, "Unknown Reason"}, {},
 };
 constexpr ValueNameRow kGeneralResults[] = {
     {1, "OK"}, {2, "General error"}, kDefaultNameFollows, {0, "Unknown code"}, {},
 };
 constexpr ValueNameRow kOutgoingCallResults[] = {
-    {1, "Connected"}, {2, "General error"}, {3, "No Carrier"},    {4, "Busy"},
-    {5, "No Dial Tone"}, {6, "Time-out"},   {7, "Do Not Accept"}, kDefaultNameFollows,
-    {0, "Unknown code"}, {},
+    {1, "Connected"},     {2, "General error"},
+    {3, "No Carrier"},    {4, "Busy"},
+    {5, "No Dial Tone"},  {6, "Time-out"},
+    {7, "Do Not Accept"}, kDefaultNameFollows,
+    {0, "Unknown code"},  {},
 };
 constexpr ValueNameRow kIncomingCallResults[] = {
-    {1, "Connected"}, {2, "General error"}, {3, "Do Not Accept"},
-    kDefaultNameFollows, {0, "Unknown code"}, {},
+    {1, "Connected"},    {2, "General error"}, {3, "Do Not Accept"},
+    kDefaultNameFollows, {0, "Unknown code"},  {},
 };
 constexpr ValueNameRow kDisconnectResults[] = {
-    {1, "Lost Carrier"}, {2, "General error"}, {3, "Admin Shutdown"}, {4, "Request"},
-    kDefaultNameFollows, {0, "Unknown code"}, {},
+    {1, "Lost Carrier"},
+    {2, "General error"},
+    {3, "Admin Shutdown"},
+    {4, "Request"},
+    kDefaultNameFollows,
+    {0, "Unknown code"},
+    {},
 };
 constexpr ValueNameRow kBearerTypes[] = {
     {1, "Analog Channel"}, {2, "Digital Channel"}, {3, "Any Type of Channel"},
-    kDefaultNameFollows, {0, "Unknown type"}, {},
+    kDefaultNameFollows,   {0, "Unknown type"},    {},
 };
 constexpr ValueNameRow kCallBearerTypes[] = {
     {1, "Analog Channel"}, {2, "Digital Channel"}, kDefaultNameFollows, {0, "Unknown type"}, {},
 };
 constexpr ValueNameRow kFramingTypes[] = {
-    {1, "Asynchronous Framing"}, {2, "Synchronous Framing"},
-    {3, "Asynchronous or Synchronous Framing"}, kDefaultNameFollows, {0, "Unknown type"}, {},
+    {1, "Asynchronous Framing"},
+    {2, "Synchronous Framing"},
+    {3, "Asynchronous or Synchronous Framing"},
+    kDefaultNameFollows,
+    {0, "Unknown type"},
+    {},
 };
 constexpr ValueNameRow kConnectedFramingTypes[] = {
-    {1, "Asynchronous Framing"}, {2, "Synchronous Framing"}, kDefaultNameFollows,
-    {0, "Unknown type"}, {},
+    {1, "Asynchronous Framing"},
+    {2, "Synchronous Framing"},
+    kDefaultNameFollows,
+    {0, "Unknown type"},
+    {},
 };
 
 constexpr NameList kSupportedNames = PackedNames("not\0 ");
 
 constexpr BitGroup SupportedGroup(const char* what) {
-    return {.bitWidth = 1, .level = 10, .prefix = what, .names = kSupportedNames,
+    return {.bitWidth = 1,
+            .level = 10,
+            .prefix = what,
+            .names = kSupportedNames,
             .suffix = "supported"};
 }
 
@@ -186,8 +204,8 @@ constexpr FieldRow kStartVersion[] = {
     {"Protocol Revision", 1, kDumpLevelAll},
 };
 constexpr FieldRow kStartRequestMiddle[] = {kReserved16};
-constexpr FieldRow kStartReplyMiddle[] = {
-    Named("Result Code", 1, kDumpLevelMinimum, kStartResults), kErrorCode};
+constexpr FieldRow kStartReplyMiddle[] = {Named("Result Code", 1, kDumpLevelMinimum, kStartResults),
+                                          kErrorCode};
 constexpr FieldRow kStartEnd[] = {
     Bits("Framing Capability", kFramingCapability),
     Bits("Bearer Capability", kBearerCapability),
@@ -201,11 +219,11 @@ constexpr FieldRow kStopRequest[] = {
     {"Reserved", 1, kDumpLevelAll},
     kReserved16,
 };
-constexpr FieldRow kStopReply[] = {
-    Named("Result Code", 1, kDumpLevelMinimum, kGeneralResults), kErrorCode, kReserved16};
+constexpr FieldRow kStopReply[] = {Named("Result Code", 1, kDumpLevelMinimum, kGeneralResults),
+                                   kErrorCode, kReserved16};
 constexpr FieldRow kEcho[] = {{"Identifier", 4, kDumpLevelMinimum}};
-constexpr FieldRow kEchoReplyTail[] = {
-    Named("Result Code", 1, kDumpLevelMinimum, kGeneralResults), kErrorCode, kReserved16};
+constexpr FieldRow kEchoReplyTail[] = {Named("Result Code", 1, kDumpLevelMinimum, kGeneralResults),
+                                       kErrorCode, kReserved16};
 constexpr FieldRow kOutgoingCallRequest[] = {
     kCallId,
     kCallSerial,
@@ -243,30 +261,20 @@ constexpr FieldRow kIncomingCallRequest[] = {
     Text("Subaddress", 64),
 };
 constexpr FieldRow kIncomingCallReply[] = {
-    kCallId,
-    kPeerCallId,
-    Named("Result Code", 1, kDumpLevelMinimum, kIncomingCallResults),
-    kErrorCode,
-    kWindowSize,
-    kProcessingDelay,
+    kCallId,     kPeerCallId, Named("Result Code", 1, kDumpLevelMinimum, kIncomingCallResults),
+    kErrorCode,  kWindowSize, kProcessingDelay,
     kReserved16,
 };
 constexpr FieldRow kIncomingCallConnected[] = {
-    kPeerCallId,
-    kReserved16,
-    kConnectSpeed,
-    kWindowSize,
-    kProcessingDelay,
-    Named("Framing Type", 4, kDumpLevelMinimum, kConnectedFramingTypes),
+    kPeerCallId,      kReserved16,
+    kConnectSpeed,    kWindowSize,
+    kProcessingDelay, Named("Framing Type", 4, kDumpLevelMinimum, kConnectedFramingTypes),
 };
 constexpr FieldRow kCallClearRequest[] = {kCallId, kReserved16};
 constexpr FieldRow kCallDisconnectNotify[] = {
-    kCallId,
-    Named("Result Code", 1, kDumpLevelMinimum, kDisconnectResults),
-    kErrorCode,
-    {"Cause Code", 2, kDumpLevelCommon},
-    kReserved16,
-    Text("Call Statistics", 128),
+    kCallId,     Named("Result Code", 1, kDumpLevelMinimum, kDisconnectResults),
+    kErrorCode,  {"Cause Code", 2, kDumpLevelCommon},
+    kReserved16, Text("Call Statistics", 128),
 };
 constexpr FieldRow kWanErrorNotify[] = {
     kPeerCallId,

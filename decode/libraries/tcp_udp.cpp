@@ -76,7 +76,13 @@ struct UdpHeader {
 
 constexpr const char kLibraryName[] = "TCP/UDP";
 
-enum Segment : uint32_t { kSegmentData, kSegmentSynch, kSegmentReset, kSegmentFinal, kSegmentCount };
+enum Segment : uint32_t {
+    kSegmentData,
+    kSegmentSynch,
+    kSegmentReset,
+    kSegmentFinal,
+    kSegmentCount
+};
 
 omDecodeDataElem g_segments[kSegmentCount] = {
     {"TCP - Data", "TCP - Data"},
@@ -153,8 +159,16 @@ constexpr BitGroup kOffsetAndFlags[] = {
      .flags = kGroupNewLine | kGroupHighlightNonzero,
      .prefix = "Reset",
      .names = kOffOn},
-    {.bitWidth = 1, .level = 0, .flags = kGroupHighlightNonzero, .prefix = "Synch", .names = kOffOn},
-    {.bitWidth = 1, .level = 0, .flags = kGroupHighlightNonzero, .prefix = "Final", .names = kOffOn},
+    {.bitWidth = 1,
+     .level = 0,
+     .flags = kGroupHighlightNonzero,
+     .prefix = "Synch",
+     .names = kOffOn},
+    {.bitWidth = 1,
+     .level = 0,
+     .flags = kGroupHighlightNonzero,
+     .prefix = "Final",
+     .names = kOffOn},
 };
 
 enum class OptionForm {

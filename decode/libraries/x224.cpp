@@ -141,8 +141,11 @@ constexpr ValueNameRow kCodeNames[] = {
     {},
 };
 
-constexpr BitGroup kCodeGroup = {.label = "Code", .bitWidth = 4, .level = 10,
-                                 .flags = kGroupHex, .names = TableNames(kCodeNames)};
+constexpr BitGroup kCodeGroup = {.label = "Code",
+                                 .bitWidth = 4,
+                                 .level = 10,
+                                 .flags = kGroupHex,
+                                 .names = TableNames(kCodeNames)};
 
 // The "Type" byte: the code and what the low nibble means for the kind.
 constexpr BitGroup kCreditTypeGroups[] = {
@@ -167,7 +170,9 @@ constexpr BitGroup kClassOptionGroups[] = {
     {.label = "TP Class", .bitWidth = 4, .level = 0, .flags = kGroupDecimal},
     {.bitWidth = 2, .level = 10},
     {.bitWidth = 1, .level = 0, .names = PackedNames("Normal\0Extended"), .suffix = "Format"},
-    {.bitWidth = 1, .level = 10, .prefix = "Flow control in class 2",
+    {.bitWidth = 1,
+     .level = 10,
+     .prefix = "Flow control in class 2",
      .names = PackedNames("on\0off")},
 };
 
@@ -290,7 +295,7 @@ bool AckParametersAreNormal(BoundedReader tpdu, uint8_t li) {
 // What the dump of one TPDU knows about it.
 struct TpduDumpState {
     uint8_t kind = 0;
-    BoundedReader tpdu;                     // from the LI byte to the frame end
+    BoundedReader tpdu;  // from the LI byte to the frame end
     uint8_t li = 0;
     std::span<const uint8_t> toLogicalEnd;  // from the LI byte
     size_t consumed = 0;                    // header bytes after the LI byte
@@ -392,8 +397,8 @@ void PrintAdditionalOptions(CDumpWriter& w, uint32_t options, uint32_t tpClass) 
                 UseOf(options, 0x01, " of transport expedited data transfer service"));
     if (tpClass == 1) {
         w.PrintText(kDumpLevelCommon, UseOf(options, 0x08, " of network expedited"));
-        w.PrintText(kDumpLevelCommon, options & 0x04 ? "Use of receipt confirmation"
-                                                     : "Use of explicit AK variant");
+        w.PrintText(kDumpLevelCommon,
+                    options & 0x04 ? "Use of receipt confirmation" : "Use of explicit AK variant");
     }
     if (tpClass == 4) {
         w.PrintText(kDumpLevelCommon, UseOf(options, 0x40, " of non-blocking expedited data"));
@@ -447,8 +452,7 @@ bool PrintAlternativeClasses(CPacket& p, CDumpWriter& w, size_t length) {
 
 // The value of one parameter, `length` bytes, all captured. Returns 1 when
 // printed, otherwise the error code that ends the dump.
-int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t code,
-                        size_t length) {
+int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t code, size_t length) {
     constexpr int kPrinted = 1;
     for (const NumberParameter& n : kNumberParameters) {
         if (n.code != code) continue;
@@ -466,15 +470,15 @@ int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t co
         }
         case kTransitDelay:
             if (length != kTransitDelayLength) return kErrLengthMismatch;
-            printed = PrintNumberGroup(p, w, "Transit delay [ms / 128 octets TSDU]:", 2,
-                                       kDelayLabels);
+            printed =
+                PrintNumberGroup(p, w, "Transit delay [ms / 128 octets TSDU]:", 2, kDelayLabels);
             break;
         case kThroughput:
             if (length != kMaximumThroughputLength && length != kAverageThroughputLength) {
                 return kErrLengthMismatch;
             }
-            printed = PrintNumberGroup(p, w, "Maximum throughput [octets / s]:", 3,
-                                       kThroughputLabels);
+            printed =
+                PrintNumberGroup(p, w, "Maximum throughput [octets / s]:", 3, kThroughputLabels);
             if (printed && length == kAverageThroughputLength) {
                 printed = PrintNumberGroup(p, w, "Average throughput [octets / s]:", 3,
                                            kThroughputLabels);
@@ -533,10 +537,9 @@ int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t co
             // The calling side is the source of a connect request and the
             // destination of everything that answers it.
             const bool source = (code == kCallingTsel) == (s.kind == kConnectRequest);
-            printed = PrintLabelledBlock(p, w,
-                                         code == kCallingTsel ? "Calling TSEL:" : "Called TSEL:",
-                                         length, kDumpLevelMinimum,
-                                         source ? SelectSrcColor : SelectDestColor);
+            printed = PrintLabelledBlock(
+                p, w, code == kCallingTsel ? "Calling TSEL:" : "Called TSEL:", length,
+                kDumpLevelMinimum, source ? SelectSrcColor : SelectDestColor);
             break;
         }
         case kChecksum:
@@ -555,8 +558,8 @@ int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t co
         case kAdditionalOptions: {
             if (length != 1) return kErrLengthMismatch;
             uint32_t options = 0;
-            printed = w.PrintField8(&p, "Additional option selection",
-                                    kDumpHex | kDumpLevelCommon, &options) != 0;
+            printed = w.PrintField8(&p, "Additional option selection", kDumpHex | kDumpLevelCommon,
+                                    &options) != 0;
             if (printed && w.Shows(kDumpLevelCommon)) PrintAdditionalOptions(w, options, s.tpClass);
             break;
         }
@@ -570,8 +573,7 @@ int PrintParameterValue(CPacket& p, CDumpWriter& w, TpduDumpState& s, uint8_t co
             break;
         case kPreferredTpduSize:
             if (length < 1 || length > kMaxPreferredSizeLength) return kErrLengthMismatch;
-            printed = w.PrintField(&p, static_cast<unsigned>(length),
-                                   "Preferred maximum TPDU size",
+            printed = w.PrintField(&p, static_cast<unsigned>(length), "Preferred maximum TPDU size",
                                    kDumpLevelCommon | kDumpNoLineEnd) != 0;
             if (printed) {
                 w.AppendNoteAt(kDumpLevelCommon, "* 128 octest");
@@ -599,8 +601,7 @@ int PrintVariablePart(CPacket& p, CDumpWriter& w, TpduDumpState& s) {
         if (!w.PrintField8(&p, "Length", kDumpLevelAll, &length) || !p.Reader().Has(length)) {
             return BlockError(w, kErrUnexpectedEnd);
         }
-        const int printed =
-            PrintParameterValue(p, w, s, static_cast<uint8_t>(code), length);
+        const int printed = PrintParameterValue(p, w, s, static_cast<uint8_t>(code), length);
         if (printed != 1) return BlockError(w, printed);
         if (deeper) w.LowerIndent();
         s.consumed += 2u + length;
@@ -832,7 +833,6 @@ constexpr omDecodeProtocolEntry kX224Protocols[] = {
 }  // namespace DecodeX224
 
 const omDecodeLibInfo kX224LibInfo{"#DecodeX224", "X.224", "2003-08-01"};
-const omDecodeLibFuncs kX224LibFuncs{DecodeX224::init_lib, DecodeX224::get_lib_info,
-                                     DecodeX224::event_call,
-                                     static_cast<uint32_t>(std::size(DecodeX224::kX224Protocols)),
-                                     DecodeX224::kX224Protocols};
+const omDecodeLibFuncs kX224LibFuncs{
+    DecodeX224::init_lib, DecodeX224::get_lib_info, DecodeX224::event_call,
+    static_cast<uint32_t>(std::size(DecodeX224::kX224Protocols)), DecodeX224::kX224Protocols};

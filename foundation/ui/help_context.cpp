@@ -11,8 +11,8 @@ omControlHelpRequest MakeControlHelpRequest(const omHelpService& help, int contr
     r.controlId = static_cast<uint32_t>(controlId);
     r.context = kControlHelpBase + r.controlId;
     if (r.htmlHelp) {
-        r.topic = help.HelpFilePath() + "::/" +
-                  std::string(ControlTopicFile(controlId, dialogTopicFile));
+        r.topic =
+            help.HelpFilePath() + "::/" + std::string(ControlTopicFile(controlId, dialogTopicFile));
     }
     return r;
 }

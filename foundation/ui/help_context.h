@@ -26,7 +26,7 @@ struct omControlHelpRequest {
 
 // Shows help; the application provides it (tests provide a recorder).
 class omHelpService {
-public:
+  public:
     virtual ~omHelpService() = default;
 
     virtual bool UsesHtmlHelp() const = 0;

@@ -12,7 +12,7 @@ struct omRgbImage;
 // The two tinted pictures of a bar look, shared by the ranges that use it.
 // Made and released on the UI thread only, so the count is a plain integer.
 class omHorzBarBitmap {
-public:
+  public:
     // Loads an image resource and tints it; null when the image is missing.
     static omHorzBarBitmap* Create(uint32_t resourceId, COLORREF fill, COLORREF background,
                                    int capWidth);
@@ -34,7 +34,7 @@ public:
     // The GUI layer keeps its screen bitmaps of this look here; they go with it.
     std::shared_ptr<void>& DrawCache() const { return drawCache_; }
 
-private:
+  private:
     omHorzBarBitmap() = default;
     ~omHorzBarBitmap() = default;
 
@@ -51,7 +51,7 @@ private:
 // keeps it alive while the grid paints): the value range, a suffix for the
 // value text and the bar's look. 32-bit bar types use the low words of the range.
 class omHorzBarRange {
-public:
+  public:
     explicit omHorzBarRange(int64_t maximum = 100, int64_t minimum = 0, const char* suffix = "");
     omHorzBarRange(const omHorzBarRange& other);
     omHorzBarRange& operator=(const omHorzBarRange& other);
@@ -71,7 +71,7 @@ public:
     const std::string& Suffix() const { return suffix_; }
     const omHorzBarBitmap* Bitmap() const { return bitmap_; }
 
-private:
+  private:
     void Store(int64_t minimum, int64_t maximum, const char* suffix);
 
     int64_t minimum_ = 0;

@@ -8,7 +8,8 @@ void omMessageList::Reset(std::vector<std::string> headings) {
 }
 
 omMessageList::Row* omMessageList::Find(const void* key) {
-    auto it = std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; });
+    auto it =
+        std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; });
     return it == rows_.end() ? nullptr : &*it;
 }
 

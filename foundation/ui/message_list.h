@@ -23,7 +23,7 @@ struct CDisplayMessage {
 // The rows of a message list: column 0 carries the key as its parameter; the
 // rows with a key come first, each part newest first.
 class omMessageList : public CUGDataSource {
-public:
+  public:
     // Forgets all rows and sets the column headings.
     void Reset(std::vector<std::string> headings);
     // True when the rows changed; updates and removals of a key that no row
@@ -34,7 +34,7 @@ public:
     long GetNumRows() override { return static_cast<long>(rows_.size()); }
     int GetCell(int col, long row, CUGCell* cell) override;
 
-private:
+  private:
     struct Row {
         const void* key;
         std::vector<std::string> texts;

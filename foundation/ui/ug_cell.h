@@ -30,7 +30,7 @@ using COLORREF = uint32_t;
 // copying: text owned by the data source (type 6) and unsigned 32- and 64-bit
 // numbers (types 7 and 8) that are turned into text only when shown.
 class CUGCell {
-public:
+  public:
     // Property bits.
     static constexpr uint32_t kTextSet = 0x01;
     static constexpr uint32_t kLabelSet = 0x04;
@@ -99,7 +99,7 @@ public:
     void SetFont(const void* font);
     const void* GetFont() const { return font_; }
 
-private:
+  private:
     uint32_t flags_ = 0;
     int dataType_ = 0;
     std::string text_;

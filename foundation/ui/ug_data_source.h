@@ -8,7 +8,7 @@
 // the UI thread only; a data source that capture or tick threads change guards
 // its own state.
 class CUGDataSource {
-public:
+  public:
     virtual ~CUGDataSource() = default;
 
     virtual long GetNumRows() = 0;

@@ -8,7 +8,7 @@ class omDir;
 // windows find it there. Either may be missing (null): windows then do
 // without (no help shown, widths not stored).
 class omUiAppContext {
-public:
+  public:
     virtual ~omUiAppContext() = default;
     virtual omHelpService* GetHelpService() = 0;
     // The application's settings tree.

@@ -57,7 +57,7 @@ enum omBerTag : uint8_t {
 // depth are refused. A failed read releases everything it made; the first
 // error set is the one reported.
 class omBerArchive {
-public:
+  public:
     // Bound on nested TLVs and on the depth of the object graph a read makes.
     static constexpr int kMaxNesting = 100;
     // Stored bucket counts above this are refused (the program uses a few hundred).
@@ -136,7 +136,7 @@ public:
     // Reads an INTEGER TLV; false (without an error of its own) otherwise.
     bool ReadIntegerTLV(int32_t& value);
 
-private:
+  private:
     struct Slot {
         const omTypeRecord* type = nullptr;
         omValBaseData* object = nullptr;  // the table's own reference

@@ -12,12 +12,12 @@ class omBlockStream;
 // memory stream). Pull writes into PullArea, records the count with SetPulled
 // and answers whether any byte came.
 class omBlockStreamSource {
-public:
+  public:
     virtual bool Pull(omBlockStream& stream) = 0;
     // Bytes the source still holds, or -1 when it cannot tell.
     virtual int64_t BytesLeft() const { return -1; }
 
-protected:
+  protected:
     ~omBlockStreamSource() = default;
 };
 
@@ -26,7 +26,7 @@ protected:
 // before), appending front to back; reading walks the chain from its head.
 // Block boundaries never show in the bytes.
 class omBlockStream {
-public:
+  public:
     enum Mode : uint32_t { kAppend = 1, kWrite = 2, kPull = 4 };
     enum Flag : uint32_t { kNoBlock = 0x100, kEndOfData = 0x200, kErrorMask = 0xFF00 };
 
@@ -81,7 +81,7 @@ public:
     std::span<uint8_t> PullArea();
     void SetPulled(size_t count);
 
-private:
+  private:
     struct Block;
 
     Block* NewBlock();

@@ -10,7 +10,7 @@
 
 // A container iterator; a heap object holding a reference to its directory.
 class omDirIterator {
-public:
+  public:
     // 0: back to the first entry.
     virtual void Reset() = 0;
     // 1: the next entry, or null at the end.
@@ -30,7 +30,7 @@ enum class omDirPart : int { kValue = 0, kSubDir = 1 };
 // answer that nothing was stored (0, or 2 for "already there"), the caller
 // keeps its reference.
 class omDirBaseContainer : public omValBaseData {
-public:
+  public:
     bool IsDirectory() const override { return true; }
     uint32_t Hash() const override { return 0; }
 
@@ -94,7 +94,7 @@ public:
     omValBaseData* Clone() const override;
     bool Assign(const omValBaseData& other) override;
 
-protected:
+  protected:
     // An entry in the stored form: references to key, value and sub-directory,
     // written back to front.
     static size_t EncodeEntry(omBerArchive& archive, const omDirNamedData& entry);
@@ -107,7 +107,7 @@ protected:
     // of the entry, which then leaves the directory.
     static bool DropPart(omDirNamedData& entry, omDirPart part);
 
-private:
+  private:
     omDirNamedData* FindOrNewEntry(const omValBaseData& key, bool cloneKey);
     void MergeValue(omDirNamedData& target, omValBaseData* incoming, omDirMergeParams& params);
     void MergeSubDir(omDirNamedData& target, const omDirBaseContainer& incoming,

@@ -144,8 +144,7 @@ omValBaseData* omDir::SetIndexedInt(int32_t index, int32_t value) {
 }
 
 omValBaseData* omDir::SetBool(std::string_view name, bool value) {
-    return SetTyped(NameKey(name), &omValBoolData::CreateInstance,
-                    Assigning<omValBoolData>(value));
+    return SetTyped(NameKey(name), &omValBoolData::CreateInstance, Assigning<omValBoolData>(value));
 }
 
 omValBaseData* omDir::SetString(std::string_view name, std::string_view text) {

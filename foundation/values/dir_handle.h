@@ -16,7 +16,7 @@ class omDirValIteratorBase;
 // temporary "INT" keys; values and directories that are lent carry no
 // reference for the caller.
 class omDir {
-public:
+  public:
     omDir() = default;
     // A new empty directory from the factory (a list when none).
     explicit omDir(omTypeKey factory);
@@ -92,7 +92,7 @@ public:
     std::unique_ptr<omDirDirIteratorBase> NewSubDirIterator();
     std::unique_ptr<omDirValIteratorBase> NewValueIterator();
 
-private:
+  private:
     // Gives a null handle an empty list directory.
     bool EnsureDir();
     omValBaseData* SetTyped(const omValBaseData& key, omTypeKey type,

@@ -5,7 +5,7 @@
 
 // Walks the entries of a directory that have a sub-directory.
 class omDirDirIteratorBase {
-public:
+  public:
     explicit omDirDirIteratorBase(omDirIterator* entries) : entries_(entries) {}
     virtual ~omDirDirIteratorBase();
 
@@ -16,7 +16,7 @@ public:
     const char* CurrentName() const;
     omDirNamedData* CurrentEntry() const { return current_; }
 
-private:
+  private:
     omIteratorPtr<omDirIterator> entries_;
     omDirNamedData* current_ = nullptr;
     omDir currentDir_;
@@ -24,7 +24,7 @@ private:
 
 // Walks the entries that have a value, optionally only values of one type.
 class omDirValIteratorBase {
-public:
+  public:
     omDirValIteratorBase(omDirIterator* entries, omTypeKey filter)
         : entries_(entries), filter_(filter) {}
     virtual ~omDirValIteratorBase() = default;
@@ -38,7 +38,7 @@ public:
     const char* CurrentString() const;
     omDirNamedData* CurrentEntry() const { return current_; }
 
-private:
+  private:
     omIteratorPtr<omDirIterator> entries_;
     omDirNamedData* current_ = nullptr;
     omTypeKey filter_;

@@ -10,7 +10,7 @@ class omDirBaseContainer;
 // each a counted reference. Value and sub-directory are published with release
 // stores so that lock-free readers of a hashed directory see them whole.
 class omDirNamedData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     // An entry that takes over the caller's reference of the key; null when the
@@ -28,7 +28,7 @@ public:
     void SetSubDir(omDirBaseContainer* dir);
     bool IsEmpty() const { return !Value() && !SubDir(); }
 
-private:
+  private:
     explicit omDirNamedData(omValBaseData* key) : key_(key) {}
     ~omDirNamedData() = default;
 

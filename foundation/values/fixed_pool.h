@@ -15,7 +15,7 @@
 // Pools that hold objects are made with sizeof of those objects, which keeps
 // their natural alignment (chunks start 8 bytes past a 16-byte aligned block).
 class omFixedPool {
-public:
+  public:
     static constexpr uint32_t kDefaultChunkPayload = 4032;
     static constexpr uint32_t kChunkLinkBytes = sizeof(void*);
 
@@ -44,7 +44,7 @@ public:
     // and other components borrow it (directory insertion, address families).
     platform::RecursiveLock& Lock() { return lock_; }
 
-private:
+  private:
     static void* NextOf(void* element);
     static void SetNext(void* element, void* next);
 

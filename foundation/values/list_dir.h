@@ -4,7 +4,7 @@
 
 // "LISTDIR": entries in insertion order.
 class omListDir : public omDirBaseContainer {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool16)
 
     omListDir() = default;
@@ -29,7 +29,7 @@ public:
 
     omDirNode* Head() const { return head_.load(std::memory_order_acquire); }
 
-private:
+  private:
     std::atomic<omDirNode*> head_{nullptr};
     omDirNode* tail_ = nullptr;
 };
@@ -37,13 +37,13 @@ private:
 static_assert(omPoolHolds<omListDir>(16));
 
 class omListDirIterator : public omDirIterator {
-public:
+  public:
     explicit omListDirIterator(const omListDir& dir);
     ~omListDirIterator() override;
     void Reset() override { current_ = dir_->Head(); }
     omDirNamedData* Next() override;
 
-private:
+  private:
     const omListDir* dir_;
     omDirNode* current_;
 };

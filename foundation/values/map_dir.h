@@ -12,7 +12,7 @@
 // entries than buckets finds them through a lookup index (see omMapDirIndex);
 // its buckets, and so its order and stored form, stay as they are.
 class omMapDir : public omDirBaseContainer {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool16)
 
     // Bucket arrays beyond this size are refused.
@@ -50,7 +50,7 @@ public:
     // order of the nodes that share a bucket. Not while the map is shared.
     void Rehash();
 
-private:
+  private:
     // The bucket heads, and the lookup index once the map has grown past them.
     struct Table {
         std::unique_ptr<std::atomic<omDirNode*>[]> heads;
@@ -86,13 +86,13 @@ private:
 static_assert(omPoolHolds<omMapDir>(16));
 
 class omMapDirIterator : public omDirIterator {
-public:
+  public:
     explicit omMapDirIterator(const omMapDir& dir);
     ~omMapDirIterator() override;
     void Reset() override;
     omDirNamedData* Next() override;
 
-private:
+  private:
     const omMapDir* dir_;
     uint32_t bucket_ = 0;
     omDirNode* current_ = nullptr;

@@ -48,7 +48,7 @@ class omMapDirIndex {
 
   private:
     struct Slot {
-        std::atomic<uint32_t> tag{0};  // the entry's hash; 0: never used
+        std::atomic<uint32_t> tag{0};                 // the entry's hash; 0: never used
         std::atomic<omDirNamedData*> entry{nullptr};  // null in a used slot: removed
     };
 

@@ -9,7 +9,7 @@
 
 // "OID": an object identifier kept as its X.690 content octets.
 class omObjectIdentifier : public omRecordedValue<omObjectIdentifier, omValStringData> {
-public:
+  public:
     omObjectIdentifier() = default;
     explicit omObjectIdentifier(std::span<const uint32_t> arcs) { SetArcs(arcs); }
     static omValBaseData* CreateInstance();

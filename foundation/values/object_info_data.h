@@ -7,7 +7,7 @@ struct omTypeRecord;
 // "OBJINFO": refers to a type record. The values of the type registry's map and
 // of the reader's type table; any two are equal, and none is stored.
 class omObjectInfoData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omObjectInfoData(const omTypeRecord* record = nullptr) : record_(record) {}
@@ -22,7 +22,7 @@ public:
     const omObjectIdentifier* GetTypeId() const override;
     bool Assign(const omValBaseData& other) override;
 
-private:
+  private:
     const omTypeRecord* record_;
 };
 

@@ -9,11 +9,10 @@
 // It answers the type of the object it wraps but equals only another wrapper
 // of the very same object.
 class omObjectPointerData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omObjectPointerData(const omValBaseData* target = nullptr) : target_(target) {}
-
 
     omTypeKey GetTypeKey() const override;
     omValBaseData* Clone() const override { return nullptr; }
@@ -26,7 +25,7 @@ public:
     }
     bool Assign(const omValBaseData& other) override;
 
-private:
+  private:
     const omValBaseData* target_;
 };
 

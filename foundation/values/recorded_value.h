@@ -12,7 +12,7 @@
 // (clone, stored form, assignment) itself.
 template <typename Derived, typename Base = omValBaseData>
 class omRecordedValue : public Base {
-public:
+  public:
     using Base::Base;
 
     omTypeKey GetTypeKey() const override { return &Derived::CreateInstance; }
@@ -25,7 +25,7 @@ public:
 // value class declares its factory, its record and its stored form.
 template <typename Derived, typename FieldsRecord>
 class omRecordedFields : public omRecordedValue<Derived> {
-public:
+  public:
     using Fields = FieldsRecord;
 
     omRecordedFields() = default;
@@ -41,6 +41,6 @@ public:
         return true;
     }
 
-protected:
+  protected:
     Fields fields_;
 };

@@ -10,7 +10,7 @@
 // is closed or destroyed; a key that is not owned belongs to someone else.
 // Every operation on a key that is not open fails.
 class CRegistryKey {
-public:
+  public:
     // The longest text ReadString accepts, in bytes.
     static constexpr size_t kMaxStringBytes = 349;
 
@@ -55,7 +55,7 @@ public:
     // The name of the subkey at `index` (in name order).
     bool EnumSubKey(uint32_t index, std::string& out) const;
 
-private:
+  private:
     platform::RegistryStore* Store() const { return key_.Store(); }
 
     platform::RegKey key_;

@@ -30,7 +30,8 @@ omValBaseData* omValIntData::Clone() const { return new omValIntData(GetValue())
 const omObjectIdentifier* omValIntData::GetTypeId() const { return omIntTypeRecord.Id(); }
 
 bool omValIntData::Equals(const omValBaseData& other) const {
-    return other.IsOfType(&NewIntValue) && static_cast<const omValIntData&>(other).GetValue() == GetValue();
+    return other.IsOfType(&NewIntValue) &&
+           static_cast<const omValIntData&>(other).GetValue() == GetValue();
 }
 
 bool omValIntData::Assign(const omValBaseData& other) {

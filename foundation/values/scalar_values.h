@@ -7,7 +7,7 @@
 
 // "0": the null value; the object is only the table and the count.
 class omValNullData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool8)
 
     static omValBaseData* CreateInstance();
@@ -25,7 +25,7 @@ public:
 
 // "BOOL": false or true.
 class omValBoolData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omValBoolData(bool value = false) : value_(value ? 1 : 0) {}
@@ -47,14 +47,14 @@ public:
     int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
-private:
+  private:
     // Settings are read by other threads while the UI thread changes them.
     std::atomic<uint32_t> value_;
 };
 
 // "INT": a signed 32-bit integer.
 class omValIntData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     explicit omValIntData(int32_t value = 0) : value_(value) {}
@@ -75,7 +75,7 @@ public:
     int DecodePrimitive(omBerArchive& archive) override;
     bool Assign(const omValBaseData& other) override;
 
-private:
+  private:
     std::atomic<int32_t> value_;
 };
 

@@ -43,7 +43,8 @@ void* omSizeClassTable::Alloc(size_t payloadBytes, bool zeroed) {
         owner = ClassNumberOf(pool);
     } else {
         const size_t rounded = (total + kAlignMask) & ~size_t{kAlignMask};
-        block = static_cast<unsigned char*>(zeroed ? std::calloc(1, rounded) : std::malloc(rounded));
+        block =
+            static_cast<unsigned char*>(zeroed ? std::calloc(1, rounded) : std::malloc(rounded));
     }
     if (!block) return nullptr;
     std::memcpy(block, &owner, sizeof owner);

@@ -13,7 +13,7 @@
 // (1-based, 0 for a heap block) rather than a pointer, so the size arithmetic of
 // the classes stays the same on 64-bit.
 class omSizeClassTable {
-public:
+  public:
     static constexpr uint32_t kSlotCount = 256;
     static constexpr uint32_t kAlignMask = 3;
     static constexpr uint32_t kHeaderBytes = 4;
@@ -36,7 +36,7 @@ public:
     // The table of the whole process; its classes are added at start-up.
     static omSizeClassTable& Shared();
 
-private:
+  private:
     uint32_t ClassNumberOf(const omFixedPool* pool) const;
 
     std::array<omFixedPool*, kSlotCount> slots_{};

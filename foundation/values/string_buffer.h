@@ -9,7 +9,7 @@
 // u32 length, the bytes and a zero, the last word zero-padded. Every empty
 // string shares one static buffer; every other buffer has exactly one owner.
 class omStringBuffer {
-public:
+  public:
     omStringBuffer();
     ~omStringBuffer();
     omStringBuffer(const omStringBuffer&) = delete;
@@ -46,7 +46,7 @@ public:
     // Byte area size of a buffer of `length` bytes: length, a zero, padding.
     static size_t AreaSize(size_t length) { return (length + 4) & ~size_t{3}; }
 
-private:
+  private:
     struct Header {
         uint32_t hash;
         uint32_t length;

@@ -11,12 +11,12 @@
 // every respect (type key, name, stored form), so a stored structure reads back
 // as a plain string; reading the structure out checks the length first.
 class omStructWrapperBase : public omValStringData {
-public:
+  public:
     // Copies exactly `size` bytes out of a string value; false (and nothing
     // copied) when the value is not a string or its length differs.
     static bool CopyOut(const omValBaseData* value, void* out, size_t size);
 
-protected:
+  protected:
     bool CopyIn(const void* bytes, size_t size);
 };
 
@@ -27,7 +27,7 @@ template <typename T>
 class omStructWrapper : public omStructWrapperBase {
     static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
 
-public:
+  public:
     omStructWrapper() = default;
     explicit omStructWrapper(const T& data) { Set(data); }
 

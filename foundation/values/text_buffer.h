@@ -9,7 +9,7 @@
 // shared empty buffer of omStringBuffer (read in this layout it has length 0
 // and an empty text); it is never written to or freed.
 class omTextBuffer {
-public:
+  public:
     omTextBuffer();
     ~omTextBuffer() { Release(); }
     omTextBuffer(omTextBuffer&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     std::string_view View() const { return {Text(), block_->length}; }
     bool IsSharedEmpty() const;
 
-private:
+  private:
     struct Block {
         uint32_t length;
     };

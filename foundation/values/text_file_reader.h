@@ -12,7 +12,7 @@
 // and tabs. No reader consumes the line end that stops it, except ReadNumber
 // after a seven-digit number.
 class CTextFileReader {
-public:
+  public:
     // Longest word and rest-of-line text, in bytes.
     static constexpr size_t kMaxTokenLength = 39;
     // Most digits a number may have.
@@ -60,7 +60,7 @@ public:
     // File offset of the next character.
     int64_t Offset() const { return bufferOffset_ + (cursor_ - BufferStart()); }
 
-private:
+  private:
     bool Fill();
     char* BufferStart() const { return memory_.get() + lookBackSize_; }
     void Consume() { ++cursor_; }

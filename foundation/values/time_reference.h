@@ -11,7 +11,7 @@
 // nanoseconds (platform::RealtimeNow), so a frame's absolute time is the
 // capture's own to the microsecond.
 class CTimeReference {
-public:
+  public:
     static constexpr size_t kAbsoluteLength = 15;            // HH:MM:SS.ffffff
     static constexpr size_t kRelativeLength = 16;            // sign and HH:MM:SS.ffffff
     static constexpr size_t kRelativeSecondsMaxLength = 22;  // sign, seconds, ".", six digits
@@ -50,7 +50,7 @@ public:
     // undefined integers.
     bool Load(std::span<const uint8_t> bytes, uint16_t formatVersion);
 
-private:
+  private:
     double scale_ = 1.0;
     int64_t offset_ = 0;
     int64_t base_ = 0;

@@ -12,7 +12,7 @@ class omObjectInfoData;
 // map once, after which the registry is only read (a record added later is
 // entered at once).
 class omTypeRegistry {
-public:
+  public:
     omTypeRegistry() = default;
     ~omTypeRegistry() { Clear(); }
     omTypeRegistry(const omTypeRegistry&) = delete;
@@ -39,7 +39,7 @@ public:
     // The registry of the process.
     static omTypeRegistry& Shared();
 
-private:
+  private:
     bool Enter(omTypeRecord& record);
 
     omTypeRecord* records_ = nullptr;

@@ -47,7 +47,7 @@ inline void omPooledDelete(omFixedPool& pool, void* object, std::size_t size) no
 // a contract that the stored form, the type registry and other subsystems build
 // on; new operations of subclasses only ever follow the last one.
 class omValBaseData {
-public:
+  public:
     omValBaseData() = default;
     omValBaseData(const omValBaseData&) = delete;
     omValBaseData& operator=(const omValBaseData&) = delete;
@@ -106,14 +106,14 @@ public:
     // answers its target's type key but is never of that type itself.
     bool IsOfType(omTypeKey type) const { return !IsPointerWrapper() && GetTypeKey() == type; }
 
-private:
+  private:
     mutable std::atomic<int32_t> refs_{1};
 };
 
 // Scope owner of one reference (for locals of functions that may fail midway).
 template <typename T>
 class omRef {
-public:
+  public:
     omRef() = default;
     explicit omRef(T* adopted) : value_(adopted) {}
     omRef(const omRef&) = delete;
@@ -134,7 +134,7 @@ public:
     }
     explicit operator bool() const { return value_ != nullptr; }
 
-private:
+  private:
     T* value_ = nullptr;
 };
 

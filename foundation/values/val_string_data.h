@@ -9,7 +9,7 @@
 
 // "STR": a byte string (the program keeps ANSI text in it).
 class omValStringData : public omValBaseData {
-public:
+  public:
     OM_ALLOCATE_FROM(omPool12)
 
     omValStringData() = default;
@@ -44,10 +44,10 @@ public:
         return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
     }
 
-protected:
+  protected:
     size_t EncodeWithTag(omBerArchive& archive, uint8_t tag) const;
 
-private:
+  private:
     omStringBuffer buffer_;
 };
 

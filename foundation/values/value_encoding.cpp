@@ -104,7 +104,9 @@ int omValBoolData::DecodePrimitive(omBerArchive& archive) {
 
 // --------------------------------------------------------------- "INT"
 
-size_t omValIntData::Encode(omBerArchive& archive) const { return archive.WriteInteger(GetValue()); }
+size_t omValIntData::Encode(omBerArchive& archive) const {
+    return archive.WriteInteger(GetValue());
+}
 
 int omValIntData::Decode(omBerArchive& archive) {
     return DecodeTagged(*this, archive, kTagInteger);

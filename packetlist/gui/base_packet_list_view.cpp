@@ -194,8 +194,7 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
     CCaptureAppContext* app = GetCaptureAppContext();
     // A document that let the container go may be freeing the sources
     // the packets point to.
-    CDumpWriter* writer =
-        container_ && container_->document ? &container_->DumpWriter() : nullptr;
+    CDumpWriter* writer = container_ && container_->document ? &container_->DumpWriter() : nullptr;
     if (!app || !writer) {
         request->Release();
         return;
@@ -311,11 +310,13 @@ void CBasePacketListView::ToggleBookmark() {
 
 bool CBasePacketListView::MoveToBookmark(bool forward) {
     if (!grid_) return false;
-    return DataSource().FindMarked(grid_->GetGridCursorRow(), CPacketDecodeInfo::kBookmarkFlag, forward) != 0;
+    return DataSource().FindMarked(grid_->GetGridCursorRow(), CPacketDecodeInfo::kBookmarkFlag,
+                                   forward) != 0;
 }
 
 void CBasePacketListView::RemoveAllBookmarks() {
-    if (CVexaDoc* document = Document()) document->PostClearPacketFlags(CPacketDecodeInfo::kBookmarkFlag);
+    if (CVexaDoc* document = Document())
+        document->PostClearPacketFlags(CPacketDecodeInfo::kBookmarkFlag);
 }
 
 void CBasePacketListView::SetRelativeTimeOrigin() {

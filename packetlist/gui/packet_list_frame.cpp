@@ -299,7 +299,8 @@ void CPacketListFrame::SetDetailLevel(int level) {
     // The worker may be dumping with the writer: it changes between dumps,
     // and the row is dumped again.
     if (view) view->CancelDecode();
-    if (container_.DumpWriter().SetDetailLevel(level) != 0) ProgramDumpSettings().detailLevel = level;
+    if (container_.DumpWriter().SetDetailLevel(level) != 0)
+        ProgramDumpSettings().detailLevel = level;
     DecodeCurrentRow();
 }
 

@@ -31,9 +31,9 @@ CSaveOptionPanel::CSaveOptionPanel(wxWindow* parent, const PacketListSaveOptions
     filtered_ = new wxRadioButton(this, kSaveFilteredId, "Save Filtered");
     selected_ = new wxRadioButton(this, kSaveSelectedId, "Save Selected");
     compress_ = new wxCheckBox(this, kCompressId, "Compress");
-    for (wxWindow* control : {static_cast<wxWindow*>(all_), static_cast<wxWindow*>(filtered_),
-                              static_cast<wxWindow*>(selected_),
-                              static_cast<wxWindow*>(compress_)}) {
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(all_), static_cast<wxWindow*>(filtered_),
+          static_cast<wxWindow*>(selected_), static_cast<wxWindow*>(compress_)}) {
         sizer->Add(control, 0, wxALL, 4);
     }
     all_->SetValue(true);

@@ -24,7 +24,6 @@
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/dlg_file_properties.h"
@@ -36,6 +35,7 @@
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/packet_list_mapping_window.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -58,7 +58,8 @@ class SinkRecordLoader final : public PacketRecordConsumer {
     bool OnPacketRecord(const PacketListRecord& record) override {
         const bool mapped = record.mapped && record.fileOffset != kNoFileOffset;
         if (!allocator_) {
-            allocator_.reset(sink_.CreateAllocator(mapped ? CFileBufferAllocator::kFileOffsets : 0));
+            allocator_.reset(
+                sink_.CreateAllocator(mapped ? CFileBufferAllocator::kFileOffsets : 0));
             if (!allocator_) return false;
             mapped_ = mapped;
             allocator_->SetSizeHint(hint_);
@@ -144,24 +145,30 @@ CDumpWriter& CPacketViewContainer::DumpWriter() {
 
 CVexaDoc::CVexaDoc() : mappedFile_(kPacketListMappingWindow) {
     const auto command = [](int id) { return cmd::WxIdFromCommand(id); };
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); }, command(doccmd::kEmptyBuffer));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnProperties(); }, command(doccmd::kProperties));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Save(); }, command(cmd::kFileSave));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveAs(); }, command(cmd::kFileSaveAs));
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
-         command(doccmd::kEmptyBuffer));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnEmptyBuffer(); }, command(doccmd::kEmptyBuffer));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnProperties(); }, command(doccmd::kProperties));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Save(); }, command(cmd::kFileSave));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SaveAs(); }, command(cmd::kFileSaveAs));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
+        command(doccmd::kEmptyBuffer));
     // A list opened from a damaged file is saved under another name only.
     for (int id : {command(cmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
-        Bind(wxEVT_UPDATE_UI,
-             [this](wxUpdateUIEvent& event) {
-                 event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
-             },
-             id);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& event) {
+                event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
+            },
+            id);
     }
     for (int id : {command(cmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
-        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); },
-             id);
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); }, id);
     }
 }
 
@@ -231,7 +238,8 @@ void CVexaDoc::AddLostToViews(CPacket* packet) {
     if (!device) return;
     const uint32_t index = device->sourceIndex % kMaxPacketSources;
     for (CPacketViewContainer* container : containers_) {
-        if (CBufferDataSrcBase* source = container->DataSource()) source->AddPendingLost(index, lost);
+        if (CBufferDataSrcBase* source = container->DataSource())
+            source->AddPendingLost(index, lost);
     }
 }
 
@@ -282,7 +290,8 @@ void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
     {
         std::lock_guard guard(lock_);
         for (CPacketViewContainer* container : containers_) {
-            if (CBufferDataSrcBase* source = container->DataSource()) source->SetTimeReference(time_);
+            if (CBufferDataSrcBase* source = container->DataSource())
+                source->SetTimeReference(time_);
         }
     }
     UpdateAllViewsWithHint(this, nullptr, viewhint::kTimeOriginChanged, nullptr);
@@ -512,7 +521,7 @@ CBufferIterator* CVexaDoc::CreateSaveIterator() {
     IF_PacketListSaveSource* frame = ActivePacketListFrame(this);
     if (!frame) return nullptr;
     return saveOptions.mode == PacketListSaveOptions::kFiltered ? frame->CreateFilteredIterator()
-                                                                 : frame->CreateSelectedIterator();
+                                                                : frame->CreateSelectedIterator();
 }
 
 std::filesystem::path CVexaDoc::NamedPath(const std::filesystem::path& path) {
@@ -616,12 +625,12 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     if (!ok) {
         writer.Abandon();
         const PacketListError error = writer.LastError();
-        DocMessageBox(bytesLost ? kPacketListSaveFailedText + RecordBytesLostText()
-                                : PacketListSaveErrorText(error == PacketListError::None
-                                                              ? PacketListError::ReadFailed
-                                                              : error,
-                                                          path, writer.SystemError()),
-                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        DocMessageBox(
+            bytesLost ? kPacketListSaveFailedText + RecordBytesLostText()
+                      : PacketListSaveErrorText(
+                            error == PacketListError::None ? PacketListError::ReadFailed : error,
+                            path, writer.SystemError()),
+            wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
     knownPath_ = NamedPath(path);
@@ -652,8 +661,7 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     CCaptureAppContext* context = Context();
     if (!sink || !context) return false;
     if (!linkFinder_) {
-        linkFinder_ =
-            std::make_unique<CModuleManagerLinkFinder>(context->GetDecodeModuleManager());
+        linkFinder_ = std::make_unique<CModuleManagerLinkFinder>(context->GetDecodeModuleManager());
     }
     reader_ = std::make_unique<CPacketListFileReader>();
     sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
@@ -691,8 +699,8 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     if (damaged) {
         damagedSource_ = knownFile_;
         namedAfterDamagedFile_ = true;
-        DocMessageBox(PacketListDamageText(result.error, result.records),
-                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        DocMessageBox(PacketListDamageText(result.error, result.records), wxOK | wxICON_EXCLAMATION,
+                      GetDocumentWindow());
     }
     return true;
 }

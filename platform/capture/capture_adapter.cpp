@@ -258,13 +258,12 @@ uint32_t CaptureAdapter::TakeLost() {
     return taken;
 }
 
-uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks,
-                                     const uint8_t* frame, uint32_t length) {
+uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks, const uint8_t* frame,
+                                     uint32_t length) {
     const uint32_t copied =
         static_cast<uint32_t>(std::min<size_t>(length, buffer.size() - kPacketRecordHeaderBytes));
     // A count too large for the header goes with the next records.
-    const uint32_t lost =
-        lostPending_.load(std::memory_order_relaxed) == 0 ? 0 : TakeLost();
+    const uint32_t lost = lostPending_.load(std::memory_order_relaxed) == 0 ? 0 : TakeLost();
     uint8_t* record = buffer.data();
     const uint32_t reserved = 0;
     std::memcpy(record, &ticks, sizeof ticks);

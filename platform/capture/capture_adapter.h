@@ -29,7 +29,7 @@ struct AdapterFacts {
 // The reading thread owns the lost counter and the frame source; requests
 // from other threads only flip atomics and wake the reader through an event.
 class CaptureAdapter : public CaptureDeviceHandle {
-public:
+  public:
     ~CaptureAdapter() override;
     CaptureAdapter(const CaptureAdapter&) = delete;
     CaptureAdapter& operator=(const CaptureAdapter&) = delete;
@@ -42,7 +42,7 @@ public:
 
     const AdapterFacts& Facts() const { return facts_; }
 
-protected:
+  protected:
     explicit CaptureAdapter(AdapterFacts facts);
 
     // Cancels the reads and waits until no thread reads any more. Subclasses
@@ -87,16 +87,16 @@ protected:
     // Remembers why the adapter stopped working.
     void Fail(std::string text);
 
-private:
+  private:
     // Marks a read in progress for its lifetime; false when another thread
     // is already reading.
     class ReadScope {
-    public:
+      public:
         explicit ReadScope(CaptureAdapter& adapter);
         ~ReadScope();
         explicit operator bool() const { return entered_; }
 
-    private:
+      private:
         CaptureAdapter& adapter_;
         bool entered_;
     };

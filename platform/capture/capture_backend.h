@@ -26,16 +26,16 @@ struct CaptureOptions {
 };
 
 enum class CaptureBackendStatus {
-    kReady,         // adapters can be opened
-    kNoPrivilege,   // live capture is not permitted to this process
-    kNoAdapters,    // nothing to capture from
+    kReady,        // adapters can be opened
+    kNoPrivilege,  // live capture is not permitted to this process
+    kNoAdapters,   // nothing to capture from
 };
 
 // The capture back end: it finds the adapters (live interfaces through
 // libpcap, or the replayed files) once, numbers them 0..9 for as long as it
 // lives, and opens devices by number.
 class CaptureBackend {
-public:
+  public:
     static std::unique_ptr<CaptureBackend> Create(const CaptureOptions& options);
 
     CaptureBackendStatus Status() const { return status_; }
@@ -48,7 +48,7 @@ public:
     // adapter or it cannot be captured. Each open starts a replay afresh.
     std::unique_ptr<CaptureDeviceHandle> OpenDevice(int number, std::string* error) const;
 
-private:
+  private:
     explicit CaptureBackend(const CaptureOptions& options);
     void FindInterfaces();
     void LoadReplayFiles();

@@ -33,7 +33,7 @@ struct CaptureResult {
 // from any thread while a read is blocked on another one; a device has one
 // reading thread at a time.
 class CaptureDeviceHandle {
-public:
+  public:
     virtual ~CaptureDeviceHandle() = default;
 
     // An I/O-control request; the buffer is input and output.

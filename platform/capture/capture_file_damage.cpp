@@ -15,7 +15,7 @@ constexpr uint64_t kPcapCaplenAt = 8;
 
 constexpr uint32_t kByteOrderMagic = 0x1A2B3C4D;
 constexpr uint32_t kEnhancedPacketBlock = 6;
-constexpr uint64_t kBlockHeader = 8;    // type, total length
+constexpr uint64_t kBlockHeader = 8;     // type, total length
 constexpr uint64_t kSmallestBlock = 12;  // header and trailing length
 constexpr uint64_t kEnhancedCaplenAt = 20;
 constexpr uint64_t kEnhancedDataAt = 28;
@@ -32,8 +32,9 @@ class FileWords {
     std::optional<uint32_t> Word(uint64_t at) const {
         if (After(at) < 4) return std::nullopt;
         const std::span<const uint8_t> w = bytes_.subspan(at, 4);
-        return bigEndian_ ? uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3]
-                          : uint32_t(w[3]) << 24 | uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0];
+        return bigEndian_
+                   ? uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3]
+                   : uint32_t(w[3]) << 24 | uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0];
     }
     bool BigEndian() const { return bigEndian_; }
     void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }

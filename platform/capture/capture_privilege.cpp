@@ -24,8 +24,8 @@ bool ProcessMayCapture() {
 bool FileHasCaptureCapabilities(const std::string& path) {
     cap_t caps = cap_get_file(path.c_str());
     if (!caps) return false;
-    const bool has = HasFlag(caps, CAP_NET_RAW, CAP_PERMITTED) &&
-                     HasFlag(caps, CAP_NET_RAW, CAP_EFFECTIVE);
+    const bool has =
+        HasFlag(caps, CAP_NET_RAW, CAP_PERMITTED) && HasFlag(caps, CAP_NET_RAW, CAP_EFFECTIVE);
     cap_free(caps);
     return has;
 }

@@ -43,8 +43,7 @@ std::string ActivateErrorText(pcap_t* pcap, int status, const std::string& name)
 }  // namespace
 
 std::unique_ptr<LiveCaptureAdapter> LiveCaptureAdapter::Open(const NetInterface& interface,
-                                                             int number,
-                                                             size_t kernelBufferBytes,
+                                                             int number, size_t kernelBufferBytes,
                                                              std::string* error) {
     AdapterFacts facts;
     facts.name = interface.name;
@@ -86,8 +85,8 @@ bool LiveCaptureAdapter::Activate(size_t kernelBufferBytes, std::string* error) 
     pcap_set_snaplen(pcap_, static_cast<int>(snaplen_));
     pcap_set_promisc(pcap_, 0);
     pcap_set_immediate_mode(pcap_, 1);
-    const size_t buffer = kernelBufferBytes ? kernelBufferBytes
-                                            : DefaultKernelBuffer(Facts().largestFrame);
+    const size_t buffer =
+        kernelBufferBytes ? kernelBufferBytes : DefaultKernelBuffer(Facts().largestFrame);
     pcap_set_buffer_size(pcap_, static_cast<int>(std::min<size_t>(buffer, INT32_MAX)));
     pcap_set_tstamp_precision(pcap_, PCAP_TSTAMP_PRECISION_NANO);
     const int status = pcap_activate(pcap_);
@@ -103,8 +102,7 @@ bool LiveCaptureAdapter::Activate(size_t kernelBufferBytes, std::string* error) 
         *error = "Cannot capture on " + interface_.name + ": " + errbuf;
         return false;
     }
-    nanosPerFraction_ =
-        pcap_get_tstamp_precision(pcap_) == PCAP_TSTAMP_PRECISION_NANO ? 1 : 1000;
+    nanosPerFraction_ = pcap_get_tstamp_precision(pcap_) == PCAP_TSTAMP_PRECISION_NANO ? 1 : 1000;
     fd_ = pcap_get_selectable_fd(pcap_);
     if (fd_ < 0 || !AttachKernelFilter(false)) {
         *error = "Cannot set up the capture filter of " + interface_.name + ".";

@@ -17,7 +17,7 @@ namespace platform {
 // kernel filter that takes nothing or everything, and a promiscuous
 // membership that lasts while the filter asks for it.
 class LiveCaptureAdapter final : public CaptureAdapter {
-public:
+  public:
     // Null with *error set when the interface cannot be captured.
     static std::unique_ptr<LiveCaptureAdapter> Open(const NetInterface& interface, int number,
                                                     size_t kernelBufferBytes, std::string* error);
@@ -25,7 +25,7 @@ public:
 
     CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
-private:
+  private:
     LiveCaptureAdapter(AdapterFacts facts, const NetInterface& interface);
 
     bool Activate(size_t kernelBufferBytes, std::string* error);
@@ -50,7 +50,7 @@ private:
     int fd_ = -1;
     uint32_t snaplen_ = 0;
     int64_t nanosPerFraction_ = 1;  // the timestamps' fraction unit in nanoseconds
-    bool promiscuous_ = false;  // under the control lock
+    bool promiscuous_ = false;      // under the control lock
     // Reader-owned.
     uint32_t dropsSeen_ = 0;
     uint32_t recordsSinceStats_ = 0;

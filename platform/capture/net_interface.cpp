@@ -18,7 +18,7 @@ namespace {
 // A datagram socket for interface requests; it answers for the namespace of
 // the thread that made it.
 class RequestSocket {
-public:
+  public:
     RequestSocket() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         if (fd_ < 0) fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     }
@@ -44,7 +44,7 @@ public:
         return Ask(SIOCETHTOOL, request);
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -32,9 +32,7 @@ std::unique_ptr<ReplayCaptureAdapter> ReplayCaptureAdapter::Open(
 
 ReplayCaptureAdapter::ReplayCaptureAdapter(AdapterFacts facts,
                                            std::shared_ptr<const ReplayFile> file, double speed)
-    : CaptureAdapter(std::move(facts)),
-      file_(std::move(file)),
-      speed_(speed) {}
+    : CaptureAdapter(std::move(facts)), file_(std::move(file)), speed_(speed) {}
 
 ReplayCaptureAdapter::~ReplayCaptureAdapter() { StopReaders(); }
 

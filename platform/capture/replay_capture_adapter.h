@@ -16,17 +16,15 @@ namespace platform {
 // kEndOfData, the first one with the frames lost after the last record. A
 // replayed file has no hardware address and no link speed.
 class ReplayCaptureAdapter final : public CaptureAdapter {
-public:
+  public:
     static std::unique_ptr<ReplayCaptureAdapter> Open(std::shared_ptr<const ReplayFile> file,
-                                                      int number, double speed,
-                                                      std::string* error);
+                                                      int number, double speed, std::string* error);
     ~ReplayCaptureAdapter() override;
 
     CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
-private:
-    ReplayCaptureAdapter(AdapterFacts facts, std::shared_ptr<const ReplayFile> file,
-                         double speed);
+  private:
+    ReplayCaptureAdapter(AdapterFacts facts, std::shared_ptr<const ReplayFile> file, double speed);
 
     bool ApplyPacketFilter(uint32_t filter) override { return true; }
     std::optional<MacAddress> CurrentMac() const override { return std::nullopt; }

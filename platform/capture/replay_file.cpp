@@ -124,8 +124,7 @@ std::shared_ptr<const ReplayFile> ReplayFile::Load(const std::string& path, std:
     while ((got = pcap_next_ex(pcap.get(), &header, &data)) == 1) {
         const uint32_t length = header->caplen;
         const long end = std::ftell(memory);
-        const std::optional<uint64_t> inFile =
-            FrameInFile(whole, {data, length}, recordStart, end);
+        const std::optional<uint64_t> inFile = FrameInFile(whole, {data, length}, recordStart, end);
         const uint64_t offset = inFile ? *inFile : whole.size() + copies.size();
         if (!inFile) copies.insert(copies.end(), data, data + length);
         file->frames_.push_back(

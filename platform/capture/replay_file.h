@@ -11,7 +11,7 @@ namespace platform {
 // that replaying it costs one copy per frame. Frames are kept where they lie in
 // the file's bytes when they are there as they are.
 class ReplayFile {
-public:
+  public:
     struct Frame {
         uint64_t offset;        // into the byte store
         int64_t realtimeNanos;  // wall-clock time stamped in the file
@@ -40,7 +40,7 @@ public:
     // Where and how the file went wrong, in words; empty for a whole file.
     const std::string& DamageReason() const { return damage_; }
 
-private:
+  private:
     ReplayFile() = default;
 
     std::string path_;
@@ -48,7 +48,7 @@ private:
     uint32_t longest_ = 0;
     std::vector<Frame> frames_;
     std::unique_ptr<uint8_t[]> bytes_;  // the file, then copies of frames not found in it
-    std::string damage_;  // the reason only
+    std::string damage_;                // the reason only
 };
 
 }  // namespace platform

@@ -64,9 +64,10 @@ int OpenRootOwnedFile(const std::string& path, std::string* why) {
         const int openError = errno;
         close(folder);
         if (next < 0) {
-            *why = openError == ELOOP    ? shown + " is a link, which is not followed"
-                   : openError == ENOTDIR ? shown + " is not a folder (links are not followed)"
-                                          : "cannot open " + shown + ": " + std::strerror(openError);
+            *why = openError == ELOOP ? shown + " is a link, which is not followed"
+                   : openError == ENOTDIR
+                       ? shown + " is not a folder (links are not followed)"
+                       : "cannot open " + shown + ": " + std::strerror(openError);
             return -1;
         }
         if (!Check(next, shown, last, why)) {

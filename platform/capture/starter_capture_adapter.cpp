@@ -46,8 +46,8 @@ std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
         return nullptr;
     }
     std::memcpy(&wire, reply.payload.data(), sizeof wire);
-    std::unique_ptr<StarterRing> ring = StarterRing::Map(
-        reply.TakeFd(0), reply.TakeFd(1), reply.TakeFd(2), wire.ringBytes, error);
+    std::unique_ptr<StarterRing> ring =
+        StarterRing::Map(reply.TakeFd(0), reply.TakeFd(1), reply.TakeFd(2), wire.ringBytes, error);
     if (!ring) return nullptr;
     AdapterFacts facts;
     facts.name = FixedText(wire.name, sizeof wire.name);
@@ -55,9 +55,9 @@ std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
     facts.medium = wire.medium;
     facts.largestFrame = wire.largestFrame;
     facts.description = FixedText(wire.description, sizeof wire.description);
-    std::unique_ptr<StarterCaptureAdapter> adapter(new StarterCaptureAdapter(
-        std::move(facts), static_cast<uint32_t>(number), wire, std::move(connection),
-        std::move(ring)));
+    std::unique_ptr<StarterCaptureAdapter> adapter(
+        new StarterCaptureAdapter(std::move(facts), static_cast<uint32_t>(number), wire,
+                                  std::move(connection), std::move(ring)));
     if (!adapter->Usable()) {
         *error = "Cannot create the wake-up event of a served adapter.";
         return nullptr;
@@ -95,8 +95,8 @@ StarterCaptureAdapter::~StarterCaptureAdapter() {
 
 bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
     StarterMessage reply;
-    return connection_->Transact(MessageType::kSetFilter, device_, filter,
-                                 MessageType::kFilterSet, &reply) &&
+    return connection_->Transact(MessageType::kSetFilter, device_, filter, MessageType::kFilterSet,
+                                 &reply) &&
            reply.header.value == 0;
 }
 
@@ -176,8 +176,9 @@ CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64
                 ring_->Release(entry);
                 continue;
             }
-            const uint32_t bytes = WriteRecord(buffer, ticks, entry.record + kPacketRecordHeaderBytes,
-                                               entry.length - kPacketRecordHeaderBytes);
+            const uint32_t bytes =
+                WriteRecord(buffer, ticks, entry.record + kPacketRecordHeaderBytes,
+                            entry.length - kPacketRecordHeaderBytes);
             ring_->Release(entry);
             return {CaptureStatus::kOk, bytes};
         }
@@ -196,7 +197,8 @@ CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64
         if (SpinForRecords()) continue;
         if (!ring_->PrepareToSleep()) continue;
         const int64_t check = CounterNow() + kAliveCheckNanos;
-        const bool timeLeft = Wait(ring_->DataFd(), deadline < 0 ? check : std::min(deadline, check));
+        const bool timeLeft =
+            Wait(ring_->DataFd(), deadline < 0 ? check : std::min(deadline, check));
         ring_->WokeUp();
         if (!timeLeft && deadline >= 0 && CounterNow() >= deadline) {
             return {CaptureStatus::kTimedOut, 0};

@@ -16,16 +16,16 @@ namespace platform {
 // When the starter ends, or the ring stops adding up, reads fail with the
 // reason.
 class StarterCaptureAdapter final : public CaptureAdapter {
-public:
+  public:
     // Asks the starter to open device `number`; null with *error set when it
     // has no such device or the answer is unusable.
-    static std::unique_ptr<StarterCaptureAdapter> Open(std::shared_ptr<StarterConnection> connection,
-                                                       int number, std::string* error);
+    static std::unique_ptr<StarterCaptureAdapter> Open(
+        std::shared_ptr<StarterConnection> connection, int number, std::string* error);
     ~StarterCaptureAdapter() override;
 
     CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;
 
-private:
+  private:
     StarterCaptureAdapter(AdapterFacts facts, uint32_t device, const starter::DeviceFacts& wire,
                           std::shared_ptr<StarterConnection> connection,
                           std::unique_ptr<StarterRing> ring);

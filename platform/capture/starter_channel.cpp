@@ -101,8 +101,7 @@ ChannelResult ReceiveStarterMessage(int socket, StarterMessage* message) {
     if (n == 0) return ChannelResult::kClosed;
     if (n < 0) return errno == ECONNRESET ? ChannelResult::kClosed : ChannelResult::kBroken;
     if ((received.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
-        static_cast<size_t>(n) < sizeof(starter::MessageHeader) ||
-        message->fds.size() > kMaxFds) {
+        static_cast<size_t>(n) < sizeof(starter::MessageHeader) || message->fds.size() > kMaxFds) {
         return ChannelResult::kBroken;
     }
     std::memcpy(&message->header, buffer, sizeof message->header);

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -56,8 +56,7 @@ std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* er
                  std::string(std::strerror(errno));
         return nullptr;
     }
-    folder->fd_ =
-        open(folder->Path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder->fd_ = open(folder->Path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder->fd_ < 0) {
         *error = "cannot open the capture starter's folder: " + std::string(std::strerror(errno));
         return nullptr;
@@ -73,7 +72,7 @@ PrivateRuntimeFolder::~PrivateRuntimeFolder() {
 // program's own, line by line, and keeps the last line, until the process and
 // every copy of its descriptor are gone.
 class StarterProcess::ErrorStream {
-public:
+  public:
     explicit ErrorStream(int fd) : fd_(fd) {}
     ~ErrorStream() { close(fd_); }
 
@@ -108,7 +107,7 @@ public:
         return last_;
     }
 
-private:
+  private:
     static constexpr size_t kMaxLineBytes = 400;
 
     void Keep(const std::string& line) {

@@ -22,7 +22,7 @@ namespace platform {
 // name "vexa-<pid>-XXXXXX" lets a later program remove the folders of
 // programs that ended without removing theirs.
 class PrivateRuntimeFolder {
-public:
+  public:
     static std::unique_ptr<PrivateRuntimeFolder> Make(std::string* error);
     ~PrivateRuntimeFolder();
     PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
@@ -33,7 +33,7 @@ public:
     // whatever becomes of the path.
     int Fd() const { return fd_; }
 
-private:
+  private:
     PrivateRuntimeFolder() = default;
     ProcessFolder folder_;
     int fd_ = -1;
@@ -42,7 +42,7 @@ private:
 // A started starter process (its process id is the pid of the program that
 // pkexec replaces itself with, so it stays the starter's).
 class StarterProcess {
-public:
+  public:
     // Starts `program` with `args` (argv[1..]) without a shell; standard
     // input and output are the caller's. What it writes to standard error
     // goes on to the caller's, and its last line is kept as the reason of a
@@ -69,7 +69,7 @@ public:
     bool Ended() const { return ended_; }
     int ExitCode() const { return exitCode_; }
 
-private:
+  private:
     class ErrorStream;
 
     pid_t pid_;
@@ -83,7 +83,7 @@ private:
 // Closing it (or the program's end) tells the starter to release the
 // captures and end.
 class StarterConnection {
-public:
+  public:
     enum class ConnectResult { kConnected, kNotYet, kWrongPeer, kFailed };
 
     // How long a request waits for its turn and its answer. A starter that
@@ -137,7 +137,7 @@ public:
     // time, or it ended (with its last words when it left any).
     std::string EndText() const;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     explicit StarterConnection(int fd) : fd_(fd) {}
@@ -146,14 +146,13 @@ private:
     ChannelResult Exchange(starter::MessageType request, uint32_t device, uint32_t value,
                            Clock::time_point deadline, StarterMessage* reply);
     ChannelResult ReceiveBy(Clock::time_point deadline, StarterMessage* message);
-    static bool IsAnswer(const StarterMessage& reply, starter::MessageType answer,
-                         uint32_t device);
+    static bool IsAnswer(const StarterMessage& reply, starter::MessageType answer, uint32_t device);
 
     int fd_;
     starter::Announcement announced_{1, starter::kVersion1Requests};
     std::function<std::string()> lastWords_;
     std::timed_mutex line_;
-    int owed_ = 0;  // answers of questions given up on (line_ held)
+    int owed_ = 0;                     // answers of questions given up on (line_ held)
     std::atomic<bool> silent_{false};  // hung up on for not answering
 };
 

@@ -50,9 +50,9 @@ inline constexpr uint32_t RequestBit(MessageType type) {
 }
 
 // What a starter of version 1, which announced nothing, answers.
-inline constexpr uint32_t kVersion1Requests =
-    RequestBit(MessageType::kOpen) | RequestBit(MessageType::kSetFilter) |
-    RequestBit(MessageType::kClose);
+inline constexpr uint32_t kVersion1Requests = RequestBit(MessageType::kOpen) |
+                                              RequestBit(MessageType::kSetFilter) |
+                                              RequestBit(MessageType::kClose);
 
 // The payload of kSucceeded. Later versions may append fields: a reader takes
 // the fields it knows and ignores the rest.
@@ -110,10 +110,10 @@ inline constexpr size_t kMaxPrefixChars = 45;
 // when the sleeper has announced itself: wake-ups cost a system call only when
 // somebody really sleeps.
 struct RingHeader {
-    alignas(64) uint64_t head;  // bytes produced (atomic)
-    uint32_t ended;             // 1 once the producer delivers no more (atomic)
-    uint32_t endStatus;         // a CaptureStatus, valid once ended
-    alignas(64) uint64_t tail;  // bytes consumed (atomic)
+    alignas(64) uint64_t head;           // bytes produced (atomic)
+    uint32_t ended;                      // 1 once the producer delivers no more (atomic)
+    uint32_t endStatus;                  // a CaptureStatus, valid once ended
+    alignas(64) uint64_t tail;           // bytes consumed (atomic)
     alignas(64) uint32_t readerWaiting;  // atomic
     alignas(64) uint32_t writerWaiting;  // atomic: free bytes the producer waits for, 0 none
     alignas(64) uint64_t capacity;       // bytes of the data area, a power of two

@@ -68,8 +68,8 @@ std::unique_ptr<StarterRing> StarterRing::Create(uint64_t capacity, std::string*
         *error = std::string("cannot make a capture ring: ") + std::strerror(errno);
         return nullptr;
     }
-    void* base = mmap(nullptr, ring->mappedBytes_, PROT_READ | PROT_WRITE, MAP_SHARED,
-                      ring->memoryFd_, 0);
+    void* base =
+        mmap(nullptr, ring->mappedBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, ring->memoryFd_, 0);
     if (base == MAP_FAILED) {
         *error = std::string("cannot map a capture ring: ") + std::strerror(errno);
         return nullptr;
@@ -94,8 +94,7 @@ std::unique_ptr<StarterRing> StarterRing::Map(int memoryFd, int dataFd, int spac
         *error = "the capture starter sent no usable ring";
         return nullptr;
     }
-    void* base =
-        mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd, 0);
+    void* base = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, memoryFd, 0);
     if (base == MAP_FAILED) {
         *error = std::string("cannot map the capture ring: ") + std::strerror(errno);
         return nullptr;
@@ -178,7 +177,8 @@ StarterRing::Outcome StarterRing::Put(std::span<const uint8_t> record) {
 
 void StarterRing::WaitForSpace(uint32_t recordLength, int timeoutMs) {
     // The consumer wakes the producer once this much room is free.
-    const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(WakeRoom(recordLength), UINT32_MAX));
+    const uint32_t wanted =
+        static_cast<uint32_t>(std::min<uint64_t>(WakeRoom(recordLength), UINT32_MAX));
     Shared(header_->writerWaiting).store(wanted, std::memory_order_seq_cst);
     const uint64_t tail = Shared(header_->tail).load(std::memory_order_seq_cst);
     // The producer sleeps until a good share of the ring is free again, so

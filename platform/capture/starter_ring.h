@@ -16,7 +16,7 @@ namespace platform {
 // Each side trusts nothing the other side wrote: positions and lengths are
 // checked before use, and a ring that does not add up counts as broken.
 class StarterRing {
-public:
+  public:
     // A new ring of `capacity` data bytes (a power of two) in anonymous
     // shared memory; null with *error set when it cannot be made.
     static std::unique_ptr<StarterRing> Create(uint64_t capacity, std::string* error);
@@ -71,7 +71,7 @@ public:
     // Consumer: true once the producer ended; *status is its CaptureStatus.
     bool Ended(uint32_t* status) const;
 
-private:
+  private:
     StarterRing() = default;
     // Free bytes at which a waiting producer is woken.
     uint64_t WakeRoom(uint32_t recordLength) const;
@@ -80,8 +80,8 @@ private:
     uint8_t* data_ = nullptr;
     uint64_t capacity_ = 0;
     uint64_t mappedBytes_ = 0;
-    uint64_t head_ = 0;  // the producer's own position (the shared one is only published)
-    uint64_t tail_ = 0;  // the consumer's own position
+    uint64_t head_ = 0;      // the producer's own position (the shared one is only published)
+    uint64_t tail_ = 0;      // the consumer's own position
     uint64_t seenTail_ = 0;  // the consumer's position as the producer last read it
     uint64_t seenHead_ = 0;  // the producer's position as the consumer last read it
     uint64_t reserved_ = 0;  // where the reserved record's entry begins

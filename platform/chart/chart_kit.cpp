@@ -174,8 +174,7 @@ struct Frame {
 };
 
 void Rectangle(cairo_t* cr, double x0, double y0, double x1, double y1, Colour fill) {
-    cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0),
-                    std::fabs(y1 - y0));
+    cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
     SetColour(cr, fill);
     cairo_fill(cr);
 }
@@ -249,7 +248,8 @@ void DrawAxes(const Painter& p, const Graph& g, const Frame& f) {
     if (ya.visible) {
         if (ya.step > 0 && f.ymax > f.ymin) {
             const double eps = ya.step * 1e-9;
-            const int steps = static_cast<int>(std::min(1000.0, (f.ymax - f.ymin) / ya.step + 1e-9));
+            const int steps =
+                static_cast<int>(std::min(1000.0, (f.ymax - f.ymin) / ya.step + 1e-9));
             for (int k = 0; k <= steps; ++k) {
                 const double v = f.ymin + k * ya.step;
                 if (v > f.ymax + eps) break;
@@ -392,8 +392,8 @@ void DrawLines(const Painter& p, const Graph& g, const Frame& f) {
     for (const Series& s : g.series) {
         std::vector<double> above(n);
         for (size_t i = 0; i < n; ++i) {
-            above[i] = (stacked ? below[i] : 0.0) + (stacked ? std::max(0.0, ValueAt(s, i))
-                                                             : ValueAt(s, i));
+            above[i] = (stacked ? below[i] : 0.0) +
+                       (stacked ? std::max(0.0, ValueAt(s, i)) : ValueAt(s, i));
         }
         if (filled) {
             for (size_t i = 0; i < n; ++i) {
@@ -408,8 +408,8 @@ void DrawLines(const Painter& p, const Graph& g, const Frame& f) {
         if (n == 1) {
             // A single position: a short mark so the value shows.
             const double x = f.X(PointX(g, 0));
-            Line(cr, x - 3, f.Y(above[0]), x + 3, f.Y(above[0]), filled ? Darker(s.colour) : s.colour,
-                 2);
+            Line(cr, x - 3, f.Y(above[0]), x + 3, f.Y(above[0]),
+                 filled ? Darker(s.colour) : s.colour, 2);
         } else {
             for (size_t i = 0; i < n; ++i) {
                 const double x = f.X(PointX(g, i));
@@ -544,8 +544,7 @@ void DrawLegend(const Painter& p, const Graph& g, int pageWidth, int pageHeight)
     const double line = p.LineHeight(g.legend.font);
     const double rowHeight = line * 1.4;
     const double box = line * 0.7;
-    const bool vertical =
-        g.legend.side == LegendSide::kLeft || g.legend.side == LegendSide::kRight;
+    const bool vertical = g.legend.side == LegendSide::kLeft || g.legend.side == LegendSide::kRight;
     double x = L + 6, y = T + 4;
     for (const auto& [label, colour] : entries) {
         const double width = box + 6 + p.TextWidth(SanitizeText(label), g.legend.font) + 12;
@@ -611,9 +610,8 @@ std::string FormatAxisValue(double value, double step, bool exponent) {
         if (step > 0 && step < 1) {
             decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
             // 0.25 needs two decimals although 0.1 would take one.
-            while (decimals < 10 &&
-                   std::fabs(step * std::pow(10.0, decimals) -
-                             std::round(step * std::pow(10.0, decimals))) > 1e-6) {
+            while (decimals < 10 && std::fabs(step * std::pow(10.0, decimals) -
+                                              std::round(step * std::pow(10.0, decimals))) > 1e-6) {
                 ++decimals;
             }
         }
@@ -640,10 +638,11 @@ void DrawGraph(cairo_t* cr, const Graph& g, int pageWidth, int pageHeight, int d
             Frame f{};
             // Deep bars need room for every series one behind the other.
             const double side = std::min(R - L, B - T);
-            f.depth = !g.threeD ? 0
-                      : g.plot == PlotType::kDeepBars
-                          ? side * std::clamp(0.04 * static_cast<double>(g.series.size()), 0.06, 0.3)
-                          : side * 0.06;
+            f.depth =
+                !g.threeD ? 0
+                : g.plot == PlotType::kDeepBars
+                    ? side * std::clamp(0.04 * static_cast<double>(g.series.size()), 0.06, 0.3)
+                    : side * 0.06;
             f.left = L;
             f.top = T + f.depth;
             f.right = R - f.depth;
@@ -714,11 +713,20 @@ std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;

@@ -27,8 +27,7 @@ const FcChar8* Text(const std::string& s) { return reinterpret_cast<const FcChar
 bool IsFontFamilyInstalled(std::string_view family) {
     if (family.empty() || !FcInit()) return false;
     const Pattern pattern(FcPatternCreate());
-    if (!pattern ||
-        !FcPatternAddString(pattern.get(), FC_FAMILY, Text(std::string(family)))) {
+    if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY, Text(std::string(family)))) {
         return false;
     }
     const std::unique_ptr<FcObjectSet, ObjectSetFree> objects(

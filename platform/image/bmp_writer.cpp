@@ -24,8 +24,7 @@ size_t RowBytes(int width, int bits) {
 }
 
 // Both headers; the pixel data follows the palette.
-void PutHeaders(std::string& out, int width, int height, int bits, size_t paletteEntries,
-                int dpi) {
+void PutHeaders(std::string& out, int width, int height, int bits, size_t paletteEntries, int dpi) {
     const size_t pixelBytes = RowBytes(width, bits) * static_cast<size_t>(height);
     const uint32_t offset = 14 + 40 + static_cast<uint32_t>(paletteEntries) * 4;
     out.reserve(offset + pixelBytes);

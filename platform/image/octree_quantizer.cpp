@@ -166,8 +166,7 @@ class Octree {
 
 }  // namespace
 
-bool QuantizeOctree(const RgbImage& image, int maxColours, int significantBits,
-                    IndexedImage& out) {
+bool QuantizeOctree(const RgbImage& image, int maxColours, int significantBits, IndexedImage& out) {
     if (!image.Valid() || maxColours < 1) return false;
     maxColours = std::min(maxColours, 256);
     if (significantBits < 1 || significantBits > 8) significantBits = 6;

@@ -58,8 +58,7 @@ bool RunJob(const PngJob& job) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (job.palette) png_set_PLTE(png, info, job.palette, job.paletteSize);
     if (job.transparentAlphas || job.transparentColour) {
-        png_set_tRNS(png, info, job.transparentAlphas, job.transparentCount,
-                     job.transparentColour);
+        png_set_tRNS(png, info, job.transparentAlphas, job.transparentCount, job.transparentColour);
     }
     if (job.dpi > 0) {
         const auto ppm = static_cast<png_uint_32>(DpiToPixelsPerMetre(job.dpi));
@@ -116,12 +115,12 @@ std::string EncodePng(const IndexedImage& image) {
         }
     }
     std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + static_cast<size_t>(y) * rowBytes;
+    for (int y = 0; y < image.height; ++y)
+        rows[y] = packed.data() + static_cast<size_t>(y) * rowBytes;
 
     std::vector<png_color> palette(image.palette.size());
     for (size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = {RedOf(image.palette[i]), GreenOf(image.palette[i]),
-                      BlueOf(image.palette[i])};
+        palette[i] = {RedOf(image.palette[i]), GreenOf(image.palette[i]), BlueOf(image.palette[i])};
     }
     // Alpha values up to the transparent entry: only it is clear.
     std::vector<png_byte> alphas;

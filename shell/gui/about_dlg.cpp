@@ -37,22 +37,22 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     for (const std::string& line : HeadlessLibraryVersions()) systemLines_.push_back(line);
     for (const std::string& line : GuiLibraryVersions()) systemLines_.push_back(line);
 
-    auto* product = new wxHyperlinkCtrl(this, kProductLinkId, Text(kProductName),
-                                        Text(kProductWebPage));
+    auto* product =
+        new wxHyperlinkCtrl(this, kProductLinkId, Text(kProductName), Text(kProductWebPage));
     product->SetFont(product->GetFont().Bold().Scaled(1.3f));
     auto* version = new wxStaticText(this, kVersionId, version_);
     auto* legal = new wxStaticText(this, kLegalId, Text(kLegalNotice));
     std::string systemText;
-    for (const std::string& line : systemLines_) systemText += (systemText.empty() ? "" : "\n") + line;
+    for (const std::string& line : systemLines_)
+        systemText += (systemText.empty() ? "" : "\n") + line;
     auto* system = new wxStaticText(this, kSystemId, wxString::FromUTF8(systemText));
     auto* maker = new wxHyperlinkCtrl(this, kMakerLinkId, Text(kMakerWebPage), Text(kMakerWebPage));
-    auto* mail = new wxHyperlinkCtrl(this, kMailLinkId,
-                                     "E-Mail: " + Text(kSupportMailAddress),
+    auto* mail = new wxHyperlinkCtrl(this, kMailLinkId, "E-Mail: " + Text(kSupportMailAddress),
                                      wxString::FromUTF8(SupportMailLink(build.major, build.minor)));
 
     auto* all = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{product, version, legal, system, maker,
-                                                        mail}) {
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{product, version, legal, system, maker, mail}) {
         all->Add(w, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     }
     all->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 10);

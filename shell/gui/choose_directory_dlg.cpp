@@ -41,8 +41,10 @@ CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
     all->Add(edit_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     all->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(all);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, kBrowseId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, kBrowseId);
     SetAffirmativeId(wxID_OK);
     SetEscapeId(wxID_CANCEL);
 }

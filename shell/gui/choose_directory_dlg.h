@@ -26,8 +26,8 @@ class CChooseDirectoryDlg : public omContextHelpDialog {
     wxTextCtrl* GetFolderEdit() const { return edit_; }
 
     // The folder browser, replaceable for scripted runs: true with a folder.
-    using Browser = bool (*)(std::string& out, const std::string& title,
-                             const std::string& initial, wxWindow* owner);
+    using Browser = bool (*)(std::string& out, const std::string& title, const std::string& initial,
+                             wxWindow* owner);
     void SetBrowser(Browser browser) { browser_ = browser; }
     void OnBrowse();
     void OnOK();

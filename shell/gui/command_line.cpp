@@ -7,17 +7,15 @@
 namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 constexpr std::array<std::string_view, 14> kSwitchWords = {
-    "o",        "r",          "c",           "a",         "n",
-    "p",        "pt",         "dde",         "register",  "regserver",
-    "unregister", "unregserver", "embedding", "automation",
+    "o",   "r",        "c",         "a",          "n",           "p",         "pt",
+    "dde", "register", "regserver", "unregister", "unregserver", "embedding", "automation",
 };
 
 }  // namespace
@@ -122,9 +120,11 @@ std::string CommandLineUsage() {
            "Switches also begin with \"/\" (/o, /r, /c) and ignore case.\n"
            "Exit status:\n"
            "  0  done (an unattended run wrote its whole period, or its replayed files ended)\n"
-           "  " + std::to_string(kExitFailed) +
+           "  " +
+           std::to_string(kExitFailed) +
            "  a file or its settings could not be used, or an unattended run failed\n"
-           "  " + std::to_string(kExitSourcesLost) +
+           "  " +
+           std::to_string(kExitSourcesLost) +
            "  an unattended run ended early: every packet source it collects from was\n"
            "     removed or failed, or the capture starter ended; what it had collected\n"
            "     is written\n"

@@ -7,14 +7,14 @@
 
 // What the command line asks the program to do at start-up.
 enum class ShellCommand {
-    kFileNew,      // nothing named: no document
-    kFileOpen,     // open the named file
+    kFileNew,   // nothing named: no document
+    kFileOpen,  // open the named file
     // Printing and DDE are not supported on this platform: start-up says so
     // and ends.
-    kFilePrint,    // "p"
-    kFilePrintTo,  // "pt" printer driver port
-    kFileDDE,      // "dde"
-    kAppRegister,  // "register" / "regserver"
+    kFilePrint,      // "p"
+    kFilePrintTo,    // "pt" printer driver port
+    kFileDDE,        // "dde"
+    kAppRegister,    // "register" / "regserver"
     kAppUnregister,  // "unregister" / "unregserver"
     kFileNothing,
 };

@@ -1,7 +1,5 @@
 #include "shell/gui/customize_manager_dlg.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/panel.h>
@@ -9,6 +7,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
+
+#include <algorithm>
 
 #include "foundation/ui/gui/paged_dialog_layout.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -56,13 +56,19 @@ COXCustomizeManager::COXCustomizeManager(wxWindow* parent)
     : omContextHelpDialog(kTemplateId, parent, "Customize",
                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     BuildControls();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); }, kApplyId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); }, kApplyId);
     // Help opens the program's default help topic.
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-        if (omHelpService* help = GetAppHelpService()) help->ShowContext(0);
-    }, wxID_HELP);
+    Bind(
+        wxEVT_BUTTON,
+        [](wxCommandEvent&) {
+            if (omHelpService* help = GetAppHelpService()) help->ShowContext(0);
+        },
+        wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         if (event.CanVeto()) {
             OnCancel();
@@ -81,9 +87,9 @@ COXCustomizeManager::~COXCustomizeManager() {
 }
 
 void COXCustomizeManager::BuildControls() {
-    bar_ = new wxTreeCtrl(this, kBarId, wxDefaultPosition, wxSize(150, -1),
-                          wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE |
-                              wxTR_FULL_ROW_HIGHLIGHT);
+    bar_ = new wxTreeCtrl(
+        this, kBarId, wxDefaultPosition, wxSize(150, -1),
+        wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT);
     bar_->AddRoot(wxEmptyString);
     bar_->Bind(wxEVT_TREE_SEL_CHANGED, &COXCustomizeManager::OnBarSelect, this);
     bar_->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &COXCustomizeManager::OnBarTooltip, this);
@@ -168,8 +174,8 @@ bool COXCustomizeManager::ActivatePage(int group, int item) {
     quiet_ = true;
     wxTreeItemIdValue groupCookie;
     int g = 0;
-    for (wxTreeItemId branch = bar_->GetFirstChild(bar_->GetRootItem(), groupCookie);
-         branch.IsOk(); branch = bar_->GetNextChild(bar_->GetRootItem(), groupCookie), ++g) {
+    for (wxTreeItemId branch = bar_->GetFirstChild(bar_->GetRootItem(), groupCookie); branch.IsOk();
+         branch = bar_->GetNextChild(bar_->GetRootItem(), groupCookie), ++g) {
         if (g != group) continue;
         wxTreeItemIdValue cookie;
         int i = 0;

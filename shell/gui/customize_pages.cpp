@@ -31,8 +31,8 @@ std::string NormaliseAccelerator(const std::string& text) {
 
 void CCustomizeTabbedMdiPage::CreateControls(wxPanel& panel) {
     const wxString places[] = {"&Top", "&Bottom"};
-    placement_ = new wxRadioBox(&panel, wxID_ANY, "Tab position", wxDefaultPosition,
-                                wxDefaultSize, 2, places, 1, wxRA_SPECIFY_ROWS);
+    placement_ = new wxRadioBox(&panel, wxID_ANY, "Tab position", wxDefaultPosition, wxDefaultSize,
+                                2, places, 1, wxRA_SPECIFY_ROWS);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(placement_, 0, wxEXPAND | wxALL, 4);
     panel.SetSizer(all);
@@ -130,8 +130,8 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
 
     // Both sides share the width, whatever the length of their texts; the
     // names of the toolbars and categories show whole (OnActivate).
-    for (wxWindow* side : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_,
-                                                           buttons_}) {
+    for (wxWindow* side :
+         std::initializer_list<wxWindow*>{toolbar_, category_, commandList_, buttons_}) {
         side->SetMinSize(wxSize(kNarrowestSide, -1));
     }
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -139,7 +139,8 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     left->Add(category_, 0, wxEXPAND | wxBOTTOM, 4);
     left->Add(commandList_, 1, wxEXPAND);
     auto* middle = new wxBoxSizer(wxVERTICAL);
-    for (wxButton* b : {add, separator, remove, up, down}) middle->Add(b, 0, wxEXPAND | wxBOTTOM, 4);
+    for (wxButton* b : {add, separator, remove, up, down})
+        middle->Add(b, 0, wxEXPAND | wxBOTTOM, 4);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(&panel, wxID_ANY, "T&oolbar:"), 0, wxBOTTOM, 2);
     right->Add(toolbar_, 0, wxEXPAND | wxBOTTOM, 4);
@@ -152,9 +153,8 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
 
     toolbar_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SelectToolbar(e.GetSelection()); });
     category_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SelectCategory(e.GetSelection()); });
-    add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        AddSelectedCommand(commandList_->GetSelection());
-    });
+    add->Bind(wxEVT_BUTTON,
+              [this](wxCommandEvent&) { AddSelectedCommand(commandList_->GetSelection()); });
     separator->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddSeparator(); });
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveButton(buttons_->GetSelection()); });
     up->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), -1); });
@@ -181,8 +181,8 @@ void CCustomizeCommandsPage::OnActivate() {
         names->InvalidateBestSize();
         widest = std::max(widest, names->GetBestSize().x);
     }
-    for (wxWindow* side : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_,
-                                                           buttons_}) {
+    for (wxWindow* side :
+         std::initializer_list<wxWindow*>{toolbar_, category_, commandList_, buttons_}) {
         side->SetMinSize(wxSize(widest, -1));
     }
     loaded_ = true;
@@ -307,9 +307,8 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
         const long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
         return item < 0 ? 0 : commands_.at(item).id;
     };
-    list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this, selected](wxListEvent&) {
-        keyEdit_->SetValue(Text(KeyOf(selected())));
-    });
+    list_->Bind(wxEVT_LIST_ITEM_SELECTED,
+                [this, selected](wxListEvent&) { keyEdit_->SetValue(Text(KeyOf(selected()))); });
     assign->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
         if (const int command = selected()) AssignKey(command, keyEdit_->GetValue().utf8_string());
     });

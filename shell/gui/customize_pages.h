@@ -79,9 +79,7 @@ class CCustomizeCommandsPage : public COXCustomizePage {
     explicit CCustomizeCommandsPage(IF_CustomizeFrame& frame)
         : COXCustomizePage(kPageId), frame_(frame) {}
     std::string GetTitle() const override { return "Commands"; }
-    std::string GetDescription() const override {
-        return "Choose the commands of the toolbars";
-    }
+    std::string GetDescription() const override { return "Choose the commands of the toolbars"; }
     bool ApplyChanges() override;
     const std::vector<CToolbarLayout>& GetEditedBars() const { return bars_; }
 
@@ -128,9 +126,7 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     explicit CCustomizeShortkeysPage(IF_CustomizeFrame& frame)
         : COXCustomizePage(kPageId), frame_(frame) {}
     std::string GetTitle() const override { return "Shortcut Keys"; }
-    std::string GetDescription() const override {
-        return "Assign shortcut keys to the commands";
-    }
+    std::string GetDescription() const override { return "Assign shortcut keys to the commands"; }
     bool ApplyChanges() override;
     const std::vector<CShortcutKey>& GetEditedKeys() const { return keys_; }
 

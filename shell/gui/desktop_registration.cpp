@@ -74,17 +74,22 @@ std::string DesktopRegistration::DesktopEntry(const std::string& programPath) {
            "Type=Application\n"
            "Name=Vexa\n"
            "Comment=Analyser of local-area network traffic\n"
-           "Exec=" + QuoteExecArgument(programPath) + " %F\n"
+           "Exec=" +
+           QuoteExecArgument(programPath) +
+           " %F\n"
            "Icon=vexa\n"
            "Terminal=false\n"
            "Categories=Network;Monitor;\n"
-           "MimeType=" + std::string(kMimeType) + ";\n";
+           "MimeType=" +
+           std::string(kMimeType) + ";\n";
 }
 
 std::string DesktopRegistration::MimeInfo() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-           "  <mime-type type=\"" + std::string(kMimeType) + "\">\n"
+           "  <mime-type type=\"" +
+           std::string(kMimeType) +
+           "\">\n"
            "    <comment>VEXA Document</comment>\n"
            "    <glob pattern=\"*.kpz\"/>\n"
            "  </mime-type>\n"

@@ -43,8 +43,8 @@ AppTemplates CreateAppTemplates(wxDocManager* manager) {
         manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "PacketList", "PacketList View",
         CLASSINFO(CPacketListDoc), CLASSINFO(CPacketListView));
     templates.documents[SinkDocumentKind::kFilePacketList] = new CPacketSinkDocTemplate(
-        manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList",
-        "PacketList View", CLASSINFO(CFilePacketListDoc), CLASSINFO(CFilePacketListView));
+        manager, kPacketListFilter, "*.kpz", wxString(), "kpz", "FilePacketList", "PacketList View",
+        CLASSINFO(CFilePacketListDoc), CLASSINFO(CFilePacketListView));
     // Real-time statistics: the view opens its own frame. Not a file type.
     templates.documents[SinkDocumentKind::kStatistics] = new CPacketSinkDocTemplate(
         manager, "Statistics", wxString(), wxString(), wxString(), "PacketStat", "PacketStat View",
@@ -79,9 +79,7 @@ wxDocument* CreateSinkForFile(CPacketSinkView& view, const std::string& path) {
     return view.CreateSink(MemoryBufferSinkType(), path);
 }
 
-wxDocument* CreateSinkOfIndex(CPacketSinkView& view, size_t n) {
-    return view.CreateSinkByIndex(n);
-}
+wxDocument* CreateSinkOfIndex(CPacketSinkView& view, size_t n) { return view.CreateSinkByIndex(n); }
 
 wxDocument* CreateSinkOfTypeWithSettings(CPacketSinkView& view, uint32_t nameId,
                                          const std::string& path) {

@@ -82,7 +82,8 @@ int NextTipNumber(int tip, bool automaticMode, bool showTip) {
 class CMainFrame::TrayIcon : public wxTaskBarIcon {
   public:
     explicit TrayIcon(CMainFrame& frame) : frame_(frame) {
-        Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { frame_.OnTrayDoubleClick(); });
+        Bind(wxEVT_TASKBAR_LEFT_DCLICK,
+             [this](wxTaskBarIconEvent&) { frame_.OnTrayDoubleClick(); });
     }
 
   private:
@@ -137,7 +138,8 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     // prints nothing.
     for (int command : {cmd::kFileSave, cmd::kFileSaveAs, cmd::kWindowCascade, kCmdWindowTile,
                         kCmdWindowArrange, kCmdFilePrintSetup}) {
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
     }
 
     showTip_ = owner_.ReadSetting(kShowTipValue, 1) != 0;
@@ -241,8 +243,9 @@ void CMainFrame::FillToolbar(wxAuiToolBar& bar, const CToolbarLayout& layout) {
             text = wxString::FromUTF8(c.text);
             help = wxString::FromUTF8(c.description);
         }
-        bar.AddTool(WxId(command), text, wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size),
-                    text, wxITEM_NORMAL);
+        bar.AddTool(WxId(command), text,
+                    wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size), text,
+                    wxITEM_NORMAL);
         if (!help.empty()) bar.SetToolLongHelp(WxId(command), help);
     }
     bar.Realize();
@@ -279,9 +282,9 @@ bool CMainFrame::CreateToolbars() {
     standardBar_ = MakeToolbar(mainbar::kStandardToolbar, "Standard");
     packetListBar_ = MakeToolbar(mainbar::kPacketListToolbar, "Packet List");
     if (!standardBar_ || !packetListBar_) return false;
-    toolbars_ = {DefaultLayout(mainbar::kStandardToolbar, "Standard", StandardToolbarButtons()),
-                 DefaultLayout(mainbar::kPacketListToolbar, "Packet List",
-                               PacketListToolbarButtons())};
+    toolbars_ = {
+        DefaultLayout(mainbar::kStandardToolbar, "Standard", StandardToolbarButtons()),
+        DefaultLayout(mainbar::kPacketListToolbar, "Packet List", PacketListToolbarButtons())};
     FillToolbar(*standardBar_, toolbars_[0]);
     FillToolbar(*packetListBar_, toolbars_[1]);
     DockToolbar(standardBar_, mainbar::kStandardToolbar, "Standard", 0);
@@ -446,24 +449,48 @@ void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
 void CMainFrame::OnCommand(wxCommandEvent& event) {
     const int command = cmd::CommandFromWxId(event.GetId());
     switch (command) {
-        case kCmdCustomize: OpenCustomizeDialog(); break;
-        case kCmdQuickstartHelp: owner_.ShowHelpContext(kQuickstartHelpContext); break;
-        case kCmdAlwaysOnTop: SetTopmost(!topmost_); break;
-        case kCmdHideWhenMinimized: hideMin_ = !hideMin_; break;
-        case kCmdEasyStatistics: ToggleSetting("EasyStats", true); break;
-        case kCmdAutoUpdateAddressDb: ToggleSetting("AutoAddrUpdate", true); break;
-        case kCmdToggleAutoStart: ToggleSetting("AutoStart", true); break;
+        case kCmdCustomize:
+            OpenCustomizeDialog();
+            break;
+        case kCmdQuickstartHelp:
+            owner_.ShowHelpContext(kQuickstartHelpContext);
+            break;
+        case kCmdAlwaysOnTop:
+            SetTopmost(!topmost_);
+            break;
+        case kCmdHideWhenMinimized:
+            hideMin_ = !hideMin_;
+            break;
+        case kCmdEasyStatistics:
+            ToggleSetting("EasyStats", true);
+            break;
+        case kCmdAutoUpdateAddressDb:
+            ToggleSetting("AutoAddrUpdate", true);
+            break;
+        case kCmdToggleAutoStart:
+            ToggleSetting("AutoStart", true);
+            break;
         case kCmdShowTipOfTheDay:
             showTip_ = !showTip_;
             owner_.WriteSetting(kShowTipValue, showTip_ ? 1 : 0);
             break;
-        case kCmdTogglePacketSources: ToggleControlBar(mainbar::kPacketSources); break;
-        case kCmdExportAddressDb: OnExportAddressDb(); break;
-        case kCmdImportAddressDb: OnImportAddressDb(); break;
+        case kCmdTogglePacketSources:
+            ToggleControlBar(mainbar::kPacketSources);
+            break;
+        case kCmdExportAddressDb:
+            OnExportAddressDb();
+            break;
+        case kCmdImportAddressDb:
+            OnImportAddressDb();
+            break;
         case mainbar::kStandardToolbar:
         case mainbar::kStatusBar:
-        case mainbar::kPacketListToolbar: ToggleControlBar(command); break;
-        default: event.Skip(); break;
+        case mainbar::kPacketListToolbar:
+            ToggleControlBar(command);
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 
@@ -486,22 +513,36 @@ void CMainFrame::OnImportAddressDb() {
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int command = cmd::CommandFromWxId(event.GetId());
     switch (command) {
-        case kCmdAlwaysOnTop: event.Check(topmost_); break;
-        case kCmdHideWhenMinimized: event.Check(hideMin_); break;
-        case kCmdEasyStatistics: event.Check(owner_.ReadSetting("EasyStats", 1) != 0); break;
+        case kCmdAlwaysOnTop:
+            event.Check(topmost_);
+            break;
+        case kCmdHideWhenMinimized:
+            event.Check(hideMin_);
+            break;
+        case kCmdEasyStatistics:
+            event.Check(owner_.ReadSetting("EasyStats", 1) != 0);
+            break;
         case kCmdAutoUpdateAddressDb:
             event.Check(owner_.ReadSetting("AutoAddrUpdate", 1) != 0);
             break;
-        case kCmdToggleAutoStart: event.Check(owner_.ReadSetting("AutoStart", 1) != 0); break;
-        case kCmdShowTipOfTheDay: event.Check(showTip_); break;
+        case kCmdToggleAutoStart:
+            event.Check(owner_.ReadSetting("AutoStart", 1) != 0);
+            break;
+        case kCmdShowTipOfTheDay:
+            event.Check(showTip_);
+            break;
         case kCmdTogglePacketSources:
             event.Enable(GetDockManager().GetPane(PaneName(mainbar::kPacketSources)).IsOk());
             event.Check(IsControlBarShown(mainbar::kPacketSources));
             break;
         case mainbar::kStandardToolbar:
         case mainbar::kStatusBar:
-        case mainbar::kPacketListToolbar: event.Check(IsControlBarShown(command)); break;
-        default: event.Skip(); break;
+        case mainbar::kPacketListToolbar:
+            event.Check(IsControlBarShown(command));
+            break;
+        default:
+            event.Skip();
+            break;
     }
 }
 
@@ -529,8 +570,8 @@ void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
                            platform::RegistryStore& store, std::string_view basePath) {
     // The customize profiles first, then the docking layout over them.
     {
-        auto own = std::exchange(profiles_,
-                                 std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
+        auto own = std::exchange(
+            profiles_, std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
         LoadCustomizeState(*this);
         SetToolbars(LoadToolbarState(*this));
         profiles_ = std::move(own);
@@ -558,8 +599,8 @@ void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
 void CMainFrame::SaveState(omDir& root, CRegistryKey& settings, platform::RegistryStore& store,
                            std::string_view basePath) {
     {
-        auto own = std::exchange(profiles_,
-                                 std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
+        auto own = std::exchange(
+            profiles_, std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
         SaveCustomizeState(*this);
         profiles_ = std::move(own);
     }

@@ -105,8 +105,8 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
 
     // Restores the bars' layout, the window placement, Topmost and HideMin
     // (before the frame is first shown); stores them (when it closes).
-    void LoadState(const omDir& root, const CRegistryKey& settings,
-                   platform::RegistryStore& store, std::string_view basePath);
+    void LoadState(const omDir& root, const CRegistryKey& settings, platform::RegistryStore& store,
+                   std::string_view basePath);
     void SaveState(omDir& root, CRegistryKey& settings, platform::RegistryStore& store,
                    std::string_view basePath);
     // The placement as stored: the normal rectangle and the show state.

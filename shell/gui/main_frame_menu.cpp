@@ -32,11 +32,20 @@ wxMenu* MakeMenu(std::initializer_list<MenuItem> items) {
 }
 
 constexpr int kFrameCommands[] = {
-    kCmdCustomize,        kCmdAlwaysOnTop,         kCmdHideWhenMinimized,
-    kCmdEasyStatistics,   kCmdAutoUpdateAddressDb, kCmdToggleAutoStart,
-    kCmdShowTipOfTheDay,  kCmdTogglePacketSources, mainbar::kStandardToolbar,
-    mainbar::kStatusBar,  mainbar::kPacketListToolbar, kCmdQuickstartHelp,
-    kCmdExportAddressDb,  kCmdImportAddressDb,
+    kCmdCustomize,
+    kCmdAlwaysOnTop,
+    kCmdHideWhenMinimized,
+    kCmdEasyStatistics,
+    kCmdAutoUpdateAddressDb,
+    kCmdToggleAutoStart,
+    kCmdShowTipOfTheDay,
+    kCmdTogglePacketSources,
+    mainbar::kStandardToolbar,
+    mainbar::kStatusBar,
+    mainbar::kPacketListToolbar,
+    kCmdQuickstartHelp,
+    kCmdExportAddressDb,
+    kCmdImportAddressDb,
 };
 
 const ToolbarButton kStandardButtons[] = {
@@ -119,10 +128,14 @@ wxMenuBar* CreateMainMenuBar() {
 
 std::vector<CShortcutKey> DefaultShortcutKeys() {
     return {
-        {kCmdFileNewPacketList, "Ctrl+N"},        {kCmdFileNewStatistics, "Ctrl+T"},
-        {kCmdFileNewLoadOverTime, "Ctrl+H"},      {kCmdFileNewReport, "Ctrl+R"},
-        {kCmdFileNewScheduledCollector, "Ctrl+D"}, {kCmdFileNewWebLogger, "Ctrl+W"},
-        {cmd::kFileOpen, "Ctrl+O"},                 {kCmdFileClose, "Ctrl+F4"},
+        {kCmdFileNewPacketList, "Ctrl+N"},
+        {kCmdFileNewStatistics, "Ctrl+T"},
+        {kCmdFileNewLoadOverTime, "Ctrl+H"},
+        {kCmdFileNewReport, "Ctrl+R"},
+        {kCmdFileNewScheduledCollector, "Ctrl+D"},
+        {kCmdFileNewWebLogger, "Ctrl+W"},
+        {cmd::kFileOpen, "Ctrl+O"},
+        {kCmdFileClose, "Ctrl+F4"},
         {cmd::kFileSave, "Ctrl+S"},
     };
 }

@@ -77,6 +77,6 @@ void CRecentFileHistory::RefreshMenu(wxMenu& menu) {
     }
     for (size_t i = 0; i < GetCount(); ++i) {
         menu.Insert(position + static_cast<int>(i), first + static_cast<int>(i),
-                      RecentFileLabel(i, GetHistoryFile(i)));
+                    RecentFileLabel(i, GetHistoryFile(i)));
     }
 }

@@ -199,8 +199,10 @@ SingleInstance::Outcome SingleInstance::Acquire(
         if (TakeLock(error, &held)) return Outcome::kFirst;
         if (!held) return Outcome::kFailed;
         switch (HandOverTo(SocketPath(), message, holder_, error)) {
-            case HandOver::kTaken: return Outcome::kHandedOver;
-            case HandOver::kRefused: return Outcome::kFailed;
+            case HandOver::kTaken:
+                return Outcome::kHandedOver;
+            case HandOver::kRefused:
+                return Outcome::kFailed;
             case HandOver::kEnding:
                 if (!toldEnding && onEnding) onEnding(holder_);
                 toldEnding = true;

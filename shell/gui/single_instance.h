@@ -90,8 +90,7 @@ class SingleInstance {
     // The wire form of the answer, and back (false on malformed bytes);
     // `ending` tells an answer that took nothing because the instance ends.
     static std::string EncodeAnswer(const InstanceHolder& holder, bool ending = false);
-    static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out,
-                             bool* ending = nullptr);
+    static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out, bool* ending = nullptr);
 
   private:
     bool TakeLock(std::string* error, bool* held);

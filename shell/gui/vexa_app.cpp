@@ -7,31 +7,23 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "addressdb/gui/addr_info_ctx_cmd_target.h"
+#include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_frame.h"
+#include "decode/dump_writer.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "foundation/ui/settings_file.h"
-#include "addressdb/gui/addr_info_ctx_cmd_target.h"
-#include "decode/dump_writer.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
-#include "resources/view_hints.h"
-#include "stats/gui/dlg_stat_column_settings_base.h"
-#include "stats/stat_sink.h"
-#include "stats/reports/report_sink.h"
-#include "stats/reports/time_stat_sink.h"
-#include "stats/reports/sched_coll_sink.h"
-#include "stats/reports/gui/schedule_doc.h"
-#include "stats/gui/stat_grid.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/packet_list_file.h"
@@ -42,22 +34,29 @@
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
+#include "resources/view_hints.h"
+#include "shell/app_data_file.h"
+#include "shell/app_registry.h"
+#include "shell/automatic_run_settings.h"
 #include "shell/capture_engines.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/choose_directory_dlg.h"
 #include "shell/gui/desktop_registration.h"
 #include "shell/gui/display_loss.h"
-#include "capture/gui/packet_sink_view.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/recent_files.h"
 #include "shell/gui/vexa_help.h"
-#include "shell/app_data_file.h"
-#include "shell/app_registry.h"
-#include "shell/automatic_run_settings.h"
 #include "shell/persistent_types.h"
 #include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
+#include "stats/gui/dlg_stat_column_settings_base.h"
+#include "stats/gui/stat_grid.h"
+#include "stats/reports/gui/schedule_doc.h"
+#include "stats/reports/report_sink.h"
+#include "stats/reports/sched_coll_sink.h"
+#include "stats/reports/time_stat_sink.h"
+#include "stats/stat_sink.h"
 
 using namespace appcmd;
 
@@ -79,7 +78,6 @@ constexpr unsigned kVersionMinor = 1;
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
 
-
 // What an unattended run tells goes to standard error; safe on any thread.
 void PrintUnattendedMessage(const std::string& text) {
     std::fprintf(stderr, "vexa: %s\n", text.c_str());
@@ -91,14 +89,14 @@ struct NewCommand {
     size_t sinkType;
 };
 constexpr NewCommand kNewCommands[] = {
-    {kCmdFileNewPacketList, 0}, {kCmdFileNewStatistics, 1},
-    {kCmdFileNewLoadOverTime, 2}, {kCmdFileNewReport, 3},
-    {kCmdFileNewScheduledCollector, 4}, {kCmdFileNewWebLogger, 5},
+    {kCmdFileNewPacketList, 0}, {kCmdFileNewStatistics, 1},         {kCmdFileNewLoadOverTime, 2},
+    {kCmdFileNewReport, 3},     {kCmdFileNewScheduledCollector, 4}, {kCmdFileNewWebLogger, 5},
 };
 
 // Tells the user who started this program where the start went.
 void TellHandedOver(const InstanceHolder& holder, const vexaCommandLineInfo& commandLine) {
-    const std::string where = holder.display.empty() ? std::string() : ", display " + holder.display;
+    const std::string where =
+        holder.display.empty() ? std::string() : ", display " + holder.display;
     std::fprintf(stderr, "vexa: handed over to the running vexa (process %ld%s): %s\n", holder.pid,
                  where.c_str(), commandLine.HandOverText().c_str());
 }
@@ -182,8 +180,9 @@ bool CVexaApp::CheckSingleInstance() {
     message.params = CommandLineParams();
     std::string error;
     const auto ending = [](const InstanceHolder& holder) {
-        std::fprintf(stderr, "vexa: the running vexa (process %ld) is ending: this start waits "
-                             "for its end\n",
+        std::fprintf(stderr,
+                     "vexa: the running vexa (process %ld) is ending: this start waits "
+                     "for its end\n",
                      holder.pid);
     };
     switch (instance_->Acquire(message, &error, SingleInstance::kEndingWait, ending)) {
@@ -191,8 +190,9 @@ bool CVexaApp::CheckSingleInstance() {
             TellHandedOver(instance_->Holder(), commandLine_);
             return false;
         case SingleInstance::Outcome::kEnding:
-            std::fprintf(stderr, "vexa: the running vexa (process %ld) has not ended: start vexa "
-                                 "again once it has\n",
+            std::fprintf(stderr,
+                         "vexa: the running vexa (process %ld) has not ended: start vexa "
+                         "again once it has\n",
                          instance_->Holder().pid);
             exitStatus_ = 1;
             return false;
@@ -218,8 +218,8 @@ bool CVexaApp::CheckSingleInstance() {
 }
 
 bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
-    settingsLock_ = std::make_unique<SettingsFolderLock>(
-        platform::RegistryStore::DefaultFile().parent_path());
+    settingsLock_ =
+        std::make_unique<SettingsFolderLock>(platform::RegistryStore::DefaultFile().parent_path());
     std::string error;
     switch (settingsLock_->Take(instance_ ? instance_->SocketPath() : std::filesystem::path(),
                                 &error)) {
@@ -248,9 +248,10 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
         return false;
     }
     const std::string who = holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : "";
-    std::fprintf(stderr, "vexa: the settings in %s are in use by the running vexa%s: one vexa at a "
-                         "time may use them; end that one, or start this one with other "
-                         "settings (XDG_CONFIG_HOME)\n",
+    std::fprintf(stderr,
+                 "vexa: the settings in %s are in use by the running vexa%s: one vexa at a "
+                 "time may use them; end that one, or start this one with other "
+                 "settings (XDG_CONFIG_HOME)\n",
                  folder.c_str(), who.c_str());
     exitStatus_ = 1;
     return false;
@@ -371,8 +372,10 @@ bool CVexaApp::InitInstance() {
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(ReportGeneratorSinkType());
     if (CPacketSinkView* view = GetSinkView()) view->SinkTypes().Add(ScheduledCollectorSinkType());
     switch (RunShellCommand()) {
-        case ShellResult::kContinue: break;
-        case ShellResult::kEnd: return false;
+        case ShellResult::kContinue:
+            break;
+        case ShellResult::kEnd:
+            return false;
         case ShellResult::kEndQuietly:
             EndQuietly();
             return true;
@@ -456,7 +459,8 @@ wxDocument* CVexaApp::OpenRecentFile(size_t index) {
     if (!doc) {
         const std::vector<std::string> files = recent->Files();
         const auto it = std::find(files.begin(), files.end(), path);
-        if (it != files.end()) recent->RemoveFileFromHistory(static_cast<size_t>(it - files.begin()));
+        if (it != files.end())
+            recent->RemoveFileFromHistory(static_cast<size_t>(it - files.begin()));
     }
     return doc;
 }
@@ -467,9 +471,7 @@ void CVexaApp::ShowHelpContext(uint32_t context) {
     if (help_) help_->ShowContext(context);
 }
 
-bool CVexaApp::ShowTipOfTheDay(int tip) {
-    return help_ && help_->ShowTopic(TipTopic(tip), true);
-}
+bool CVexaApp::ShowTipOfTheDay(int tip) { return help_ && help_->ShowTopic(TipTopic(tip), true); }
 
 bool CVexaApp::OpenSettingsKey() {
     platform::RegistryStore& store = platform::RegistryStore::CurrentUser();
@@ -550,9 +552,7 @@ int CVexaApp::RunSettingsDialog(omSettingsManager& manager, wxWindow* parent) {
     return settingsManager_->DoModal(parent, &settingsTree_);
 }
 
-bool CVexaApp::IsAutoStart() const {
-    return ReadRegBool(settingsKey_, regval::kAutoStart, true);
-}
+bool CVexaApp::IsAutoStart() const { return ReadRegBool(settingsKey_, regval::kAutoStart, true); }
 
 bool CVexaApp::IsEasyStatistics() const {
     return ReadRegBool(settingsKey_, regval::kEasyStats, true);
@@ -607,13 +607,20 @@ bool CVexaApp::CreateMainFrame() {
     if (CRecentFileHistory* recent = GetRecentFiles()) {
         const int first = recent->GetBaseId();
         const int last = first + recent->GetMaxFiles() - 1;
-        Bind(wxEVT_MENU, [this, first](wxCommandEvent& event) {
-            OpenRecentFile(static_cast<size_t>(event.GetId() - first));
-        }, first, last);
-        Bind(wxEVT_UPDATE_UI, [this, first](wxUpdateUIEvent& event) {
-            CRecentFileHistory* files = GetRecentFiles();
-            event.Enable(files && static_cast<size_t>(event.GetId() - first) < files->GetCount());
-        }, first, last);
+        Bind(
+            wxEVT_MENU,
+            [this, first](wxCommandEvent& event) {
+                OpenRecentFile(static_cast<size_t>(event.GetId() - first));
+            },
+            first, last);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, first](wxUpdateUIEvent& event) {
+                CRecentFileHistory* files = GetRecentFiles();
+                event.Enable(files &&
+                             static_cast<size_t>(event.GetId() - first) < files->GetCount());
+            },
+            first, last);
         recent->UseMenu(frame->GetFileMenu());
     }
     return true;
@@ -685,12 +692,14 @@ void CVexaApp::UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* o
     if (!docManager_) return;
     // Reports, scheduled collectors and web logs get no broadcasts.
     std::vector<wxDocTemplate*> reached;
-    for (SinkDocumentKind kind : {SinkDocumentKind::kLivePacketList, SinkDocumentKind::kFilePacketList,
-                                  SinkDocumentKind::kStatistics, SinkDocumentKind::kLoadOverTime}) {
+    for (SinkDocumentKind kind :
+         {SinkDocumentKind::kLivePacketList, SinkDocumentKind::kFilePacketList,
+          SinkDocumentKind::kStatistics, SinkDocumentKind::kLoadOverTime}) {
         if (wxDocTemplate* t = FindTemplate(kind)) reached.push_back(t);
     }
     for (wxDocument* doc : docManager_->GetDocumentsVector()) {
-        if (std::find(reached.begin(), reached.end(), doc->GetDocumentTemplate()) != reached.end()) {
+        if (std::find(reached.begin(), reached.end(), doc->GetDocumentTemplate()) !=
+            reached.end()) {
             UpdateAllViewsWithHint(doc, sender, static_cast<int>(hint), object);
         }
     }
@@ -720,7 +729,8 @@ void CVexaApp::ResetPacketTypesInPacketLists() {
 }
 
 void CVexaApp::PostCloseMainWindow() {
-    if (mainFrame_) CallAfter([this] {
+    if (mainFrame_)
+        CallAfter([this] {
             if (mainFrame_) mainFrame_->Close();
         });
 }
@@ -770,7 +780,8 @@ bool CVexaApp::AutomaticRunFilesUsable() {
         commandLine_.report ? AutomaticRunKind::kReport : AutomaticRunKind::kCollection;
     const std::vector<std::string> files = commandLine_.FileNames();
     if (files.empty()) {
-        ShowMessage(std::string(commandLine_.report ? "-r" : "-c") + " needs a settings file", true);
+        ShowMessage(std::string(commandLine_.report ? "-r" : "-c") + " needs a settings file",
+                    true);
         return false;
     }
     bool usable = true;

@@ -226,8 +226,8 @@ class CVexaApp : public wxApp,
     CTickNotificationSource tickSource1_{1000, true};
     CTickNotificationSource tickSource2_{1000, false};
     std::string userDataFolder_;
-    std::string dataFileNote_;    // told after start-up: the data file was damaged
-    std::string registryNote_;    // told after start-up: the registry file was damaged
+    std::string dataFileNote_;  // told after start-up: the data file was damaged
+    std::string registryNote_;  // told after start-up: the registry file was damaged
     InstanceMessageQueue handovers_{[this](const InstanceMessage& m) { RunInstanceMessage(m); }};
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<SettingsFolderLock> settingsLock_;

@@ -1,10 +1,10 @@
 #include "shell/gui/vexa_settings_manager.h"
 
-#include <algorithm>
-
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+
+#include <algorithm>
 
 #include "addressdb/gui/dlg_address_filter.h"
 #include "addressdb/gui/dlg_filter_load_save.h"
@@ -18,10 +18,10 @@
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/settings_manager_state.h"
 #include "stats/gui/dlg_stat_settings.h"
-#include "stats/reports/gui/dlg_time_stat_settings.h"
 #include "stats/reports/gui/dlg_rep_content_settings.h"
 #include "stats/reports/gui/dlg_report_settings.h"
 #include "stats/reports/gui/dlg_sched_coll_settings.h"
+#include "stats/reports/gui/dlg_time_stat_settings.h"
 #include "stats/reports/gui/dlg_web_log_settings.h"
 
 namespace {
@@ -99,16 +99,14 @@ CVexaSettingsManager& CVexaSettingsDlg::Restore(CVexaSettingsManager& manager,
     return manager;
 }
 
-CVexaSettingsDlg::CVexaSettingsDlg(CVexaSettingsManager& manager, wxWindow* parent,
-                                   omDir* appTree)
+CVexaSettingsDlg::CVexaSettingsDlg(CVexaSettingsManager& manager, wxWindow* parent, omDir* appTree)
     : omSettingsDlg(Restore(manager, appTree), parent), appTree_(appTree) {
     SetIcon(ResourceIcon(kIconId));
     // The width the user left the bar at; on first use one that shows every
     // page name whole.
-    const omDir state =
-        appTree ? appTree->GetSubDir(kSettingsManagerStateDir) : omDir();
-    const int barWidth = state.GetInt(
-        "vw", std::max(kDefaultBarWidth, GetPageBar()->FittingWidth()));
+    const omDir state = appTree ? appTree->GetSubDir(kSettingsManagerStateDir) : omDir();
+    const int barWidth =
+        state.GetInt("vw", std::max(kDefaultBarWidth, GetPageBar()->FittingWidth()));
     if (barWidth > 0) {
         GetPageBar()->SetMinSize(wxSize(barWidth, -1));
         Layout();

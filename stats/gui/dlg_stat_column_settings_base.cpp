@@ -43,8 +43,8 @@ int WidestValueName(wxWindow& window) {
     int widest = 0;
     for (const StatColumnTable table : {StatColumnTable::kDuplex, StatColumnTable::kNonDuplex}) {
         for (const StatColumnDef& def : StatColumnsOf(table)) {
-            widest = std::max(widest,
-                              dc.GetTextExtent(wxString::FromUTF8(def.name, def.nameLength)).x);
+            widest =
+                std::max(widest, dc.GetTextExtent(wxString::FromUTF8(def.name, def.nameLength)).x);
         }
     }
     return widest;
@@ -115,9 +115,9 @@ void CDlgStatColumnSettingsBase::CreateControls(wxPanel& panel) {
     values_ = new wxListBox(&panel, kValuesId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxLB_EXTENDED);
     const int nameWidth = WidestValueName(panel);
-    values_->SetMinSize(wxSize(
-        nameWidth + kTextMargins + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, values_),
-        kListHeight));
+    values_->SetMinSize(
+        wxSize(nameWidth + kTextMargins + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, values_),
+               kListHeight));
     values->Add(values_, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);

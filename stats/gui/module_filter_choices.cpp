@@ -24,8 +24,7 @@ void CModuleFilterChoices::Create(wxPanel& panel, wxFlexGridSizer& grid,
         for (const std::string& item : CStatModuleDisplayFilter::Items(ListAt(list))) {
             items.Add(wxString::FromUTF8(item));
         }
-        wxChoice* choice =
-            new wxChoice(&panel, ids[list], wxDefaultPosition, wxDefaultSize, items);
+        wxChoice* choice = new wxChoice(&panel, ids[list], wxDefaultPosition, wxDefaultSize, items);
         choice->SetSelection(0);
         // The long item texts must not widen the page past the dialog.
         choice->SetMinSize(wxSize(40, -1));
@@ -41,7 +40,9 @@ void CModuleFilterChoices::Create(wxPanel& panel, wxFlexGridSizer& grid,
     grid.Add(addressRow, 1, wxEXPAND);
 }
 
-void CModuleFilterChoices::Forget() { std::fill(std::begin(choices_), std::end(choices_), nullptr); }
+void CModuleFilterChoices::Forget() {
+    std::fill(std::begin(choices_), std::end(choices_), nullptr);
+}
 
 void CModuleFilterChoices::ReadInto(CStatModuleDisplayFilter& filter) const {
     for (int list = 0; list < CStatModuleDisplayFilter::kListCount; ++list) {

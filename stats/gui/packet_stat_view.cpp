@@ -185,8 +185,8 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         int width = fields.width;
         const StatColumnDef& def = source.GetColumnDef(fields.columnId);
         if (grid_ && def.IsText() && !def.IsProtocolText()) {
-            width = std::max(width,
-                             AddressColumnWidth(*grid_->GetGridWindow(), grid_->GetDefaultCellFont()));
+            width = std::max(
+                width, AddressColumnWidth(*grid_->GetGridWindow(), grid_->GetDefaultCellFont()));
         }
         const int stored = widths ? widths.GetIndexedInt(fields.columnId, -1) : -1;
         shownWidths[count] = stored >= 0 ? stored : width;

@@ -196,8 +196,7 @@ void CStatGrid::FitToTexts() {
     // their own too, and a label cut shows whole in the pointer's tip.
     labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
     const int room = GetClientSize().x - columns;
-    const int side =
-        std::max({sideMinimum_, std::min({labelWidth_, share, room}), userSideWidth_});
+    const int side = std::max({sideMinimum_, std::min({labelWidth_, share, room}), userSideWidth_});
     if (side != GetRowLabelSize()) SetRowLabelSize(side);
 }
 

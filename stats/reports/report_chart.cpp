@@ -145,8 +145,7 @@ bool ReportChart::Build(int chartType, int entries, IF_ReportChartSource& source
     return true;
 }
 
-bool ReportChart::Save(const std::filesystem::path& path, int format, int colours,
-                       int colourBits) {
+bool ReportChart::Save(const std::filesystem::path& path, int format, int colours, int colourBits) {
     return last_ && last_->Save(path, format, colours, colourBits) == omChart::kOk;
 }
 
@@ -248,8 +247,8 @@ void omReportPieGraph::DrawGraph(chart::Graph& graph, const omQCPage& page) {
     graph.plot = chart::PlotType::kPie;
     graph.threeD = threeD_;
     graph.xAxis.labelFont = {"Arial", 10, false};
-    graph.pie = threeD_ ? chart::PieShape{0.5, 0.4, 0.56, true}
-                        : chart::PieShape{0.5, 0.5, 0.8, true};
+    graph.pie =
+        threeD_ ? chart::PieShape{0.5, 0.4, 0.56, true} : chart::PieShape{0.5, 0.5, 0.8, true};
     chart::Series series;
     for (int i = 0; i < chart_.EntryCount(); ++i) {
         const ReportChart::Entry& e = chart_.EntryAt(i);

@@ -79,9 +79,7 @@ bool omSchedCollObject::WritePacket(const CPacket* packet) {
     return true;
 }
 
-bool omSchedCollObject::WriteThrough() {
-    return writer_ && writer_->Flush() && file_->Flush();
-}
+bool omSchedCollObject::WriteThrough() { return writer_ && writer_->Flush() && file_->Flush(); }
 
 bool omSchedCollObject::OnTick() {
     if (GetState() == kRunning) WriteThrough();

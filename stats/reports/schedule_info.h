@@ -22,7 +22,7 @@ struct omScheduleSettings {
     int forMinutes = 60;    // M, 1 to 15000
     std::string name;       // file-name prefix of a run's output
     std::string directory;  // output folder; empty: the default one
-    int rowLimit = 0;  // reports only: data rows per table, 0 = no limit
+    int rowLimit = 0;       // reports only: data rows per table, 0 = no limit
 };
 
 // The schedule settings value. It is never stored under its own type: its

@@ -7,8 +7,8 @@
 namespace {
 
 bool IsWindowsPath(const std::string& path) {
-    const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-                       path[1] == ':';
+    const bool drive =
+        path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
     return drive || path.rfind("\\\\", 0) == 0;
 }
 

@@ -26,10 +26,14 @@ chart::Font Arial(double points) { return {"Arial", points, false}; }
 chart::PageRect TimeStatPlotArea(const omTimeStatInfo::Fields& s) {
     const double L = s.leftMargin / 100.0, S = s.legendSize / 100.0, B = s.bottomMargin / 100.0;
     switch (s.LegendPosition()) {
-        case kTimeStatLegendTop: return {L, S, 0.97, 1 - B};
-        case kTimeStatLegendBottom: return {L, 0.03, 0.97, 1 - B - S};
-        case kTimeStatLegendLeft: return {L + S, 0.03, 0.97, 1 - B};
-        default: return {L, 0.03, 0.97 - S, 1 - B};
+        case kTimeStatLegendTop:
+            return {L, S, 0.97, 1 - B};
+        case kTimeStatLegendBottom:
+            return {L, 0.03, 0.97, 1 - B - S};
+        case kTimeStatLegendLeft:
+            return {L + S, 0.03, 0.97, 1 - B};
+        default:
+            return {L, 0.03, 0.97 - S, 1 - B};
     }
 }
 
@@ -59,10 +63,18 @@ std::string TimeStatYTitle(const omTimeStatInfo::Fields& s) {
     title += "  /  ";
     const int interval = s.Interval();
     switch (interval) {
-        case 1: title += "s"; break;
-        case 60: title += "min"; break;
-        case 3600: title += "h"; break;
-        default: title += std::to_string(interval); break;
+        case 1:
+            title += "s";
+            break;
+        case 60:
+            title += "min";
+            break;
+        case 3600:
+            title += "h";
+            break;
+        default:
+            title += std::to_string(interval);
+            break;
     }
     return title;
 }
@@ -114,9 +126,15 @@ chart::Graph BuildTimeStatGraph(TimeStatHistory& history) {
     g.yAxis.titleFont = Arial(11);
 
     switch (type) {
-        case kTimeStatLines: g.plot = chart::PlotType::kLines; break;
-        case kTimeStatStackedLines: g.plot = chart::PlotType::kStackedLines; break;
-        case kTimeStatStackedLinesFilled: g.plot = chart::PlotType::kStackedLinesFilled; break;
+        case kTimeStatLines:
+            g.plot = chart::PlotType::kLines;
+            break;
+        case kTimeStatStackedLines:
+            g.plot = chart::PlotType::kStackedLines;
+            break;
+        case kTimeStatStackedLinesFilled:
+            g.plot = chart::PlotType::kStackedLinesFilled;
+            break;
         case kTimeStatStackedBars:
         case kTimeStatStackedBars3D:
             g.plot = chart::PlotType::kStackedBars;
@@ -140,13 +158,15 @@ chart::Graph BuildTimeStatGraph(TimeStatHistory& history) {
     const double L = s.leftMargin / 100.0, S = s.legendSize / 100.0, B = s.bottomMargin / 100.0;
     switch (s.LegendPosition()) {
         case kTimeStatLegendTop:
-            g.legend = {chart::LegendSide::kTop, {L, 0.01, 0.97, std::max(0.02, S - 0.02)}, Arial(10)};
+            g.legend = {
+                chart::LegendSide::kTop, {L, 0.01, 0.97, std::max(0.02, S - 0.02)}, Arial(10)};
             break;
         case kTimeStatLegendBottom:
             g.legend = {chart::LegendSide::kBottom, {L, 1 - S, 0.97, 0.99}, Arial(10)};
             break;
         case kTimeStatLegendLeft:
-            g.legend = {chart::LegendSide::kLeft, {0.01, 0.03, std::max(0.02, S - 0.01), 1 - B}, Arial(10)};
+            g.legend = {
+                chart::LegendSide::kLeft, {0.01, 0.03, std::max(0.02, S - 0.01), 1 - B}, Arial(10)};
             break;
         default:
             g.legend = {chart::LegendSide::kRight, {0.98 - S, 0.03, 0.99, 1 - B}, Arial(10)};

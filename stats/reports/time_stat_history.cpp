@@ -30,9 +30,12 @@ double CellNumber(CStatDataSrc& source, long row) {
     CUGCell cell;
     if (source.GetCell(0, row, &cell) != kUgSuccess) return 0;
     switch (cell.GetDataType()) {
-        case CUGCell::kTypeUInt32: return static_cast<double>(cell.GetUInt32());
-        case CUGCell::kTypeUInt64: return static_cast<double>(cell.GetUInt64());
-        default: return 0;
+        case CUGCell::kTypeUInt32:
+            return static_cast<double>(cell.GetUInt32());
+        case CUGCell::kTypeUInt64:
+            return static_cast<double>(cell.GetUInt64());
+        default:
+            return 0;
     }
 }
 
@@ -198,8 +201,9 @@ std::vector<HistoryDataHead*> TimeStatHistory::BySum() {
     std::vector<HistoryDataHead*> heads;
     heads.reserve(Current().GetCount());
     Current().ForEachHead([&](HistoryDataHead& head) { heads.push_back(&head); });
-    std::stable_sort(heads.begin(), heads.end(),
-                     [](const HistoryDataHead* a, const HistoryDataHead* b) { return a->sum > b->sum; });
+    std::stable_sort(
+        heads.begin(), heads.end(),
+        [](const HistoryDataHead* a, const HistoryDataHead* b) { return a->sum > b->sum; });
     return heads;
 }
 
@@ -304,7 +308,8 @@ void TimeStatHistory::UpdateOther(bool everyPosition) {
     for (size_t i = first; i < end; ++i) {
         double shown = 0;
         for (int s = 0; s < selected_; ++s) {
-            if (const HistoryDataHead* head = slots_[static_cast<size_t>(s)]) shown += head->values[i];
+            if (const HistoryDataHead* head = slots_[static_cast<size_t>(s)])
+                shown += head->values[i];
         }
         other_[i] = std::max(0.0, totals_[i] - shown);
         largestSingle_ = std::max(largestSingle_, other_[i]);

@@ -20,8 +20,8 @@ constexpr size_t kInfoFixedBytes = 26;
 constexpr int64_t kSaveOptionsBytes = 12;
 
 constexpr const char* kChartTypeNames[kTimeStatChartTypeCount] = {
-    "Lines",      "Stacked Lines", "Stacked Lines Filled", "Stacked Bars", "Stacked Bars 3D",
-    "Group Bars", "Group Bars 3D", "Deep Bars",
+    "Lines",           "Stacked Lines", "Stacked Lines Filled", "Stacked Bars",
+    "Stacked Bars 3D", "Group Bars",    "Group Bars 3D",        "Deep Bars",
 };
 
 void Store16(uint8_t* out, uint16_t v) {
@@ -73,8 +73,8 @@ int omTimeStatInfo::Fields::HistoryLength() const {
     return Clamped(historyLength, kTimeStatMinHistory, kTimeStatMaxHistory);
 }
 int omTimeStatInfo::Fields::Interval() const {
-    return static_cast<int>(std::clamp<uint32_t>(interval, kTimeStatMinInterval,
-                                                  kTimeStatMaxInterval));
+    return static_cast<int>(
+        std::clamp<uint32_t>(interval, kTimeStatMinInterval, kTimeStatMaxInterval));
 }
 int omTimeStatInfo::Fields::Groups() const {
     return Clamped(groups, kTimeStatMinGroups, kTimeStatMaxGroups);
@@ -119,8 +119,8 @@ int omTimeStatInfo::DecodePrimitive(omBerArchive& archive) {
     if (!archive.EnterContents()) return archive.FailWith(kBerBadLength);
     Fields f;
     std::array<uint8_t, kInfoFixedBytes> fixed{};
-    int rc = archive.ReadContents(fixed.data(), fixed.size()) ? kBerOk
-                                                              : archive.Fail(kBerShortContents);
+    int rc =
+        archive.ReadContents(fixed.data(), fixed.size()) ? kBerOk : archive.Fail(kBerShortContents);
     if (rc == kBerOk) {
         f.groups = std::min<uint8_t>(fixed[0], kTimeStatMaxGroups);
         f.legendSize = fixed[1];
@@ -232,8 +232,9 @@ bool StoreTimeStatSaveOptions(omDir& appSettings, const omTimeStatDocSaveOptions
 }
 
 void RegisterTimeStatValueTypes(omTypeRegistry& registry) {
-    for (omTypeRecord* record : {&omHistoryDataHead::typeRecord, &omHistoryDataArray::typeRecord,
-                                 &omTimeStatInfo::typeRecord, &omTimeStatDocSaveOptions::typeRecord}) {
+    for (omTypeRecord* record :
+         {&omHistoryDataHead::typeRecord, &omHistoryDataArray::typeRecord,
+          &omTimeStatInfo::typeRecord, &omTimeStatDocSaveOptions::typeRecord}) {
         registry.Add(*record);
     }
 }

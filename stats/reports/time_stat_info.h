@@ -72,7 +72,7 @@ struct TimeStatInfoFields {
     uint64_t maximumValue = 12500;
     std::string title = "Network Chart";
     std::string module = "HighBaseProtStat";
-    uint8_t groups = 10;  // series shown, "Other" included
+    uint8_t groups = 10;      // series shown, "Other" included
     uint8_t legendSize = 20;  // percent of the page
     uint8_t leftMargin = 10;
     uint8_t bottomMargin = 13;
@@ -143,7 +143,8 @@ struct TimeStatSaveFields {
 // identifier octet, length 12 and image type (2), a reserved word that is
 // always 0 (4), width, height and resolution (2 each), big-endian; any other
 // content length is refused (error 9).
-class omTimeStatDocSaveOptions : public omRecordedFields<omTimeStatDocSaveOptions, TimeStatSaveFields> {
+class omTimeStatDocSaveOptions
+    : public omRecordedFields<omTimeStatDocSaveOptions, TimeStatSaveFields> {
   public:
     using omRecordedFields::omRecordedFields;
     static omTypeRecord typeRecord;

@@ -13,7 +13,7 @@ void CTimeStatSink::AddSettingsPages(IF_SettingsPageList& pages) {
 
 const CPacketSinkType& LoadOverTimeSinkType() {
     static constexpr uint32_t kName = 248;
-    static const CPacketSinkType type(kName, []() -> CPacketSink* { return new CTimeStatSink; },
-                                      true);
+    static const CPacketSinkType type(
+        kName, []() -> CPacketSink* { return new CTimeStatSink; }, true);
     return type;
 }

@@ -39,7 +39,8 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string GroupName(const CAddrInfo* info) {
@@ -119,7 +120,8 @@ class AddrDbFile : public ::testing::Test {
         for (size_t f = 0; f < kAddrFamilyCount; ++f) {
             omIteratorPtr<omDirIterator> it(db_.GetDir(static_cast<AddrFamily>(f))->NewIterator());
             while (omDirNamedData* entry = it->Next()) {
-                const CAddrInfo* info = db_.Find(*static_cast<const omDirBaseAddrName*>(entry->Key()));
+                const CAddrInfo* info =
+                    db_.Find(*static_cast<const omDirBaseAddrName*>(entry->Key()));
                 all.emplace_back(std::string(info->GetRawText().view()), View(info));
             }
         }
@@ -172,7 +174,9 @@ TEST_F(AddrDbFile, ImportedNamesAreCleaned) {
     ASSERT_TRUE(source.Init());
     CAddrInfo* router = source.FindOrAddMacAddr(kRouter);
     router->SetUserName("Bad\x01Name\x7f");
-    router->SetGroup(source.FindOrAddAddrGroup("l\x02" "ab"));
+    router->SetGroup(
+        source.FindOrAddAddrGroup("l\x02"
+                                  "ab"));
     router->SetPersistent(true);
     CAddrInfo* printer = source.FindOrAddMacAddr(kPrinter);
     printer->SetUserName(std::string("Pr\0inter", 8));
@@ -189,7 +193,9 @@ TEST_F(AddrDbFile, ImportedNamesAreCleaned) {
     ASSERT_EQ(ImportAddrDbFile(db_, path, AddrDbImportFlags(true, true)), AddrDbFileResult::kOk);
     EXPECT_EQ(View(db_.Find(omDirMacAddrName(kRouter))),
               (EntryView{"Acme-000009", "BadName", 0, "lab", true}));
-    EXPECT_EQ(db_.Find(omDirAddrGroupName("l\x02" "ab")), nullptr);
+    EXPECT_EQ(db_.Find(omDirAddrGroupName("l\x02"
+                                          "ab")),
+              nullptr);
     EXPECT_EQ(db_.Find(omDirMacAddrName(kPrinter))->GetUserName().view(), "Printer");
     EXPECT_EQ(db_.Find(omDirMacAddrName(kNewHost))->GetUserName().view(), "M\xc3\xbcller");
     const std::string cut(kImportFieldMaxLength, 'x');
@@ -269,20 +275,27 @@ const EntryView kPrinterKept{"020000000010", "020000000010", 0, "", false};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ImportOptions,
-    ::testing::Values(
-        ImportCase{false, false, kRouterKept, kPrinterKept,
-                   {"020000000020", "New host", 0x00FF00, "", false}},
-        ImportCase{false, true, kRouterKept, kPrinterKept,
-                   {"020000000020", "New host", 0x00FF00, "", true}},
-        // The vendor name stays; the file's user name, colour and group win.
-        ImportCase{true, false,
-                   {"Acme-000009", "Router", 0x0000FF, "lab", false},
-                   {"020000000010", "Printer", 0x123456, "", false},
-                   {"020000000020", "New host", 0x00FF00, "", false}},
-        ImportCase{true, true,
-                   {"Acme-000009", "Router", 0x0000FF, "lab", true},
-                   {"020000000010", "Printer", 0x123456, "", true},
-                   {"020000000020", "New host", 0x00FF00, "", true}}),
+    ::testing::Values(ImportCase{false,
+                                 false,
+                                 kRouterKept,
+                                 kPrinterKept,
+                                 {"020000000020", "New host", 0x00FF00, "", false}},
+                      ImportCase{false,
+                                 true,
+                                 kRouterKept,
+                                 kPrinterKept,
+                                 {"020000000020", "New host", 0x00FF00, "", true}},
+                      // The vendor name stays; the file's user name, colour and group win.
+                      ImportCase{true,
+                                 false,
+                                 {"Acme-000009", "Router", 0x0000FF, "lab", false},
+                                 {"020000000010", "Printer", 0x123456, "", false},
+                                 {"020000000020", "New host", 0x00FF00, "", false}},
+                      ImportCase{true,
+                                 true,
+                                 {"Acme-000009", "Router", 0x0000FF, "lab", true},
+                                 {"020000000010", "Printer", 0x123456, "", true},
+                                 {"020000000020", "New host", 0x00FF00, "", true}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) {
         return std::string(info.param.overwrite ? "Overwrite" : "Retain") +
                (info.param.persistent ? "Persistent" : "Temporary");

@@ -137,8 +137,7 @@ TEST_F(AddrDatabase, NewInfosAreNamedByFamily) {
         {db_.FindOrAdd(omDirNovellAddrName(net, node)), "0000002A:001122334455",
          "0000002A:001122334455", 0},
         {db_.FindOrAdd(omDirNetBIOSAddrName(netbios)), "46494C45534552564552202020202020",
-         "FILESERVER:20",
-         kAddrSystemNameSet},
+         "FILESERVER:20", kAddrSystemNameSet},
         {db_.FindOrAddVLanId(5), "5", "5", 0},
         {db_.FindOrAddAddrGroup("lab"), "lab", "lab", 0},
     };
@@ -243,7 +242,9 @@ CAddrInfo* DirectoryInfo(const CAddrDatabase& db, AddrFamily family, const omVal
 TEST_F(AddrDatabase, EveryLookupPathGivesTheDirectorysInfo) {
     constexpr uint32_t kKeys = 3000;
     auto mac = [](uint32_t i) { return Mac{0x00, 0x1B, 0x21, 0x00, uint8_t(i >> 8), uint8_t(i)}; };
-    auto ip4 = [](uint32_t i) { return std::array<uint8_t, 4>{10, 1, uint8_t(i >> 8), uint8_t(i)}; };
+    auto ip4 = [](uint32_t i) {
+        return std::array<uint8_t, 4>{10, 1, uint8_t(i >> 8), uint8_t(i)};
+    };
     auto ip6 = [](uint32_t i) {
         std::array<uint8_t, 16> a{0x20, 0x01, 0x0D, 0xB8};
         a[14] = uint8_t(i >> 8);

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <filesystem>
-#include <span>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -458,8 +458,10 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     content += "000000000004," + std::string(3000, '\xe9') + "\n";  // line 4: 1252 name
     content += "00000000002,Short\n";                               // line 5: refused
     content += "0000000000zz,Zero\n";                               // line 6: not hex
-    content += "000000000005,Tab\x01" "Bell\x07\x7f\n";                // line 7: controls
-    content += "000000000006,\x01\x02\n";                           // line 8: no name left
+    content +=
+        "000000000005,Tab\x01"
+        "Bell\x07\x7f\n";                  // line 7: controls
+    content += "000000000006,\x01\x02\n";  // line 8: no name left
     content += "000000000003,Last";
     const auto path = WriteFile("hostile.txt", content);
     const AddressImportResult result = model.Import(path);
@@ -476,7 +478,8 @@ TEST_F(AddressPageModel, HostileFileGivesRefusalsAndLosesNoGoodLine) {
     EXPECT_EQ(zero->GetUserName().view(), "NUL");
     EXPECT_LT(model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, 6})), 0);
     const auto nameOf = [&](uint8_t last) {
-        const int row = model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, last}));
+        const int row =
+            model.FindRow(omDirMacAddrName(std::array<uint8_t, 6>{0, 0, 0, 0, 0, last}));
         if (row < 0) return std::string("<none>");
         return std::string(model.Rows()[static_cast<size_t>(row)]->Info().GetUserName().view());
     };
@@ -517,7 +520,7 @@ TEST(AddressImportFile, NamesKeepTheirCharactersUpToTheLimit) {
         for (size_t i = 0; i < n; ++i) out += text;
         return out;
     };
-    const std::string e = "\xc3\xa9";          // U+00E9
+    const std::string e = "\xc3\xa9";              // U+00E9
     const std::string smile = "\xf0\x9f\x98\x80";  // U+1F600
     {
         std::ofstream out(path, std::ios::binary);
@@ -536,10 +539,10 @@ TEST(AddressImportFile, NamesKeepTheirCharactersUpToTheLimit) {
     }));
     std::filesystem::remove(path);
     EXPECT_EQ(lastAddress, std::string(kImportFieldMaxLength, 'A')) << "an address keeps its bytes";
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "M\xc3\xbc", "\xc3\xb6", std::string(kImportFieldMaxLength - 1, 'n') + e,
-                         times(kImportFieldMaxLength, e), times(30, smile),
-                         "n" + times(kImportFieldMaxLength - 1, e)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"M\xc3\xbc", "\xc3\xb6",
+                                               std::string(kImportFieldMaxLength - 1, 'n') + e,
+                                               times(kImportFieldMaxLength, e), times(30, smile),
+                                               "n" + times(kImportFieldMaxLength - 1, e)}));
 }
 
 // The text as UTF-16 code units, little- or big-endian.
@@ -565,8 +568,11 @@ TEST(AddressImportFile, ReadsByteOrderMarksAndUtf16) {
         bool readable;
     };
     const Case cases[] = {
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" "10.0.1.2,R\xc3\xb6uter \xf0\x9f\x98\x80\r\n"
-                              "\"10.0.1.3\"\tPrinter\r\n", true},
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF"
+         "10.0.1.2,R\xc3\xb6uter \xf0\x9f\x98\x80\r\n"
+         "\"10.0.1.3\"\tPrinter\r\n",
+         true},
         {"UTF-16LE with a mark", Utf16(u"\uFEFF" + text, false), true},
         {"UTF-16BE with a mark", Utf16(u"\uFEFF" + text, true), true},
         {"UTF-16LE without a mark", Utf16(text, false), true},
@@ -578,9 +584,10 @@ TEST(AddressImportFile, ReadsByteOrderMarksAndUtf16) {
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         std::vector<std::pair<std::string, std::string>> lines;
-        EXPECT_EQ(ReadAddressImportFile(path, [&](const AddressImportLine& line) {
-                      lines.emplace_back(line.address, line.name);
-                  }),
+        EXPECT_EQ(ReadAddressImportFile(path,
+                                        [&](const AddressImportLine& line) {
+                                            lines.emplace_back(line.address, line.name);
+                                        }),
                   c.readable)
             << c.what;
         EXPECT_EQ(lines, c.readable ? expected : decltype(lines){}) << c.what;
@@ -594,15 +601,25 @@ TEST(AddressImportFile, NamesAreCleanUtf8OfLimitedLength) {
         {"Router", "Router"},
         {"  Router\t", "Router"},
         {std::string("Bad\x01Na\0me\x7f", 10), "BadName"},
-        {"M\xfcller", "M\xc3\xbcller"},                   // Windows-1252
-        {"C1 \xc2\x85" "control", "C1 control"},             // U+0085 in UTF-8
-        {"\x81\x8d", ""},                                  // 1252 bytes that are C1 controls
+        {"M\xfcller", "M\xc3\xbcller"},  // Windows-1252
+        {"C1 \xc2\x85"
+         "control",
+         "C1 control"},    // U+0085 in UTF-8
+        {"\x81\x8d", ""},  // 1252 bytes that are C1 controls
         {std::string(5000, 'n'), std::string(kImportFieldMaxLength, 'n')},
-        {"\xef\xbb\xbf" "Router", "Router"},               // a leading U+FEFF
-        {"\xef\xbb\xbf\xef\xbb\xbf" "Router", "Router"},
-        {"Rou\xef\xbb\xbf" "ter", "Rou\xef\xbb\xbf" "ter"},  // inside: a character
-        {"\x1b[31mRed", "[31mRed"},                          // no terminal escape
-        {std::string(200, '\xe9'), [] {
+        {"\xef\xbb\xbf"
+         "Router",
+         "Router"},  // a leading U+FEFF
+        {"\xef\xbb\xbf\xef\xbb\xbf"
+         "Router",
+         "Router"},
+        {"Rou\xef\xbb\xbf"
+         "ter",
+         "Rou\xef\xbb\xbf"
+         "ter"},                     // inside: a character
+        {"\x1b[31mRed", "[31mRed"},  // no terminal escape
+        {std::string(200, '\xe9'),
+         [] {
              std::string e;
              for (size_t i = 0; i < kImportFieldMaxLength; ++i) e += "\xc3\xa9";
              return e;

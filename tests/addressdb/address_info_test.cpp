@@ -92,7 +92,7 @@ TEST(AddrInfo, NewComesFromThePoolAndDeleteReturnsIt) {
 
 // The database's group of a name, counted for the test.
 class FakeGroups : public IF_AddrGroupFinder {
-public:
+  public:
     ~FakeGroups() { delete shared_; }
     CAddrGroupInfo* FindOrAddAddrGroup(omValStringData& name) override {
         ++calls;
@@ -105,7 +105,7 @@ public:
     int calls = 0;
     std::string lastName;
 
-private:
+  private:
     CAddrGroupInfo* shared_ = nullptr;
 };
 

@@ -152,7 +152,7 @@ struct InfoCase {
 };
 
 class FakeVendors : public IF_MacVendorNames {
-public:
+  public:
     bool MakeMacSystemName(std::span<const uint8_t, 6> bytes, std::string& out) const override {
         if (bytes[0] != 0x00 || bytes[1] != 0x00 || bytes[2] != 0x0C) return false;
         out = "Acme-123456";

@@ -24,7 +24,7 @@ namespace {
 using ber::Bytes;
 
 class AddressStoredForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         omRegisterLibraryTypes(omTypeRegistry::Shared());
         omRegisterAddressTypes(omTypeRegistry::Shared());
@@ -176,7 +176,10 @@ TEST_F(AddressStoredForm, AddrInfoWritesOnlyTheNamesThatDiffer) {
         {"stored system name", MakeInfo("10.0.0.1", "host", "host", 0x04, 0x123456),
          ber::Cat({color, noGroup, {0x04, 'h', 'o', 's', 't', 0x00}})},
         {"user name", MakeInfo("10.0.0.1", "host", "Printer", 0x06, 0x123456),
-         ber::Cat({color, noGroup, {0x04, 'h', 'o', 's', 't'}, {0x07},
+         ber::Cat({color,
+                   noGroup,
+                   {0x04, 'h', 'o', 's', 't'},
+                   {0x07},
                    {'P', 'r', 'i', 'n', 't', 'e', 'r'}})},
         {"system name not stored", MakeInfo("0000", "Acme-1", "Acme-1", 0x01, 0x123456),
          ber::Cat({color, noGroup, {0x00, 0x00}})},
@@ -192,9 +195,9 @@ TEST_F(AddressStoredForm, AddrInfoWritesOnlyTheNamesThatDiffer) {
 
 TEST_F(AddressStoredForm, ReadingAnAddrInfoFillsANewInfo) {
     omDirAddrInfoData value;
-    ASSERT_EQ(Decode(value, ber::Tlv(0x6A, {0, 0, 0, 0xFF, 0, 0, 0, 0, 0x04, 'h', 'o', 's', 't',
-                                            0x00})),
-              0);
+    ASSERT_EQ(
+        Decode(value, ber::Tlv(0x6A, {0, 0, 0, 0xFF, 0, 0, 0, 0, 0x04, 'h', 'o', 's', 't', 0x00})),
+        0);
     ASSERT_NE(value.Info(), nullptr);
     const CAddrInfo::Names names = value.Info()->GetNames();
     EXPECT_EQ(names.raw, "");
@@ -227,9 +230,8 @@ TEST_F(AddressStoredForm, AddrInfoErrors) {
         {"user name past the contents", ber::Tlv(0x6A, ber::Cat({head, {0x00, 0x7F, 'a'}})), 4},
         {"indefinite name length", ber::Tlv(0x6A, ber::Cat({head, {0x80, 0x00}})), 4},
         {"trailing bytes", ber::Tlv(0x6A, ber::Cat({head, {0x00, 0x00, 0x00}})), 9},
-        {"group without objects", ber::Tlv(0x6A, Bytes{0, 0, 0, 0, 0, 0, 0, 1, 0x02, 0x01, 0x01,
-                                                       0x00, 0x00, 0x00}),
-         9},
+        {"group without objects",
+         ber::Tlv(0x6A, Bytes{0, 0, 0, 0, 0, 0, 0, 1, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00}), 9},
     };
     for (const Case& c : cases) {
         omDirAddrInfoData value;
@@ -241,8 +243,8 @@ TEST_F(AddressStoredForm, AddrInfoErrors) {
 // A family list as the address database files it: key -> "ADDR_INFO".
 TEST_F(AddressStoredForm, GroupNamesAreWrittenOnceAndReadAsOwnedGroups) {
     omValRef groupName(omValStringData::New("servers"));
-    CAddrGroupInfo* shared = CAddrGroupInfo::CreateWithName(
-        *static_cast<omValStringData*>(groupName.Get()));
+    CAddrGroupInfo* shared =
+        CAddrGroupInfo::CreateWithName(*static_cast<omValStringData*>(groupName.Get()));
     omDir root(&omListDir::CreateInstance);
     for (uint8_t i = 1; i <= 2; ++i) {
         CAddrInfo* info = MakeInfo("x", "x", "x", 0, i);
@@ -255,7 +257,6 @@ TEST_F(AddressStoredForm, GroupNamesAreWrittenOnceAndReadAsOwnedGroups) {
     ASSERT_FALSE(bytes.empty());
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find("servers"), text.rfind("servers"));
-
 
     omDir read;
     ASSERT_EQ(ReadTree(bytes, read), 0);
@@ -282,25 +283,25 @@ TEST_F(AddressStoredForm, GroupNamesAreWrittenOnceAndReadAsOwnedGroups) {
 
 TEST_F(AddressStoredForm, AGroupReferenceMustNameAString) {
     const Bytes kAddrInfoType = ber::VendorOid({2, 2, 20});
-    const Bytes info = ber::Tlv(0x6A, ber::Cat({{0, 0, 0, 0, 0, 0, 0, 1},
-                                                ber::Ref(3, ber::Int(5)),
-                                                {0x00, 0x00}}));
-    const Bytes root = ber::ListDir({ber::Entry(ber::Ref(2, ber::Str("k")), ber::Ref(4, info),
-                                                ber::Ref(0))});
-    const Bytes file = ber::File(ber::Header({ber::kListDir, ber::kStr, ber::kInt, kAddrInfoType},
-                                             {1, 2, 3, 4}),
-                                 ber::Ref(1, root));
+    const Bytes info = ber::Tlv(
+        0x6A, ber::Cat({{0, 0, 0, 0, 0, 0, 0, 1}, ber::Ref(3, ber::Int(5)), {0x00, 0x00}}));
+    const Bytes root =
+        ber::ListDir({ber::Entry(ber::Ref(2, ber::Str("k")), ber::Ref(4, info), ber::Ref(0))});
+    const Bytes file =
+        ber::File(ber::Header({ber::kListDir, ber::kStr, ber::kInt, kAddrInfoType}, {1, 2, 3, 4}),
+                  ber::Ref(1, root));
     omDir read;
     EXPECT_EQ(ReadTree(file, read), 9);
     EXPECT_TRUE(read.IsNull());
 
     // The same stream with a string in that place reads.
-    const Bytes good = ber::Tlv(0x6A, ber::Cat({{0, 0, 0, 0, 0, 0, 0, 1},
-                                                ber::Ref(3, ber::Str("grp")), {0x00, 0x00}}));
-    const Bytes goodRoot = ber::ListDir(
-        {ber::Entry(ber::Ref(2, ber::Str("k")), ber::Ref(4, good), ber::Ref(0))});
-    const Bytes goodFile = ber::File(
-        ber::Header({ber::kListDir, ber::kStr, kAddrInfoType}, {1, 2, 2, 3}), ber::Ref(1, goodRoot));
+    const Bytes good = ber::Tlv(
+        0x6A, ber::Cat({{0, 0, 0, 0, 0, 0, 0, 1}, ber::Ref(3, ber::Str("grp")), {0x00, 0x00}}));
+    const Bytes goodRoot =
+        ber::ListDir({ber::Entry(ber::Ref(2, ber::Str("k")), ber::Ref(4, good), ber::Ref(0))});
+    const Bytes goodFile =
+        ber::File(ber::Header({ber::kListDir, ber::kStr, kAddrInfoType}, {1, 2, 2, 3}),
+                  ber::Ref(1, goodRoot));
     ASSERT_EQ(ReadTree(goodFile, read), 0);
     const auto* value = static_cast<const omDirAddrInfoData*>(read.LookupValue("k"));
     ASSERT_NE(value, nullptr);

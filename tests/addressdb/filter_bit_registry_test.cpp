@@ -64,7 +64,7 @@ TEST(FilterBitRegistry, MasksAreMadeOnceAndKeepTheirPlace) {
 
 // Page directories as the address filter pages write them.
 class AddressFilterPage : public ::testing::Test {
-protected:
+  protected:
     AddressFilterPage() {
         for (uint8_t i = 0; i < infos_.size(); ++i) {
             infos_[i] = new omDirAddrInfoData(new CAddrInfo());

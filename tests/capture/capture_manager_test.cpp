@@ -3,37 +3,38 @@
 // socket and rings. The starter runs for real: over replayed files, and over
 // a veth pair inside a user and network namespace of its own, where it may
 // capture without being root.
-#include <gtest/gtest.h>
+#include "capture/capture_manager.h"
+
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
-#include "capture/capture_manager.h"
 #include "capture/device_info.h"
 #include "capture/driver_nt.h"
 #include "capture/notification_hub.h"
@@ -59,8 +60,8 @@ namespace {
 // Starts the starter directly (no elevation), with VEXA_REPLAY naming the
 // files it replays: it runs with the test's own rights, so it may replay.
 StarterLauncher ReplayingLauncher(const std::string& replay) {
-    return [replay](const std::vector<std::string>& words, std::string* error)
-               -> std::unique_ptr<platform::StarterProcess> {
+    return [replay](const std::vector<std::string>& words,
+                    std::string* error) -> std::unique_ptr<platform::StarterProcess> {
         std::vector<std::string> env{"VEXA_REPLAY=" + replay};
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -267,7 +268,8 @@ TEST(CaptureGroupAdvice, AUserListedInTheGroupIsToldToLogInAgain) {
     std::filesystem::remove_all(pattern);
     if (!given) {
         GTEST_SKIP() << "the advice to a user outside the group is untried: the file cannot get "
-                        "a group that does not list this user (" << why << ")";
+                        "a group that does not list this user ("
+                     << why << ")";
     }
 }
 
@@ -329,10 +331,13 @@ TEST(CaptureManagerTest, StarterThatDoesNotReportIsGivenUpInTime) {
         options.starter.answerTimeoutMs = c.limitMs;
         if (c.cancelled) {
             const auto asked = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-            options.starter.cancelled = [asked] { return std::chrono::steady_clock::now() > asked; };
+            options.starter.cancelled = [asked] {
+                return std::chrono::steady_clock::now() > asked;
+            };
         }
-        options.starter.launch = [](const std::vector<std::string>&, std::string* error)
-            -> std::unique_ptr<platform::StarterProcess> {
+        options.starter.launch =
+            [](const std::vector<std::string>&,
+               std::string* error) -> std::unique_ptr<platform::StarterProcess> {
             char sleepPath[] = "/bin/sleep";
             char seconds[] = "60";
             char* argv[] = {sleepPath, seconds, nullptr};
@@ -430,12 +435,13 @@ TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "intruder status " << status;
 
     std::unique_ptr<platform::StarterConnection> connection;
-    ASSERT_EQ(platform::StarterConnection::Connect(folder->Fd(), prefix, starter->Pid(),
-                                                   &connection),
-              platform::StarterConnection::ConnectResult::kConnected);
+    ASSERT_EQ(
+        platform::StarterConnection::Connect(folder->Fd(), prefix, starter->Pid(), &connection),
+        platform::StarterConnection::ConnectResult::kConnected);
     platform::StarterMessage message;
     ASSERT_EQ(connection->AwaitStatus(20000, &message), platform::ChannelResult::kDone);
-    EXPECT_EQ(message.header.type, static_cast<uint32_t>(platform::starter::MessageType::kSucceeded));
+    EXPECT_EQ(message.header.type,
+              static_cast<uint32_t>(platform::starter::MessageType::kSucceeded));
     EXPECT_EQ(message.header.value, 1u);
     connection->HangUp();
     int code = -1;
@@ -688,8 +694,8 @@ struct NamespaceLauncher {
     int pipeWrite = -1;
 
     StarterLauncher Launcher() {
-        return [this](const std::vector<std::string>& words, std::string* error)
-                   -> std::unique_ptr<platform::StarterProcess> {
+        return [this](const std::vector<std::string>& words,
+                      std::string* error) -> std::unique_ptr<platform::StarterProcess> {
             int pipes[2];
             if (pipe2(pipes, O_CLOEXEC) != 0) return nullptr;
             std::vector<std::string> args{WIREKEEP_PATH};
@@ -748,8 +754,9 @@ void ExpectDownUpAndRemovalReported(CPacketSource& receiver, const std::function
         char action;
         SourceCondition reported;
     };
-    for (const Step& step : {Step{'d', SourceCondition::kDown}, Step{'u', SourceCondition::kCapturing},
-                             Step{'r', SourceCondition::kRemoved}}) {
+    for (const Step& step :
+         {Step{'d', SourceCondition::kDown}, Step{'u', SourceCondition::kCapturing},
+          Step{'r', SourceCondition::kRemoved}}) {
         SCOPED_TRACE(step.action);
         const int posted = view.posts;
         const auto start = std::chrono::steady_clock::now();
@@ -818,8 +825,8 @@ class StarterNamespace : public ::testing::Test {
             if (launcher.pipeWrite >= 0) close(launcher.pipeWrite);
             GTEST_SKIP() << "no user and network namespace can be made here";
         }
-        ASSERT_TRUE(capturing) << manager.StatusText() << " (exit "
-                               << manager.StarterExitCode() << ")";
+        ASSERT_TRUE(capturing) << manager.StatusText() << " (exit " << manager.StarterExitCode()
+                               << ")";
     }
 
     Engines engines;
@@ -882,9 +889,8 @@ TEST_F(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
 TEST_F(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
     ASSERT_NE(receiver, nullptr);
-    ExpectDownUpAndRemovalReported(*receiver, [&](char action) {
-        ASSERT_EQ(write(launcher.pipeWrite, &action, 1), 1);
-    });
+    ExpectDownUpAndRemovalReported(
+        *receiver, [&](char action) { ASSERT_EQ(write(launcher.pipeWrite, &action, 1), 1); });
     close(launcher.pipeWrite);
     manager.Shutdown();
     EXPECT_EQ(manager.StarterExitCode(), 0);
@@ -917,8 +923,8 @@ TEST(StarterProtocol, TheStarterAnnouncesWhatItAnswersAndRefusesAnythingElse) {
                                     MessageType::kClose, MessageType::kQueryMedia}) {
             EXPECT_NE(announced.requests & platform::starter::RequestBit(request), 0u);
         }
-        ASSERT_TRUE(platform::SendStarterMessage(connection->Fd(), static_cast<MessageType>(type),
-                                                 0, 0));
+        ASSERT_TRUE(
+            platform::SendStarterMessage(connection->Fd(), static_cast<MessageType>(type), 0, 0));
         int code = -1;
         ASSERT_TRUE(starter->WaitEnd(20000, &code));
         EXPECT_EQ(code, 1);

@@ -34,7 +34,7 @@ TEST(DeviceInfoObjectsTest, FirstReferenceStoresClassAndFieldsLaterOnesTheIndex)
     expected.insert(expected.end(), {0x02, 0x00});                    // object 2 again
     expected.insert(expected.end(), {0x01, 0x80});                    // class 1: a new object 3
     expected.insert(expected.end(), fieldsB.begin(), fieldsB.end());
-    expected.insert(expected.end(), {0x00, 0x00});                    // null: the end
+    expected.insert(expected.end(), {0x00, 0x00});  // null: the end
     ASSERT_EQ(archive.Bytes(), expected);
 
     ArchiveReader reader(archive.Bytes());
@@ -90,11 +90,11 @@ TEST(DeviceInfoObjectsTest, DamagedReferencesAreRefused) {
         return w.Bytes();
     };
     const std::vector<std::vector<uint8_t>> cases = {
-        {0x01, 0x00},                      // an object never stored
-        {0x01, 0x80},                      // a class never stored
-        {0xFF, 0x7F, 0x05, 0x00},          // cut inside the long index
-        withClass("CPacketSource", 1),     // not a description class
-        withClass("CLanDeviceInfo", 2),    // unknown schema
+        {0x01, 0x00},                    // an object never stored
+        {0x01, 0x80},                    // a class never stored
+        {0xFF, 0x7F, 0x05, 0x00},        // cut inside the long index
+        withClass("CPacketSource", 1),   // not a description class
+        withClass("CLanDeviceInfo", 2),  // unknown schema
         withClass(std::string(65, 'C'), 1),
         {0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00, 'C', 'L', 'a', 'n'},  // cut in the name
     };

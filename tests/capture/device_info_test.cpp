@@ -10,7 +10,7 @@ namespace {
 
 // Hands out one distinct fake address info per address and remembers asks.
 class RecordingBook : public IF_DeviceAddressBook {
-public:
+  public:
     IF_AddressInfo* SetDefaultMacName(const platform::MacAddress& mac,
                                       std::string_view name) override {
         names[mac] = std::string(name);
@@ -46,7 +46,6 @@ void FillSample(CLanDeviceInfo& info) {
     info.SetSourceIndex(3);
 }
 
-
 std::vector<uint8_t> Serialized(const CDeviceInfo& info) {
     ArchiveWriter archive;
     info.Serialize(archive);
@@ -61,19 +60,19 @@ std::vector<uint8_t> SampleBytes() {
 
 TEST(DeviceInfoTest, SerialisedFormIsExact) {
     const std::vector<uint8_t> expected = {
-        0x00, 0x00, 0x00, 0x00,                                      // medium
-        8, 'E', 't', 'h', 'e', 'r', 'n', 'e', 't',                   // medium name
-        0x40, 0x42, 0x0F, 0x00,                                      // link speed 1000000
-        8, '1', '0', '0', ' ', 'M', 'b', 'p', 's',                   // link speed text
-        4, 'e', 't', 'h', '0',                                       // adapter name
-        6, 'e', '1', '0', '0', '0', 'e',                             // description
-        0x02, 0x00, 0x00, 0x00,                                      // adapter number
-        0xEA, 0x05, 0x00, 0x00,                                      // largest frame 1514
-        0xFA, 0x05, 0x00, 0x00,                                      // buffer size 1530
-        12, '0', '0', '1', '1', '2', '2', '3', '3', '4', '4', 'A', 'A',  // current MAC
-        12, '0', '0', '1', '1', '2', '2', '3', '3', '4', '4', 'A', 'B',  // permanent MAC
-        0xFF, 0x00, 0x00, 0x00,                                      // text colour
-        0x03, 0x00, 0x00, 0x00,                                      // source index
+        0x00, 0x00, 0x00, 0x00,                                               // medium
+        8,    'E',  't',  'h',  'e', 'r', 'n', 'e', 't',                      // medium name
+        0x40, 0x42, 0x0F, 0x00,                                               // link speed 1000000
+        8,    '1',  '0',  '0',  ' ', 'M', 'b', 'p', 's',                      // link speed text
+        4,    'e',  't',  'h',  '0',                                          // adapter name
+        6,    'e',  '1',  '0',  '0', '0', 'e',                                // description
+        0x02, 0x00, 0x00, 0x00,                                               // adapter number
+        0xEA, 0x05, 0x00, 0x00,                                               // largest frame 1514
+        0xFA, 0x05, 0x00, 0x00,                                               // buffer size 1530
+        12,   '0',  '0',  '1',  '1', '2', '2', '3', '3', '4', '4', 'A', 'A',  // current MAC
+        12,   '0',  '0',  '1',  '1', '2', '2', '3', '3', '4', '4', 'A', 'B',  // permanent MAC
+        0xFF, 0x00, 0x00, 0x00,                                               // text colour
+        0x03, 0x00, 0x00, 0x00,                                               // source index
     };
     EXPECT_EQ(SampleBytes(), expected);
 }
@@ -100,9 +99,9 @@ TEST(DeviceInfoTest, AddressInfoComesFromTheFirstWholeMacText) {
         const char* permanent;
         bool expectInfo;
     } cases[] = {
-        {"", "0011223344AB", true},          // empty current: the permanent one
-        {"unknown", "0011223344ab", true},   // lower-case digits parse too
-        {"unknown", "unknown", false},       // neither is 12 digits long
+        {"", "0011223344AB", true},         // empty current: the permanent one
+        {"unknown", "0011223344ab", true},  // lower-case digits parse too
+        {"unknown", "unknown", false},      // neither is 12 digits long
         {"", "0011223344A", false},
     };
     for (const Case& c : cases) {
@@ -217,7 +216,8 @@ TEST(DeviceInfoTest, DefaultsCopyAndClasses) {
 TEST(DeviceInfoTest, LanDescriptionsMakePackets) {
     std::vector<uint8_t> record(16 + 60, 0);
     CLanDeviceInfo lan;
-    CPacket* packet = lan.CreatePacket(record.data(), static_cast<uint32_t>(record.size()), nullptr);
+    CPacket* packet =
+        lan.CreatePacket(record.data(), static_cast<uint32_t>(record.size()), nullptr);
     ASSERT_NE(packet, nullptr);
     EXPECT_EQ(packet->FrameLength(), 60u);
     delete packet;

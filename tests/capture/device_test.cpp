@@ -22,7 +22,7 @@ struct Request {
 // A device handle that logs every request and answers from a script; a code
 // without an answer fails.
 class ScriptedHandle : public CaptureDeviceHandle {
-public:
+  public:
     using Answer = std::function<bool(std::span<uint8_t>)>;
 
     ScriptedHandle(std::vector<Request>& log, std::map<uint32_t, Answer> answers)
@@ -37,7 +37,7 @@ public:
     CaptureResult Read(std::span<uint8_t>, int) override { return {CaptureStatus::kFailed, 0}; }
     std::string ErrorText() const override { return {}; }
 
-private:
+  private:
     std::vector<Request>& log_;
     std::map<uint32_t, Answer> answers_;
 };
@@ -91,7 +91,7 @@ ScriptedHandle::Answer Objects(uint32_t speed, const char* vendor) {
 }
 
 class NamingBook : public IF_DeviceAddressBook {
-public:
+  public:
     IF_AddressInfo* SetDefaultMacName(const MacAddress& mac, std::string_view name) override {
         lastName = std::string(name);
         return reinterpret_cast<IF_AddressInfo*>(this);
@@ -112,8 +112,8 @@ TEST(DeviceTest, SetObjectRequestsCarryOidLengthAndDataInLengthPlus15Bytes) {
     EXPECT_EQ(log[0].bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0x0E, 0x01, 0x01, 0x00, 4, 0, 0, 0,
                                                   0x20, 0, 0, 0, 0, 0, 0}))
         << "{0, OID, length, data}, length + 15 bytes, zero-filled";
-    EXPECT_EQ(log[1].bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0x0E, 0x01, 0x01, 0x00, 4, 0, 0, 0,
-                                                  0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(log[1].bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0x0E, 0x01, 0x01, 0x00, 4, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 0, 0}));
 }
 
 TEST(DeviceTest, QueryAdapterFillsTheDescription) {
@@ -179,7 +179,8 @@ TEST(DeviceTest, FailedQueriesLeaveTheirFieldsAtTheDefaults) {
 
 TEST(DeviceTest, UnreadableAdapterRecordMakesTheDeviceUnusable) {
     std::vector<Request> log;
-    CDevice device(std::make_unique<ScriptedHandle>(log, std::map<uint32_t, ScriptedHandle::Answer>{}));
+    CDevice device(
+        std::make_unique<ScriptedHandle>(log, std::map<uint32_t, ScriptedHandle::Answer>{}));
     EXPECT_FALSE(device.QueryAdapter(nullptr));
     CDevice nonsense(std::make_unique<ScriptedHandle>(
         log, std::map<uint32_t, ScriptedHandle::Answer>{

@@ -78,7 +78,8 @@ TEST(FileBuffer, OwnedCopiesKeepTheirOrderAndAreDroppedThroughTheSink) {
 
 TEST(FileBuffer, FileOffsetBlocksOwnNoBytes) {
     CFileBufferedSink sink;
-    std::unique_ptr<CBufferAllocator> allocator(sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
+    std::unique_ptr<CBufferAllocator> allocator(
+        sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
     EXPECT_EQ(allocator->Allocate(60), nullptr) << "blocks of this buffer refer to the file";
     constexpr uint64_t kAbove4G = (uint64_t{1} << 32) + 24;
     ASSERT_TRUE(allocator->AddFileBlock(kAbove4G));

@@ -16,7 +16,7 @@ namespace hubtest {
 
 // A source that counts how often its list went from empty to one node and back.
 class CountingSource : public CNotificationSourceBase {
-public:
+  public:
     ~CountingSource() override { DetachFromHub(); }
 
     std::atomic<int> firstSinks{0};
@@ -39,7 +39,7 @@ public:
 };
 
 class NoticeSink : public CNotificationSinkBase {
-public:
+  public:
     std::atomic<int> sourceDestroyed{0};
     void OnSourceDestroyed(CNotificationSourceBase*) override { ++sourceDestroyed; }
 };
@@ -53,7 +53,7 @@ inline void FlushHub(CNotificationSourceBase& anySource) {
 // that requests posted meanwhile stay queued until Release while the lock stays
 // free for other threads.
 class HubHold {
-public:
+  public:
     HubHold() {
         using namespace std::chrono_literals;
         blocker_.onFirstSink = [this] {
@@ -72,7 +72,7 @@ public:
     bool Held() const { return held_; }
     void Release() { release_.Set(); }
 
-private:
+  private:
     platform::Event busy_{true};
     platform::Event release_{true};
     bool held_ = false;

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "capture/large_mapped_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "capture/large_mapped_file.h"
 
 namespace {
 
@@ -70,7 +69,8 @@ TEST(LargeMappedFile, ReadsAcrossViewBoundariesInBothDirections) {
     std::vector<uint8_t> out(100);
     ASSERT_TRUE(mapped.Seek(kWindow - 40, CLargeMappedFile::kFromBegin));
     EXPECT_EQ(mapped.Read(out.data(), 100), 100u);
-    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + kWindow - 40, bytes.begin() + kWindow + 60));
+    EXPECT_EQ(out,
+              std::vector<uint8_t>(bytes.begin() + kWindow - 40, bytes.begin() + kWindow + 60));
     EXPECT_EQ(mapped.GetPosition(), kWindow + 60);
 
     // Walking backward record by record stays inside few views.

@@ -15,8 +15,8 @@
 #include "foundation/values/time_reference.h"
 #include "hub_test_support.h"
 #include "packet_source_test_support.h"
-#include "replayed_device_road.h"
 #include "platform/capture/replay_file.h"
+#include "replayed_device_road.h"
 #include "resources/string_table.h"
 #include "tests/shared_captures.h"
 
@@ -42,9 +42,9 @@ struct Document {
         sink.SetDropCallback(&Document::OnDrop);
     }
     static void OnPacket(void* owner, CPacket* packet) {
-        static_cast<Document*>(owner)->kept.push_back(
-            {packet->Record(), packet->lostCount, ReadRecordHeader(packet->Record()).lostCount,
-             packet->filterMask});
+        static_cast<Document*>(owner)->kept.push_back({packet->Record(), packet->lostCount,
+                                                       ReadRecordHeader(packet->Record()).lostCount,
+                                                       packet->filterMask});
     }
     static void OnDrop(void* owner, void* item, CPacketDecodeInfo* info) {
         EXPECT_NE(info, nullptr);
@@ -265,7 +265,9 @@ TEST_F(PacketSinkTest, ARemovedAdapterEndsItsSourceAndTheNoteSaysSo) {
     device.Info().adapterName = "eth1";
     source.SetView(&view);
     omDir settings = omDir::NewMap(7);
-    settings.GetOrCreateSubDir("psources").GetOrCreateSubDir("03: 00A0C9123456").SetInt("active", 1);
+    settings.GetOrCreateSubDir("psources")
+        .GetOrCreateSubDir("03: 00A0C9123456")
+        .SetInt("active", 1);
     CRingBufferedSink sink;
     sink.SetSettings(settings);
     EXPECT_TRUE(sink.ChoosesSource(source));
@@ -344,7 +346,8 @@ TEST(PacketSinkType, CreationTakesABitAndMakesTheBufferTheSettingsAsk) {
         omDir settings = omDir::NewMap(7);
         if (c.megabytes) settings.GetOrCreateSubDir("psources").SetInt("bsz", *c.megabytes);
         uint32_t message = 99;
-        std::unique_ptr<CPacketSink> sink(CreateSinkWithSettings(*ring, settings, engines, &message));
+        std::unique_ptr<CPacketSink> sink(
+            CreateSinkWithSettings(*ring, settings, engines, &message));
         if (c.capacity == 0) {
             EXPECT_EQ(sink, nullptr) << c.name;
             EXPECT_EQ(message, kMsgBufferNotCreated) << c.name;

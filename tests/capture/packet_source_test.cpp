@@ -145,8 +145,9 @@ TEST_F(PacketSourceTest, LossesBeforeAFrameNobodyReceivesStillReachSourceAndEver
         bool collecting;
         bool linkProtocol;
     };
-    for (const Case& c : {Case{"classified out", true, true}, Case{"nothing collecting", false, true},
-                          Case{"no link protocol", true, false}}) {
+    for (const Case& c :
+         {Case{"classified out", true, true}, Case{"nothing collecting", false, true},
+          Case{"no link protocol", true, false}}) {
         SCOPED_TRACE(c.what);
         CountingLink::Reset();
         auto first = MakeSink(c.collecting);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
 #include "capture/packet_source_base.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/capture_device_handle.h"
 

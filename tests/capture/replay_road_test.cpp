@@ -12,11 +12,11 @@
 #include "capture/ring_buffer_iterator.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet_decode_info.h"
-#include "platform/packet_record_header.h"
 #include "packet_source_test_support.h"
-#include "replayed_device_road.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "platform/packet_record_header.h"
+#include "replayed_device_road.h"
 #include "tests/shared_captures.h"
 
 using namespace sourcetest;
@@ -85,8 +85,8 @@ TEST(ReplayRoad, RuntsAreCountedAsLostAlsoAtTheEnd) {
     ASSERT_TRUE(file) << error;
     ReplayRoad road(registry, finder, 1.0);
     double seconds = 0;
-    ASSERT_TRUE(road.Run(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error), sink, &seconds,
-                         &error))
+    ASSERT_TRUE(
+        road.Run(platform::ReplayCaptureAdapter::Open(file, 0, 0, &error), sink, &seconds, &error))
         << error;
 
     CRingBufferIterator records(sink.Ring());

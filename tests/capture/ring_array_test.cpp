@@ -1,9 +1,9 @@
+#include "capture/ring_array.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <random>
-
-#include "capture/ring_array.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "capture/ring_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "capture/ring_buffer.h"
 #include "capture/ring_buffer_iterator.h"
 
 namespace {

@@ -46,8 +46,8 @@ bool BecomeUserForGood() {
 }
 
 StarterLauncher AsPkexec(uid_t named) {
-    return [named](const std::vector<std::string>& words, std::string* error)
-               -> std::unique_ptr<StarterProcess> {
+    return [named](const std::vector<std::string>& words,
+                   std::string* error) -> std::unique_ptr<StarterProcess> {
         if (seteuid(0) != 0 || setegid(0) != 0) {
             *error = "cannot become root again";
             return nullptr;
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         if (setgroups(0, nullptr) != 0 || setegid(groupId) != 0 || seteuid(userId) != 0) return 10;
         settings.launch = AsPkexec(userId);
     } else if (mode == "installed") {
-        const gid_t extra = argc > 5 ? static_cast<gid_t>(std::strtoul(argv[5], nullptr, 10)) : groupId;
+        const gid_t extra =
+            argc > 5 ? static_cast<gid_t>(std::strtoul(argv[5], nullptr, 10)) : groupId;
         if (setgroups(1, &extra) != 0 || setresgid(groupId, groupId, groupId) != 0 ||
             setresuid(userId, userId, userId) != 0) {
             return 10;
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<CaptureDeviceHandle> handle = driver.OpenDevice(n, &error);
         uint8_t adapter[kAdapterRecordBytes] = {};
         if (handle && handle->Control(kIoctlAdapterRecord, adapter).Ok() &&
-            std::string(reinterpret_cast<const char*>(&adapter[kAdapterRecordNameOffset])) == "lo") {
+            std::string(reinterpret_cast<const char*>(&adapter[kAdapterRecordNameOffset])) ==
+                "lo") {
             loopback = n;
         }
     }

@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<StarterRing> ring =
         StarterRing::Create(starter::kDefaultRingCapacity, &error);
     if (!ring) return 4;
-    const starter::Announcement announced{starter::kProtocolVersion,
-                                          starter::kVersion1Requests |
-                                              starter::RequestBit(MessageType::kQueryMedia)};
+    const starter::Announcement announced{
+        starter::kProtocolVersion,
+        starter::kVersion1Requests | starter::RequestBit(MessageType::kQueryMedia)};
     const bool sent =
         old ? Reply(connection, MessageType::kSucceeded, 0, 1)
             : SendStarterMessage(connection, MessageType::kSucceeded, 0, 1,
@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
                 }
                 [[fallthrough]];
             default:
-                std::fprintf(stderr, "starter double: the program sent request %u, which this "
-                                     "starter does not know\n",
+                std::fprintf(stderr,
+                             "starter double: the program sent request %u, which this "
+                             "starter does not know\n",
                              request.header.type);
                 return 1;
         }

@@ -19,13 +19,13 @@ using hubtest::FlushHub;
 using namespace std::chrono_literals;
 
 class CountingTickSource : public CTickNotificationSource {
-public:
+  public:
     using CTickNotificationSource::CTickNotificationSource;
     ~CountingTickSource() override { DetachFromHub(); }
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
 
-protected:
+  protected:
     void OnFirstSink() override {
         ++starts;
         CTickNotificationSource::OnFirstSink();
@@ -37,7 +37,7 @@ protected:
 };
 
 class CountingSink : public CSingleTickNotificationSink {
-public:
+  public:
     std::atomic<int> ticks{0};
     std::function<void()> action;
     void OnTickAction() override {
@@ -47,7 +47,7 @@ public:
 };
 
 class CountingOneShot : public COneShotTimeNotificationSink {
-public:
+  public:
     std::atomic<int> ticks{0};
     std::atomic<int> actions{0};
     bool OnTick() override {
@@ -110,7 +110,7 @@ TEST(TickNotificationSource, OneShotFlagClearedFiresOnEveryTick) {
 // Counts the clock readings so the test knows the tick thread has taken its
 // starting point before the clock is moved.
 class WatchedClock : public platform::ManualClock {
-public:
+  public:
     std::atomic<int> counterReads{0};
     int64_t CounterNow() override {
         ++counterReads;

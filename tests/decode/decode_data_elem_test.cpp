@@ -65,7 +65,8 @@ TEST(FixedDescriptors, NamesColoursAndNoFunctions) {
         const omDecodeDataElem* elem;
         const char* name;
         omColor text;
-    } cases[] = {{NoneDescriptor(), "", 0},          {UnrecognisedDescriptor(), "?", 0},
+    } cases[] = {{NoneDescriptor(), "", 0},
+                 {UnrecognisedDescriptor(), "?", 0},
                  {UnknownAtLayerDescriptor(2), "L2 ?", kRed},
                  {UnknownAtLayerDescriptor(3), "L3 ?", kRed},
                  {UnknownAtLayerDescriptor(4), "L4 ?", kRed},

@@ -11,7 +11,7 @@ struct PacketDeleter {
 };
 
 class InfoStep : public ::testing::Test {
-protected:
+  protected:
     InfoStep() : record_(16 + 40, 0), packet_(CLanPacket::Create(record_.data(), 56, nullptr)) {
         packet_->wantedBits = 0b0110;
     }

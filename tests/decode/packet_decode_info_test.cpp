@@ -78,19 +78,18 @@ TEST_P(LayerReset, ResetsExactlyItsSlots) {
 }
 
 constexpr bool T = true, F = false;
-INSTANTIATE_TEST_SUITE_P(
-    Levels, LayerReset,
-    ::testing::Values(ResetCase{0, {T, T, T, T, T}, {T, T, T, T, T}},
-                      ResetCase{2, {T, T, T, T, T}, {T, T, T, T, T}},
-                      ResetCase{3, {F, F, F, T, T}, {F, T, T, T, T}},
-                      ResetCase{4, {F, F, F, F, F}, {F, F, T, T, T}},
-                      ResetCase{5, {F, F, F, F, F}, {F, F, F, T, T}},
-                      ResetCase{6, {F, F, F, F, F}, {F, F, F, F, T}},
-                      ResetCase{7, {F, F, F, F, F}, {F, F, F, F, F}},
-                      ResetCase{8, {T, T, T, T, T}, {T, T, T, T, T}}),
-    [](const ::testing::TestParamInfo<ResetCase>& info) {
-        return "FromLevel" + std::to_string(info.param.level);
-    });
+INSTANTIATE_TEST_SUITE_P(Levels, LayerReset,
+                         ::testing::Values(ResetCase{0, {T, T, T, T, T}, {T, T, T, T, T}},
+                                           ResetCase{2, {T, T, T, T, T}, {T, T, T, T, T}},
+                                           ResetCase{3, {F, F, F, T, T}, {F, T, T, T, T}},
+                                           ResetCase{4, {F, F, F, F, F}, {F, F, T, T, T}},
+                                           ResetCase{5, {F, F, F, F, F}, {F, F, F, T, T}},
+                                           ResetCase{6, {F, F, F, F, F}, {F, F, F, F, T}},
+                                           ResetCase{7, {F, F, F, F, F}, {F, F, F, F, F}},
+                                           ResetCase{8, {T, T, T, T, T}, {T, T, T, T, T}}),
+                         [](const ::testing::TestParamInfo<ResetCase>& info) {
+                             return "FromLevel" + std::to_string(info.param.level);
+                         });
 
 TEST(DecodeInfo, TopLayerIsTheHighestPresentLayer) {
     InfoPtr d(CPacketDecodeInfo::Create());

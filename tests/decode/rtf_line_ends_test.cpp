@@ -36,9 +36,9 @@ TEST(RtfLineEnds, CountsWhatTheReaderCounts) {
 // Bodies made of the pieces panes are written from, at every alignment.
 TEST(RtfLineEnds, AgreesWithTheReaderOnRandomBodies) {
     const char* const pieces[] = {
-        "\\par ", "\\par", "\\line ", "\\tab ", "\\\\",  "\\{",   "\\}",     "par",    "l",
-        "p",      " ",     "0014: ",  "\\cf2 ", "\\f1 ", "\\'5c", "\\u283e", "\\pard", "AB CD",
-        "\\\n",   "\\\r",   "\n",      "\xE9",   "\\\x01"};
+        "\\par ", "\\par", "\\line ", "\\tab ", "\\\\",   "\\{",   "\\}",   "par",
+        "l",      "p",     " ",       "0014: ", "\\cf2 ", "\\f1 ", "\\'5c", "\\u283e",
+        "\\pard", "AB CD", "\\\n",    "\\\r",   "\n",     "\xE9",  "\\\x01"};
     std::mt19937 random(99);
     for (int round = 0; round < 2000; ++round) {
         std::string body;

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
@@ -48,9 +47,11 @@ class RecordingGrid : public IF_BufferGrid {
     int beeps = 0;
 };
 
-const std::vector<PacketListColumn> kColumns = {
-    {kColTimeAndLength, "Time"}, {kColLayer2, "L2"}, {kColMacSrcRaw, "MAC Src."},
-    {kColL3SrcRaw, "L3 Src."}, {kColRelativeTime, "Rel."}};
+const std::vector<PacketListColumn> kColumns = {{kColTimeAndLength, "Time"},
+                                                {kColLayer2, "L2"},
+                                                {kColMacSrcRaw, "MAC Src."},
+                                                {kColL3SrcRaw, "L3 Src."},
+                                                {kColRelativeTime, "Rel."}};
 
 std::string CellText(CUGDataSource& source, int col, long row) {
     CUGCell cell;
@@ -76,7 +77,8 @@ class StoredPackets {
         info->source = source_.get();
         info->link = &CountingLink::Descriptor();
         std::vector<uint8_t>& record = records_.back();
-        CPacket* packet = CLanPacket::Create(record.data(), static_cast<uint32_t>(record.size()), info);
+        CPacket* packet =
+            CLanPacket::Create(record.data(), static_cast<uint32_t>(record.size()), info);
         info->Release();
         return packet;
     }
@@ -353,14 +355,16 @@ TEST(FileDataSrcMapped, BlocksOfFileOffsetsReadThroughTheMapping) {
     ASSERT_GE(fd, 0);
     unlink(name);
     CFileBufferedSink sink;
-    std::unique_ptr<CBufferAllocator> allocator(sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
+    std::unique_ptr<CBufferAllocator> allocator(
+        sink.CreateAllocator(CFileBufferAllocator::kFileOffsets));
     std::vector<std::vector<uint8_t>> written;
     uint64_t offset = 40;  // a file header in front
     for (int i = 0; i < 3; ++i) {
         std::unique_ptr<CPacket> packet(packets.Make(1000 + i, 100 + i));
         written.emplace_back(packet->Record(), packet->Record() + packet->RecordLength());
-        ASSERT_EQ(pwrite(fd, written.back().data(), written.back().size(), static_cast<off_t>(offset)),
-                  static_cast<ssize_t>(written.back().size()));
+        ASSERT_EQ(
+            pwrite(fd, written.back().data(), written.back().size(), static_cast<off_t>(offset)),
+            static_cast<ssize_t>(written.back().size()));
         ASSERT_TRUE(allocator->AddFileBlock(offset));
         packet->decodeInfo->AddRef();
         allocator->SetDecodeInfo(packet->decodeInfo);

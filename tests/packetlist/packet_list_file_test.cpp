@@ -1,4 +1,7 @@
+#include "packetlist/packet_list_file.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -8,13 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "capture/device_info.h"
 #include "capture/large_mapped_file.h"
 #include "foundation/values/memory_byte_stream.h"
 #include "packetlist/compressed_file.h"
-#include "packetlist/packet_list_file.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/replay_file.h"
@@ -27,7 +27,9 @@ using Bytes = std::vector<uint8_t>;
 
 void Append(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
 void Append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-void AppendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void AppendText(Bytes& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 template <typename T>
 void AppendLE(Bytes& out, T value) {
     uint8_t raw[sizeof value];
@@ -406,11 +408,13 @@ TEST_F(PacketListFileTest, FileOnDiskReplacesTheOldOneOnlyWhenFinished) {
 
     CPacketListFileWriter writer;
     ASSERT_TRUE(writer.Create(path, MakeHeader(4, false)));
-    for (const Packet& p : TwoAdapters()) ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
+    for (const Packet& p : TwoAdapters())
+        ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
     ASSERT_TRUE(writer.Finish());
     EXPECT_EQ(filesInFolder(), 1);
     const std::string written = contents();
-    EXPECT_EQ(Bytes(written.begin(), written.end()), WriteFile(MakeHeader(4, false), TwoAdapters()));
+    EXPECT_EQ(Bytes(written.begin(), written.end()),
+              WriteFile(MakeHeader(4, false), TwoAdapters()));
     Collector collector;
     const PacketListReadResult result = reader_.Read(path, collector);
     ASSERT_TRUE(result.Ok()) << result.Message();
@@ -439,7 +443,8 @@ TEST_F(PacketListFileTest, PlainFileRecordsAreHandedOutByTheirMappedOffsetsCompr
         const std::filesystem::path path = folder / (compressed ? "c.kpz" : "p.kpz");
         CPacketListFileWriter writer;
         ASSERT_TRUE(writer.Create(path, MakeHeader(4, compressed)));
-        for (const Packet& p : packets) ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
+        for (const Packet& p : packets)
+            ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
         ASSERT_TRUE(writer.Finish());
 
         CLargeMappedFile mapping(64 * 1024);
@@ -457,7 +462,8 @@ TEST_F(PacketListFileTest, PlainFileRecordsAreHandedOutByTheirMappedOffsetsCompr
             if (compressed) continue;
             // The buffer reads the record again through the mapping by offset.
             Bytes again(r.record.size());
-            ASSERT_TRUE(mapping.Seek(static_cast<int64_t>(r.fileOffset), CLargeMappedFile::kFromBegin));
+            ASSERT_TRUE(
+                mapping.Seek(static_cast<int64_t>(r.fileOffset), CLargeMappedFile::kFromBegin));
             ASSERT_EQ(mapping.Read(again.data(), again.size()), again.size());
             ASSERT_EQ(again, packets[i].record) << i;
         }
@@ -594,8 +600,8 @@ TEST_F(PacketListFileTest, DamageEndsTheLoadWithTheRightErrorAfterTheGoodPackets
               "Failed to read the file.\nVersion mismatch.");
     EXPECT_EQ(PacketListErrorText(PacketListError::NotPacketListFile),
               "Failed to read the file.\nThe file was not created by this application.");
-    EXPECT_EQ(PacketListErrorText(PacketListError::Truncated).rfind("Failed to read the file.\n", 0),
-              0u);
+    EXPECT_EQ(
+        PacketListErrorText(PacketListError::Truncated).rfind("Failed to read the file.\n", 0), 0u);
 }
 
 // The same records as one compressed stream behind the compressed header.
@@ -706,7 +712,8 @@ TEST_F(PacketListFileTest, ALengthAFewBytesOffLeavesOutItsRecordAndKeepsThoseBef
 TEST_F(PacketListFileTest, DamagedCompressedStreamFailsTheLoad) {
     // Enough records that the stream has full compressed blocks.
     std::vector<Packet> packets;
-    for (int i = 0; i < 60; ++i) packets.push_back({eth0_.get(), 0, MakeRecord(i, 0, Bytes(90, 0x55))});
+    for (int i = 0; i < 60; ++i)
+        packets.push_back({eth0_.get(), 0, MakeRecord(i, 0, Bytes(90, 0x55))});
     const Bytes file = WriteFile(MakeHeader(4, true), packets);
     const size_t stream = ExpectedHeader(4, true).size();
     for (size_t at = stream; at < file.size(); ++at) {
@@ -744,7 +751,7 @@ TEST_F(PacketListFileTest, WideNotesAreReadAsText) {
     Append(file, {0, 0, 3, 0});
     AppendLE(file, uint32_t{0});
     Append(file, {0xFF, 0xFE, 0xFF, 3, 'h', 0, 0xE9, 0, 0x3A, 0x04});  // "hé" and a Cyrillic letter
-    Append(file, {0xFF, 0x05, 0x00, 'd', 'a', 't', 'e', '!'});        // a long-form length
+    Append(file, {0xFF, 0x05, 0x00, 'd', 'a', 't', 'e', '!'});         // a long-form length
     Append(file, {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF});                // two wide marks
     AppendLE(file, 1.0);
     AppendLE(file, uint32_t{0});
@@ -866,7 +873,9 @@ TEST_F(PacketListFileTest, CaptureFilesAreToldApartAndTheMessageNamesTheWaysIn) 
     } cases[] = {
         {"pcap, big-endian", {0xA1, 0xB2, 0xC3, 0xD4, 0, 2, 0, 4}, PacketListError::CaptureFile},
         {"pcap, nanoseconds", {0x4D, 0x3C, 0xB2, 0xA1, 2, 0, 4, 0}, PacketListError::CaptureFile},
-        {"pcapng, cut after its block type", {0x0A, 0x0D, 0x0D, 0x0A}, PacketListError::CaptureFile},
+        {"pcapng, cut after its block type",
+         {0x0A, 0x0D, 0x0D, 0x0A},
+         PacketListError::CaptureFile},
         {"three bytes of a pcap magic", {0xD4, 0xC3, 0xB2}, PacketListError::NotPacketListFile},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, PacketListError::NotPacketListFile},
     };

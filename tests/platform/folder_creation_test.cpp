@@ -45,12 +45,9 @@ TEST_F(FolderCreationTest, LinksToMissingFoldersAreFollowedAndFailuresTellTheirR
         fs::path folder;
         int error;
     } kRefused[] = {
-        {folder_ / "file", ENOTDIR},
-        {folder_ / "file" / "below", ENOTDIR},
-        {folder_ / "to-file", ENOTDIR},
-        {folder_ / "loop1", ELOOP},
-        {folder_ / "loop1" / "below", ELOOP},
-        {"", ENOENT},
+        {folder_ / "file", ENOTDIR},          {folder_ / "file" / "below", ENOTDIR},
+        {folder_ / "to-file", ENOTDIR},       {folder_ / "loop1", ELOOP},
+        {folder_ / "loop1" / "below", ELOOP}, {"", ENOENT},
     };
     for (const auto& c : kRefused) {
         errno = 0;

@@ -19,7 +19,7 @@ using platform::RegValue;
 using platform::RegValueType;
 
 class RegistryStoreTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string dir = (fs::temp_directory_path() / "vexa-registry-XXXXXX").string();
         ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -230,8 +230,7 @@ TEST_F(RegistryStoreTest, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
          [](const fs::path& file) { std::ofstream(file.parent_path()) << "in the way"; },
          "Not a directory"},
         {"a folder where the file should be",
-         [](const fs::path& file) { fs::create_directories(file / "inside"); },
-         "Is a directory"},
+         [](const fs::path& file) { fs::create_directories(file / "inside"); }, "Is a directory"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -243,8 +242,7 @@ TEST_F(RegistryStoreTest, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
         RegKey key;
         EXPECT_EQ(store.CreateKey(store.Root(), "Software", platform::kRegAllAccess, key),
                   RegResult::WriteFailed);
-        EXPECT_NE(store.UnsavedReason().find(c.reason), std::string::npos)
-            << store.UnsavedReason();
+        EXPECT_NE(store.UnsavedReason().find(c.reason), std::string::npos) << store.UnsavedReason();
         EXPECT_EQ(store.SetDamageAside(), RegResult::Ok);
         EXPECT_FALSE(fs::exists(file_.string() + ".damaged"));
     }
@@ -319,10 +317,10 @@ TEST_F(RegistryStoreTest, KeysNestNoDeeperThanTheLimit) {
     std::string deepest = "key";
     for (size_t i = 0; i < platform::kRegMaxKeyDepth; ++i) deepest += " \"k\"";
     std::ofstream(file_, std::ios::binary) << "vexa-registry 1\n"
-                                            << deepest << " \"over\"\n"
-                                            << "dword \"lost\" 1\n"
-                                            << deepest << "\n"
-                                            << "dword \"kept\" 2\n";
+                                           << deepest << " \"over\"\n"
+                                           << "dword \"lost\" 1\n"
+                                           << deepest << "\n"
+                                           << "dword \"kept\" 2\n";
     RegistryStore store(file_);
     EXPECT_EQ(store.LoadError(), "line 2: key too deep");
 

@@ -107,20 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
     Links, ReplacedFileTest,
     ::testing::Values(
         LinkCase{"a plain file", {}, "b/target.kpz", "b/target.kpz", 0},
-        LinkCase{"an absolute link", {{"a/sym.kpz", "@/b/target.kpz"}}, "a/sym.kpz",
-                 "b/target.kpz", 0},
+        LinkCase{
+            "an absolute link", {{"a/sym.kpz", "@/b/target.kpz"}}, "a/sym.kpz", "b/target.kpz", 0},
         // Relative to the folder of the link, not to the working folder.
-        LinkCase{"a relative link", {{"a/sym.kpz", "../b/target.kpz"}}, "a/sym.kpz",
-                 "b/target.kpz", 0},
+        LinkCase{
+            "a relative link", {{"a/sym.kpz", "../b/target.kpz"}}, "a/sym.kpz", "b/target.kpz", 0},
         LinkCase{"a chain of links",
                  {{"a/first.kpz", "../b/second.kpz"}, {"b/second.kpz", "target.kpz"}},
-                 "a/first.kpz", "b/target.kpz", 0},
-        LinkCase{"a dangling link", {{"a/sym.kpz", "../b/new.kpz"}}, "a/sym.kpz", "b/new.kpz",
+                 "a/first.kpz",
+                 "b/target.kpz",
                  0},
+        LinkCase{"a dangling link", {{"a/sym.kpz", "../b/new.kpz"}}, "a/sym.kpz", "b/new.kpz", 0},
         LinkCase{"a dangling link into a missing folder",
-                 {{"a/sym.kpz", "../missing/new.kpz"}}, "a/sym.kpz", nullptr, ENOENT},
-        LinkCase{"a loop of two links", {{"a/one", "two"}, {"a/two", "one"}}, "a/one", nullptr,
-                 ELOOP},
+                 {{"a/sym.kpz", "../missing/new.kpz"}},
+                 "a/sym.kpz",
+                 nullptr,
+                 ENOENT},
+        LinkCase{
+            "a loop of two links", {{"a/one", "two"}, {"a/two", "one"}}, "a/one", nullptr, ELOOP},
         LinkCase{"a link to itself", {{"a/self", "self"}}, "a/self", nullptr, ELOOP}),
     [](const ::testing::TestParamInfo<LinkCase>& info) {
         std::string name;

@@ -47,9 +47,8 @@ TEST(TerminationSignals, EachSignalReachesTheHandlerOnceAndStopPutsBackWhatWasTh
         SCOPED_TRACE(signal);
         ASSERT_EQ(raise(signal), 0);
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(60), [&] {
-            return !taken.empty() && taken.back() == signal;
-        }));
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(60),
+                                     [&] { return !taken.empty() && taken.back() == signal; }));
         // Still installed: a signal taken leaves the handler in place.
         EXPECT_NE(Disposition(signal), SIG_DFL);
         EXPECT_NE(Disposition(signal), SIG_IGN);

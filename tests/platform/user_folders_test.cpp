@@ -45,9 +45,8 @@ TEST(UserFolders, DocumentsFolderFromTheUserDirectoriesFile) {
         {"# XDG_DOCUMENTS_DIR=\"/commented\"", home / "Documents"},
     };
     for (const auto& c : cases) {
-        std::ofstream(root / "config" / "user-dirs.dirs")
-            << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-            << c.line << "\n";
+        std::ofstream(root / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                          << c.line << "\n";
         EXPECT_EQ(platform::DocumentsFolder(), c.documents) << c.line;
     }
     fs::remove_all(root);

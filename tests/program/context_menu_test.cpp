@@ -4,8 +4,8 @@
 // menu (the main window's toolbar menu) opens over a grid.
 
 #include <gtest/gtest.h>
-#include <wx/display.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
@@ -165,9 +165,8 @@ TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
     ASSERT_NE(grid, nullptr);
     CStatDataSrc* source = grid->Source();
     ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(WaitFor([&] {
-        return grid->GetNumberRows() > 0 && !source->RowLabelAddresses(0).empty();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return grid->GetNumberRows() > 0 && !source->RowLabelAddresses(0).empty(); }));
     SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
     PumpEvents();
     const std::vector<CStatDataSrc::LabelAddress> labelled = source->RowLabelAddresses(0);

@@ -4,20 +4,19 @@
 // inside the screen, filtered to packet lists; the customize dialog shows
 // its names whole.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
-#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
+#include <wx/modalhook.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <string>
@@ -143,7 +142,8 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
 // The place and size of a dialog GTK draws, as GTK has it.
 wxRect GtkWindowRect(wxDialog& dialog) {
     using Get = void (*)(void* window, int* a, int* b);
-    static const auto position = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+    static const auto position =
+        reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
     static const auto size = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
     wxRect rect;
     if (!position || !size || !dialog.GetHandle()) return rect;

@@ -99,8 +99,7 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
             dynamic_cast<const wxDocMDIChildFrame*>(TestApp().GetMainFrame()->GetActiveChild());
         inFront.push_back(child && child->GetDocument()
                               ? "Save changes to " +
-                                    child->GetDocument()->GetUserReadableName().utf8_string() +
-                                    "?"
+                                    child->GetDocument()->GetUserReadableName().utf8_string() + "?"
                               : std::string());
         return wxNO;
     });

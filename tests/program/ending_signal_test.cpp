@@ -6,14 +6,13 @@
 // is freed twice or freed off the stack.
 
 #include <gtest/gtest.h>
-#include <wx/filedlg.h>
-#include <wx/modalhook.h>
+#include <signal.h>
 #include <wx/eventfilter.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
-
-#include <signal.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,8 +23,8 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/dlg_type_filter.h"
-#include "shell/gui/protocol_type_tree_ctrl.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/protocol_type_tree_ctrl.h"
 #include "tests/program/program_test_app.h"
 
 using namespace appcmd;
@@ -113,7 +112,8 @@ TEST(EndingSignal, WithAMessageBoxOverTheSettingsDialogOpen) {
     WhenShown<wxMessageDialog> box(RaiseSignal<wxMessageDialog>);
     WhenShown<omSettingsDlg> settings([](omSettingsDlg& dialog) {
         wxListCtrl* adapters = ShowPacketSourcesPage(dialog);
-        for (int i = 0; adapters && i < adapters->GetItemCount(); ++i) adapters->CheckItem(i, false);
+        for (int i = 0; adapters && i < adapters->GetItemCount(); ++i)
+            adapters->CheckItem(i, false);
         PressButton(dialog, wxID_OK);
     });
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
@@ -163,9 +163,13 @@ TEST(EndingSignal, WithTheContextMenuOfAnAddressOpen) {
     SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
     PumpEvents();
     ASSERT_EQ(OpenDocuments(), before + 1);
-    auto* frame = dynamic_cast<CPacketListFrame*>(
-        TestApp().GetMainFrame()->GetDocumentManager()->GetDocumentsVector().back()
-            ->GetFirstView()->GetFrame());
+    auto* frame = dynamic_cast<CPacketListFrame*>(TestApp()
+                                                      .GetMainFrame()
+                                                      ->GetDocumentManager()
+                                                      ->GetDocumentsVector()
+                                                      .back()
+                                                      ->GetFirstView()
+                                                      ->GetFrame());
     ASSERT_NE(frame, nullptr);
     CPacketGrid* grid = frame->ListView()->Grid();
     ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() > 0; }));

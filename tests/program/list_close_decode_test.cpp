@@ -23,8 +23,8 @@ namespace {
 // The replayed capture saved as a packet list by vexa-dump.
 std::filesystem::path SavedList(const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(TestHome()) / "out" / name;
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" +
-            ReplayedCapture() + "'");
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + ReplayedCapture() +
+            "'");
     return path;
 }
 

@@ -101,8 +101,9 @@ TEST(PacketListPanes, FollowRenamesAndViewFiltersAndTheHexPaneScrollsSideways) {
     EXPECT_EQ(text->PlainText().find("renamed-host"), std::string::npos);
     source->SetUserName("renamed-host");
     TestApp().UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return text->PlainText().find("renamed-host") != std::string::npos; }))
-        << text->PlainText();
+    EXPECT_TRUE(WaitFor([&] {
+        return text->PlainText().find("renamed-host") != std::string::npos;
+    })) << text->PlainText();
 
     // The hex pane's lines are wider than the pane: it scrolls sideways.
     frame->Layout();

@@ -145,8 +145,8 @@ TEST(DockNames, NamesStayReadableBesideTheirConditionInTheDockAndOnTheSourcePage
             listed.push_back(adapters->GetItemText(row, 1).utf8_string());
             conditions.push_back(adapters->GetItemText(row, 2).utf8_string());
         }
-        const int columns = adapters->GetColumnWidth(0) + adapters->GetColumnWidth(1) +
-                            adapters->GetColumnWidth(2);
+        const int columns =
+            adapters->GetColumnWidth(0) + adapters->GetColumnWidth(1) + adapters->GetColumnWidth(2);
         conditionsInSight = columns <= adapters->GetClientSize().x;
         auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDlgSelectPacketSources::kInfoId));
         if (box) info = box->GetValue();

@@ -7,18 +7,17 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
 #include <wx/renderer.h>
-#include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
-
-#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "addressdb/gui/dlg_address_filter.h"
 #include "capture/capture_manager.h"
 #include "capture/device_info.h"
 #include "capture/gui/capture_doc_base.h"
@@ -44,7 +44,6 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/ug_cell.h"
-#include "addressdb/gui/dlg_address_filter.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_list_frame.h"
@@ -245,7 +244,8 @@ TEST(Program, NewPacketListCountsTheReplayAndAsksBeforeItsPacketsAreLost) {
     EXPECT_FALSE(MenuEnabled(frame, doccmd::kStartCollect));
     EXPECT_TRUE(MenuEnabled(frame, doccmd::kStopCollect));
     // Tabbed document windows cannot be arranged, and nothing prints.
-    for (int command : {cmd::kWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdFilePrintSetup}) {
+    for (int command :
+         {cmd::kWindowCascade, kCmdWindowTile, kCmdWindowArrange, kCmdFilePrintSetup}) {
         EXPECT_TRUE(MenuHas(frame, command));
         EXPECT_FALSE(MenuEnabled(frame, command)) << command;
     }
@@ -568,8 +568,8 @@ TEST(Program, SaveOntoAFullDiskTellsTheFileAndTheReason) {
         GTEST_SKIP() << disk.WhyNot();
     }
     const std::filesystem::path path = folder / "list.kpz";
-    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" +
-            ReplayedCapture() + "'");
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + ReplayedCapture() +
+            "'");
     wxDocument* doc = OpenAndBookmark(path);
     ASSERT_NE(doc, nullptr);
     wxFrame* frame = FrameOf(doc);
@@ -612,9 +612,9 @@ TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
               std::string::npos)
         << told[0];
     if (!readOnly.Mounted()) GTEST_SKIP() << "the data file's part: " << readOnly.WhyNot();
-    EXPECT_NE(told[0].find("\"" + (dataFolder / "default.vexa").string() +
-                           "\": Read-only file system"),
-              std::string::npos)
+    EXPECT_NE(
+        told[0].find("\"" + (dataFolder / "default.vexa").string() + "\": Read-only file system"),
+        std::string::npos)
         << told[0];
 }
 
@@ -778,9 +778,10 @@ void CollectCutListColumns(const wxListCtrl& list, const std::string& key,
                            std::vector<std::string>& cut) {
     wxClientDC dc(const_cast<wxListCtrl*>(&list));
     dc.SetFont(list.GetFont());
-    const int checkBox = list.HasCheckBoxes() ? wxRendererNative::Get().GetCheckBoxSize(
-                                                    const_cast<wxListCtrl*>(&list)).x
-                                              : 0;
+    const int checkBox =
+        list.HasCheckBoxes()
+            ? wxRendererNative::Get().GetCheckBoxSize(const_cast<wxListCtrl*>(&list)).x
+            : 0;
     int total = 0;
     for (int col = 0; col < list.GetColumnCount(); ++col) {
         const int width = list.GetColumnWidth(col) - (col == 0 ? checkBox : 0);
@@ -832,12 +833,11 @@ void CollectCutControls(const wxWindow& window, const std::string& key,
 // shows each of its pages whole: no page asks for more room than the dialog
 // gives it, and none cuts a chosen module's name or a column of its grids.
 TEST(Program, EveryPageOfEveryNewDocumentsSettingsFits) {
-    const std::pair<int, const char*> commands[] = {
-        {kCmdFileNewStatistics, "statistics"},
-        {kCmdFileNewReport, "report"},
-        {kCmdFileNewPacketList, "packet_list"},
-        {kCmdFileNewLoadOverTime, "load_over_time"},
-        {kCmdFileNewScheduledCollector, "collector"}};
+    const std::pair<int, const char*> commands[] = {{kCmdFileNewStatistics, "statistics"},
+                                                    {kCmdFileNewReport, "report"},
+                                                    {kCmdFileNewPacketList, "packet_list"},
+                                                    {kCmdFileNewLoadOverTime, "load_over_time"},
+                                                    {kCmdFileNewScheduledCollector, "collector"}};
     for (const auto& [command, name] : commands) {
         SCOPED_TRACE(name);
         std::vector<std::string> tooSmall;
@@ -1225,9 +1225,11 @@ TEST(Program, AddressFilterListsShowTheAddressBesideTheName) {
         wxClientDC dc(list);
         dc.SetFont(list->GetFont());
         for (long item = 0; item < list->GetItemCount(); ++item) {
-            rows.push_back((list->GetItemText(item, 0) + "|" + list->GetItemText(item, 1)).utf8_string());
+            rows.push_back(
+                (list->GetItemText(item, 0) + "|" + list->GetItemText(item, 1)).utf8_string());
             for (int col = 0; col < 2; ++col) {
-                EXPECT_LT(dc.GetTextExtent(list->GetItemText(item, col)).x, list->GetColumnWidth(col))
+                EXPECT_LT(dc.GetTextExtent(list->GetItemText(item, col)).x,
+                          list->GetColumnWidth(col))
                     << rows.back();
             }
             EXPECT_EQ(list->GetItemText(item, 1), addresses->GetItemText(item, 2))

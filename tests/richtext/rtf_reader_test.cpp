@@ -190,7 +190,11 @@ TEST(RtfReader, BoldRunsEndWithB0PlainOrTheirGroup) {
     const RtfDocument doc = ParseRtf("{\\rtf1 a\\b b\\b0 c{\\b d}e\\b1 f\\plain g}");
     std::vector<std::pair<std::string, bool>> runs;
     for (const RtfRun& run : doc.runs) runs.emplace_back(run.text, run.bold);
-    EXPECT_EQ(runs, (std::vector<std::pair<std::string, bool>>{
-                        {"a", false}, {"b", true}, {"c", false}, {"d", true}, {"e", false},
-                        {"f", true}, {"g", false}}));
+    EXPECT_EQ(runs, (std::vector<std::pair<std::string, bool>>{{"a", false},
+                                                               {"b", true},
+                                                               {"c", false},
+                                                               {"d", true},
+                                                               {"e", false},
+                                                               {"f", true},
+                                                               {"g", false}}));
 }

@@ -139,10 +139,8 @@ TEST_F(AppDataSettingsTest, AFileThatCannotBeOpenedIsToldWithTheSystemsReason) {
     const CAppDataLoadResult result = CAppDataFile(user_, program_).Load(loaded, nullptr);
     EXPECT_TRUE(result.damaged);
     EXPECT_EQ(result.openError, ELOOP);
-    const std::string message =
-        CAppDataFile::DamagedFileMessage(result, user_ / "default.vexa");
-    EXPECT_NE(message.find("cannot be read: Too many levels of symbolic links."),
-              std::string::npos)
+    const std::string message = CAppDataFile::DamagedFileMessage(result, user_ / "default.vexa");
+    EXPECT_NE(message.find("cannot be read: Too many levels of symbolic links."), std::string::npos)
         << message;
     EXPECT_TRUE(fs::is_symlink(user_ / "default.vexa.damaged"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(user_ / "default.vexa")));
@@ -172,12 +170,10 @@ TEST_F(AppDataSettingsTest, ReadLeavesTheFolderAsItIs) {
 }
 
 TEST_F(AppDataSettingsTest, InitFileOfTheProgramFolderSeedsSettingsButNotThePlacement) {
-    ASSERT_EQ(omWriteDirToPath(SavedTree("seeded"), program_ / "init.vexa",
-                               &AppDataFileIdentifier()),
-              0);
+    ASSERT_EQ(
+        omWriteDirToPath(SavedTree("seeded"), program_ / "init.vexa", &AppDataFileIdentifier()), 0);
     // An "init.vexa" in the current folder is not the program's.
-    ASSERT_EQ(omWriteDirToPath(SavedTree("stray"), folder_ / "init.vexa",
-                               &AppDataFileIdentifier()),
+    ASSERT_EQ(omWriteDirToPath(SavedTree("stray"), folder_ / "init.vexa", &AppDataFileIdentifier()),
               0);
     const fs::path oldCurrent = fs::current_path();
     fs::current_path(folder_);
@@ -200,9 +196,8 @@ TEST_F(AppDataSettingsTest, InitFileOfTheProgramFolderSeedsSettingsButNotThePlac
 TEST_F(AppDataSettingsTest, DamagedFileIsKeptAsideAndNotOverwrittenByTheFallBack) {
     const std::string damaged = "\x30\x80 not a stored tree";
     std::ofstream(user_ / "default.vexa", std::ios::binary) << damaged;
-    ASSERT_EQ(omWriteDirToPath(SavedTree("seeded"), program_ / "init.vexa",
-                               &AppDataFileIdentifier()),
-              0);
+    ASSERT_EQ(
+        omWriteDirToPath(SavedTree("seeded"), program_ / "init.vexa", &AppDataFileIdentifier()), 0);
 
     CAppDataFile file(user_, program_);
     omDir root;
@@ -224,9 +219,9 @@ TEST_F(AppDataSettingsTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
     std::ofstream(user_ / "default.vexa", std::ios::binary) << "junk";
     // Folders in the way of every damaged copy's name make the rename fail.
     for (int n = 0; n < platform::kMaxDamagedCopies; ++n) {
-        fs::create_directories(user_ / ("default.vexa.damaged" +
-                                        (n ? "." + std::to_string(n) : std::string())) /
-                               "busy");
+        fs::create_directories(
+            user_ / ("default.vexa.damaged" + (n ? "." + std::to_string(n) : std::string())) /
+            "busy");
     }
     CAppDataFile file(user_, program_);
     omDir root;

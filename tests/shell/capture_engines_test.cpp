@@ -1,7 +1,8 @@
+#include "shell/capture_engines.h"
+
 #include <gtest/gtest.h>
 
 #include "decode/decode_data_elem.h"
-#include "shell/capture_engines.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "shell/persistent_types.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "foundation/values/type_registry.h"
-#include "shell/persistent_types.h"
 
 // Every stored type of the program has a record, under a name and an
 // identifier of its own.

@@ -70,7 +70,8 @@ TEST_F(RegistrySettingsTest, StartUpRemovesStaleTemporariesAndTellsAFileThatCann
         platform::RegistryStore store(file);
         if (inMemory) store.KeepChangesInMemory();
         const std::string note = TidyRegistryFile(store);
-        EXPECT_NE(note.find("\"" + file.string() + "\" cannot be read: Too many levels of "
+        EXPECT_NE(note.find("\"" + file.string() +
+                            "\" cannot be read: Too many levels of "
                             "symbolic links"),
                   std::string::npos)
             << note;
@@ -84,8 +85,8 @@ TEST_F(RegistrySettingsTest, CleanUpOfAnOlderLayoutKeepsOnlySettingsAndRecentFil
     ASSERT_TRUE(base.Create(store_->Root(), AppRegistryBasePath()));
     ASSERT_TRUE(base.WriteDword("ResVer", 8));
     CRegistryKey sub;
-    for (const char* name : {"Recent File List", "SizeBarState-Bar0", "Toolbars\\Deep\\Deeper",
-                             "zzz Other"}) {
+    for (const char* name :
+         {"Recent File List", "SizeBarState-Bar0", "Toolbars\\Deep\\Deeper", "zzz Other"}) {
         ASSERT_TRUE(sub.Create(base, name));
     }
     ASSERT_TRUE(settings_.WriteDword("EasyStats", 0));
@@ -114,7 +115,7 @@ TEST_F(RegistrySettingsTest, StartupSettingsTakeDefaultsForMissingOrUnreadableVa
     EXPECT_TRUE(defaults.easyStats && defaults.autoAddrUpdate && defaults.autoStart);
 
     ASSERT_TRUE(settings_.WriteDword("AutoStart", 0));
-    ASSERT_TRUE(settings_.WriteDword("LSysFont", 42));  // any non-zero value is on
+    ASSERT_TRUE(settings_.WriteDword("LSysFont", 42));   // any non-zero value is on
     ASSERT_TRUE(settings_.WriteString("DFSize", "12"));  // a text is not a DWORD
     ASSERT_TRUE(settings_.WriteDword("HFont", 3));       // nor a DWORD a text
     ASSERT_TRUE(settings_.WriteString("SFont", "Mono"));
@@ -285,8 +286,8 @@ TEST_F(RegistrySettingsTest, FontSizesOutsideFiveToFiftyAreRefusedAndNothingIsWr
         FontSizeField bad;
     };
     const Case cases[] = {
-        {5, 50, 7, FontSizeField::None},        {4, 10, 7, FontSizeField::List},
-        {7, 51, 7, FontSizeField::Dump},        {7, 10, 4, FontSizeField::Statistics},
+        {5, 50, 7, FontSizeField::None}, {4, 10, 7, FontSizeField::List},
+        {7, 51, 7, FontSizeField::Dump}, {7, 10, 4, FontSizeField::Statistics},
         {51, 4, 0, FontSizeField::List},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "starter/starter_command.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "starter/starter_command.h"
 #include "starter/starter_security.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(StarterCommandLine, ArgumentsAreJoinedByBlanks) {
 }
 
 class RecordingActions : public IF_StarterActions {
-public:
+  public:
     bool SystemSupported() override { return supported; }
     bool Install(const std::string& folder) override {
         calls.push_back("install " + folder);

@@ -1,9 +1,9 @@
 // "inst" and "uninst" on a copy of the starter, as root only, in a folder
 // that only root can change, with a capture group of the test's own that is
 // deleted afterwards.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/capability.h>
 #include <sys/stat.h>
@@ -56,7 +56,7 @@ bool OnlyRootChanges(const fs::path& folder) {
 // A folder only root can change, with a copy of the starter, and a capture
 // group name of the test's own; both go at the end.
 class InstallFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "setting file capabilities needs root";
         for (const char* base : {"/run", "/var/lib", "/opt"}) {
@@ -85,7 +85,8 @@ protected:
     int Starter(const std::string& words, std::string* output = nullptr) {
         std::string ignored;
         return RunProgram({starter_.string(), words, "\"" + folder_.string() + "\""},
-                   {"VEXA_CAPTURE_GROUP=" + group_, kNoLeakCheck}, output ? output : &ignored);
+                          {"VEXA_CAPTURE_GROUP=" + group_, kNoLeakCheck},
+                          output ? output : &ignored);
     }
 
     // Skips when this file system keeps no file capabilities.
@@ -129,12 +130,13 @@ TEST_F(InstallFixture, InstallLimitsTheStarterToTheCaptureGroup) {
                   11);
         EXPECT_NE(output.find("limited to the members of the group " + group_), std::string::npos)
             << output;
-        EXPECT_NE(output.find("sudo usermod -aG " + group_ + " nobody"), std::string::npos) << output;
+        EXPECT_NE(output.find("sudo usermod -aG " + group_ + " nobody"), std::string::npos)
+            << output;
         // A member captures through it without a password.
         output.clear();
-        const int member = RunProgram(
-            {STARTER_CALLER_PATH, "installed", uid, primary, starter_.string(), std::to_string(gid)},
-            {kNoLeakCheck}, &output);
+        const int member = RunProgram({STARTER_CALLER_PATH, "installed", uid, primary,
+                                       starter_.string(), std::to_string(gid)},
+                                      {kNoLeakCheck}, &output);
         if (member != 77) {
             EXPECT_EQ(member, 0) << output;
         }

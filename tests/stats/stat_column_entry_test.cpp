@@ -18,7 +18,8 @@ using namespace stored_value_test;
 Bytes Stored(uint8_t tag, std::vector<uint32_t> words) {
     Bytes bytes{tag, static_cast<uint8_t>(words.size() * 4)};
     for (uint32_t w : words) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(w >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<uint8_t>(w >> shift));
     }
     return bytes;
 }

@@ -443,7 +443,8 @@ TEST_F(Sorting, ManyRowsSortAsAStableSortOfTheirFoldedNamesAndTotals) {
         hosts.push_back(std::make_unique<NamedAddress>(name.c_str(), "", "r", 0));
         const uint32_t frames = 1 + random() % 3;
         for (uint32_t f = 0; f < frames; ++f) {
-            Send(*collector, hosts.back().get(), &sink, {60u + static_cast<uint32_t>(random() % 1400)});
+            Send(*collector, hosts.back().get(), &sink,
+                 {60u + static_cast<uint32_t>(random() % 1400)});
         }
     }
     source->AttachCollector(collector.get());
@@ -573,6 +574,5 @@ TEST(StatDataSrc, ColumnSlotsTakeAtMost25AndTheGridsCellTypes) {
     EXPECT_EQ(CellText(source, 1, -1), "Total Bytes");
     EXPECT_EQ(CellText(source, 1, 0), "<na>");
 }
-
 
 }  // namespace

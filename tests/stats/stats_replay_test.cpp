@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "capture/packet_notification_sink.h"
+#include "capture/replay_road.h"
 #include "platform/capture/replay_capture_adapter.h"
 #include "platform/capture/replay_file.h"
+#include "shell/capture_engines.h"
 #include "stat_test_support.h"
 #include "stats/stat_column_def.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_type_entry.h"
-#include "shell/capture_engines.h"
-#include "capture/replay_road.h"
 #include "tests/shared_captures.h"
 
 namespace {

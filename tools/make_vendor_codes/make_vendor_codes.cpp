@@ -70,9 +70,8 @@ std::string CleanName(std::string name) {
 }
 
 bool IsHexCode(const std::string& s) {
-    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
-               return std::isxdigit(c);
-           });
+    return s.size() == 6 &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 }  // namespace

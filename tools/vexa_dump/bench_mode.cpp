@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/vexa_dump/capture_files.h"
-#include "platform/capture/chained_replay_handle.h"
 #include "capture/counting_sink.h"
 #include "capture/file_buffer_allocator.h"
 #include "capture/file_buffered_sink.h"
+#include "capture/replay_road.h"
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
+#include "platform/capture/chained_replay_handle.h"
 #include "shell/capture_engines.h"
-#include "capture/replay_road.h"
+#include "tools/vexa_dump/capture_files.h"
 
 namespace {
 
@@ -108,9 +108,9 @@ int RunBench(const DumpOptions& options) {
         // packets, and the sink.
         RecordObserver noObserver;
         const auto start = std::chrono::steady_clock::now();
-        status = WorseExitStatus(status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists,
-                                                                options.repeat, *sink, noObserver,
-                                                                packets));
+        status = WorseExitStatus(
+            status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists, options.repeat,
+                                           *sink, noObserver, packets));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     switch (options.sink) {
@@ -120,15 +120,16 @@ int RunBench(const DumpOptions& options) {
         case BenchSink::kRing:
             std::printf("delivered %llu\n",
                         static_cast<unsigned long long>(document.kept + ring.RefusedRecords()));
-            std::printf("ring bytes %u kept %llu evicted %llu refused %llu\n", ring.Ring().Capacity(),
-                        static_cast<unsigned long long>(document.kept),
+            std::printf("ring bytes %u kept %llu evicted %llu refused %llu\n",
+                        ring.Ring().Capacity(), static_cast<unsigned long long>(document.kept),
                         static_cast<unsigned long long>(document.evicted),
                         static_cast<unsigned long long>(ring.RefusedRecords()));
             break;
         case BenchSink::kFile:
             std::printf("delivered %llu\n",
                         static_cast<unsigned long long>(loader.Stored() + loader.Refused()));
-            std::printf("stored %llu refused %llu\n", static_cast<unsigned long long>(loader.Stored()),
+            std::printf("stored %llu refused %llu\n",
+                        static_cast<unsigned long long>(loader.Stored()),
                         static_cast<unsigned long long>(loader.Refused()));
             break;
     }

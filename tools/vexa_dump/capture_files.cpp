@@ -6,11 +6,11 @@
 #include "capture/device_info.h"
 #include "capture/packet_source_base.h"
 #include "capture/replay_road.h"
-#include "platform/packet_record_header.h"
 #include "packetlist/packet_list_file.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_capture_adapter.h"
+#include "platform/packet_record_header.h"
 #include "tools/vexa_dump/options.h"
 #include "tools/vexa_dump/packet_list_replay.h"
 
@@ -47,8 +47,7 @@ std::shared_ptr<const platform::ReplayFile> LoadCaptureFile(const std::string& p
     if (runts != 0) {
         Note(path, std::to_string(runts) + " of " + std::to_string(file->FrameCount()) +
                        " frames are shorter than a link header (" +
-                       std::to_string(platform::kLinkHeaderBytes) +
-                       " bytes) and were left out");
+                       std::to_string(platform::kLinkHeaderBytes) + " bytes) and were left out");
     }
     if (linkProtocols && !linkProtocols->FindLinkProtocol(MediumName(file->Medium()))) {
         Note(path, "link type " + file->LinkTypeName() +

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "addressdb/address_info.h"
-#include "decode/packet.h"
 #include "capture/packet_notification_sink.h"
+#include "capture/replay_road.h"
 #include "decode/decode_data_elem.h"
+#include "decode/packet.h"
 #include "platform/packet_record_header.h"
 #include "shell/capture_engines.h"
-#include "capture/replay_road.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/escaped_text.h"
 

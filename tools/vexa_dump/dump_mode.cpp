@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "decode/packet.h"
-#include "decode/packet_decode_info.h"
 #include "capture/packet_notification_sink.h"
-#include "platform/packet_record_header.h"
 #include "capture/packet_source_base.h"
+#include "capture/replay_road.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
-#include "tools/vexa_dump/capture_files.h"
+#include "decode/packet.h"
+#include "decode/packet_decode_info.h"
 #include "platform/capture/chained_replay_handle.h"
+#include "platform/packet_record_header.h"
 #include "shell/capture_engines.h"
+#include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/dump_output.h"
 #include "tools/vexa_dump/pane_capture.h"
-#include "capture/replay_road.h"
 
 namespace {
 
@@ -236,9 +236,9 @@ int TimeDump(const DumpOptions& options) {
     }
     if (!packetLists.empty()) {
         const auto start = std::chrono::steady_clock::now();
-        status = WorseExitStatus(status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists,
-                                                                options.repeat, sink, observer,
-                                                                packets));
+        status = WorseExitStatus(
+            status, ReplayPacketListsTimed(engines.LinkProtocols(), packetLists, options.repeat,
+                                           sink, observer, packets));
         dumper.FinishRecord();
         output.Finish();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -15,7 +15,6 @@ void AppendEscaped(std::string& line, std::string_view text);
 // '.', for outputs that show text as it reads rather than as it is stored.
 void AppendShown(std::string& line, std::string_view text);
 
-
 // Shows each C1 control character of the text as '.', in place: the plain
 // text of a detail dump, whose other control characters the dump has shown
 // so already, while its tabs and line ends are its layout.

@@ -178,9 +178,8 @@ bool ParseSink(std::string_view kind, DumpOptions& options) {
         options.sink = BenchSink::kFile;
     } else if (kind == "ring") {
         options.sink = BenchSink::kRing;
-    } else if (kind.starts_with("ring=") &&
-               ParseNumber<uint32_t>(kind.substr(5), kMinRingBytes, UINT32_MAX,
-                                     &options.ringBytes)) {
+    } else if (kind.starts_with("ring=") && ParseNumber<uint32_t>(kind.substr(5), kMinRingBytes,
+                                                                  UINT32_MAX, &options.ringBytes)) {
         options.sink = BenchSink::kRing;
     } else {
         return false;
@@ -290,8 +289,8 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             }
             options.files.emplace_back(optarg);
         } else if (id == ':') {
-            const bool duplicate = (optopt == kOptSave && seen.save) ||
-                                   (optopt == kOptStats && seen.stats);
+            const bool duplicate =
+                (optopt == kOptSave && seen.save) || (optopt == kOptStats && seen.stats);
             *error = duplicate ? "choose one mode" : ValueError(optopt);
             return false;
         } else if (id == '?') {
@@ -315,7 +314,9 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
             *error = "choose one mode";
             return false;
         }
-        options.mode = seen.save ? DumpMode::kSave : seen.names ? DumpMode::kNames : DumpMode::kStats;
+        options.mode = seen.save    ? DumpMode::kSave
+                       : seen.names ? DumpMode::kNames
+                                    : DumpMode::kStats;
     } else if (!seen.classify && !seen.bench && !seen.dump) {
         *error = "no mode given";
         return false;
@@ -325,8 +326,9 @@ bool ParseOptions(int argc, char** argv, DumpOptions& options, std::string* erro
         return false;
     }
     if (replayModes == 0) {
-        options.mode =
-            seen.dump ? DumpMode::kDump : seen.bench ? DumpMode::kBench : DumpMode::kClassify;
+        options.mode = seen.dump    ? DumpMode::kDump
+                       : seen.bench ? DumpMode::kBench
+                                    : DumpMode::kClassify;
     }
     options.timed = seen.dump && seen.bench;
     if (seen.repeat && !seen.bench) {

@@ -11,8 +11,8 @@
 #include "capture/packet_notification_sink.h"
 #include "capture/packet_source_base.h"
 #include "decode/packet.h"
-#include "platform/packet_record_header.h"
 #include "packetlist/packet_list_mapping_window.h"
+#include "platform/packet_record_header.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/options.h"
 

@@ -39,8 +39,8 @@ std::string ComputerName() {
 // note shows it.
 std::string LocalDate(int64_t micros) {
     constexpr int64_t kMicrosPerSecond = 1'000'000;
-    const std::time_t seconds = static_cast<std::time_t>(
-        micros / kMicrosPerSecond - (micros % kMicrosPerSecond < 0 ? 1 : 0));
+    const std::time_t seconds = static_cast<std::time_t>(micros / kMicrosPerSecond -
+                                                         (micros % kMicrosPerSecond < 0 ? 1 : 0));
     std::tm local{};
     char text[32] = {};
     if (!localtime_r(&seconds, &local) ||
@@ -185,8 +185,9 @@ int RunSave(const DumpOptions& options) {
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();
     RecordCounter counter;
-    int status = ReplayFiles(road, engines.LinkProtocols(), options.files, sink, counter,
-                             [&](uint64_t) { sink.NextFile(); }, /*noteShortFrames=*/true);
+    int status = ReplayFiles(
+        road, engines.LinkProtocols(), options.files, sink, counter,
+        [&](uint64_t) { sink.NextFile(); }, /*noteShortFrames=*/true);
     sink.Begin(LocalDate(std::time(nullptr) * int64_t{1'000'000}));
     if (!writer.Finish() || !file.Commit()) {
         const PacketListError error = writer.LastError() == PacketListError::None

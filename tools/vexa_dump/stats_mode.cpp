@@ -21,8 +21,8 @@ namespace {
 std::vector<const StatColumnDef*> CountColumns(const StatTypeEntry& type) {
     std::vector<const StatColumnDef*> columns;
     for (const StatColumnDef& def : StatColumnsOf(type.columnTable)) {
-        const bool count = def.quantity == StatQuantity::kPackets ||
-                           def.quantity == StatQuantity::kBytes;
+        const bool count =
+            def.quantity == StatQuantity::kPackets || def.quantity == StatQuantity::kBytes;
         if (!def.IsText() && count && def.shift == 0 && def.FitsClasses(type.columnClasses)) {
             columns.push_back(&def);
         }

@@ -28,8 +28,7 @@ void omAlwaysVisibleSplitterWnd::RecalcLayout() {
         return;
     }
     if (!IsSplit() || GetSplitMode() != wxSPLIT_HORIZONTAL) return;
-    const std::optional<int> row0 =
-        AlwaysVisibleRow0Height(GetRowHeight(0), kMinSplitterRowHeight, GetRowHeight(1),
-                                kMinSplitterRowHeight);
+    const std::optional<int> row0 = AlwaysVisibleRow0Height(GetRowHeight(0), kMinSplitterRowHeight,
+                                                            GetRowHeight(1), kMinSplitterRowHeight);
     if (row0 && *row0 != GetSashPosition()) SetSashPosition(*row0);
 }

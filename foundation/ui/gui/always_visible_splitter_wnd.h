@@ -6,7 +6,7 @@
 // changes, both rows are kept at least at their minimum heights (25 pixels
 // or more) as far as the window's height allows.
 class omAlwaysVisibleSplitterWnd : public wxSplitterWindow {
-public:
+  public:
     omAlwaysVisibleSplitterWnd(wxWindow* parent, wxWindowID id = wxID_ANY,
                                const wxPoint& pos = wxDefaultPosition,
                                const wxSize& size = wxDefaultSize);
@@ -16,6 +16,6 @@ public:
     // Applies the rule after a layout; the very first layout is left alone.
     void RecalcLayout();
 
-private:
+  private:
     bool firstLayout_ = true;
 };

@@ -8,7 +8,7 @@ class CGridFontCache;
 // column, its width is stored application-wide under "ColWidth" / grid name /
 // column key. Headings, columns and rows never get narrower than 10 pixels.
 class omBaseGrid : public CUGCtrl {
-public:
+  public:
     // Null: widths of this grid are not stored.
     virtual const char* GetGridName() { return nullptr; }
     // Negative: this column's width is not stored.

@@ -3,8 +3,8 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 
-bool BrowseForFolder(std::string& out, const std::string& title,
-                     const std::string& initialFolder, wxWindow* owner) {
+bool BrowseForFolder(std::string& out, const std::string& title, const std::string& initialFolder,
+                     wxWindow* owner) {
     if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
     wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(initialFolder),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);

@@ -7,5 +7,5 @@ class wxWindow;
 // Lets the user pick a folder of the file system. The dialog belongs to
 // `owner`, else to the application's top window; `initialFolder` is selected
 // when it opens. True when a folder was chosen (its path in `out`, UTF-8).
-bool BrowseForFolder(std::string& out, const std::string& title,
-                     const std::string& initialFolder, wxWindow* owner = nullptr);
+bool BrowseForFolder(std::string& out, const std::string& title, const std::string& initialFolder,
+                     wxWindow* owner = nullptr);

@@ -49,8 +49,7 @@ bool CUGCellType::OnLClicked(CUGCtrl&, int, int, long, const wxRect&, const wxPo
     return false;
 }
 
-void CUGCellType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int,
-                                CUGCell* cell) {
+void CUGCellType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int, CUGCell* cell) {
     int horizontal = 0, vertical = 0;
     grid.GetColLabelAlignment(&horizontal, &vertical);
     dc.SetFont(grid.GetLabelFont());
@@ -62,14 +61,14 @@ void CUGCellType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int
     grid.DrawTextRectangle(dc, text, rect, horizontal, vertical);
 }
 
-void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& cell,
-                                 bool selected) {
+void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& cell, bool selected) {
     wxColour back;
     if (selected) {
         back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     } else {
-        back = cell.IsSet(CUGCell::kBackColorSet) ? ColourFromColorref(cell.GetBackColor())
-                                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+        back = cell.IsSet(CUGCell::kBackColorSet)
+                   ? ColourFromColorref(cell.GetBackColor())
+                   : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(back));
@@ -78,8 +77,9 @@ void CUGCellType::DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& ce
 
 wxColour CUGCellType::TextColour(const CUGCell& cell, bool selected) {
     if (selected) return wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
-    return cell.IsSet(CUGCell::kTextColorSet) ? ColourFromColorref(cell.GetTextColor())
-                                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    return cell.IsSet(CUGCell::kTextColorSet)
+               ? ColourFromColorref(cell.GetTextColor())
+               : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
 }
 
 namespace {
@@ -107,7 +107,8 @@ wxString FittedAddress(wxDC& dc, const wxString& text, int width) {
     if (const size_t part = MacAddressPart(text); part != wxString::npos) {
         const wxString address = text.Mid(part);
         const int room = width - dc.GetTextExtent(address).x;
-        if (room > 0) return wxControl::Ellipsize(text.Left(part), dc, wxELLIPSIZE_END, room) + address;
+        if (room > 0)
+            return wxControl::Ellipsize(text.Left(part), dc, wxELLIPSIZE_END, room) + address;
     }
     return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
 }
@@ -206,8 +207,7 @@ void CUGButtonType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cel
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     const wxSize extent = dc.GetTextExtent(text);
     wxDCClipper clip(dc, rect);
-    dc.DrawText(text, rect.x + (rect.width - extent.x) / 2,
-                rect.y + (rect.height - extent.y) / 2);
+    dc.DrawText(text, rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
 }
 
 bool CUGButtonType::OnLClicked(CUGCtrl& grid, int typeIndex, int col, long row, const wxRect&,
@@ -216,11 +216,12 @@ bool CUGButtonType::OnLClicked(CUGCtrl& grid, int typeIndex, int col, long row, 
     return true;
 }
 
-void CUGProgressType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cell,
-                             bool selected, bool) {
+void CUGProgressType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cell, bool selected,
+                             bool) {
     DrawBackground(dc, rect, *cell, selected);
     long percent = 0;
-    if (cell->GetDataType() == CUGCell::kTypeUInt32 || cell->GetDataType() == CUGCell::kTypeUInt64) {
+    if (cell->GetDataType() == CUGCell::kTypeUInt32 ||
+        cell->GetDataType() == CUGCell::kTypeUInt64) {
         percent = static_cast<long>(std::min<uint64_t>(cell->GetUInt64(), 100));
     } else if (const char* text = cell->GetText()) {
         percent = std::clamp(std::strtol(text, nullptr, 10), 0L, 100L);

@@ -14,7 +14,7 @@ inline constexpr long kUgCtButtonClick = 1;
 // standard text type); a cell picks one with its cell-type property. Types
 // override OnDraw and, when they react to the mouse, OnLClicked.
 class CUGCellType {
-public:
+  public:
     virtual ~CUGCellType() = default;
 
     // Draws one cell into rect. The grid has selected its font into the dc.
@@ -25,8 +25,7 @@ public:
                             const wxPoint& point);
     // Draws a column heading whose cell names this type, inside the heading's
     // border (drawn by the grid); by default its text as the grid draws labels.
-    virtual void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
-                               CUGCell* cell);
+    virtual void OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col, CUGCell* cell);
 
     // Room between a cell's text and each of its sides.
     static constexpr int kTextMargin = 3;
@@ -36,7 +35,7 @@ public:
     // each side) or at its end when the alignment asks for it.
     static wxString FittedText(wxDC& dc, const wxString& text, int width, int align);
 
-protected:
+  protected:
     // The standard pieces that the program's types build on.
     static void DrawBackground(wxDC& dc, const wxRect& rect, const CUGCell& cell, bool selected);
     // The cell's text in its colour and alignment (left and centred vertically
@@ -48,7 +47,7 @@ protected:
 // Text with a small "..." button at the right; a click on the button
 // notifies the grid.
 class CUGEllipsisType : public CUGCellType {
-public:
+  public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
     bool OnLClicked(CUGCtrl& grid, int typeIndex, int col, long row, const wxRect& rect,
@@ -58,7 +57,7 @@ public:
 
 // A push button showing the cell's text; a click notifies the grid.
 class CUGButtonType : public CUGCellType {
-public:
+  public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
     bool OnLClicked(CUGCtrl& grid, int typeIndex, int col, long row, const wxRect& rect,
@@ -67,7 +66,7 @@ public:
 
 // A plain progress bar of the cell's value in percent (0 to 100).
 class CUGProgressType : public CUGCellType {
-public:
+  public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
 };
@@ -76,7 +75,7 @@ public:
 // says the direction (kAscending: pointing up, kDescending: pointing down);
 // any other extension shows the text alone.
 class CUGSortArrowType : public CUGCellType {
-public:
+  public:
     static constexpr int kAscending = 16;
     static constexpr int kDescending = 32;
 

@@ -20,8 +20,8 @@ bool omMDIComboDocFrame::Create(wxDocManager* manager, wxFrame* parent, wxWindow
     return true;
 }
 
-void omMDIComboDocFrame::DockBarLeft(wxWindow* bar, const wxString& paneName,
-                                     const wxString& title, const wxSize& size) {
+void omMDIComboDocFrame::DockBarLeft(wxWindow* bar, const wxString& paneName, const wxString& title,
+                                     const wxSize& size) {
     dock_->AddPane(bar, wxAuiPaneInfo()
                             .Name(paneName)
                             .Caption(title)

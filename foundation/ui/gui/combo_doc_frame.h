@@ -13,7 +13,7 @@ class wxAuiManager;
 // The main frame's base: an MDI parent frame (tabbed) whose docking bars any
 // side of the frame can take; wxAui manages the bars around the MDI area.
 class omMDIComboDocFrame : public wxDocMDIParentFrame {
-public:
+  public:
     omMDIComboDocFrame();
     ~omMDIComboDocFrame() override;
 
@@ -27,14 +27,14 @@ public:
     void DockBarLeft(wxWindow* bar, const wxString& paneName, const wxString& title,
                      const wxSize& size);
 
-private:
+  private:
     std::unique_ptr<wxAuiManager> dock_;
 };
 
 // The frame inside a docking bar: it holds the views of the bar's document
 // and owns them (they are deleted with it).
 class omMDIComboDocChildFrame : public wxPanel {
-public:
+  public:
     omMDIComboDocChildFrame() = default;
     ~omMDIComboDocChildFrame() override;
 
@@ -45,12 +45,12 @@ public:
     void AddView(omWindowView* view) { views_.push_back(view); }
     const std::vector<omWindowView*>& GetViews() const { return views_; }
 
-protected:
+  protected:
     // Makes the frame's views; by default one view of the context's class
     // over the whole frame.
     virtual bool OnCreateClient(const omCreateContext& context);
 
-private:
+  private:
     std::vector<omWindowView*> views_;
 
     wxDECLARE_DYNAMIC_CLASS(omMDIComboDocChildFrame);

@@ -18,12 +18,12 @@ wxString ResString(int id) { return wxString::FromUTF8(std::string(LoadResString
 
 }  // namespace
 
-omComboDocTemplate::omComboDocTemplate(wxDocManager* manager, int resourceId,
-                                       wxClassInfo* docClass, wxClassInfo* barClass,
-                                       wxClassInfo* frameClass, wxClassInfo* viewClass,
-                                       int titleStringId, int barId, int extra)
-    : wxDocTemplate(manager, wxString(), wxString(), wxString(), wxString(), wxString(),
-                    wxString(), docClass, viewClass, wxTEMPLATE_INVISIBLE),
+omComboDocTemplate::omComboDocTemplate(wxDocManager* manager, int resourceId, wxClassInfo* docClass,
+                                       wxClassInfo* barClass, wxClassInfo* frameClass,
+                                       wxClassInfo* viewClass, int titleStringId, int barId,
+                                       int extra)
+    : wxDocTemplate(manager, wxString(), wxString(), wxString(), wxString(), wxString(), wxString(),
+                    docClass, viewClass, wxTEMPLATE_INVISIBLE),
       resourceId_(resourceId),
       barClass_(barClass),
       frameClass_(frameClass),

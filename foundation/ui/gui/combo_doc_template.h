@@ -9,8 +9,9 @@ class omSizeControlBar;
 // main frame instead of an MDI child frame. The application keeps it (it is
 // not offered by the document manager) and deletes it at exit.
 class omComboDocTemplate : public wxDocTemplate {
-public:
-    // manager is the application's document manager (required). resourceId names the template's document strings in the string table
+  public:
+    // manager is the application's document manager (required). resourceId names the template's
+    // document strings in the string table
     // ("\n"-separated, the second being the document name); titleStringId (or 0)
     // the bar's title; barId the bar's id (59440: the next running id).
     omComboDocTemplate(wxDocManager* manager, int resourceId, wxClassInfo* docClass,
@@ -37,7 +38,7 @@ public:
     int GetBarId() const { return barId_; }
     const wxString& GetTitleText() const { return title_; }
 
-private:
+  private:
     wxString DocString(int index) const;
     // Gives up a document made by the current open, with the bar made for it.
     void DiscardNew(wxDocument* doc, bool barMade);

@@ -2,8 +2,8 @@
 
 #include <wx/cshelp.h>
 
-#include "foundation/ui/help_context.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/help_context.h"
 
 omContextHelpDialog::omContextHelpDialog(int templateId, wxWindow* parent, const wxString& title,
                                          long style)

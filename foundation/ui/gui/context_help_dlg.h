@@ -7,7 +7,7 @@
 // Base of dialogs with help per control: help on a control (F1) shows the
 // pop-up topic of that control through the application's help service.
 class omContextHelpDialog : public wxDialog {
-public:
+  public:
     omContextHelpDialog(int templateId, wxWindow* parent, const wxString& title = wxEmptyString,
                         long style = wxDEFAULT_DIALOG_STYLE);
 
@@ -19,6 +19,6 @@ public:
     // when it is not a control's request (the framework handles it then).
     bool ShowControlHelp(int controlId, const wxPoint& where);
 
-private:
+  private:
     int templateId_;
 };

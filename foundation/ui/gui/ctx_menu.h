@@ -9,7 +9,7 @@ class wxWindow;
 
 // Receives the command chosen in a context popup.
 class omCtxCmdTarget {
-public:
+  public:
     virtual ~omCtxCmdTarget() = default;
     virtual void OnCtxCommand(int commandId, intptr_t userValue) = 0;
 };
@@ -22,7 +22,7 @@ using omCtxCallback = void (*)(void* owner, int commandId, intptr_t userValue);
 // and tracked; the chosen command goes to the target or callback once.
 // UI thread only.
 class omCtxMenu {
-public:
+  public:
     // Flags of AppendItem.
     static constexpr int kItemGrayed = 0x01;
     static constexpr int kItemChecked = 0x08;
@@ -62,7 +62,7 @@ public:
     // Drops the popup and the routing (application exit).
     void Release();
 
-private:
+  private:
     omCtxMenu();
     ~omCtxMenu();
     bool Begin(const char* title);

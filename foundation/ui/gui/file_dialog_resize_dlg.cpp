@@ -1,11 +1,10 @@
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
 
+#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/tokenzr.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -83,11 +82,11 @@ wxString CFileDialogResize::GetPath() const {
 
 bool CFileDialogResize::AskReplace(const wxString& path) {
     const wxFileName name(path);
-    wxMessageDialog question(GetParent(),
-                             "A file named \"" + name.GetFullName() +
-                                 "\" already exists. Do you want to replace it?",
-                             wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    wxMessageDialog question(
+        GetParent(),
+        "A file named \"" + name.GetFullName() + "\" already exists. Do you want to replace it?",
+        wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     question.SetExtendedMessage("The file already exists in \"" + name.GetPath() +
                                 "\". Replacing it will overwrite its contents.");
     question.SetYesNoLabels("&Replace", "&Cancel");

@@ -12,7 +12,7 @@ inline constexpr int kGridCtrlId = 1006;
 // bar cell types and hands the grid's notifications to its owner view (with
 // no owner the defaults apply).
 class CGridCtrl : public CUGCtrl {
-public:
+  public:
     explicit CGridCtrl(CGridView* owner = nullptr) : owner_(owner) {}
 
     void SetOwner(CGridView* owner) { owner_ = owner; }
@@ -31,7 +31,7 @@ public:
     void OnDClicked(int col, long row, const wxRect& rect, const wxPoint& point,
                     bool processed) override;
 
-private:
+  private:
     CGridView* owner_;
     CUGEllipsisType ellipsis_;
     CUGButtonType button_;

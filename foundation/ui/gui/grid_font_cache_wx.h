@@ -8,7 +8,7 @@ class wxFont;
 // The font of a family of grids (packet lists, statistics) and the row height
 // that goes with it. Fonts are made on the UI thread.
 class CGridFontCache {
-public:
+  public:
     CGridFontCache();
     ~CGridFontCache();
     CGridFontCache(const CGridFontCache&) = delete;
@@ -27,7 +27,7 @@ public:
     bool UsesSystemFont() const { return systemFont_; }
     int GetRowHeight() const { return rowHeight_; }
 
-private:
+  private:
     std::string face_;
     int points_ = -1;
     std::unique_ptr<wxFont> current_;

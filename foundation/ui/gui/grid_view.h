@@ -6,7 +6,7 @@
 // A view that shows one grid over its whole area. Its grid reports its
 // events here; the defaults do nothing, refuse editing and accept edits.
 class CGridView : public omWindowView {
-public:
+  public:
     CGridView() = default;
 
     CGridCtrl* GetGrid() const { return grid_.get(); }
@@ -27,12 +27,12 @@ public:
     // A cell's rectangle in screen coordinates.
     bool GetCellScreenRect(int col, long row, wxRect& rect) const;
 
-protected:
+  protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;
     // Makes the grid; views with their own grid class override it.
     virtual CGridCtrl* MakeGrid();
 
-private:
+  private:
     wxWeakRef<CGridCtrl> grid_;  // the view's window
 
     wxDECLARE_DYNAMIC_CLASS(CGridView);

@@ -75,8 +75,8 @@ void omHorzBarCellType::DrawBar(wxDC& dc, const wxRect& rect, const CUGCell& cel
                 dc.DrawBitmap(bars.first, g.left, g.top);
             }
             if (g.filledWidth < g.width) {
-                wxDCClipper clip(dc, wxRect(g.left + g.filledWidth, g.top,
-                                            g.width - g.filledWidth, bitmap->Height()));
+                wxDCClipper clip(dc, wxRect(g.left + g.filledWidth, g.top, g.width - g.filledWidth,
+                                            bitmap->Height()));
                 dc.DrawBitmap(bars.second, g.left, g.top);
             }
         }

@@ -13,7 +13,7 @@ class omHorzBarBitmap;
 // with the range's suffix; the 64 variant a 64-bit value; the Perc variants
 // the value's share of the range in percent.
 class omHorzBarCellType : public CUGCellType {
-public:
+  public:
     omHorzBarCellType() = default;
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
@@ -22,24 +22,24 @@ public:
     static void DrawBar(wxDC& dc, const wxRect& rect, const CUGCell& cell, const std::string& text,
                         const omHorzBarBitmap* bitmap, double fraction);
 
-protected:
+  protected:
     explicit omHorzBarCellType(omHorzBarKind kind) : kind_(kind) {}
 
-private:
+  private:
     omHorzBarKind kind_ = omHorzBarKind::kValue32;
 };
 
 class omHorzBar64CellType : public omHorzBarCellType {
-public:
+  public:
     omHorzBar64CellType() : omHorzBarCellType(omHorzBarKind::kValue64) {}
 };
 
 class omHorzBarPercCellType : public omHorzBarCellType {
-public:
+  public:
     omHorzBarPercCellType() : omHorzBarCellType(omHorzBarKind::kPercent32) {}
 };
 
 class omHorzBar64PercCellType : public omHorzBarCellType {
-public:
+  public:
     omHorzBar64PercCellType() : omHorzBarCellType(omHorzBarKind::kPercent64) {}
 };

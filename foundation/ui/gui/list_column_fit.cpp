@@ -106,8 +106,9 @@ void FitListColumnsAround(wxListCtrl& list, int whole, int wholeWidth, int maxCo
     fit->least = fit->all = ScrollBarAndBorders(list);
     for (int col = 0; col < list.GetColumnCount(); ++col) {
         const int needed = NeededWidth(list, dc, col);
-        const int wanted = col == whole ? std::max(needed, wholeWidth)
-                                        : std::max(std::min(needed, maxColumnWidth), fit->narrowest);
+        const int wanted = col == whole
+                               ? std::max(needed, wholeWidth)
+                               : std::max(std::min(needed, maxColumnWidth), fit->narrowest);
         fit->wanted.push_back(wanted);
         fit->least += col == whole ? wanted : fit->narrowest;
         fit->all += wanted;

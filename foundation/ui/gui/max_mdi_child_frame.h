@@ -7,7 +7,7 @@
 // Base of the document frames: the first one opens maximized, and help on
 // the frame opens the topic of the frame's help id.
 class omMaxMDIChildWnd : public wxDocMDIChildFrame {
-public:
+  public:
     omMaxMDIChildWnd();
     omMaxMDIChildWnd(wxDocument* doc, wxView* view, wxMDIParentFrame* parent, wxWindowID id,
                      const wxString& title, const wxPoint& pos = wxDefaultPosition,
@@ -22,6 +22,6 @@ public:
     // opens maximized when no other child frame is active yet.
     void ActivateFrame(int show = -1);
 
-private:
+  private:
     void BindHelp();
 };

@@ -63,8 +63,7 @@ void CMessageView::WidenColumnsFor(const CDisplayMessage& message) {
     const std::optional<std::string>* texts[] = {&message.text0, &message.text1};
     for (int col = 0; col < std::min(columns_, 2); ++col) {
         if (!*texts[col]) continue;
-        const int needed =
-            dc.GetTextExtent(wxString::FromUTF8(**texts[col])).x + kCellMargins;
+        const int needed = dc.GetTextExtent(wxString::FromUTF8(**texts[col])).x + kCellMargins;
         if (needed > grid->GetColWidth(col)) grid->SetColWidth(col, needed);
     }
 }

@@ -9,7 +9,7 @@
 // out the columns and asks the view for its first messages, hint 14 with a
 // CDisplayMessage adds, updates or removes one row.
 class CMessageView : public CGridView {
-public:
+  public:
     explicit CMessageView(int columns = 2) : columns_(columns) {}
 
     virtual void OnInitMessages(wxDocument* doc) {}
@@ -21,10 +21,10 @@ public:
 
     const omMessageList& GetMessages() const { return messages_; }
 
-protected:
+  protected:
     wxWindow* CreateViewWindow(wxWindow* parent) override;
 
-private:
+  private:
     // Widens the columns whose new text would not show whole.
     void WidenColumnsFor(const CDisplayMessage& message);
 

@@ -23,8 +23,7 @@ void LayOutPagedDialog(wxDialog& dialog, const PagedDialogParts& parts, wxSizer*
 
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(top, 1, wxEXPAND | wxALL, 8);
-    all->Add(new wxStaticLine(&dialog, parts.lowerSeparatorId), 0, wxEXPAND | wxLEFT | wxRIGHT,
-             8);
+    all->Add(new wxStaticLine(&dialog, parts.lowerSeparatorId), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     all->Add(buttons, 0, wxEXPAND | wxALL, 8);
     dialog.SetSizer(all);
 }

@@ -15,11 +15,11 @@
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
 #include "foundation/ui/gui/list_column_fit.h"
 #include "foundation/ui/gui/paged_dialog_layout.h"
-#include "foundation/ui/help_context.h"
-#include "foundation/ui/settings_file.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
 #include "foundation/ui/gui/settings_page_wx.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
+#include "foundation/ui/help_context.h"
+#include "foundation/ui/settings_file.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -199,8 +199,8 @@ void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
     GrowToFit();
     if (const auto position = manager_.GetBarPosition(page)) {
         bar_->SelectPage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        caption_->SetLabel(
-            wxString::FromUTF8(bar_->ItemText(SettingsBarGroup(*position), SettingsBarItem(*position))));
+        caption_->SetLabel(wxString::FromUTF8(
+            bar_->ItemText(SettingsBarGroup(*position), SettingsBarItem(*position))));
     }
     apply_->Enable(manager_.CanApply());
     savePage_->Enable(manager_.CanSaveLoad());

@@ -6,8 +6,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "foundation/ui/settings_manager.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "foundation/ui/settings_manager.h"
 
 omSettingsWxPage::~omSettingsWxPage() {
     if (window_) window_->Destroy();

@@ -5,8 +5,7 @@
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/horz_bar_layout.h"
 
-void omShapeCellType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cell, bool,
-                             bool) {
+void omShapeCellType::OnDraw(wxDC& dc, const wxRect& rect, int, long, CUGCell* cell, bool, bool) {
     // The background is the cell's own colour, selected or not.
     DrawBackground(dc, rect, *cell, false);
     if (!cell->IsSet(CUGCell::kParamSet) || (cell->GetParam() & 1) == 0) return;

@@ -5,7 +5,7 @@
 // A flag marker: when bit 0 of the cell's parameter is set, a rounded
 // rectangle with a black 1-pixel outline filled with 0x00FFFF00.
 class omShapeCellType : public CUGCellType {
-public:
+  public:
     static constexpr COLORREF kMarkerColour = 0x00FFFF00;
 
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,

@@ -11,8 +11,7 @@ constexpr int kGrabMargin = 4;
 
 }  // namespace
 
-SideHeadingSizer::SideHeadingSizer(wxGrid& grid, int minimumWidth,
-                                   std::function<void(int)> onSized)
+SideHeadingSizer::SideHeadingSizer(wxGrid& grid, int minimumWidth, std::function<void(int)> onSized)
     : grid_(grid), minimumWidth_(minimumWidth), onSized_(std::move(onSized)) {
     wxWindow* labels = grid_.GetGridRowLabelWindow();
     if (!labels) return;

@@ -12,7 +12,7 @@ class omMDIComboDocChildFrame;
 // Bar ids lie above wx's window id range: they name the bar's docking pane,
 // while the bar window itself has an id of wx's choosing.
 class omSizeControlBar : public wxPanel {
-public:
+  public:
     static constexpr int kSharedBarId = omBarIdAllocator::kFirstBarId;
 
     omSizeControlBar() = default;
@@ -30,7 +30,7 @@ public:
     // The docking pane name of a bar id.
     static wxString PaneName(int barId) { return wxString::Format("bar%d", barId); }
 
-private:
+  private:
     static omBarIdAllocator& BarIds();
 
     omMDIComboDocChildFrame* child_ = nullptr;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/grid_copy_text.h"
+#include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/ug_data_source.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr int kMinHeadingSize = 10;
 // The virtual table: it keeps only the counts the grid was told and asks the
 // grid (and so the data source) for any text wx itself needs.
 class omUgTable : public wxGridTableBase {
-public:
+  public:
     explicit omUgTable(CUGCtrl& grid) : grid_(grid) {}
 
     int GetNumberRows() override { return static_cast<int>(rows_); }
@@ -66,7 +66,7 @@ public:
         }
     }
 
-private:
+  private:
     wxString CellText(int col, long row) {
         CUGCell cell;
         std::string text;
@@ -83,7 +83,7 @@ private:
 // One renderer for every cell: it fetches the cell once and lets the cell's
 // type draw it.
 class omUgCellRenderer : public wxGridCellRenderer {
-public:
+  public:
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override {
         auto& ug = static_cast<CUGCtrl&>(grid);
@@ -111,8 +111,7 @@ CUGCtrl::CUGCtrl() : standardType_(std::make_unique<CUGCellType>()) {}
 
 CUGCtrl::~CUGCtrl() = default;
 
-bool CUGCtrl::CreateGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                         const wxSize& size) {
+bool CUGCtrl::CreateGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {
     if (!Create(parent, id, pos, size, wxWANTS_CHARS | wxBORDER_NONE)) return false;
     table_ = new omUgTable(*this);
     AssignTable(table_, wxGridSelectCells);
@@ -209,9 +208,7 @@ CUGCellType* CUGCtrl::GetCellType(int index) const {
     return cellTypes_[index - 1];
 }
 
-void CUGCtrl::SetColWidth(int col, int width) {
-    SetColSize(col, std::max(width, kMinHeadingSize));
-}
+void CUGCtrl::SetColWidth(int col, int width) { SetColSize(col, std::max(width, kMinHeadingSize)); }
 
 void CUGCtrl::SetSH_Width(int width) {
     // 0 hides the side heading; a shown heading keeps at least 10 pixels.
@@ -239,8 +236,8 @@ void CUGCtrl::RedrawAll() {
 
 void CUGCtrl::RedrawRow(long row) {
     if (row < 0 || row >= GetNumberRows() || GetNumberCols() == 0) return;
-    wxRect r = BlockToDeviceRect(wxGridCellCoords(row, 0),
-                                 wxGridCellCoords(row, GetNumberCols() - 1));
+    wxRect r =
+        BlockToDeviceRect(wxGridCellCoords(row, 0), wxGridCellCoords(row, GetNumberCols() - 1));
     GetGridWindow()->RefreshRect(r);
 }
 

@@ -23,7 +23,7 @@ class omUgTable;
 // the program's grids react to them; only the UI thread touches the grid,
 // except PostNumberRows, which any thread may call.
 class CUGCtrl : public wxGrid {
-public:
+  public:
     CUGCtrl();
     ~CUGCtrl() override;
 
@@ -102,7 +102,7 @@ public:
     void DrawColLabel(wxDC& dc, int col) override;
     void DrawRowLabel(wxDC& dc, int row) override;
 
-private:
+  private:
     void BindEvents();
     void ApplyPostedRows();
     // Shows the cut text of the cell under the pointer as the window's tip;

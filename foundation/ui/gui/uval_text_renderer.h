@@ -6,13 +6,13 @@
 // (data types 7 and 8), drawn as decimal text, right-aligned unless the cell
 // has an alignment.
 class omUVal32TextCellType : public CUGCellType {
-public:
+  public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
 };
 
 class omUVal64TextCellType : public CUGCellType {
-public:
+  public:
     void OnDraw(wxDC& dc, const wxRect& rect, int col, long row, CUGCell* cell, bool selected,
                 bool current) override;
 };

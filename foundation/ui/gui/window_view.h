@@ -7,12 +7,12 @@
 // (a sink, a document, a CDisplayMessage ...). A null wx hint is code 0, the
 // initial update.
 class omViewHint : public wxObject {
-public:
+  public:
     omViewHint(int code, void* object) : code_(code), object_(object) {}
     int Code() const { return code_; }
     void* Object() const { return object_; }
 
-private:
+  private:
     int code_;
     void* object_;
 };
@@ -30,7 +30,7 @@ struct omCreateContext {
 // creates in its frame (or a splitter pane of it). Frames own their views and
 // delete them when they close; a view deletes its window with itself.
 class omWindowView : public wxView {
-public:
+  public:
     ~omWindowView() override;
 
     // Attaches the document and creates the view's window in parent; frame is
@@ -45,10 +45,10 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     void OnDraw(wxDC*) override {}
 
-protected:
+  protected:
     virtual wxWindow* CreateViewWindow(wxWindow* parent) = 0;
 
-private:
+  private:
     wxWeakRef<wxWindow> window_;
 
     wxDECLARE_ABSTRACT_CLASS(omWindowView);

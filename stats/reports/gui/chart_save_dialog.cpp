@@ -90,9 +90,10 @@ bool RunChartSaveDialog(wxWindow* parent, const std::string& proposed,
         CChartSaveDialog dialog(parent, proposed, options);
         if (dialog.ShowModal() != wxID_OK) return false;
         if (!dialog.FieldsAccepted()) {
-            wxMessageBox("Width and height must be numbers from 100 to 4000, the resolution "
-                         "a number from 50 to 1200 dpi.",
-                         "Save Chart", wxOK | wxICON_EXCLAMATION, parent);
+            wxMessageBox(
+                "Width and height must be numbers from 100 to 4000, the resolution "
+                "a number from 50 to 1200 dpi.",
+                "Save Chart", wxOK | wxICON_EXCLAMATION, parent);
             continue;
         }
         options = dialog.GetOptions();

@@ -59,7 +59,9 @@ void CDlgTimeStatSettings::ShowMessage(uint32_t id) {
 }
 
 void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
-    const auto label = [&panel](const char* text) { return new wxStaticText(&panel, wxID_ANY, text); };
+    const auto label = [&panel](const char* text) {
+        return new wxStaticText(&panel, wxID_ANY, text);
+    };
     const auto edit = [&panel](int id, int width = 60) {
         auto* e = new wxTextCtrl(&panel, id, wxString(), wxDefaultPosition, wxSize(width, -1));
         return e;
@@ -120,9 +122,9 @@ void CDlgTimeStatSettings::CreateControls(wxPanel& panel) {
     const char* legendTexts[4] = {"top", "bottom", "left", "right"};
     // Radio order on the page: top, left, right, bottom.
     for (int position : {0, 2, 3, 1}) {
-        legend_[position] = new wxRadioButton(&panel, kLegendIds[position], legendTexts[position],
-                                              wxDefaultPosition, wxDefaultSize,
-                                              position == 0 ? wxRB_GROUP : 0);
+        legend_[position] =
+            new wxRadioButton(&panel, kLegendIds[position], legendTexts[position],
+                              wxDefaultPosition, wxDefaultSize, position == 0 ? wxRB_GROUP : 0);
         legendRow->Add(legend_[position], 0, wxRIGHT, 6);
     }
     chart->Add(legendRow);
@@ -189,12 +191,15 @@ void CDlgTimeStatSettings::ShowValue(const omTimeStatInfo::Fields& value) {
     int column = value.valueColumn;
     if (!ShowModule(value.module)) column = kDefaultColumn;
     ShowValues(column);
-    if (chartType_) chartType_->SetSelection(value.chartType < kTimeStatChartTypeCount ? value.chartType : -1);
+    if (chartType_)
+        chartType_->SetSelection(value.chartType < kTimeStatChartTypeCount ? value.chartType : -1);
     if (title_) title_->ChangeValue(wxString::FromUTF8(value.title));
     if (groups_) groups_->ChangeValue(Number(value.groups));
     if (history_) history_->ChangeValue(Number(value.historyLength));
     if (interval_) interval_->ChangeValue(Number(value.interval));
-    if (maximum_) maximum_->ChangeValue(wxString::Format("%llu", static_cast<unsigned long long>(value.maximumValue)));
+    if (maximum_)
+        maximum_->ChangeValue(
+            wxString::Format("%llu", static_cast<unsigned long long>(value.maximumValue)));
     if (leftMargin_) leftMargin_->ChangeValue(Number(value.leftMargin));
     if (bottomMargin_) bottomMargin_->ChangeValue(Number(value.bottomMargin));
     if (legendSize_) legendSize_->ChangeValue(Number(value.legendSize));
@@ -212,7 +217,8 @@ void CDlgTimeStatSettings::OnModuleChosen() {
     if (!module_) return;
     int column = kDefaultColumn;
     if (values_ && values_->GetSelection() != wxNOT_FOUND) {
-        column = static_cast<const StatColumnDef*>(values_->GetClientData(values_->GetSelection()))->id;
+        column =
+            static_cast<const StatColumnDef*>(values_->GetClientData(values_->GetSelection()))->id;
     }
     if (!chooser_.SelectIndex(module_->GetSelection())) return;
     ShowValues(column);
@@ -281,7 +287,8 @@ bool CDlgTimeStatSettings::ReadValue(omTimeStatInfo::Fields& value) {
     if (autoScale_ && autoScale_->GetValue()) f.flags |= kTimeStatAutoScale;
     if (gridLines_ && gridLines_->GetValue()) f.flags |= kTimeStatYGridLines;
     const int chartType = chartType_ ? chartType_->GetSelection() : wxNOT_FOUND;
-    f.chartType = static_cast<uint16_t>(chartType == wxNOT_FOUND ? kTimeStatStackedBars : chartType);
+    f.chartType =
+        static_cast<uint16_t>(chartType == wxNOT_FOUND ? kTimeStatStackedBars : chartType);
     value = std::move(f);
     return true;
 }

@@ -77,7 +77,8 @@ bool CReportDoc::OpenRun(omScheduleObject& run, std::string& failure) {
 
 void CReportDoc::RemoveStaleTemporaries(const std::string& folder) {
     CScheduleDoc::RemoveStaleTemporaries(folder);
-    platform::RemoveStaleTemporaryFiles(std::filesystem::path(folder) / omReportWriter::kChartFolder);
+    platform::RemoveStaleTemporaryFiles(std::filesystem::path(folder) /
+                                        omReportWriter::kChartFolder);
 }
 
 void CReportDoc::AbortRun(omScheduleObject& run) {

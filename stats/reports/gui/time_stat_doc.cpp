@@ -55,11 +55,13 @@ bool WritePaletteImage(const std::filesystem::path& path, const platform::RgbIma
 CTimeStatDoc::CTimeStatDoc() {
     // The chart has no capture settings to change while it runs, and no print.
     for (int command : {doccmd::kCaptureSettings, cmd::kFilePrint, cmd::kFilePrintPreview}) {
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
-             cmd::WxIdFromCommand(command));
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
+            cmd::WxIdFromCommand(command));
     }
     for (int id : {static_cast<int>(wxID_PRINT), static_cast<int>(wxID_PREVIEW)}) {
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
     }
     const auto save = [this](wxCommandEvent&) { DoSave(std::string(), true); };
     const auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
@@ -108,7 +110,8 @@ void CTimeStatDoc::UpdateViewsOnTick() {
 
 void CTimeStatDoc::PostPeriodAdded() {
     // Views are the UI thread's: the hint follows as an event of the document.
-    CallAfter([this] { UpdateAllViewsWithHint(this, nullptr, viewhint::kTimeStatPeriodAdded, nullptr); });
+    CallAfter(
+        [this] { UpdateAllViewsWithHint(this, nullptr, viewhint::kTimeStatPeriodAdded, nullptr); });
 }
 
 bool CTimeStatDoc::OnNewDocument() {
@@ -157,9 +160,10 @@ bool CTimeStatDoc::OnSaveDocument(const wxString& file) {
     // The image and vector writers leave the system's reason of a failed write.
     errno = 0;
     if (!WriteChart(file.utf8_string())) {
-        DocMessageBox("The chart could not be saved.\n" +
-                          platform::FileErrorText(std::filesystem::u8path(file.utf8_string()), errno),
-                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+        DocMessageBox(
+            "The chart could not be saved.\n" +
+                platform::FileErrorText(std::filesystem::u8path(file.utf8_string()), errno),
+            wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
     SetFilename(file, false);
@@ -198,10 +202,14 @@ bool CTimeStatDoc::WriteChart(const std::string& path) const {
     if (!page.Render(image)) return false;
     image.dpi = o.Resolution();
     switch (type) {
-        case kTimeStatPng8: return WritePaletteImage(target, image, true);
-        case kTimeStatPng24: return platform::WritePng(target, image, kTransparent);
-        case kTimeStatBmp8: return WritePaletteImage(target, image, false);
-        default: return platform::WriteBmp(target, image);
+        case kTimeStatPng8:
+            return WritePaletteImage(target, image, true);
+        case kTimeStatPng24:
+            return platform::WritePng(target, image, kTransparent);
+        case kTimeStatBmp8:
+            return WritePaletteImage(target, image, false);
+        default:
+            return platform::WriteBmp(target, image);
     }
 }
 

@@ -34,8 +34,7 @@ struct FakeUi : IF_AddrDbFileUi {
         return exportPath;
     }
     std::optional<ImportChoice> ChooseImportFile(wxWindow*) override { return import; }
-    void ShowMessage(wxWindow*, uint32_t id, const std::string& detail,
-                     bool information) override {
+    void ShowMessage(wxWindow*, uint32_t id, const std::string& detail, bool information) override {
         messages.emplace_back(id, information);
         details.push_back(detail);
     }

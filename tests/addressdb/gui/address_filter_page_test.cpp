@@ -21,9 +21,9 @@
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
-#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/values/file_byte_stream.h"
+#include "platform/packet_record_header.h"
 #include "resources/view_hints.h"
 #include "tests/addressdb/gui/address_test_app.h"
 

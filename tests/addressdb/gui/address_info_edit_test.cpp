@@ -131,8 +131,7 @@ TEST_F(AddressInfoEdit, ContextMenuEditsTheAddress) {
     EXPECT_EQ(cmd::CommandFromWxId(item->GetId()), cmd::kEditProperties);
     EXPECT_EQ(item->GetItemLabel(), "&Properties");
 
-    AnswerEditDialog([](CDlgEditAddressInfo& d) { d.UserCtrl()->ChangeValue("Gateway"); },
-                     wxID_OK);
+    AnswerEditDialog([](CDlgEditAddressInfo& d) { d.UserCtrl()->ChangeValue("Gateway"); }, wxID_OK);
     omCtxMenu::Get().OnNotifyCommand(cmd::kEditProperties);
     EXPECT_EQ(Db().Find(omDirIp4AddrName(address))->GetUserName().view(), "Gateway");
     EXPECT_TRUE(info->Flags() & kAddrPersistent);

@@ -8,8 +8,8 @@
 bool AddressTestApp::OnInit() {
     StartEngines();
     wxInitAllImageHandlers();
-    mainFrame = new wxFrame(nullptr, wxID_ANY, "vexa address test", wxPoint(0, 0),
-                            wxSize(900, 600));
+    mainFrame =
+        new wxFrame(nullptr, wxID_ANY, "vexa address test", wxPoint(0, 0), wxSize(900, 600));
     SetTopWindow(mainFrame);
     mainFrame->Show();
     return true;

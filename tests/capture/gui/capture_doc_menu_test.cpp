@@ -1,6 +1,8 @@
 // The menu bar of a capture document's window: its own menus go after File
 // and before Window, which are found by a command each holds, not by label.
 
+#include "capture/gui/capture_doc_menu.h"
+
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/gui/capture_doc_menu.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -37,7 +38,9 @@ TEST(CaptureDocMenu, OwnMenusGoAfterFileAndBeforeWindowWhateverTheirLabels) {
          {{cmd::kFileOpen, "&Datei"}, {0, "&Ansicht"}, {cmd::kWindowCascade, "&Fenster"}},
          {"Datei", "Edit", "Ansicht", "Capture", "Fenster"}},
         {"labels of other menus",
-         {{0, "&File"}, {cmd::kFileOpen, "&Documents"}, {0, "&Window"},
+         {{0, "&File"},
+          {cmd::kFileOpen, "&Documents"},
+          {0, "&Window"},
           {cmd::kWindowCascade, "&Arrange"}},
          {"File", "Documents", "Edit", "Window", "Capture", "Arrange"}},
         {"neither menu", {{0, "&View"}}, {"Edit", "View", "Capture"}},

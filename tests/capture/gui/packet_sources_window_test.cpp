@@ -239,7 +239,8 @@ TEST_F(PacketSourcesWindow, WindowWithoutCaptureSaysWhyAndWhatToDo) {
     notice.Replace("\n", " ");  // wrapped to the window's width
     EXPECT_NE(notice.Find("no capture privilege"), wxNOT_FOUND) << notice;
     EXPECT_NE(notice.Find("sudo install -D -o root -g root -m 0755"), wxNOT_FOUND) << notice;
-    EXPECT_EQ(notice.Find("setcap"), wxNOT_FOUND) << "the privilege goes to the starter: " << notice;
+    EXPECT_EQ(notice.Find("setcap"), wxNOT_FOUND)
+        << "the privilege goes to the starter: " << notice;
 
     // Capture not started at all still says something.
     CloseWindow();
@@ -264,8 +265,8 @@ TEST_F(PacketSourcesWindow, OnlyTheFirstRowOfASourceWithAnAddressInColumnZeroIsE
         int col;
         long row;
         int allowed;
-    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {3, 2, 0}, {0, 2, 0},
-                 {0, 10, 1}, {0, 11, 0}, {0, 12, 0}};
+    } cases[] = {{0, 0, 1}, {0, 1, 0},  {1, 0, 0},  {3, 2, 0},
+                 {0, 2, 0}, {0, 10, 1}, {0, 11, 0}, {0, 12, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(sources_->OnGridEditStart(c.col, c.row, nullptr), c.allowed)
             << c.col << "," << c.row;
@@ -301,7 +302,8 @@ TEST_F(PacketSourcesWindow, F2AndInsertStartTheNameEditOnlyOnANameCell) {
     }
     sources_->OnGridDClicked(0, 0, wxRect(), wxPoint(), false);
     EXPECT_FALSE(grid->IsCellEditControlShown());
-    const std::string why = "The name of packet source 1 (" + Source(0).GetDeviceInfo()->adapterName +
+    const std::string why = "The name of packet source 1 (" +
+                            Source(0).GetDeviceInfo()->adapterName +
                             ") cannot be changed here: a name is kept with an adapter's MAC "
                             "address, and this source has none.";
     EXPECT_EQ(told, std::vector<std::string>(3, why));

@@ -45,8 +45,8 @@ TEST(StoredRecordWalkStress, FlagsAndColoursChangeWhileTheRingTakesAndDropsRecor
     std::thread capture([&] {
         for (int i = 0; i < kFrames; ++i) {
             std::vector<uint8_t> record = MakeRecord(i, i % 7 == 0 ? 1 : 0, 60 + i % 400);
-            CPacket* packet = info.CreatePacket(record.data(),
-                                                static_cast<uint32_t>(record.size()), nullptr);
+            CPacket* packet =
+                info.CreatePacket(record.data(), static_cast<uint32_t>(record.size()), nullptr);
             if (!packet) continue;
             packet->decodeInfo->SetFlags(CPacketDecodeInfo::kBookmarkFlag);
             source.Dispatch(packet);
@@ -64,9 +64,8 @@ TEST(StoredRecordWalkStress, FlagsAndColoursChangeWhileTheRingTakesAndDropsRecor
     capture.join();
     EXPECT_GT(walks, 0);
 
-    sink.ForEachStoredDecodeInfo([](CPacketDecodeInfo* stored) {
-        stored->ClearFlags(CPacketDecodeInfo::kBookmarkFlag);
-    });
+    sink.ForEachStoredDecodeInfo(
+        [](CPacketDecodeInfo* stored) { stored->ClearFlags(CPacketDecodeInfo::kBookmarkFlag); });
     int stored = 0;
     sink.ForEachStoredDecodeInfo([&](CPacketDecodeInfo* record) {
         ++stored;

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/capture/replay_file.h"
-#include "tests/shared_captures.h"
-
 #include "addressdb/filter_bit_registry.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/builtin_libraries.h"
 #include "decode_library_fixture.h"
+#include "platform/capture/replay_file.h"
+#include "tests/shared_captures.h"
 
 namespace decode_test {
 
@@ -101,9 +100,9 @@ class CaptureReplayTest : public ::testing::Test {
                 }
                 if (i < plan.entryPointFrames) {
                     for (const size_t offset : plan.entryOffsets) {
-                        const size_t length = plan.entryBytes == 0
-                                                  ? frame.size()
-                                                  : std::min(frame.size(), offset + plan.entryBytes);
+                        const size_t length =
+                            plan.entryBytes == 0 ? frame.size()
+                                                 : std::min(frame.size(), offset + plan.entryBytes);
                         DecodeWithEntryPoints(frame.first(length), offset, plan.infos, plan.dumps);
                     }
                 }

@@ -70,8 +70,8 @@ TEST_F(OsiLibraries, ClassifiesPduKindsAndWhatFollows) {
     };
     const std::string inner = Clnp("1C", "0000", "01", "01", "", "0D");
     const Case cases[] = {
-        {"data to a transport PDU", Clnp("1C", "0000", "01", "01", "", "0DF0"), 1,
-         "CLNP - Data", "ISO Transport Layer"},
+        {"data to a transport PDU", Clnp("1C", "0000", "01", "01", "", "0DF0"), 1, "CLNP - Data",
+         "ISO Transport Layer"},
         {"both selectors 0", Clnp("1C", "0000", "00", "00", "", inner), 1,
          "CLNP - Encapsulated PDU", ""},
         {"data carrying CLNP", Clnp("1C", "0000", "01", "00", "", inner), 1, "CLNP - Data",
@@ -83,8 +83,8 @@ TEST_F(OsiLibraries, ClassifiesPduKindsAndWhatFollows) {
         // A length indicator of 0 would put the cursor before the header.
         {"length indicator 0", "8100" + Clnp("1C", "0000", "01", "01", "", "0D").substr(4), 0, "?",
          "?"},
-        {"cut inside the source NSAP", Clnp("1C", "0000", "01", "01", "", "").substr(0, 80), 0,
-         "?", "?"},
+        {"cut inside the source NSAP", Clnp("1C", "0000", "01", "01", "", "").substr(0, 80), 0, "?",
+         "?"},
         {"an NLPID without entry", "55 0000", 1, "ISO Network Layer", ""},
     };
     for (const Case& c : cases) {
@@ -126,9 +126,9 @@ TEST_F(OsiLibraries, SharedFieldPrinters) {
     EXPECT_EQ(OsiFields::PrintSnpaField(*packet, w, OsiFields::kSnpaSrc, 0), 0);
     w.AlignPanes();
     const std::string text = panes.Text();
-    for (const char* line : {"Dest\t0A0B0C0D0E0F", "SNPA:\t0A0B0C0D0E0F",
-                             "Address Prefix:\tALL NSAPs", "Address Prefix:\tG.",
-                             "ERROR - Unexpected end of packet"}) {
+    for (const char* line :
+         {"Dest\t0A0B0C0D0E0F", "SNPA:\t0A0B0C0D0E0F", "Address Prefix:\tALL NSAPs",
+          "Address Prefix:\tG.", "ERROR - Unexpected end of packet"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 }
@@ -141,22 +141,28 @@ TEST_F(OsiLibraries, DumpsHeaderOptionsAndEncapsulatedPdu) {
     };
     const std::string inner = Clnp("1C", "0000", "01", "01", "", "");
     const Case cases[] = {
-        {"encapsulated PDU", Clnp("1C", "0000", "00", "00", "", inner),
+        {"encapsulated PDU",
+         Clnp("1C", "0000", "00", "00", "", inner),
          {"CLNP - Encapsulated PDU  (X.233)", "Checksum:\t0000  (not used)",
           "====================================================", "Encapsulated PDU:",
           "CLNP - Data  (X.233)"}},
-        {"a checksum with one zero byte", Clnp("1C", "0012", "01", "01", "", ""),
+        {"a checksum with one zero byte",
+         Clnp("1C", "0012", "01", "01", "", ""),
          {"wrong format, one byte is zero"}},
-        {"error report with its reason", Clnp("01", "0000", "01", "01", "C1020501", ""),
+        {"error report with its reason",
+         Clnp("01", "0000", "01", "01", "C1020501", ""),
          {"CLNP - Error  (X.233)", "Reason for discard",
           "General Error: Segmentation needed but not permitted", "Error Location:\t1"}},
-        {"priority and QoS", Clnp("1C", "0000", "01", "01", "CD010E C30111", ""),
+        {"priority and QoS",
+         Clnp("1C", "0000", "01", "01", "CD010E C30111", ""),
          {"Priority:\t14  (0=Normal / 14=Highest)", "QoS Maintenance:\t11",
           "Favor sequence preservation over low transit delay"}},
-        {"an option longer than the header", Clnp("1C", "0000", "01", "01", "CD05", ""),
+        {"an option longer than the header",
+         Clnp("1C", "0000", "01", "01", "CD05", ""),
          {"ERROR - Decode error"}},
         {"length indicator 0", "8100" + inner.substr(4), {"ERROR - Length mismatch"}},
-        {"unknown type", Clnp("05", "0000", "01", "01", "", ""),
+        {"unknown type",
+         Clnp("05", "0000", "01", "01", "", ""),
          {"OSI CLNP (X.233) - Unknown PDU type code: 5"}},
     };
     for (const Case& c : cases) {

@@ -18,14 +18,14 @@
 #include "addressdb/addr_filter_mask.h"
 #include "addressdb/address_info.h"
 #include "addressdb/address_text.h"
-#include "decode/packet.h"
-#include "platform/packet_record_header.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem_map.h"
 #include "decode/decode_library_records.h"
 #include "decode/detail_decode.h"
 #include "decode/dump_writer.h"
 #include "decode/libraries/lan.h"
+#include "decode/packet.h"
+#include "platform/packet_record_header.h"
 #include "richtext/rtf_run_control.h"
 
 namespace decode_test {

@@ -24,8 +24,7 @@ const std::string kCookie = "63825363";
 std::string Bootp(const std::string& op, const std::string& yiaddr, const std::string& rest,
                   const std::string& hlen = "06", const std::string& mac = kClientMac) {
     return op + "01" + hlen + "00 12345678 0000 8000 00000000" + yiaddr + "00000000 00000000" +
-           mac + std::string(20, '0') + std::string(2 * 64, '0') +
-           std::string(2 * 128, '0') + rest;
+           mac + std::string(20, '0') + std::string(2 * 64, '0') + std::string(2 * 128, '0') + rest;
 }
 
 std::string HostName(const std::string& name) {
@@ -120,14 +119,18 @@ TEST_F(DhcpLibrary, ShortOrStrangeMessages) {
     EXPECT_EQ(Classify(badOp), 0);
     EXPECT_EQ(badOp.LayerName(kLayerHigher), "?");
     // Another hardware address length: classified, nothing learned.
-    TestPacket longAddress(Bytes(kClientToServer + Bootp("01", "00000000", kCookie + HostName("x"), "10")));
+    TestPacket longAddress(
+        Bytes(kClientToServer + Bootp("01", "00000000", kCookie + HostName("x"), "10")));
     EXPECT_EQ(Classify(longAddress), 1);
     EXPECT_EQ(ClientMac(), nullptr);
 }
 
 TEST_F(DhcpLibrary, DumpOfAnAckWithOptions) {
-    const std::string options = kCookie + "350105 3604C0A80001 0104FFFFFF00 030CC0A80001C0A80002C0A80003"
-                                "330400000E10 0F07" + Hex("example") + "2E0103 0204FFFFF1F0"
+    const std::string options = kCookie +
+                                "350105 3604C0A80001 0104FFFFFF00 030CC0A80001C0A80002C0A80003"
+                                "330400000E10 0F07" +
+                                Hex("example") +
+                                "2E0103 0204FFFFF1F0"
                                 "2108 0A000000 C0A80001 FF 0000";
     TestPacket packet(Bytes(kServerToClient + Bootp("02", "0A000007", options)));
     Classify(packet);

@@ -92,7 +92,8 @@ TEST_F(DnsLibrary, LearnsOnlyFromSuccessfulAnswersOfAddressRecords) {
 }
 
 TEST_F(DnsLibrary, AaaaAnswersNameIpv6Addresses) {
-    const std::string aaaa = kToQuestion + "001C 0001 00000E10 0010 20010DB8000000000000000000000001";
+    const std::string aaaa =
+        kToQuestion + "001C 0001 00000E10 0010 20010DB8000000000000000000000001";
     TestPacket packet(Bytes(kUdpFromDns + Message("8180", 1, 1, kQuestion + aaaa)));
     EXPECT_EQ(Classify(packet), 1);
     const std::array<uint8_t, 16> address = {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0,
@@ -160,12 +161,15 @@ TEST_F(DnsLibrary, MalformedNamesMarkTheApplicationUnknown) {
 
 TEST_F(DnsLibrary, PunycodeLabelsAreDecoded) {
     const std::string question = Name("xn--bcher-kva.example") + "0001 0001";
-    TestPacket packet(Bytes(kUdpFromDns + Message("8180", 1, 1,
-                                                  question + ARecord(kToQuestion, "0A000009"))));
+    TestPacket packet(
+        Bytes(kUdpFromDns + Message("8180", 1, 1, question + ARecord(kToQuestion, "0A000009"))));
     EXPECT_EQ(Classify(packet), 1);
-    EXPECT_EQ(SystemName({10, 0, 0, 9}), "b\xC3\xBC" "cher.example");
+    EXPECT_EQ(SystemName({10, 0, 0, 9}),
+              "b\xC3\xBC"
+              "cher.example");
     panes_.Run(*packet, DecodeTCP_UDP::dump_UDP);
-    EXPECT_NE(panes_.Text().find("\t\txn--bcher-kva.example\n\t\t\t(b\xC3\xBC" "cher.example)\n"),
+    EXPECT_NE(panes_.Text().find("\t\txn--bcher-kva.example\n\t\t\t(b\xC3\xBC"
+                                 "cher.example)\n"),
               std::string::npos)
         << panes_.Text();
 }
@@ -181,8 +185,8 @@ TEST_F(DnsLibrary, NetbiosNamesAreFirstLevelDecoded) {
         {workgroup, "WORKGROUP:00"},
         {workgroup + ".scope.example", "WORKGROUP:00.scope.example"},
         {"EBEC", "AB"},
-        {"EBE", "EBE"},                                     // odd length
-        {workgroup + "AA", workgroup + "AA"},               // longer than 16 bytes
+        {"EBE", "EBE"},                        // odd length
+        {workgroup + "AA", workgroup + "AA"},  // longer than 16 bytes
         {"ECEB" + kBlanks13 + "BN", "BA:1D"},  // blanks dropped
     };
     for (const Case& c : cases) {
@@ -229,8 +233,7 @@ TEST_F(DnsLibrary, NetbiosNamesAreFirstLevelDecoded) {
 }
 
 TEST_F(DnsLibrary, OverTcpTheLengthPrefixIsSkipped) {
-    const std::string message =
-        Message("8180", 1, 1, kQuestion + ARecord(kToQuestion, "0A00000B"));
+    const std::string message = Message("8180", 1, 1, kQuestion + ARecord(kToQuestion, "0A00000B"));
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%04zX", Bytes(message).size());
     TestPacket packet(
@@ -323,7 +326,8 @@ TEST_F(DnsLibrary, MulticastDnsShowsTheClassBitsAndDecodesRecordsAsPlainDns) {
     const std::string question = Name("host.local") + "0001 8001";
     const std::string flushed = kToQuestion + "0001 8001 00000078 0004 0A000014";
     const std::string shared = kToQuestion + "0001 0001 00000078 0004 0A000015";
-    TestPacket packet(Bytes("14E9 14E9 0000 0000" + Message("8400", 1, 2, question + flushed + shared)));
+    TestPacket packet(
+        Bytes("14E9 14E9 0000 0000" + Message("8400", 1, 2, question + flushed + shared)));
     EXPECT_EQ(Classify(packet), 1);
     EXPECT_EQ(packet.LayerName(kLayerHigher), "mDNS");
     EXPECT_EQ(SystemName({10, 0, 0, 20}), "host.local");
@@ -364,12 +368,14 @@ TEST_F(DnsLibrary, NodeStatusAnswer) {
     const std::string name = Hex("SERVER         ") + "20";  // 15 characters, suffix 0x20
     const std::string statistics = "001122334455" + std::string(2 * 40, '0');
     const std::string data = "01" + name + "0400" + statistics;
-    const std::string answer = "20" + Hex(std::string(32, 'A')) + "00 0021 0001 00000000 0041" + data;
+    const std::string answer =
+        "20" + Hex(std::string(32, 'A')) + "00 0021 0001 00000000 0041" + data;
     TestPacket packet(Bytes("0089 0089 0000 0000" + Message("8400", 0, 1, answer)));
     EXPECT_EQ(Classify(packet), 1);
     EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_UDP), 1);
     const std::string text = panes_.Text();
-    EXPECT_NE(text.find("\t\tType 33  (NBSTAT - NetBIOS Node Status)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tType 33  (NBSTAT - NetBIOS Node Status)\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\t\tZero 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\t\tNumber of names 1\n\t\tSERVER:20\n\t\tFlags 1024"), std::string::npos)
         << text;

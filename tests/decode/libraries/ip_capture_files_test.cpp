@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // Frames are cut at every length up to this many bytes: the Ethernet header
 // and a VLAN tag, the largest IPv4 header (60) and an ICMP error's carried
 // header, or an IPv6 header with a few extension headers.

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "builtin_manager_fixture.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/gre.h"
 #include "decode/libraries/icmp.h"
 #include "decode/libraries/icmpv6.h"
 #include "decode/libraries/igmp.h"
 #include "decode/libraries/lan.h"
-#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 #include "ip_frames.h"
 
@@ -36,7 +36,6 @@ const omDecodeLibEntry kIcmp{&kIcmpLibInfo, &kIcmpLibFuncs};
 const omDecodeLibEntry kIcmpv6{&kIcmpv6LibInfo, &kIcmpv6LibFuncs};
 const omDecodeLibEntry kIgmp{&kIgmpLibInfo, &kIgmpLibFuncs};
 
-
 // The IPv4 total length, in hex, of a header of 20 bytes and `payload`.
 std::string TotalLength(const std::string& payload) {
     const std::vector<uint8_t> bytes = Bytes(payload);
@@ -48,8 +47,7 @@ std::string TotalLength(const std::string& payload) {
 const std::string kEcho = "0800 F7FF 0001 0001 61626364";  // ICMP echo, 4 data bytes
 // GRE carrying IPv4 with the routing bit: checksum and offset, one IPv4 source
 // route entry of two addresses (the second one next), the null entry.
-const std::string kGreSourceRoute =
-    "4000 0800 0000 0000 0800 04 08 C0000201 C0000202 0000 00 00 ";
+const std::string kGreSourceRoute = "4000 0800 0000 0000 0800 04 08 C0000201 C0000202 0000 00 00 ";
 // Neighbor solicitation with a source link-layer address option of length 1.
 const std::string kNeighborSolicitation =
     "8700 0000 00000000 FE800000000000000000000000000002 0101 001122334455";
@@ -84,24 +82,27 @@ TEST_F(IpLibraries, ClassifiesNetworkAndTransportLayers) {
          "L4 ?"},
         // "IP" answers 1 whatever IPv4 found.
         {"protocol 61 has no entry", kEthernetIp4 + Ip4("0014", "3D"), 1, "IPv4", "?"},
-        {"IP in IP: the inner protocol", kEthernetIp4 + Ip4("0034", "04") + Ip4("0020", "01") + kEcho,
-         1, "IPv4", "ICMP - Echo"},
+        {"IP in IP: the inner protocol",
+         kEthernetIp4 + Ip4("0034", "04") + Ip4("0020", "01") + kEcho, 1, "IPv4", "ICMP - Echo"},
         {"a later fragment is not read as ICMP", kEthernetIp4 + Ip4("0020", "01", "0010") + kEcho,
          1, "IPv4", "ICMP"},
         {"IPv4 in GRE", kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
          1, "IPv4", "ICMP - Echo"},
-        {"IPv4 in GRE after a source route", kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute +
-         Ip4("0020", "01") + kEcho, 1, "IPv4", "ICMP - Echo"},
+        {"IPv4 in GRE after a source route",
+         kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute + Ip4("0020", "01") + kEcho, 1, "IPv4",
+         "ICMP - Echo"},
         {"IP version 5", kEthernetIp4 + "5500 0014 0000 0000 4006 0000 C0A80001 C0A80002", 1,
          "IP v?", ""},
         {"IPv6 fragment", kEthernetIp6 + Ip6("0008", "2C") + "3A00 0000 00000001", 1, "IPv6",
          "IPv6-Frag"},
-        {"IPv6 hop-by-hop to ICMPv6", kEthernetIp6 + Ip6("0028", "00") + hopByHop +
-         kNeighborSolicitation, 1, "IPv6", "ICMPv6 - Neighbor Solicitation"},
-        {"hop-by-hop without a next header", kEthernetIp6 + Ip6("0008", "00") + "3B00 0000 00000000",
-         1, "IPv6", "HOPOPT"},
-        {"destination options to a routing header", kEthernetIp6 + Ip6("0010", "3C") +
-         "2B00 0000 00000000 3A00 0000 00000000", 1, "IPv6", "IPv6-Route"},
+        {"IPv6 hop-by-hop to ICMPv6",
+         kEthernetIp6 + Ip6("0028", "00") + hopByHop + kNeighborSolicitation, 1, "IPv6",
+         "ICMPv6 - Neighbor Solicitation"},
+        {"hop-by-hop without a next header",
+         kEthernetIp6 + Ip6("0008", "00") + "3B00 0000 00000000", 1, "IPv6", "HOPOPT"},
+        {"destination options to a routing header",
+         kEthernetIp6 + Ip6("0010", "3C") + "2B00 0000 00000000 3A00 0000 00000000", 1, "IPv6",
+         "IPv6-Route"},
         {"ICMPv6 type without a name", kEthernetIp6 + Ip6("0004", "3A") + "0500 0000", 1, "IPv6",
          "L4 ?"},
     };
@@ -125,8 +126,8 @@ TEST_F(IpLibraries, DamagedHeadersStopWithIpCorrupted) {
          "", ""},
         {"IPv6 cut at 39 bytes", kEthernetIp6 + Ip6("0000", "3B").substr(0, 78), 0, "", ""},
         {"hop-by-hop cut short", kEthernetIp6 + Ip6("0008", "00") + "3A00 0000", 0, "", ""},
-        {"hop-by-hop claiming 88 bytes", kEthernetIp6 + Ip6("0010", "00") +
-         "3A0A 0000 00000000 8700 0000 00000000", 0, "", ""},
+        {"hop-by-hop claiming 88 bytes",
+         kEthernetIp6 + Ip6("0010", "00") + "3A0A 0000 00000000 8700 0000 00000000", 0, "", ""},
     };
     for (const InfoCase& c : cases) {
         TestPacket packet(Bytes(c.frame));
@@ -286,14 +287,23 @@ TEST_F(IpLibraries, DumpsIpHeaders) {
           "Precedence", "Routine", "normal delay", "Total Length", "32", "may fragment",
           "last fragment", "Protocol", "1  (Internet Control Message)", "Src", "192.168.0.1",
           "Dest", "192.168.0.2", "ICMP - Internet Control Message Protocol"}},
-        {"IPv4 at the lowest level", kEthernetIp4 + Ip4("0020", "01") + kEcho, 0, 1,
+        {"IPv4 at the lowest level",
+         kEthernetIp4 + Ip4("0020", "01") + kEcho,
+         0,
+         1,
          {"IPv4 - Internet Protocol v4", "Src", "192.168.0.1", "Dest", "192.168.0.2"},
          {"Total Length", "Protocol:", "Checksum", "Ver"}},
-        {"IPv4 at the common level", kEthernetIp4 + Ip4("0020", "01") + kEcho, 5, 1,
+        {"IPv4 at the common level",
+         kEthernetIp4 + Ip4("0020", "01") + kEcho,
+         5,
+         1,
          {"Total Length", "Identification", "may fragment", "Fragment Offset", "Time to Live",
           "Protocol", "1  (Internet Control Message)", "Src"},
          {"Checksum:", "Ver"}},
-        {"IHL 4", kEthernetIp4 + "4400 0014 0001 0000 4006 0000 C0A80001 C0A80002", 10, 0,
+        {"IHL 4",
+         kEthernetIp4 + "4400 0014 0001 0000 4006 0000 C0A80001 C0A80002",
+         10,
+         0,
          {"ERROR - Header corrupted"}},
         {"options: router alert, then one lying about its length",
          kEthernetIp4 + "4700 0020 0001 0000 4006 0000 C0A80001 C0A80002 94040000 07 09 000000",
@@ -301,8 +311,11 @@ TEST_F(IpLibraries, DumpsIpHeaders) {
          0,
          {"Options:", "148:", "Router Alert", "Copied / Class: Control", "Length", "4",
           "Router shall examine packet", "ERROR - Decode error - IPv4 options"}},
-        {"options beyond the frame", kEthernetIp4 + "4700 0020 0001 0000 4006 0000 C0A80001 C0A80002 9404",
-         10, 0, {"Options:", "ERROR - Unexpected end of packet"}},
+        {"options beyond the frame",
+         kEthernetIp4 + "4700 0020 0001 0000 4006 0000 C0A80001 C0A80002 9404",
+         10,
+         0,
+         {"Options:", "ERROR - Unexpected end of packet"}},
         {"IPv6 fragment: user data follows",
          kEthernetIp6 + Ip6("000C", "2C") + "3A00 0011 00000001 ABCDEF01",
          10,
@@ -314,21 +327,30 @@ TEST_F(IpLibraries, DumpsIpHeaders) {
          kEthernetIp6 + Ip6("0018", "3C") + "3B02 C910 20010DB8000000000000000000000001 0102 0000",
          10,
          1,
-         {"IPv6 Destination Options", "Header Length", "(=> 24 bytes)", "Options:",
-          "Home Address",
+         {"IPv6 Destination Options", "Header Length", "(=> 24 bytes)", "Options:", "Home Address",
           "If option not recognized, discard the packet and send ICMP code 2 if not multicast dest",
           "Option Data does not change en-route", "Length", "16", "2001:DB8::1"}},
         {"home address option with a data length of 8",
-         kEthernetIp6 + Ip6("0010", "3C") + "3B01 C908 2001 0DB8 0000 0000 0102 0000", 10, 0,
+         kEthernetIp6 + Ip6("0010", "3C") + "3B01 C908 2001 0DB8 0000 0000 0102 0000",
+         10,
+         0,
          {"ERROR - Decode error - IPv6 options"}},
-        {"padding at the common level", kEthernetIp6 + Ip6("0008", "00") + "3B00 0104 00000000", 5,
-         1, {"HOPOPT - Hop-by-Hop Options", "Options:"}, {"PadN", "If option"}},
+        {"padding at the common level",
+         kEthernetIp6 + Ip6("0008", "00") + "3B00 0104 00000000",
+         5,
+         1,
+         {"HOPOPT - Hop-by-Hop Options", "Options:"},
+         {"PadN", "If option"}},
         {"routing addresses that are not whole",
-         kEthernetIp6 + Ip6("0010", "2B") + "3B01 0001 00000000 0000000000000000", 10, 0,
+         kEthernetIp6 + Ip6("0010", "2B") + "3B01 0001 00000000 0000000000000000",
+         10,
+         0,
          {"IPv6 Routing", "Routing Type", "0  (Source Route)",
           "ERROR - Length mismatch - IPv6 Routing Address List"}},
         {"IP version 7 through the EtherType",
-         kEthernetIp4 + "7500 0014 0000 0000 4006 0000 C0A80001 C0A80002", 10, 0,
+         kEthernetIp4 + "7500 0014 0000 0000 4006 0000 C0A80001 C0A80002",
+         10,
+         0,
          {"ERROR - Unknown version - IPv7"}},
     };
     for (const DumpCase& c : cases) ExpectDump(c);
@@ -349,24 +371,39 @@ TEST_F(IpLibraries, RemainingDataStopsAtTheTotalLength) {
 
 TEST_F(IpLibraries, DumpsGre) {
     const DumpCase cases[] = {
-        {"version 3", kEthernetIp4 + Ip4("0018", "2F") + "0003 0800", 10, 0,
+        {"version 3",
+         kEthernetIp4 + Ip4("0018", "2F") + "0003 0800",
+         10,
+         0,
          {"ERROR - Unknown version - GRE V3"}},
         {"PPTP's enhanced GRE",
-         kEthernetIp4 + Ip4("0028", "2F") + "3081 880B 0004 0021 00000005 00000004 FF03C021", 10, 1,
+         kEthernetIp4 + Ip4("0028", "2F") + "3081 880B 0004 0021 00000005 00000004 FF03C021",
+         10,
+         1,
          {"GRE - Generic Routing Encapsulation", "Checksum not present", "Key present",
           "Ack Seq Number present", "Version", "1", "Protocol Type", "880B", "PPTP Payload Length",
           "4", "PPTP Call ID", "33", "Sequence Number", "5", "Ack Sequence Number", "4",
           "No decoder available  (PPP)"}},
-        {"IPv4 inside", kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
-         5, 1, {"Protocol Type", "0800  (IP - Internet Protocol)", "IPv4 - Internet Protocol v4",
-                "ICMP - Echo"}},
-        {"source route", kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute + Ip4("0020", "01") +
-         kEcho, 10, 1,
-         {"Routing present", "Source Route Entry", "Address Family", "0800  (IP - Internet Protocol)",
-          "SRE Offset", "4", "SRE Length", "8", "Route Addresses", "192.0.2.1", "192.0.2.2",
-          "Source Route End", "IPv4 - Internet Protocol v4", "ICMP - Echo"}},
-        {"keep-alive after a source route", kEthernetIp4 + Ip4("002C", "2F") + kGreSourceRoute, 5,
-         5, {"Source Route End"}, {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
+        {"IPv4 inside",
+         kEthernetIp4 + Ip4("0038", "2F") + "0000 0800 " + Ip4("0020", "01") + kEcho,
+         5,
+         1,
+         {"Protocol Type", "0800  (IP - Internet Protocol)", "IPv4 - Internet Protocol v4",
+          "ICMP - Echo"}},
+        {"source route",
+         kEthernetIp4 + Ip4("004C", "2F") + kGreSourceRoute + Ip4("0020", "01") + kEcho,
+         10,
+         1,
+         {"Routing present", "Source Route Entry", "Address Family",
+          "0800  (IP - Internet Protocol)", "SRE Offset", "4", "SRE Length", "8", "Route Addresses",
+          "192.0.2.1", "192.0.2.2", "Source Route End", "IPv4 - Internet Protocol v4",
+          "ICMP - Echo"}},
+        {"keep-alive after a source route",
+         kEthernetIp4 + Ip4("002C", "2F") + kGreSourceRoute,
+         5,
+         5,
+         {"Source Route End"},
+         {"IPv4 - Internet Protocol v4\n\tVer", "ERROR"}},
     };
     for (const DumpCase& c : cases) ExpectDump(c);
 }
@@ -387,26 +424,61 @@ TEST_F(IpLibraries, DamagedGreKeepsItsCarrier) {
     };
     const std::string routed = "4000 0800 0000 0000 ";  // routing bit: checksum, offset
     const GreCase cases[] = {
-        {"cut inside the first 4 bytes", "000008", "IPv4", "GRE", 0,
-         {"ERROR - Unexpected end of packet"}, {"GRE - Generic Routing Encapsulation"}},
-        {"cut inside the key", "2000 0800 0000", "IPv4", "GRE", 0,
+        {"cut inside the first 4 bytes",
+         "000008",
+         "IPv4",
+         "GRE",
+         0,
+         {"ERROR - Unexpected end of packet"},
+         {"GRE - Generic Routing Encapsulation"}},
+        {"cut inside the key",
+         "2000 0800 0000",
+         "IPv4",
+         "GRE",
+         0,
          {"GRE - Generic Routing Encapsulation", "Key present", "ERROR - Unexpected end of packet"},
          {"Key:"}},
-        {"route list without its null entry", routed + "0800 04 08 C0000201 C0000202", "IPv4",
-         "GRE", 0,
+        {"route list without its null entry",
+         routed + "0800 04 08 C0000201 C0000202",
+         "IPv4",
+         "GRE",
+         0,
          {"Source Route Entry", "192.0.2.1", "192.0.2.2", "ERROR - Unexpected end of packet"},
          {"Source Route End"}},
-        {"route entry cut inside its addresses", routed + "0800 04 08 C0000201 C000", "IPv4", "GRE",
-         0, {"Source Route Entry", "192.0.2.1", "ERROR - Unexpected end of packet"},
+        {"route entry cut inside its addresses",
+         routed + "0800 04 08 C0000201 C000",
+         "IPv4",
+         "GRE",
+         0,
+         {"Source Route Entry", "192.0.2.1", "ERROR - Unexpected end of packet"},
          {"192.0.2.2", "Source Route End"}},
-        {"route entry cut inside its fields", routed + "0800 04", "IPv4", "GRE", 0,
-         {"Offset/Reserved", "ERROR - Unexpected end of packet"}, {"Source Route Entry"}},
-        {"route entry longer than the frame", routed + "1234 00 40 C0000201", "IPv4", "GRE", 0,
+        {"route entry cut inside its fields",
+         routed + "0800 04",
+         "IPv4",
+         "GRE",
+         0,
+         {"Offset/Reserved", "ERROR - Unexpected end of packet"},
+         {"Source Route Entry"}},
+        {"route entry longer than the frame",
+         routed + "1234 00 40 C0000201",
+         "IPv4",
+         "GRE",
+         0,
          {"Source Route Entry", "SRE Length", "64", "ERROR - Unexpected end of packet"},
          {"Source Route End"}},
-        {"whole header, nothing carried", "0000 0800", "IP", "", 5,
-         {"GRE - Generic Routing Encapsulation", "Protocol Type", "0800"}, {"ERROR"}},
-        {"whole source route, nothing carried", kGreSourceRoute, "IP", "", 5, {"Source Route End"},
+        {"whole header, nothing carried",
+         "0000 0800",
+         "IP",
+         "",
+         5,
+         {"GRE - Generic Routing Encapsulation", "Protocol Type", "0800"},
+         {"ERROR"}},
+        {"whole source route, nothing carried",
+         kGreSourceRoute,
+         "IP",
+         "",
+         5,
+         {"Source Route End"},
          {"ERROR"}},
     };
     for (const GreCase& c : cases) {

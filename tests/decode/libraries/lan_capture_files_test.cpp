@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "addressdb/filter_bit_registry.h"
-#include "decode/libraries/builtin_libraries.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
+#include "decode/libraries/builtin_libraries.h"
 #include "decode/libraries/lan.h"
 #include "decode_library_fixture.h"
 #include "platform/capture/capture_contract.h"

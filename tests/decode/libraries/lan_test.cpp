@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "builtin_manager_fixture.h"
 #include "decode/decode_module_manager.h"
 #include "decode/libraries/arp.h"
-#include "builtin_manager_fixture.h"
 #include "decode_library_fixture.h"
 
 namespace {

@@ -73,9 +73,11 @@ class NestedHeaders : public ::testing::Test {
 // its own network and node, and the name of its entry.
 TEST_F(NestedHeaders, IpxInGreShowsItsOwnAddresses) {
     const std::string ipx = "FFFF 001E 00 04 00000001 FFFFFFFFFFFF 4000 00000002 001122334455 4001";
-    const std::string frame = "FFFFFFFFFFFF 001122334455 0800 "
-                              "4500 0036 0001 0000 40 2F 0000 C0A80001 C0A80002 "
-                              "0000 8137 " + ipx;
+    const std::string frame =
+        "FFFFFFFFFFFF 001122334455 0800 "
+        "4500 0036 0001 0000 40 2F 0000 C0A80001 C0A80002 "
+        "0000 8137 " +
+        ipx;
     const std::array<uint8_t, 10> source = {0, 0, 0, 2, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     Dump(frame);  // learns the addresses
     const std::string text = Dump(frame, {{manager_.LookupNovellAddr(source), "ipx-host"}});
@@ -93,8 +95,7 @@ TEST_F(NestedHeaders, InnerClnpHeadersShowTheirOwnSystemIds) {
     const std::string outerSrc = "1A1B1C1D1E1F";
     const std::string innerDest = "2A2B2C2D2E2F";
     const std::string innerSrc = "3A3B3C3D3E3F";
-    const std::string inner =
-        Clnp("1C", Nsap(innerDest, "01"), Nsap(innerSrc, "01"), "");
+    const std::string inner = Clnp("1C", Nsap(innerDest, "01"), Nsap(innerSrc, "01"), "");
     struct Case {
         const char* what;
         std::string pdu;

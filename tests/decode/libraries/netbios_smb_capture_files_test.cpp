@@ -158,8 +158,9 @@ TEST_F(NetBIOSSmbCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("SMB", false)->dump, DecodeSMB::dump_SMB);
 
-    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, 0,
-                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    const decode_test::SharedCaptureReplay plan{
+        kCarrierFiles,     kCutFrames,    kCutLengths, 0,
+        kEntryPointFrames, kEntryOffsets, kInfos,      kDumps};
     EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 

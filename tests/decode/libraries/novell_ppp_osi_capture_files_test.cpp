@@ -88,8 +88,11 @@ constexpr omDumpFunc kDumps[] = {
 
 // Captures of the OSI routeing protocols, cut like the carriers above.
 constexpr std::string_view kOsiRouteingFiles[] = {
-    "ISIS_level1_adjacency.pcap", "isis-areaaddr-oobr-2.pcap", "isis-seg-fault-1.pcapng",
-    "isis_cap_tlv.pcap",          "spb.pcap",
+    "ISIS_level1_adjacency.pcap",
+    "isis-areaaddr-oobr-2.pcap",
+    "isis-seg-fault-1.pcapng",
+    "isis_cap_tlv.pcap",
+    "spb.pcap",
 };
 constexpr size_t kOsiCutFrames = 8;
 // Behind LLC and an NLPID (routeing PDUs), behind CLNP's fixed part and two
@@ -140,8 +143,9 @@ TEST_F(NovellPppOsiCaptureFiles, EveryFrameDecodesWithinItsBytes) {
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("PPP", false)->info, DecodePPP::info_PPP);
 
-    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, 0,
-                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    const decode_test::SharedCaptureReplay plan{
+        kCarrierFiles,     kCutFrames,    kCutLengths, 0,
+        kEntryPointFrames, kEntryOffsets, kInfos,      kDumps};
     EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 
@@ -151,9 +155,9 @@ TEST_F(NovellPppOsiCaptureFiles, OsiTransportAndRouteingFramesDecodeWithinTheirB
     ASSERT_NE(ethernet, nullptr);
     ASSERT_EQ(manager_.FindProtocol("IS-IS", false)->info, DecodeIso10589::info_IS_IS);
 
-    const decode_test::SharedCaptureReplay plan{kOsiRouteingFiles, kOsiCutFrames, kCutLengths, 0,
-                                   kEntryPointFrames, kOsiEntryOffsets, kOsiInfos, kOsiDumps,
-                                   kOsiEntryBytes};
+    const decode_test::SharedCaptureReplay plan{
+        kOsiRouteingFiles, kOsiCutFrames, kCutLengths,   0, kEntryPointFrames, kOsiEntryOffsets,
+        kOsiInfos,         kOsiDumps,     kOsiEntryBytes};
     EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 

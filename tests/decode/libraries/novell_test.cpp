@@ -54,8 +54,8 @@ TEST_F(NovellLibrary, ClassifiesBySocketThenPacketType) {
     for (int i = 0; i < 40; ++i) nested += Ipx("001E", "04", "4000", "4000");
     const InfoCase cases[] = {
         // The socket table wins over the packet type.
-        {"socket 0x0453 of a type-4 packet", kEthernetIpx + Ipx("0028", "04", "0453", "4000") +
-         kRipResponse, 1, "IPX", "IPX-RIP"},
+        {"socket 0x0453 of a type-4 packet",
+         kEthernetIpx + Ipx("0028", "04", "0453", "4000") + kRipResponse, 1, "IPX", "IPX-RIP"},
         {"the source socket when the destination has no name",
          kEthernetIpx + Ipx("001E", "04", "4000", "0451"), 1, "IPX", "NCP"},
         {"the packet type when neither socket has a name",
@@ -63,8 +63,9 @@ TEST_F(NovellLibrary, ClassifiesBySocketThenPacketType) {
         {"nothing names it", kEthernetIpx + Ipx("001E", "63", "4000", "4001"), 1, "IPX", ""},
         // Type 4 is plain IPX: with no socket known, its payload is not read
         // as a further IPX header.
-        {"type 4 to sockets without a decoder", kEthernetIpx + Ipx("003C", "04", "4000", "4001") +
-         Ipx("001E", "11", "4000", "4001"), 1, "IPX", ""},
+        {"type 4 to sockets without a decoder",
+         kEthernetIpx + Ipx("003C", "04", "4000", "4001") + Ipx("001E", "11", "4000", "4001"), 1,
+         "IPX", ""},
         {"a chain of type-4 headers", kEthernetIpx + nested, 1, "IPX", ""},
         {"raw Novell 802.3", "FFFFFFFFFFFF 001122334455 001E " + Ipx("001E", "11", "4000", "4001"),
          1, "IPX", "NCP"},
@@ -103,10 +104,13 @@ TEST_F(NovellLibrary, DumpsIpxAndRip) {
          kEthernetIpx + Ipx("002C", "01", "0453", "0453") + "000A 01 01 0000 00000010 0001 0002",
          kDumpResultComplete,
          {"Update Response", "Flush:  True"}},
-        {"a header cut short", kEthernetIpx + "FFFF 001E 00", kDumpResultError,
+        {"a header cut short",
+         kEthernetIpx + "FFFF 001E 00",
+         kDumpResultError,
          {"ERROR - Unexpected end of packet"}},
         {"type 4 to sockets without a decoder",
-         kEthernetIpx + Ipx("0022", "04", "4000", "4001") + "01020304", 1,
+         kEthernetIpx + Ipx("0022", "04", "4000", "4001") + "01020304",
+         1,
          {"Type:  4  (IPX)", "Src Socket:  16385", "No decoder available", "Remaining Data"}},
     };
     for (const DumpCase& c : cases) {
@@ -117,7 +121,8 @@ TEST_F(NovellLibrary, DumpsIpxAndRip) {
         for (const char* line : c.lines) {
             EXPECT_NE(text.find(line), std::string::npos) << c.what << ": " << line << "\n" << text;
         }
-        EXPECT_EQ(text.find("Transport Ctrl"), text.rfind("Transport Ctrl")) << c.what;  // one IPX header
+        EXPECT_EQ(text.find("Transport Ctrl"), text.rfind("Transport Ctrl"))
+            << c.what;  // one IPX header
         if (c.result == kDumpResultComplete) {
             EXPECT_EQ(text.find("Remaining Data"), std::string::npos) << c.what;
         }

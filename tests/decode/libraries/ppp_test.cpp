@@ -72,8 +72,8 @@ TEST_F(PppLibraries, ClassifiesTheProtocolField) {
         {"LCP", kPppoeSession + "0006 C021 01010004", 1, "PPP", "LCP", ""},
         {"a protocol without entry", kPppoeSession + "0004 0057 6000", 1, "PPP", "L3 ?", ""},
         {"one byte of PPP", kPppoeSession + "0001 00", 0, "PPP", "?", "?"},
-        {"a session header cut short", "FFFFFFFFFFFF 001122334455 8864 1100 0001 00", 0, "?",
-         "?", "?"},
+        {"a session header cut short", "FFFFFFFFFFFF 001122334455 8864 1100 0001 00", 0, "?", "?",
+         "?"},
         // FF 03 would read as the compressed protocol 0xFF.
         {"PPP in GRE with address and control",
          kEthernetIp4 + Ip4("0050", "2F") + kGrePpp + "FF03 0021 " + ip, 1, "Ethernet II", "IPv4",
@@ -108,26 +108,41 @@ void ExpectDumps(DumpPanes& panes, const DumpCase& c) {
 
 TEST_F(PppLibraries, DumpsControlProtocolOptions) {
     const DumpCase cases[] = {
-        {"LCP request", "C021 01010013 0104 05DC 0305C22305 0506 01020304", kDumpResultComplete,
+        {"LCP request",
+         "C021 01010013 0104 05DC 0305C22305 0506 01020304",
+         kDumpResultComplete,
          {"Link Control Protocol", "Configure-Request", "1 Maximum-Receive-Unit 1500",
           "3 Authentication-Protocol C223  (CHAP)", "Algorithm 5  (CHAP with MD5)",
           "5 Magic-Number 16909060"}},
-        {"address and control before the protocol", "FF03 C021 01010006 0702", kDumpResultComplete,
+        {"address and control before the protocol",
+         "FF03 C021 01010006 0702",
+         kDumpResultComplete,
          {"Protocol-Field-Compression"}},
-        {"IPCP acknowledgement", "8021 02010010 0306 0A000005 0206 002D 0F01",
+        {"IPCP acknowledgement",
+         "8021 02010010 0306 0A000005 0206 002D 0F01",
          kDumpResultComplete,
          {"3 IP-Address", "10.0.0.5", "2 IP-Compression-Protocol 002D  (Van Jacobson"}},
         {"CCP request", "80FD 01010006 1A02", kDumpResultComplete, {"26 Deflate"}},
         {"echo request", "C021 09020008 01020304", kDumpResultComplete, {"Magic number"}},
-        {"code reject carries an LCP packet", "C021 0703000C 0C010008 00000001",
+        {"code reject carries an LCP packet",
+         "C021 0703000C 0C010008 00000001",
          kDumpResultComplete,
          {"Code-Reject", "Rejected information", "Code 12  (Identification)"}},
-        {"compressed datagram", "00FD 0102030405", kDumpResultUserData, {"PPP Compressed datagram"}},
-        {"protocol without entry", "0057 6000", kDumpResultNoDecoder,
+        {"compressed datagram",
+         "00FD 0102030405",
+         kDumpResultUserData,
+         {"PPP Compressed datagram"}},
+        {"protocol without entry",
+         "0057 6000",
+         kDumpResultNoDecoder,
          {"Unknown Code", "No decoder available"}},
-        {"CHAP challenge", "C223 0101000E 04 01020304 6E616D65", kDumpResultComplete,
+        {"CHAP challenge",
+         "C223 0101000E 04 01020304 6E616D65",
+         kDumpResultComplete,
          {"Challenge", "Value-Size 4", "Name"}},
-        {"CBCP request", "C029 01010009 02050001 00", kDumpResultComplete,
+        {"CBCP request",
+         "C029 01010009 02050001 00",
+         kDumpResultComplete,
          {"Callback to a user-specifiable number", "Callback Delay 0", "PSTN/ISDN"}},
     };
     for (const DumpCase& c : cases) ExpectDumps(panes_, c);
@@ -137,19 +152,33 @@ TEST_F(PppLibraries, DumpsControlProtocolOptions) {
 // option shorter than its own two header bytes cannot move the walk on.
 TEST_F(PppLibraries, BadOptionsEndWithAnError) {
     const DumpCase cases[] = {
-        {"Maximum-Receive-Unit of length 5", "C021 01010009 0105 05DC00", kDumpResultError,
+        {"Maximum-Receive-Unit of length 5",
+         "C021 01010009 0105 05DC00",
+         kDumpResultError,
          {"ERROR - Decode error - PPP options"}},
-        {"option length 0", "C021 01010008 0300 0000", kDumpResultError,
+        {"option length 0",
+         "C021 01010008 0300 0000",
+         kDumpResultError,
          {"ERROR - Decode error - PPP options"}},
-        {"option length 1", "8021 01010008 0301 0000", kDumpResultError,
+        {"option length 1",
+         "8021 01010008 0301 0000",
+         kDumpResultError,
          {"ERROR - Decode error - PPP options"}},
-        {"option longer than its packet", "C021 01010008 0206 0000", kDumpResultError,
+        {"option longer than its packet",
+         "C021 01010008 0206 0000",
+         kDumpResultError,
          {"ERROR - Decode error - PPP options"}},
-        {"CBCP option length 0", "C029 01010006 0200", kDumpResultError,
+        {"CBCP option length 0",
+         "C029 01010006 0200",
+         kDumpResultError,
          {"ERROR - Decode error - CBCP options"}},
-        {"CBCP number without its end", "C029 01010008 02040001", kDumpResultError,
+        {"CBCP number without its end",
+         "C029 01010008 02040001",
+         kDumpResultError,
          {"ERROR - Decode error - CBCP options"}},
-        {"control header cut short", "C021 0101", kDumpResultError,
+        {"control header cut short",
+         "C021 0101",
+         kDumpResultError,
          {"ERROR - Unexpected end of packet"}},
     };
     for (const DumpCase& c : cases) ExpectDumps(panes_, c);
@@ -164,8 +193,7 @@ TEST_F(PppLibraries, DumpsDiscoveryTags) {
         int result;
     };
     const Case cases[] = {
-        {"empty Service-Name and a Host-Uniq", "0101 0000 0103 0004 01020304",
-         kDumpResultComplete},
+        {"empty Service-Name and a Host-Uniq", "0101 0000 0103 0004 01020304", kDumpResultComplete},
         {"a tag longer than the payload", "0101 0000 0102 0009 414243", kDumpResultError},
         {"a tag header cut short", "0101 0000 01", kDumpResultError},
     };
@@ -173,8 +201,8 @@ TEST_F(PppLibraries, DumpsDiscoveryTags) {
         const std::vector<uint8_t> payload = Bytes(c.payload);
         char length[8];
         std::snprintf(length, sizeof length, "%04zX", payload.size());
-        TestPacket packet(Bytes("FFFFFFFFFFFF 001122334455 8863 1109 0000 " + std::string(length) +
-                                c.payload));
+        TestPacket packet(
+            Bytes("FFFFFFFFFFFF 001122334455 8863 1109 0000 " + std::string(length) + c.payload));
         EXPECT_EQ(panes_.Run(*packet, DecodeLan::dump_Ethernet), c.result) << c.what;
         EXPECT_NE(panes_.Text().find("Code:  09  (PAD Initiation)"), std::string::npos) << c.what;
         EXPECT_NE(panes_.Text().find("TAG Type:  0101  (Service-Name)"), std::string::npos)

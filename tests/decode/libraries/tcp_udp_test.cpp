@@ -63,8 +63,8 @@ TEST_F(TcpUdpLibrary, ChoosesTheApplicationByPort) {
         {"no entry for either port", info_TCP, Tcp("0FA0", "1388"), "TCP - Data",
          "TCP - Other Ports"},
         {"UDP entry of the destination", info_UDP, Udp("1388", "0045"), "", "TFTP"},
-        {"UDP destination entry wins over a server source port", info_UDP, Udp("0035", "076C"),
-         "", "SSDP"},
+        {"UDP destination entry wins over a server source port", info_UDP, Udp("0035", "076C"), "",
+         "SSDP"},
         {"TCP name of the destination port", info_UDP, Udp("1388", "0050"), "", "HTTP"},
         {"server reply named in the TCP file", info_UDP, Udp("0050", "1388"), "", "HTTP"},
         {"UDP entry of the source port", info_UDP, Udp("076C", "1388"), "", "SSDP"},
@@ -81,8 +81,8 @@ TEST_F(TcpUdpLibrary, ChoosesTheApplicationByPort) {
 TEST_F(TcpUdpLibrary, ShortOrDamagedHeadersMarkTheTransportUnknown) {
     const PortCase cases[] = {
         {"TCP data offset 4", DecodeTCP_UDP::info_TCP, Tcp("0406", "0050", "4010"), "?", "?"},
-        {"TCP header of 19 bytes", DecodeTCP_UDP::info_TCP, Tcp("0406", "0050").substr(0, 38),
-         "?", "?"},
+        {"TCP header of 19 bytes", DecodeTCP_UDP::info_TCP, Tcp("0406", "0050").substr(0, 38), "?",
+         "?"},
         {"UDP header of 7 bytes", DecodeTCP_UDP::info_UDP, "0035 0035 0008 00", "?", "?"},
     };
     for (const PortCase& c : cases) {
@@ -119,10 +119,11 @@ TEST_F(TcpUdpLibrary, LoadingParentsTheSegmentDescriptors) {
 }
 
 TEST_F(TcpUdpLibrary, TcpDumpWithOptions) {
-    TestPacket packet(Bytes("0050 0406 00000001 00000002 F012 FFFF 1234 0000"
-                            "020405B4 01 030307 0402 080A 00000001 00000000 01"
-                            "1312 0102030405060708090A0B0C0D0E0F10 00"
-                            "4142"));
+    TestPacket packet(
+        Bytes("0050 0406 00000001 00000002 F012 FFFF 1234 0000"
+              "020405B4 01 030307 0402 080A 00000001 00000000 01"
+              "1312 0102030405060708090A0B0C0D0E0F10 00"
+              "4142"));
     DecodeTCP_UDP::info_TCP(packet.get());
     EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_TCP), 1);
     EXPECT_EQ(panes_.Text(),

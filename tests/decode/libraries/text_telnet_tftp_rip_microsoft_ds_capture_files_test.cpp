@@ -68,8 +68,9 @@ TEST_F(TextTelnetTftpRipMicrosoftDsCaptureFiles, EveryFrameDecodesWithinItsBytes
     ASSERT_EQ(manager_.FindProtocol("Microsoft-DS", false)->info,
               DecodeMicrosoftDS::info_Microsoft_DS);
 
-    const decode_test::SharedCaptureReplay plan{kCarrierFiles, kCutFrames, kCutLengths, kTailCuts,
-                                   kEntryPointFrames, kEntryOffsets, kInfos, kDumps};
+    const decode_test::SharedCaptureReplay plan{
+        kCarrierFiles,     kCutFrames,    kCutLengths, kTailCuts,
+        kEntryPointFrames, kEntryOffsets, kInfos,      kDumps};
     EXPECT_GT(ReplaySharedCaptures(*ethernet, plan), 0u);
 }
 

@@ -132,9 +132,14 @@ TEST(HorzBarBitmap, TintTurnsWhiteIntoBackgroundAndShadesTheRest) {
     const uint8_t pixels[] = {0xFF, 0xFF, 0xFF, 0x80, 0x40, 0x00, 0xFF, 0xFF, 0xFE};
     // Tint 0x00BBGGRR: red 0x10, green 0x20, blue 0x30; background red 1, green 2, blue 3.
     const std::vector<uint8_t> out = TintBarPixels(pixels, 0x302010, 0x030201);
-    const std::vector<uint8_t> want = {1, 2, 3,
-                                       0x80 * (0x10 + 0x80) / 512, 0x40 * (0x20 + 0x40) / 512, 0,
-                                       0xFF * (0x10 + 0xFF) / 512, 0xFF * (0x20 + 0xFF) / 512,
+    const std::vector<uint8_t> want = {1,
+                                       2,
+                                       3,
+                                       0x80 * (0x10 + 0x80) / 512,
+                                       0x40 * (0x20 + 0x40) / 512,
+                                       0,
+                                       0xFF * (0x10 + 0xFF) / 512,
+                                       0xFF * (0x20 + 0xFF) / 512,
                                        0xFE * (0x30 + 0xFE) / 512};
     EXPECT_EQ(out, want);
 
@@ -178,9 +183,9 @@ TEST(HorzBarGeometry, CapsStayAtBothEnds) {
         int x;
         int barWidth;
         int column;
-    } cases[] = {{0, 104, 0},  {11, 104, 11}, {12, 104, 12}, {51, 104, 51}, {52, 104, 12},
-                 {91, 104, 51}, {92, 104, 52}, {103, 104, 63}, {0, 24, 0},   {11, 24, 11},
-                 {12, 24, 52},  {23, 24, 63}};
+    } cases[] = {{0, 104, 0},   {11, 104, 11}, {12, 104, 12}, {51, 104, 51},
+                 {52, 104, 12}, {91, 104, 51}, {92, 104, 52}, {103, 104, 63},
+                 {0, 24, 0},    {11, 24, 11},  {12, 24, 52},  {23, 24, 63}};
     for (const Case& c : cases) {
         EXPECT_EQ(BarSourceColumn(c.x, c.barWidth, 12, 64), c.column)
             << "x " << c.x << " bar " << c.barWidth;

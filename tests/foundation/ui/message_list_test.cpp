@@ -65,15 +65,13 @@ TEST(MessageList, StateRowsStayAboveTheLines) {
     list.Apply(Msg(CDisplayMessage::kUpdate, &first, "Report running till", "10:05"));
     list.Apply(Msg(CDisplayMessage::kAdd, &second, "Report scheduled", "10:10"));
     list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "report written", "10:05"));
-    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Report scheduled|10:10",
-                                                    "Report running till|10:05",
-                                                    "report written|10:05",
-                                                    "source ended|10:01"}));
+    EXPECT_EQ(Rows(list),
+              (std::vector<std::string>{"Report scheduled|10:10", "Report running till|10:05",
+                                        "report written|10:05", "source ended|10:01"}));
     list.Apply(Msg(CDisplayMessage::kRemove, &first, std::nullopt, std::nullopt));
     list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "next", "10:11"));
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"Report scheduled|10:10", "next|10:11",
-                                                    "report written|10:05",
-                                                    "source ended|10:01"}));
+                                                    "report written|10:05", "source ended|10:01"}));
 }
 
 TEST(MessageList, HeadingsKeysAndReset) {

@@ -12,14 +12,14 @@ TEST(AlwaysVisibleSplitter, Row0HeightRule) {
         int row0, row0Min, row1, row1Min;
         std::optional<int> want;
     } cases[] = {
-        {300, 25, 10, 25, 275},           // row 1 too small: row 0 gives way
-        {40, 25, 10, 25, std::nullopt},   // row 0 cannot give 25 and keep 25
-        {50, 25, 10, 25, 25},             // exactly enough
-        {10, 25, 300, 25, 25},            // row 0 too small: raised to its minimum
-        {10, 25, 40, 25, std::nullopt},   // row 1 cannot spare it
-        {100, 25, 100, 25, std::nullopt}, // both fine
-        {300, 0, 10, 5, 275},             // minimums are raised to 25
-        {300, 60, 10, 40, 260},           // larger minimums stay
+        {300, 25, 10, 25, 275},            // row 1 too small: row 0 gives way
+        {40, 25, 10, 25, std::nullopt},    // row 0 cannot give 25 and keep 25
+        {50, 25, 10, 25, 25},              // exactly enough
+        {10, 25, 300, 25, 25},             // row 0 too small: raised to its minimum
+        {10, 25, 40, 25, std::nullopt},    // row 1 cannot spare it
+        {100, 25, 100, 25, std::nullopt},  // both fine
+        {300, 0, 10, 5, 275},              // minimums are raised to 25
+        {300, 60, 10, 40, 260},            // larger minimums stay
         {10, 60, 100, 40, 60},
     };
     for (const Case& c : cases) {
@@ -37,7 +37,7 @@ TEST(BarIds, SharedFirstIdBecomesRunningIds) {
 }
 
 class FakeHelp : public omHelpService {
-public:
+  public:
     bool html = true;
     bool UsesHtmlHelp() const override { return html; }
     std::string HelpFilePath() const override { return "/usr/share/vexa/vexa.chm"; }

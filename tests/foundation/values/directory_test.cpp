@@ -16,7 +16,7 @@ namespace {
 
 // An integer that merges treat as a default (no class of the program is one).
 class DefaultInt : public omValIntData {
-public:
+  public:
     explicit DefaultInt(int32_t v) : omValIntData(v) {}
     bool IsDefaultValue() const override { return true; }
 };
@@ -401,7 +401,7 @@ TEST(Merge, SubDirectoryFlagsApartFromValueFlags) {
 
 // A key whose Merge adds the incoming number to the existing one.
 class SummingKey : public omValStringData {
-public:
+  public:
     using omValStringData::omValStringData;
     omValBaseData* Merge(omDirMergeParams& p) const override {
         auto* existing = static_cast<omValIntData*>(p.existingValue);

@@ -105,7 +105,9 @@ TEST(SharedPools, ElementSizesFitTheirObjectsOnThisPlatform) {
     EXPECT_EQ(omPool40().ElementSize(), 80u);
     EXPECT_EQ(omStreamBlockPool().ElementSize(), 4032u);
     EXPECT_EQ(omStreamBlockPool().ElementsPerChunk(), 16u);
-    struct ThreePointers { void *a, *b, *c; };
+    struct ThreePointers {
+        void *a, *b, *c;
+    };
     EXPECT_TRUE(omPoolHolds<ThreePointers>(12));
     EXPECT_FALSE(omPoolHolds<ThreePointers>(8));
 }

@@ -23,7 +23,7 @@ TEST(PathUtils, SplitsLinuxPaths) {
         {"/a.txt", "/", "/a.txt"},
         {"/", "/", "/"},
         {"", "", ""},
-        {"dir//", "dir/", "dir/"},              // one slash at a time
+        {"dir//", "dir/", "dir/"},         // one slash at a time
         {"C:\\dir\\f", "", "C:\\dir\\f"},  // "\" is a file-name character
     };
     for (const Case& c : cases) {

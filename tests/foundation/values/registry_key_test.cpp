@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class RegistryKeyTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string dir = (fs::temp_directory_path() / "vexa-regkey-XXXXXX").string();
         ASSERT_NE(mkdtemp(dir.data()), nullptr);

@@ -12,9 +12,9 @@ TEST(SizeClassTable, StartupClassesCoverTheirRanges) {
     struct Case {
         uint32_t total;
         uint32_t poolSize;  // 0: heap
-    } cases[] = {{0, 12},   {12, 12},  {13, 20},  {20, 20},  {21, 36},  {36, 36}, {37, 48},
-                 {48, 48},  {49, 68},  {68, 68},  {69, 132}, {132, 132}, {133, 0}, {255, 0},
-                 {256, 0},  {1000, 0}};
+    } cases[] = {{0, 12},  {12, 12}, {13, 20}, {20, 20}, {21, 36},  {36, 36},
+                 {37, 48}, {48, 48}, {49, 68}, {68, 68}, {69, 132}, {132, 132},
+                 {133, 0}, {255, 0}, {256, 0}, {1000, 0}};
     for (const Case& c : cases) {
         omFixedPool* pool = table.PoolFor(c.total);
         if (c.poolSize == 0) {

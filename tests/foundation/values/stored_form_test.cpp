@@ -108,7 +108,7 @@ omDir MakeFullTree() {
 }
 
 class StoredForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { BuildRegistry(); }
 };
 
@@ -569,7 +569,7 @@ TEST_F(StoredForm, HostileInputPrefixesAreErrorsToo) {
 
 TEST_F(StoredForm, ReadsFromAPullSource) {
     class Chunks : public omBlockStreamSource {
-    public:
+      public:
         explicit Chunks(Bytes bytes) : bytes_(std::move(bytes)) {}
         bool Pull(omBlockStream& stream) override {
             auto area = stream.PullArea();
@@ -580,7 +580,7 @@ TEST_F(StoredForm, ReadsFromAPullSource) {
             return n > 0;
         }
 
-    private:
+      private:
         Bytes bytes_;
         size_t at_ = 0;
     };

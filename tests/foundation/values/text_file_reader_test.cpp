@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TextFileReaderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string dir = (fs::temp_directory_path() / "vexa-reader-XXXXXX").string();
         ASSERT_NE(mkdtemp(dir.data()), nullptr);

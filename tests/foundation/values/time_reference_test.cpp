@@ -115,7 +115,6 @@ TEST(TimeReference, CalibrationShowsCaptureTimesAsTheirOwnLocalTimeOfDay) {
     EXPECT_EQ(Formatted(ref, Format::Absolute, 1'262'304'000'000'001), "02:00:00.000001");
     clock.AdvanceMillis(1500);
     EXPECT_EQ(Formatted(ref, Format::RelativeSeconds, ref.Now() - 250), "-0.000250");
-
 }
 
 TEST(TimeReference, OffsetFromAFileTime) {

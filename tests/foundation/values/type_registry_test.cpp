@@ -14,7 +14,7 @@
 namespace {
 
 class TypeRegistry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         omRegisterLibraryTypes(registry());
         ASSERT_TRUE(registry().Build());
@@ -93,7 +93,7 @@ TEST(TypeRegistryBuckets, FollowTheNumberOfRecords) {
 // A type of another subsystem registered at start-up by an explicit call, after
 // the library's own types; a registry that is already built takes it at once.
 class LaterType : public omValIntData {
-public:
+  public:
     static omValBaseData* CreateInstance() { return new LaterType; }
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     const char* GetTypeName() const override { return "LATER"; }

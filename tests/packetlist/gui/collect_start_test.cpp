@@ -98,8 +98,9 @@ TEST(CollectStart, StartWithoutSourcesTellsTheUserWhy) {
     doc->ProcessEvent(start);
     EXPECT_FALSE(doc->IsCollecting());
     ASSERT_EQ(app.captureProblems.size(), 1u);
-    EXPECT_EQ(app.captureProblems[0].rfind("Collection cannot start: there are no packet sources.", 0),
-              0u)
+    EXPECT_EQ(
+        app.captureProblems[0].rfind("Collection cannot start: there are no packet sources.", 0),
+        0u)
         << app.captureProblems[0];
     app.docManager->CloseDocument(doc, true);
 }

@@ -19,12 +19,12 @@
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
 #include "decode/protocol_directory.h"
-#include "platform/packet_record_header.h"
 #include "foundation/ui/ug_cell.h"
 #include "packetlist/gui/file_packet_list_view.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
+#include "platform/packet_record_header.h"
 #include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 

@@ -14,10 +14,10 @@
 #include "capture/ring_buffered_sink.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
-#include "platform/packet_record_header.h"
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
@@ -120,7 +120,8 @@ class VexaDocTest : public testing::Test {
     std::filesystem::path Dir() {
         if (dir_.empty()) {
             dir_ = std::filesystem::path(TestOutputDir()) /
-                   ("docs-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("docs-" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
             std::filesystem::remove_all(dir_);
             std::filesystem::create_directories(dir_);
         }
@@ -156,7 +157,11 @@ TEST_F(VexaDocTest, StartAndStopFollowTheSinkAndTheReadOnlyFlag) {
     // A new list: the application's time reference, this computer and today.
     EXPECT_EQ(doc->TimeReference().Scale(), app.time.Scale());
     EXPECT_LE(doc->computerName.size(), 15u);
-    EXPECT_TRUE(wxString(doc->date).Matches("????" "-??" "-??")) << doc->date;
+    EXPECT_TRUE(
+        wxString(doc->date).Matches("????"
+                                    "-??"
+                                    "-??"))
+        << doc->date;
     EXPECT_EQ(doc->comment, "");
 
     // Read-only content: nothing starts, and the command shows disabled.
@@ -606,13 +611,15 @@ TEST_F(VexaDocTest, OlderPacketFileIsImportedButNotReadOnly) {
         PutU32(file, 12 + 60);
         PutU32(file, 0);
         PutU32(file, 0);
-        for (int b = 0; b < 8; ++b) file.push_back(static_cast<uint8_t>((fileTime + i * 10) >> (8 * b)));
+        for (int b = 0; b < 8; ++b)
+            file.push_back(static_cast<uint8_t>((fileTime + i * 10) >> (8 * b)));
         file.insert(file.end(), 60, 0x33);
     }
     const std::filesystem::path path = Dir() / "older.pkt";
     {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
     }
     CFilePacketListDoc* doc = OpenFileList(path);
     ASSERT_TRUE(doc);
@@ -742,7 +749,8 @@ class DamagedListFileTest : public VexaDocTest {
     }
     // Cuts the file 20 bytes into record `index` (1 to 4).
     static void CutInsideRecord(const std::filesystem::path& path, uint64_t index) {
-        std::filesystem::resize_file(path, RecordStart(std::filesystem::file_size(path), index) + 20);
+        std::filesystem::resize_file(path,
+                                     RecordStart(std::filesystem::file_size(path), index) + 20);
     }
     // Opens the file with the messages it gives collected in messages_ (the
     // earlier ones forgotten).
@@ -770,10 +778,10 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
     // A record of the list is 76 bytes long.
     const struct {
         const char* name;
-        int cutInto;       // cut the file inside this record (-1: keep the size)
-        int lengthOf;      // give this record another length (-1: none)
+        int cutInto;   // cut the file inside this record (-1: keep the size)
+        int lengthOf;  // give this record another length (-1: none)
         uint32_t length;
-        size_t opened;     // records opened; 0: the open fails
+        size_t opened;  // records opened; 0: the open fails
         PacketListError error;
     } cases[] = {
         {"cut in the last record", 4, -1, 0, 4, PacketListError::Truncated},
@@ -961,7 +969,8 @@ TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
     EXPECT_FALSE(doc->WritePacketList(copy));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Failed to save the file.\nThe file rewritten.kpz was changed by "
-                                "another program while it was open.", 0),
+                                "another program while it was open.",
+                                0),
               0u)
         << messages[0];
     EXPECT_FALSE(std::filesystem::exists(copy));

@@ -42,12 +42,21 @@ struct Bytes {
 
     // pcapng: a section header (28 bytes), an interface (20), packet blocks
     // of 32 + frame bytes.
-    Bytes& Section() { return Word(0x0A0D0D0A).Word(28).Word(0x1A2B3C4D).Word(1).Word(~0u).Word(~0u).Word(28); }
+    Bytes& Section() {
+        return Word(0x0A0D0D0A).Word(28).Word(0x1A2B3C4D).Word(1).Word(~0u).Word(~0u).Word(28);
+    }
     Bytes& Interface() { return Word(1).Word(20).Word(1).Word(65535).Word(20); }
     Bytes& Packet(uint32_t caplen, uint32_t frameBytes) {
         const uint32_t length = 32 + frameBytes;
-        return Word(6).Word(length).Word(0).Word(0).Word(0).Word(caplen).Word(caplen)
-                   .Fill(frameBytes).Word(length);
+        return Word(6)
+            .Word(length)
+            .Word(0)
+            .Word(0)
+            .Word(0)
+            .Word(caplen)
+            .Word(caplen)
+            .Fill(frameBytes)
+            .Word(length);
     }
     Bytes& Packet(uint32_t length) { return Packet(length, length); }
 
@@ -88,7 +97,8 @@ TEST(CaptureFileDamage, SaysWhereAPcapFileWentWrong) {
          "the file cannot be read beyond byte 101 (the reader's text)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DescribeCaptureDamage(c.file.Span(), c.stoppedAt, "the reader's text"), c.expected)
+        EXPECT_EQ(DescribeCaptureDamage(c.file.Span(), c.stoppedAt, "the reader's text"),
+                  c.expected)
             << c.what;
     }
 }
@@ -129,7 +139,8 @@ TEST(CaptureFileDamage, SaysWhereAPcapngFileWentWrong) {
          "the file cannot be read beyond byte 48 (the reader's text)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DescribeCaptureDamage(c.file.Span(), c.stoppedAt, "the reader's text"), c.expected)
+        EXPECT_EQ(DescribeCaptureDamage(c.file.Span(), c.stoppedAt, "the reader's text"),
+                  c.expected)
             << c.what;
     }
 }

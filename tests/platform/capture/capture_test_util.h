@@ -23,8 +23,7 @@ inline void StoreU32At(std::span<uint8_t> bytes, size_t offset, uint32_t v) {
 // A set-object request of the packet filter, as the device layer sends it.
 inline platform::CaptureResult SetPacketFilter(platform::CaptureDeviceHandle& device,
                                                uint32_t filter) {
-    std::vector<uint8_t> buffer(4 + platform::kOidRequestHeaderBytes +
-                                platform::kOidRequestSlack);
+    std::vector<uint8_t> buffer(4 + platform::kOidRequestHeaderBytes + platform::kOidRequestSlack);
     StoreU32At(buffer, 4, platform::kOidGenCurrentPacketFilter);
     StoreU32At(buffer, 8, 4);
     StoreU32At(buffer, 12, filter);

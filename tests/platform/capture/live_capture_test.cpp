@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
-
-#include <linux/capability.h>
 #include <sys/syscall.h>
 
 #include <atomic>
@@ -27,7 +26,7 @@ constexpr const char* kReceiver = "vxrecv";
 
 // Sends numbered test frames out of one interface through a packet socket.
 class FrameSender {
-public:
+  public:
     explicit FrameSender(const char* name)
         : fd_(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0)), index_(if_nametoindex(name)) {}
     ~FrameSender() {
@@ -35,8 +34,8 @@ public:
     }
     bool Send(uint32_t sequence, size_t length = 60) {
         std::vector<uint8_t> frame(length, 0);
-        std::memset(frame.data(), 0xFF, 6);                    // broadcast destination
-        frame[6] = 0x02;                                       // local source address
+        std::memset(frame.data(), 0xFF, 6);  // broadcast destination
+        frame[6] = 0x02;                     // local source address
         frame[12] = kTestEtherType >> 8;
         frame[13] = kTestEtherType & 0xFF;
         std::memcpy(&frame[14], &sequence, sizeof sequence);
@@ -49,7 +48,7 @@ public:
                       sizeof to) == static_cast<ssize_t>(frame.size());
     }
 
-private:
+  private:
     int fd_;
     unsigned index_;
 };

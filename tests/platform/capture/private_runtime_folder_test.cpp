@@ -39,8 +39,8 @@ TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
     }
     std::ofstream(notAFolder) << "a file";
     // A running program holds the lock of its folder.
-    const int held = open((running / platform::ProcessFolder::kLockFileName).c_str(),
-                          O_RDWR | O_CLOEXEC);
+    const int held =
+        open((running / platform::ProcessFolder::kLockFileName).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 
@@ -49,8 +49,10 @@ TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
         auto folder = platform::PrivateRuntimeFolder::Make(&error);
         ASSERT_TRUE(folder) << error;
         EXPECT_EQ(fs::path(folder->Path()).parent_path(), base);
-        EXPECT_EQ(fs::path(folder->Path()).filename().string().rfind(
-                      "vexa-" + std::to_string(getpid()) + "-", 0),
+        EXPECT_EQ(fs::path(folder->Path())
+                      .filename()
+                      .string()
+                      .rfind("vexa-" + std::to_string(getpid()) + "-", 0),
                   0u);
         struct stat st {};
         ASSERT_EQ(lstat(folder->Path().c_str(), &st), 0);
@@ -66,7 +68,10 @@ TEST(PrivateRuntimeFolder, RemovesWhatEndedProgramsLeftAndKeepsTheRest) {
     }
 
     close(held);
-    if (savedTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", savedTmp.c_str(), 1);
+    if (savedTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", savedTmp.c_str(), 1);
     if (savedRuntime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     fs::remove_all(base);
 }

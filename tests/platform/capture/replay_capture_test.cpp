@@ -82,8 +82,9 @@ TEST(ReplayCaptureTest, AChainCountsTheRuntsAtTheEndOfEveryFile) {
     std::vector<std::shared_ptr<const ReplayFile>> files;
     for (const char* name : {"chain_a.pcap", "chain_b.pcap"}) {
         files.push_back(ReplayFile::Load(
-            WriteTestPcap(name, kDltEthernet,
-                          {{1, 0, TestFrame(60, 1)}, {2, 0, TestFrame(5, 1)}, {3, 0, TestFrame(9, 1)}}),
+            WriteTestPcap(
+                name, kDltEthernet,
+                {{1, 0, TestFrame(60, 1)}, {2, 0, TestFrame(5, 1)}, {3, 0, TestFrame(9, 1)}}),
             &error));
         ASSERT_TRUE(files.back()) << error;
     }
@@ -150,14 +151,14 @@ TEST(ReplayCaptureTest, RefusesUnknownRequestsAndShortBuffers) {
         uint32_t code;
         std::span<uint8_t> buffer;
     } cases[] = {
-        {0x93002044, big},                                     // a read request: not in the contract
-        {0x93002018, big},                                     // not in the contract
-        {kIoctlAdapterRecord, std::span(big).first(275)},      // record needs 276
-        {kIoctlCurrentMac, std::span(big).first(11)},          // MAC needs 12
-        {kIoctlIdleTime, std::span(big).first(7)},             // needs 8
-        {kIoctlQueryOid, std::span(big).first(11)},            // no room for the header
-        {kIoctlSetOid, setOid},                                // length beyond the buffer
-        {kIoctlSetOid, otherOid},                              // only the filter can be set
+        {0x93002044, big},                                 // a read request: not in the contract
+        {0x93002018, big},                                 // not in the contract
+        {kIoctlAdapterRecord, std::span(big).first(275)},  // record needs 276
+        {kIoctlCurrentMac, std::span(big).first(11)},      // MAC needs 12
+        {kIoctlIdleTime, std::span(big).first(7)},         // needs 8
+        {kIoctlQueryOid, std::span(big).first(11)},        // no room for the header
+        {kIoctlSetOid, setOid},                            // length beyond the buffer
+        {kIoctlSetOid, otherOid},                          // only the filter can be set
     };
     for (const Case& c : cases) {
         EXPECT_EQ(device->Control(c.code, c.buffer).status, CaptureStatus::kInvalidRequest)
@@ -200,10 +201,10 @@ TEST(ReplayCaptureTest, CancelWakesABlockedReaderAndEndsLaterReads) {
 }
 
 TEST(ReplayCaptureTest, PacingHoldsAFrameUntilItsRecordedTime) {
-    auto backend = ReplayBackend({WriteTestPcap("replay_paced.pcap", kDltEthernet,
-                                                {{1000, 0, TestFrame(60, 0)},
-                                                 {2000, 0, TestFrame(60, 1)}})},
-                                 1.0);
+    auto backend =
+        ReplayBackend({WriteTestPcap("replay_paced.pcap", kDltEthernet,
+                                     {{1000, 0, TestFrame(60, 0)}, {2000, 0, TestFrame(60, 1)}})},
+                      1.0);
     auto device = OpenOnly(*backend);
     ASSERT_TRUE(device);
     ASSERT_TRUE(SetPacketFilter(*device, kPacketFilterPromiscuous).Ok());
@@ -289,7 +290,8 @@ TEST(ReplayCaptureTest, FilesHoldWhatTheCaptureLibraryReadsFromThePath) {
             ASSERT_LT(frames, file->FrameCount());
             const ReplayFile::Frame& frame = file->FrameAt(frames++);
             ASSERT_EQ(frame.length, header->caplen);
-            ASSERT_EQ(frame.realtimeNanos, FrameRealtimeNanos(header->ts.tv_sec, header->ts.tv_usec));
+            ASSERT_EQ(frame.realtimeNanos,
+                      FrameRealtimeNanos(header->ts.tv_sec, header->ts.tv_usec));
             ASSERT_EQ(std::memcmp(file->Bytes(frame), data, frame.length), 0);
             recordStart = std::ftell(pcap_file(pcap));
         }

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/capture/starter_ring.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <numeric>
 #include <thread>
 #include <vector>
-
-#include "platform/capture/starter_ring.h"
 
 using namespace platform;
 
@@ -103,9 +102,9 @@ TEST(StarterRing, ImpossiblePositionsAndSizesBreakTheRing) {
     while (producer->Put(Record(sequence, 100)) == StarterRing::Outcome::kDone) ++sequence;
 
     // The program writes a consumer position beyond what was produced.
-    auto* header = static_cast<starter::RingHeader*>(
-        mmap(nullptr, producer->MappedBytes(), PROT_READ | PROT_WRITE, MAP_SHARED,
-             producer->MemoryFd(), 0));
+    auto* header = static_cast<starter::RingHeader*>(mmap(nullptr, producer->MappedBytes(),
+                                                          PROT_READ | PROT_WRITE, MAP_SHARED,
+                                                          producer->MemoryFd(), 0));
     ASSERT_NE(header, MAP_FAILED);
     header->tail = 1u << 20;
     EXPECT_EQ(producer->Put(Record(2, 100)), StarterRing::Outcome::kBroken);
@@ -166,8 +165,7 @@ TEST(StarterRing, ProducerAndConsumerSleepAndWakeEachOther) {
         }
         ASSERT_EQ(got, StarterRing::Outcome::kEmpty);
         uint32_t status;
-        if (consumer->Ended(&status) &&
-            consumer->Peek(&entry) == StarterRing::Outcome::kEmpty) {
+        if (consumer->Ended(&status) && consumer->Peek(&entry) == StarterRing::Outcome::kEmpty) {
             break;
         }
         if (consumer->PrepareToSleep()) {

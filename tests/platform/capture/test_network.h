@@ -33,7 +33,7 @@ inline bool RunInOwnNetworkNamespace(const std::function<void()>& body) {
 }
 
 class NetlinkRequest {
-public:
+  public:
     explicit NetlinkRequest(uint16_t type, uint16_t flags) {
         std::memset(buffer_, 0, sizeof buffer_);
         header()->nlmsg_type = type;
@@ -77,7 +77,7 @@ public:
                reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(reply))->error == 0;
     }
 
-private:
+  private:
     alignas(nlmsghdr) char buffer_[1024];
 };
 
@@ -114,9 +114,8 @@ inline int Promiscuity(const char* name) {
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) return -1;
     alignas(nlmsghdr) char answer[8192];
-    const ssize_t n = send(fd, &request, sizeof request, 0) >= 0
-                          ? recv(fd, answer, sizeof answer, 0)
-                          : -1;
+    const ssize_t n =
+        send(fd, &request, sizeof request, 0) >= 0 ? recv(fd, answer, sizeof answer, 0) : -1;
     close(fd);
     const nlmsghdr* reply = reinterpret_cast<const nlmsghdr*>(answer);
     if (n <= 0 || !NLMSG_OK(reply, static_cast<unsigned>(n)) || reply->nlmsg_type != RTM_NEWLINK) {
@@ -124,8 +123,7 @@ inline int Promiscuity(const char* name) {
     }
     const ifinfomsg* info = static_cast<const ifinfomsg*>(NLMSG_DATA(reply));
     int length = static_cast<int>(IFLA_PAYLOAD(reply));
-    for (const rtattr* attr = IFLA_RTA(info); RTA_OK(attr, length);
-         attr = RTA_NEXT(attr, length)) {
+    for (const rtattr* attr = IFLA_RTA(info); RTA_OK(attr, length); attr = RTA_NEXT(attr, length)) {
         if (attr->rta_type == IFLA_PROMISCUITY) {
             uint32_t count;
             std::memcpy(&count, RTA_DATA(attr), sizeof count);

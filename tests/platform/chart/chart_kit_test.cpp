@@ -76,10 +76,9 @@ TEST(ChartAutoScale, SimpleEndsAndStepsThatEncloseTheValues) {
         double end, step;
     };
     const Case cases[] = {
-        {1, 640, 95, 100, 20},        {1, 184, 95, 100, 50},
-        {1, 400, 12500, 12500, 2500}, {1, 400, 0.37, 0.4, 0.1},
-        {2, 400, 100, 120, 20},       {1, 400, 100, 100, 20},
-        {1, 400, 0, 1, 0.2},          {1, 640, 7, 7, 1},
+        {1, 640, 95, 100, 20},    {1, 184, 95, 100, 50},  {1, 400, 12500, 12500, 2500},
+        {1, 400, 0.37, 0.4, 0.1}, {2, 400, 100, 120, 20}, {1, 400, 100, 100, 20},
+        {1, 400, 0, 1, 0.2},      {1, 640, 7, 7, 1},
     };
     for (const Case& c : cases) {
         const AxisScale s = chart::AutoScaleAxis(c.type, c.length, 0, c.maximum);
@@ -118,7 +117,7 @@ TEST(ChartPage, BarsLabelsAndAxesLandOnTheImage) {
     const auto py = [](double y) { return static_cast<int>(180 - y / 100 * 170); };
     EXPECT_EQ(image.At(px(1), py(20)), 0x4080FFu);  // inside the second bar
     EXPECT_EQ(image.At(px(2), py(5)), 0x4080FFu);
-    EXPECT_EQ(image.At(px(2), py(30)), 0xFFFFFFu);  // above the third bar
+    EXPECT_EQ(image.At(px(2), py(30)), 0xFFFFFFu);    // above the third bar
     EXPECT_EQ(image.At(px(1.5), py(20)), 0xFFFFFFu);  // between bars
     // The white label inside the first bar, the value labels and title left of the axis.
     bool labelInBar = false;
@@ -209,9 +208,9 @@ TEST(ChartPage, EveryPlotKindDrawsEmptyHugeAndBrokenData) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::vector<double>> data = {
         {}, {0, 0, 0}, {1e300, 1e-300, 5}, {nan, inf, -inf, -5}, {7}};
-    for (PlotType kind : {PlotType::kLines, PlotType::kStackedLines, PlotType::kStackedLinesFilled,
-                          PlotType::kBars, PlotType::kStackedBars, PlotType::kGroupBars,
-                          PlotType::kDeepBars, PlotType::kPie}) {
+    for (PlotType kind :
+         {PlotType::kLines, PlotType::kStackedLines, PlotType::kStackedLinesFilled, PlotType::kBars,
+          PlotType::kStackedBars, PlotType::kGroupBars, PlotType::kDeepBars, PlotType::kPie}) {
         for (const auto& values : data) {
             for (bool threeD : {false, true}) {
                 Page page(200, 120);
@@ -312,7 +311,9 @@ TEST(ChartText, LongLabelsAreShortenedToStayInside) {
 
 TEST(ChartText, InvalidBytesAndControlsBecomeQuestionMarks) {
     EXPECT_EQ(chart::SanitizeText("ok \xc3\xa4 \xe2\x82\xac"), "ok \xc3\xa4 \xe2\x82\xac");
-    EXPECT_EQ(chart::SanitizeText("a\xff" "b\x01\xc3"), "a?b??");
+    EXPECT_EQ(chart::SanitizeText("a\xff"
+                                  "b\x01\xc3"),
+              "a?b??");
     EXPECT_EQ(chart::SanitizeText("\xc0\xaf\xed\xa0\x80"), "?????");  // overlong, surrogate
 }
 

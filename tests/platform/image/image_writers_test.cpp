@@ -67,10 +67,10 @@ TEST(BmpWriter, PaletteDepthsPackRowsBottomUp) {
     const std::string oneBit = platform::EncodeBmp(image);
     // 54 header bytes, 2 palette entries, two rows of 4 bytes.
     ASSERT_EQ(oneBit.size(), 54u + 8 + 8);
-    EXPECT_EQ(Hex(oneBit.substr(28, 2)), "0100");                  // bits per pixel
-    EXPECT_EQ(Hex(oneBit.substr(46, 4)), "02000000");              // colours used
-    EXPECT_EQ(Hex(oneBit.substr(54, 8)), "ffffff00ff804000");      // blue, green, red, 0
-    EXPECT_EQ(Hex(oneBit.substr(62)), "60000000a0000000");          // 011, then 101
+    EXPECT_EQ(Hex(oneBit.substr(28, 2)), "0100");              // bits per pixel
+    EXPECT_EQ(Hex(oneBit.substr(46, 4)), "02000000");          // colours used
+    EXPECT_EQ(Hex(oneBit.substr(54, 8)), "ffffff00ff804000");  // blue, green, red, 0
+    EXPECT_EQ(Hex(oneBit.substr(62)), "60000000a0000000");     // 011, then 101
 
     image.bitsPerPixel = 4;
     EXPECT_EQ(Hex(platform::EncodeBmp(image).substr(62)), "0110000010100000");

@@ -34,7 +34,6 @@ struct ChosenFiles : IF_AddrDbFileUi {
     std::vector<uint32_t> messages;
 };
 
-
 // The File menu's two commands reach the application's address database.
 TEST(AddressDbCommands, FileMenuExportsAndImports) {
     CMainFrame* frame = TestApp().GetMainFrame();
@@ -53,8 +52,8 @@ TEST(AddressDbCommands, FileMenuExportsAndImports) {
     info->SetPersistent(true);
 
     ChosenFiles ui;
-    ui.path = fs::temp_directory_path() / ("vexa_shell_addrdb_" + std::to_string(::getpid()) +
-                                           ".omadb");
+    ui.path =
+        fs::temp_directory_path() / ("vexa_shell_addrdb_" + std::to_string(::getpid()) + ".omadb");
     frame->SetAddrDbFileUi(&ui);
     SendCommand(frame, appcmd::kCmdExportAddressDb);
     EXPECT_TRUE(fs::exists(ui.path));

@@ -4,9 +4,8 @@
 // ends by itself; a file that cannot be applied ends the program with a
 // message on standard error and a failure status.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,9 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include "packetlist/packet_list_file_reader.h"
 #include "platform/registry_store.h"
 #include "shell/app_data_file.h"
+#include "shell/gui/command_line.h"
 #include "stats/reports/gui/report_doc.h"
 #include "stats/reports/gui/sched_coll_doc.h"
 #include "stats/reports/report_info.h"
@@ -41,7 +41,6 @@
 #include "stats/reports/sched_coll_sink.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
-#include "shell/gui/command_line.h"
 #include "tests/platform/capture/test_network.h"
 #include "tests/run_tool.h"
 #include "tests/shell/gui/process_windows.h"
@@ -128,8 +127,7 @@ fs::path WriteReportSettings(const fs::path& folder, int minutes = 1) {
     omDir second = content.GetOrCreateSubDir("sl1");
     second.SetBool(kReportSlotEnable, true);
     second.SetString(kStatModuleKey, "L2betwL2Stat");
-    report_test::AddColumns(second,
-                            {{71, 0, 0}, {74, 0, 0}, {38, kReportSortDescending, 0x0309}});
+    report_test::AddColumns(second, {{71, 0, 0}, {74, 0, 0}, {38, kReportSortDescending, 0x0309}});
     const fs::path path = folder / "report.kpset";
     EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
     return path;
@@ -140,8 +138,9 @@ fs::path WriteCollectorSettings(const fs::path& folder, int minutes = 1) {
     EXPECT_TRUE(set.Reset());
     omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), folder / "out", minutes);
     s.flags = kScheduleWeekdayMask | kSchedCollScheduled;
-    EXPECT_TRUE(set.GetOrCreateSubDir(kSchedCollSection)
-                    .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
+    EXPECT_TRUE(
+        set.GetOrCreateSubDir(kSchedCollSection)
+            .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get()));
     const fs::path path = folder / "collect.kpset";
     EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
     return path;
@@ -169,7 +168,8 @@ TEST(CommandLineFiles, SettingsFilesOpenTheirDocumentOrSayWhyNot) {
     ASSERT_NE(collectDoc, nullptr);
     EXPECT_TRUE(collectDoc->Settings().IsScheduled());
     EXPECT_EQ(collectDoc->Settings().Schedule().directory, (folder / "out").string());
-    for (wxDocument* doc : {static_cast<wxDocument*>(reportDoc), static_cast<wxDocument*>(collectDoc)}) {
+    for (wxDocument* doc :
+         {static_cast<wxDocument*>(reportDoc), static_cast<wxDocument*>(collectDoc)}) {
         doc->GetFirstView()->GetFrame()->Close(true);
     }
     PumpEvents();
@@ -247,7 +247,8 @@ TEST(AutomaticRun, SettingsFilesRunTheirDocumentAndEndTheProgram) {
                   fs::copy_options::overwrite_existing);
 
     // The collection: one packet-list file with the replayed frames.
-    const std::vector<fs::path> lists = FilesEndingWith(collector.home / "out", kSchedCollExtension);
+    const std::vector<fs::path> lists =
+        FilesEndingWith(collector.home / "out", kSchedCollExtension);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_GT(fs::file_size(lists[0]), 100u);
 }
@@ -280,8 +281,8 @@ TEST(AutomaticRun, ARunThatCannotWriteItsOutputFailsAndSaysWhy) {
         EXPECT_NE(status, -1) << "the program ended by itself";
         EXPECT_NE(status, 0);
         const std::string said = c.account.Errors();
-        const std::string expected = "vexa: \"" + (c.account.home / "out").string() +
-                                     "\": " + c.why + ": Not a directory\n";
+        const std::string expected =
+            "vexa: \"" + (c.account.home / "out").string() + "\": " + c.why + ": Not a directory\n";
         EXPECT_NE(said.find(expected), std::string::npos) << said;
     }
 }
@@ -293,10 +294,10 @@ TEST(AutomaticRun, PrintAndDdeSwitchesSayTheyAreNotSupportedAndEnd) {
     const struct {
         std::vector<std::string> params;
         const char* said;
-    } cases[] = {{{"-o", "/p", "x.kpz"}, "Printing from the command line"},
-                 {{"-o", "-pt", "x.kpz", "printer", "driver", "port"},
-                  "Printing from the command line"},
-                 {{"-o", "/dde"}, "The /dde switch"}};
+    } cases[] = {
+        {{"-o", "/p", "x.kpz"}, "Printing from the command line"},
+        {{"-o", "-pt", "x.kpz", "printer", "driver", "port"}, "Printing from the command line"},
+        {{"-o", "/dde"}, "The /dde switch"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params[1]);
@@ -332,8 +333,7 @@ TEST(AutomaticRun, SettingsThatCannotRunByThemselvesAreRefusedBeforeAnythingIsWr
              omScheduleSettings s = OneMinute(omSchedCollInfo().Schedule(), f / "out");
              s.flags = kScheduleWeekdayMask;
              set.GetOrCreateSubDir(kSchedCollSection)
-                 .SetValue(kSchedCollInfoKey,
-                           omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get());
+                 .SetValue(kSchedCollInfoKey, omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get());
              const fs::path path = f / "by-hand.kpset";
              EXPECT_EQ(WriteSettingsFile(path, set, SettingsSetIdentifier()), 0);
              return path;
@@ -414,7 +414,8 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     killed.ReplayPaced();
     // Runs of ten minutes: the signal comes while they collect.
     const pid_t term = ended.Start({"-o", "-c", WriteCollectorSettings(ended.home, 10).string()});
-    const pid_t kill9 = killed.Start({"-o", "-c", WriteCollectorSettings(killed.home, 10).string()});
+    const pid_t kill9 =
+        killed.Start({"-o", "-c", WriteCollectorSettings(killed.home, 10).string()});
     // Records reach the files while the runs go on.
     uint64_t seenEnded = 0;
     uint64_t seenKilled = 0;
@@ -451,7 +452,8 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
 TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     const fs::path root = fs::path(TestHome()) / "signalled-report";
     const FreshAccount reporter(root / "report");
-    const pid_t report = reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
+    const pid_t report =
+        reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
     // The run has begun once its report files are open (as temporaries).
     const auto temporaries = [&] {
         size_t count = 0;
@@ -479,8 +481,8 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
 
 // What a sanitizer or the C library says when memory is misused.
 bool SaysMemoryFault(const std::string& errors) {
-    for (const char* fault : {"AddressSanitizer", "runtime error:", "double free",
-                              "invalid pointer", "corrupted"}) {
+    for (const char* fault :
+         {"AddressSanitizer", "runtime error:", "double free", "invalid pointer", "corrupted"}) {
         if (errors.find(fault) != std::string::npos) return true;
     }
     return false;
@@ -677,8 +679,7 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
 pid_t StartInteractive(const FreshAccount& account) {
     const pid_t pid = account.Start({});
     const bool started = WaitFor(
-        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
-        120000);
+        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); }, 120000);
     if (started) return pid;
     KillAll({pid});
     return -1;
@@ -692,9 +693,8 @@ TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) 
     const pid_t pid = account.Start({});
     const bool asking = WaitFor(
         [&] {
-            return ShowsWindow(pid, [](const ShownWindow& w) {
-                return w.title == "Choose Settings Directory";
-            });
+            return ShowsWindow(
+                pid, [](const ShownWindow& w) { return w.title == "Choose Settings Directory"; });
         },
         120000);
     if (!asking) KillAll({pid});
@@ -730,8 +730,7 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
                                      (account.home / "later.txt").string());
     EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
     const bool boxed = WaitFor(
-        [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
-        120000);
+        [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); }, 120000);
     if (!boxed) KillAll({pid});
     ASSERT_TRUE(boxed) << account.Errors();
 
@@ -766,14 +765,13 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
 
     EXPECT_EQ(WaitForProgram(failing, std::chrono::seconds(120)), 1);
     const std::string failed = ReadText(bad / "stderr.txt");
-    EXPECT_NE(failed.find("vexa: \"" + (bad / "out").string() +
-                          "\": Failed to create packet-list file"),
-              std::string::npos)
+    EXPECT_NE(
+        failed.find("vexa: \"" + (bad / "out").string() + "\": Failed to create packet-list file"),
+        std::string::npos)
         << failed;
 
     const bool collected =
-        WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
-                  120000);
+        WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; }, 120000);
     EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
     ASSERT_EQ(kill(collecting, SIGTERM), 0);
     EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)
@@ -798,8 +796,9 @@ class OwnDisplay {
         if (pipe(fds) != 0) return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         // The server picks a free display and writes its number to the pipe.
-        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                      "-screen",   "0",          "1280x1024x24",
+                                      "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -876,7 +875,8 @@ TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
     ASSERT_TRUE(running) << byHand.Errors() << reporter.Errors() << collector.Errors();
 
     display.End();
-    const std::string said = "vexa: the display " + display.Name() + " was lost: the program ends\n";
+    const std::string said =
+        "vexa: the display " + display.Name() + " was lost: the program ends\n";
     struct Run {
         const char* what;
         pid_t pid;
@@ -895,7 +895,8 @@ TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(ReadText(texts[0]).rfind("Unattended\r\nStart: ", 0), 0u);
     EXPECT_EQ(FilesEndingWith(reporter.home / "out", ".htm").size(), 1u);
-    const std::vector<fs::path> lists = FilesEndingWith(collector.home / "out", kSchedCollExtension);
+    const std::vector<fs::path> lists =
+        FilesEndingWith(collector.home / "out", kSchedCollExtension);
     ASSERT_EQ(lists.size(), 1u);
     const ReadBack list = ReadPacketList(lists[0]);
     EXPECT_EQ(list.error, PacketListError::None) << "closed with its end mark";
@@ -939,24 +940,24 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     const pid_t alone = StartProgram({}, unreachable.home.string(), noRuntime,
                                      (unreachable.home / "stderr.txt").string());
     const fs::path lock = unreachable.home / "config" / "vexa" / "instance.lock";
-    const bool holding = WaitFor(
-        [&] { return ReadText(lock).starts_with(std::to_string(alone) + "\n"); }, 120000);
+    const bool holding =
+        WaitFor([&] { return ReadText(lock).starts_with(std::to_string(alone) + "\n"); }, 120000);
     if (!holding) KillAll({first, alone});
     ASSERT_TRUE(holding) << unreachable.Errors();
 
     EXPECT_EQ(WaitForProgram(startSecond(reachable), std::chrono::seconds(60)), 0);
     const std::string handed = ReadText(reachable.home / "second.txt");
-    EXPECT_NE(handed.find("vexa: handed over to the running vexa (process " +
-                          std::to_string(first)),
-              std::string::npos)
+    EXPECT_NE(
+        handed.find("vexa: handed over to the running vexa (process " + std::to_string(first)),
+        std::string::npos)
         << handed;
 
     EXPECT_EQ(WaitForProgram(startSecond(unreachable), std::chrono::seconds(60)), 1);
     const std::string refused = ReadText(unreachable.home / "second.txt");
-    EXPECT_NE(refused.find("vexa: the settings in " + (unreachable.home / "config" / "vexa").string() +
-                           " are in use by the running vexa (process " + std::to_string(alone) +
-                           ")"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.find("vexa: the settings in " + (unreachable.home / "config" / "vexa").string() +
+                     " are in use by the running vexa (process " + std::to_string(alone) + ")"),
+        std::string::npos)
         << refused;
 
     for (const pid_t pid : {first, alone}) {
@@ -1023,8 +1024,8 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
 // "vexa --help" prints the command line and names every exit status, and
 // needs no display for it.
 TEST(AutomaticRun, HelpNamesTheExitStatusesWithoutADisplay) {
-    const std::string usage = RunTool("env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                      std::string(VEXA_PROGRAM) + " --help");
+    const std::string usage =
+        RunTool("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VEXA_PROGRAM) + " --help");
     EXPECT_EQ(usage, CommandLineUsage());
     for (const int status : {0, kExitFailed, kExitSourcesLost}) {
         EXPECT_NE(usage.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;

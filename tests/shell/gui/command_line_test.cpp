@@ -32,8 +32,12 @@ TEST(CommandLine, SwitchesAndFiles) {
         // switch or a file; "n" is a switch and no file.
         {{"-a", "-o", "/N", "f.kpz"}, ShellCommand::kFileOpen, "f.kpz", false, false, false},
         {{"/a", "f.kpz"}, ShellCommand::kFileNew, "", false, false, false},
-        {{"/pt", "f.kpz", "printer", "drv", "port"}, ShellCommand::kFilePrintTo, "f.kpz", false,
-         false, false},
+        {{"/pt", "f.kpz", "printer", "drv", "port"},
+         ShellCommand::kFilePrintTo,
+         "f.kpz",
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         const vexaCommandLineInfo info = ParseCommandLine(c.params);
@@ -59,7 +63,8 @@ TEST(CommandLine, EveryNamedFileIsKeptAndMadeAbsoluteAgainstTheStartFolder) {
     EXPECT_EQ(info.fileName, "/home/u/run/a.cfg");
 
     // The printer names of "pt" are no files.
-    const vexaCommandLineInfo printTo = ParseCommandLine({"/pt", "f.kpz", "printer", "drv", "port"});
+    const vexaCommandLineInfo printTo =
+        ParseCommandLine({"/pt", "f.kpz", "printer", "drv", "port"});
     EXPECT_EQ(printTo.FileNames(), std::vector<std::string>{"f.kpz"});
 }
 

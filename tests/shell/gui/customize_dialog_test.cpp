@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/values/registry_key.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "shell/app_registry.h"
 #include "shell/customize_frame.h"
 #include "shell/font_settings.h"
-#include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "shell/gui/app_fonts_settings.h"
 #include "shell/gui/customize_fonts_page.h"
 #include "shell/gui/customize_pages.h"
@@ -155,8 +155,8 @@ TEST_F(CustomizeDialogTest, FontSizesOutOfRangeKeepTheDialogOpenOnTheFontsPage) 
         const char* size;
         bool accepted;
     };
-    for (const Case& c : {Case{"4", false}, Case{"51", false}, Case{"ten", false},
-                          Case{"5", true}, Case{"50", true}}) {
+    for (const Case& c : {Case{"4", false}, Case{"51", false}, Case{"ten", false}, Case{"5", true},
+                          Case{"50", true}}) {
         SCOPED_TRACE(c.size);
         messages.clear();
         dumpSize->SetValue(c.size);

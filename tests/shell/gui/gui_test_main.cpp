@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     // file aside and says so.
     std::ofstream(platform::RegistryStore::DefaultFile(), std::ios::app) << "dword \"broken\"\n";
     const std::string captures = VEXA_CAPTURES_DIR;
-    setenv("VEXA_REPLAY", (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
+    setenv("VEXA_REPLAY",
+           (captures + "/" + kReplayFileA + ":" + captures + "/" + kReplayFileB).c_str(), 1);
     // A pace that is no speed: the replay runs as fast as it reads, and the
     // note about it is a start-up note about capture for the tests to find.
     setenv("VEXA_REPLAY_PACE", "brisk", 1);

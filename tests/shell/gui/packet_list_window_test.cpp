@@ -28,7 +28,6 @@
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
-#include "platform/packet_record_header.h"
 #include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/settings_manager.h"
@@ -40,14 +39,15 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
+#include "platform/packet_record_header.h"
 #include "platform/thread_event.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/vexa_settings_manager.h"
-#include "tests/run_tool.h"
 #include "tests/menu_command.h"
+#include "tests/run_tool.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
@@ -117,7 +117,8 @@ bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
     // the request back: the events pumped after that show this row's text.
     const auto shown = [&] {
         const CRtfPane& dump = *frame.DumpView()->Pane();
-        return !dump.PlainText().empty() && frame.HexView()->Pane()->LineCount() == dump.LineCount();
+        return !dump.PlainText().empty() &&
+               frame.HexView()->Pane()->LineCount() == dump.LineCount();
     };
     return WaitFor([&] { return !request.IsBusy(); }) && WaitFor(shown);
 }
@@ -356,8 +357,7 @@ TEST(PacketListWindow, AFileCutShortUnderTheWindowKeepsItsReadableRows) {
         EXPECT_FALSE(view->DataSource().Request().IsBusy()) << "no request for a lost row";
     }
     ASSERT_EQ(messages.size(), 1u) << "told once";
-    EXPECT_NE(messages[0].find("window_cut.kpz was changed by another program"),
-              std::string::npos)
+    EXPECT_NE(messages[0].find("window_cut.kpz was changed by another program"), std::string::npos)
         << messages[0];
     ASSERT_TRUE(SelectAndWaitForPanes(*frame, 0));
     EXPECT_EQ(PaneLines(frame->DumpView()),

@@ -31,12 +31,14 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<InstanceMessage> received;
-    ASSERT_TRUE(first.Listen([&](InstanceMessage m) {
-        std::lock_guard lock(mutex);
-        received.push_back(std::move(m));
-        arrived.notify_all();
-        return true;
-    }, ":7"));
+    ASSERT_TRUE(first.Listen(
+        [&](InstanceMessage m) {
+            std::lock_guard lock(mutex);
+            received.push_back(std::move(m));
+            arrived.notify_all();
+            return true;
+        },
+        ":7"));
 
     const InstanceMessage message{"/work/here", {"-r", "report settings.cfg", ""}};
     SingleInstance second(folder);
@@ -144,7 +146,8 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
     EXPECT_EQ(holder.pid, 4242);
     EXPECT_EQ(holder.display, ":1.0");
     bool ending = true;
-    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder, &ending));
+    ASSERT_TRUE(
+        SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder, &ending));
     EXPECT_EQ(holder.display, "");
     EXPECT_FALSE(ending);
     ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ":2"}, true), holder,

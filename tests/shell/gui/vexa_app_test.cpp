@@ -23,14 +23,14 @@
 #include "capture/gui/packet_source_doc.h"
 #include "capture/gui/packet_source_view.h"
 #include "foundation/ui/settings_manager.h"
-#include "stats/gui/packet_stat_doc.h"
-#include "stats/gui/packet_stat_view.h"
-#include "stats/stat_sink.h"
 #include "foundation/values/registry_key.h"
 #include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/recent_files.h"
 #include "shell/main_frame_state.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_view.h"
+#include "stats/stat_sink.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -72,8 +72,7 @@ TEST(VexaApp, StartsWithMainWindowToolbarsAndPacketSources) {
     EXPECT_EQ(frame->GetTitle(), "Vexa");
     // Notes about capture are the Packet Sources window's notice, wrapped to
     // the pane and above its grid; no message box tells them at start.
-    auto* sourceView =
-        dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
+    auto* sourceView = dynamic_cast<CPacketSourceView*>(sources->GetViews().GetFirst()->GetData());
     ASSERT_NE(sourceView, nullptr);
     const wxStaticText* notice = sourceView->GetNotice();
     ASSERT_TRUE(notice->IsShownOnScreen());
@@ -199,7 +198,7 @@ TEST(VexaApp, TipOfTheDayCountsOneToTenAndWraps) {
         int next;
     };
     const Case cases[] = {
-        {0, false, true, 1}, {3, false, true, 4}, {10, false, true, 1},
+        {0, false, true, 1},  {3, false, true, 4},  {10, false, true, 1},
         {10, true, true, 10}, {4, false, false, 4},
     };
     for (const Case& c : cases) {
@@ -239,8 +238,8 @@ TEST(VexaApp, ALaterStartOpensEveryFileItNamesUnderItsAbsoluteName) {
     const std::vector<std::string> names{"a.kpz", "b.kpz"};
     for (const std::string& name : names) {
         const std::string command = std::string(VEXA_DUMP_TOOL) + " --save '" +
-                                    (folder / name).string() + "' '" +
-                                    SharedCapture(kReplayFileA) + "' > /dev/null";
+                                    (folder / name).string() + "' '" + SharedCapture(kReplayFileA) +
+                                    "' > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     const size_t before = app.HandledInstanceMessages();
@@ -297,8 +296,7 @@ TEST(VexaApp, AFailedWriteOfTheDataFileSaysSoAndKeepsTheOldFile) {
     EXPECT_NE(message.find("could not be stored"), std::string::npos) << message;
     EXPECT_NE(message.find("registry\": " + std::string(std::strerror(EFBIG))), std::string::npos)
         << message;
-    EXPECT_NE(message.find("\"" + file.string() + "\": " + std::strerror(EFBIG)),
-              std::string::npos)
+    EXPECT_NE(message.find("\"" + file.string() + "\": " + std::strerror(EFBIG)), std::string::npos)
         << message;
     EXPECT_EQ(read(), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -311,7 +309,8 @@ TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
     // A start of its own: other folders, and no adapters to replay, so a
     // capture start would have to ask for the privilege.
     const std::filesystem::path home = std::filesystem::path(TestHome()) / "register";
-    for (const char* sub : {"run", "data", "config"}) std::filesystem::create_directories(home / sub);
+    for (const char* sub : {"run", "data", "config"})
+        std::filesystem::create_directories(home / sub);
     const std::vector<std::string> env{
         "XDG_RUNTIME_DIR=" + (home / "run").string(), "XDG_DATA_HOME=" + (home / "data").string(),
         "XDG_CONFIG_HOME=" + (home / "config").string(), "VEXA_REPLAY="};

@@ -18,12 +18,12 @@
 
 #include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
+#include "decode/dump_writer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/size_control_bar.h"
 #include "foundation/ui/help_context.h"
 #include "foundation/values/registry_key.h"
 #include "foundation/values/size_class_table.h"
-#include "decode/dump_writer.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
 #include "resources/command_ids.h"
@@ -63,9 +63,8 @@ wxAuiToolBar* Toolbar(CMainFrame& frame, int id) {
 
 // Shortcut keys in command order: profiles keep them by command.
 std::vector<CShortcutKey> Sorted(std::vector<CShortcutKey> keys) {
-    std::sort(keys.begin(), keys.end(), [](const CShortcutKey& a, const CShortcutKey& b) {
-        return a.command < b.command;
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const CShortcutKey& a, const CShortcutKey& b) { return a.command < b.command; });
     return keys;
 }
 
@@ -115,8 +114,9 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     auto* commands = dynamic_cast<CCustomizeCommandsPage*>(dialog->GetActivePage());
     ASSERT_NE(commands, nullptr);
     const std::vector<CCustomizeCommand> offered = frame->GetCustomizeCommands();
-    const auto open = std::find_if(offered.begin(), offered.end(),
-                                   [](const CCustomizeCommand& c) { return c.id == cmd::kFileOpen; });
+    const auto open = std::find_if(offered.begin(), offered.end(), [](const CCustomizeCommand& c) {
+        return c.id == cmd::kFileOpen;
+    });
     ASSERT_NE(open, offered.end());
     EXPECT_EQ(open->category, "File");
     EXPECT_EQ(open->text, "Open...");
@@ -247,8 +247,8 @@ TEST(AppCustomize, RecentFilesShowInTheFileMenuAndOneThatDoesNotOpenLeavesTheLis
     ASSERT_NE(documentBar, nullptr);
     recent->SetFiles({"/nowhere/b.kpz", "/nowhere/c&d.kpz"});
     wxDocManager::GetDocumentManager()->AddFileToHistory("/nowhere/a.kpz");
-    const std::vector<std::string> three{"-", "&1 /nowhere/a.kpz", "&2 /nowhere/b.kpz",
-                                         "&3 /nowhere/c&&d.kpz", "-", "E&xit"};
+    const std::vector<std::string> three{
+        "-", "&1 /nowhere/a.kpz", "&2 /nowhere/b.kpz", "&3 /nowhere/c&&d.kpz", "-", "E&xit"};
     EXPECT_EQ(tail(), three);
     std::vector<std::string> documentFile = MenuLabels(*documentBar->GetMenu(0));
     EXPECT_TRUE(std::equal(three.rbegin(), three.rend(), documentFile.rbegin()));

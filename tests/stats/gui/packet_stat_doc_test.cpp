@@ -1,9 +1,9 @@
 #include "stats/gui/packet_stat_doc.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
 #include <wx/cshelp.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/docmdi.h>
 #include <wx/image.h>

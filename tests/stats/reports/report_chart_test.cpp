@@ -1,13 +1,13 @@
 #include "stats/reports/report_chart.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,10 +92,14 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
         int width, height;
     };
     const Case cases[] = {
-        {1, ReportChart::kBar, false, false, 320, 200},  {2, ReportChart::kBar, true, false, 640, 400},
-        {3, ReportChart::kBar3D, false, false, 320, 200}, {4, ReportChart::kBar3D, true, false, 640, 400},
-        {5, ReportChart::kPie, false, true, 320, 200},   {6, ReportChart::kPie, true, true, 640, 400},
-        {7, ReportChart::kPie3D, false, true, 320, 200}, {8, ReportChart::kPie3D, true, true, 640, 400},
+        {1, ReportChart::kBar, false, false, 320, 200},
+        {2, ReportChart::kBar, true, false, 640, 400},
+        {3, ReportChart::kBar3D, false, false, 320, 200},
+        {4, ReportChart::kBar3D, true, false, 640, 400},
+        {5, ReportChart::kPie, false, true, 320, 200},
+        {6, ReportChart::kPie, true, true, 640, 400},
+        {7, ReportChart::kPie3D, false, true, 320, 200},
+        {8, ReportChart::kPie3D, true, true, 640, 400},
         {9, ReportChart::kBar, true, false, 640, 400},
     };
     ReportChart chart;

@@ -23,8 +23,8 @@
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
-#include "tests/shared_captures.h"
 #include "tests/scoped_time_zone.h"
+#include "tests/shared_captures.h"
 #include "tests/stats/reports/report_test_support.h"
 #include "tests/stats/stat_data_src_support.h"
 #include "tests/stats/stat_test_support.h"
@@ -142,8 +142,8 @@ TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderIsMadeAgain) 
     ASSERT_TRUE(run.OpenReportFiles());
     EXPECT_EQ(names(), (std::vector<std::string>{"temporary", "temporary"}));
     ASSERT_TRUE(run.WriteReport());
-    EXPECT_EQ(names(), (std::vector<std::string>{"Net 1970-01-01 00h00.htm",
-                                                 "Net 1970-01-01 00h00.txt"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"Net 1970-01-01 00h00.htm", "Net 1970-01-01 00h00.txt"}));
 
     const std::string gone = folder_ + "/gone";
     omReportObject removed(Settings(gone, 0x7F | kReportText | kReportHtml), nullptr);

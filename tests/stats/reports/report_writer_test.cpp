@@ -340,11 +340,11 @@ TEST_F(ReportWriterTest, EachBarTableRanksTheRowsByItsOwnColumn) {
                  {kReceivedPackets, kReportChartHtmlBars | 5 << 8},
                  {kSentPackets, kReportChartHtmlBars | 5 << 8}});
     const std::string html = Html();
-    EXPECT_EQ(Bars(html), (std::vector<std::string>{
-                              "<td class=\"barfull\" width=\"100%\">sink|&nbsp;",
-                              "<td class=\"barfull\" width=\"100%\">host3|&nbsp;",
-                              "<td class=\"barfull\" width=\"67%\">host2|&nbsp;",
-                              "<td class=\"barfull\" width=\"33%\">&nbsp;|host1"}))
+    EXPECT_EQ(Bars(html),
+              (std::vector<std::string>{"<td class=\"barfull\" width=\"100%\">sink|&nbsp;",
+                                        "<td class=\"barfull\" width=\"100%\">host3|&nbsp;",
+                                        "<td class=\"barfull\" width=\"67%\">host2|&nbsp;",
+                                        "<td class=\"barfull\" width=\"33%\">&nbsp;|host1"}))
         << html;
     // The table itself keeps the module's order.
     EXPECT_LT(html.find("host3"), html.find("sink")) << html;
@@ -357,8 +357,8 @@ TEST_F(ReportWriterTest, ZeroByteOfANameShowsAlikeInCellsAndBars) {
              {std::string("nul\0byte", 8)});
     const std::string html = Html();
     EXPECT_NE(html.find(">nulbyte</td>"), std::string::npos) << html;
-    EXPECT_EQ(Bars(html), (std::vector<std::string>{
-                              "<td class=\"barfull\" width=\"100%\">nulbyte|&nbsp;"}))
+    EXPECT_EQ(Bars(html),
+              (std::vector<std::string>{"<td class=\"barfull\" width=\"100%\">nulbyte|&nbsp;"}))
         << html;
     EXPECT_EQ(Text().find("nulbyte\t10\r\n"), 0u) << Text();
 }

@@ -17,8 +17,8 @@
 #include "platform/clock.h"
 #include "shell/capture_engines.h"
 #include "stats/reports/sched_coll_object.h"
-#include "tests/shared_captures.h"
 #include "tests/scoped_time_zone.h"
+#include "tests/shared_captures.h"
 
 namespace {
 

@@ -44,11 +44,12 @@ Bytes InfoBytes(const Bytes& fixed, const std::string& title, const std::string&
 // The 26 numbers of a new value: groups 10, legend 20, margins 10 and 13,
 // flags 0x0C, type 3, column 54, 60 values, 5 s, maximum 12500 (0x30D4) low
 // octet first.
-const Bytes kNewInfoFixed{10, 20, 10, 13, 0, 0, 0, 0x0C, 0, 3, 0, 54, 0, 60,
-                          0,  0,  0,  5,  0xD4, 0x30, 0, 0, 0, 0, 0, 0};
+const Bytes kNewInfoFixed{10, 20, 10, 13, 0, 0,    0,    0x0C, 0, 3, 0, 54, 0,
+                          60, 0,  0,  0,  5, 0xD4, 0x30, 0,    0, 0, 0, 0,  0};
 
 TEST(TimeStatInfo, NewValueStoresItsDefaults) {
-    EXPECT_EQ(Encode(omTimeStatInfo()), InfoBytes(kNewInfoFixed, "Network Chart", "HighBaseProtStat"));
+    EXPECT_EQ(Encode(omTimeStatInfo()),
+              InfoBytes(kNewInfoFixed, "Network Chart", "HighBaseProtStat"));
     EXPECT_EQ(omTimeStatInfo::PageDefaults().bottomMargin, 14);
 }
 

@@ -86,7 +86,6 @@ TEST(StatDataSrcStress, GridReadsWhileCaptureAddsRowsAndTicksSort) {
     collector->SetOwner(nullptr);
 }
 
-
 // A capture thread delivers packets under the hub lock while the UI thread
 // replaces the module again and again: no packet reaches a freed collector.
 TEST(StatModuleStress, ReplacingTheModuleWhileCapturingCountsIntoLiveCollectorsOnly) {

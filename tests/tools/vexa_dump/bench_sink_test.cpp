@@ -26,33 +26,33 @@ TEST(BenchSinkOptions, SinkKindsAndRingSizes) {
         BenchSink sink;
         uint32_t ringBytes;
     };
-    for (const Case& c : {Case{{"--bench", "a.pcap"}, BenchSink::kCounting, 4u << 20},
-                          Case{{"--bench", "--sink", "ring", "a.pcap"}, BenchSink::kRing, 4u << 20},
-                          Case{{"--sink", "ring=65536", "--bench", "a.pcap"}, BenchSink::kRing, 65536},
-                          Case{{"--bench", "--sink", "ring=4294967295", "a.pcap"}, BenchSink::kRing,
-                               4294967295u},
-                          Case{{"--bench", "--sink", "file", "a.pcap"}, BenchSink::kFile, 4u << 20}}) {
+    for (const Case& c :
+         {Case{{"--bench", "a.pcap"}, BenchSink::kCounting, 4u << 20},
+          Case{{"--bench", "--sink", "ring", "a.pcap"}, BenchSink::kRing, 4u << 20},
+          Case{{"--sink", "ring=65536", "--bench", "a.pcap"}, BenchSink::kRing, 65536},
+          Case{{"--bench", "--sink", "ring=4294967295", "a.pcap"}, BenchSink::kRing, 4294967295u},
+          Case{{"--bench", "--sink", "file", "a.pcap"}, BenchSink::kFile, 4u << 20}}) {
         DumpOptions options;
         std::string error;
         ASSERT_TRUE(Parse(c.args, options, &error)) << error;
         EXPECT_EQ(options.sink, c.sink);
         EXPECT_EQ(options.ringBytes, c.ringBytes);
     }
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--bench", "--sink", "a.pcap"},
-             {"--bench", "--sink"},
-             {"--bench", "--sink", "ring=4095", "a.pcap"},
-             {"--bench", "--sink", "ring=4294967296", "a.pcap"},
-             {"--bench", "--sink", "ring=1M", "a.pcap"},
-             {"--bench", "--sink", "disk", "a.pcap"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bench", "--sink", "a.pcap"},
+                                               {"--bench", "--sink"},
+                                               {"--bench", "--sink", "ring=4095", "a.pcap"},
+                                               {"--bench", "--sink", "ring=4294967296", "a.pcap"},
+                                               {"--bench", "--sink", "ring=1M", "a.pcap"},
+                                               {"--bench", "--sink", "disk", "a.pcap"}}) {
         DumpOptions options;
         std::string error;
         EXPECT_FALSE(Parse(args, options, &error)) << args[2];
         EXPECT_NE(error.find("--sink needs"), std::string::npos) << error;
     }
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--classify", "--sink", "ring", "a.pcap"},
-             {"--bench", "--dump", "--sink", "file", "a.pcap"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--classify", "--sink", "ring", "a.pcap"},
+                                               {"--bench", "--dump", "--sink", "file", "a.pcap"}}) {
         DumpOptions options;
         std::string error;
         EXPECT_FALSE(Parse(args, options, &error));
@@ -62,7 +62,8 @@ TEST(BenchSinkOptions, SinkKindsAndRingSizes) {
 
 unsigned long long Field(const std::string& out, const std::string& name) {
     const size_t at = out.find(name + " ");
-    return at == std::string::npos ? ~0ull : std::strtoull(out.c_str() + at + name.size() + 1, nullptr, 10);
+    return at == std::string::npos ? ~0ull
+                                   : std::strtoull(out.c_str() + at + name.size() + 1, nullptr, 10);
 }
 
 TEST(BenchSinkRun, ASmallRingEvictsAndKeepsOrRefusesEveryDeliveredPacket) {

@@ -1,4 +1,6 @@
 // vexa-dump --names: the names the traffic taught the address database.
+#include "tools/vexa_dump/names_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "decode/decode_module_manager.h"
 #include "tests/shared_captures.h"
 #include "tests/tools/vexa_dump/tool_run.h"
-#include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
 
 namespace {
@@ -37,11 +38,12 @@ TEST(NamesOptions, NamesIsAModeOfItsOwn) {
         std::vector<std::string> args;
         const char* error;
     };
-    for (const Case& c : {Case{{"--names", "--classify", "a.pcap"}, "choose one mode"},
-                          Case{{"--dump", "--names", "a.pcap"}, "choose one mode"},
-                          Case{{"--names", "--names", "a.pcap"}, "choose one mode"},
-                          Case{{"--names", "--repeat", "2", "a.pcap"}, "--repeat belongs to --bench"},
-                          Case{{"--names"}, "no capture file given"}}) {
+    for (const Case& c :
+         {Case{{"--names", "--classify", "a.pcap"}, "choose one mode"},
+          Case{{"--dump", "--names", "a.pcap"}, "choose one mode"},
+          Case{{"--names", "--names", "a.pcap"}, "choose one mode"},
+          Case{{"--names", "--repeat", "2", "a.pcap"}, "--repeat belongs to --bench"},
+          Case{{"--names"}, "no capture file given"}}) {
         DumpOptions rejected;
         EXPECT_FALSE(Parse(c.args, rejected, &error));
         EXPECT_EQ(error, c.error);
@@ -72,7 +74,11 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
     manager.FindIp4AddrInfo(0x0300000A)->SetSystemName("host.example");
     // C1 controls (an operating-system command, a command sequence) and DEL;
     // "\xC2\xA0" (no-break space) is text.
-    manager.FindIp4AddrInfo(0x0400000A)->SetSystemName("o\xC2\x9D" "0;t\x07\xC2\x9B" "2J\x7F\xC2\xA0");
+    manager.FindIp4AddrInfo(0x0400000A)
+        ->SetSystemName(
+            "o\xC2\x9D"
+            "0;t\x07\xC2\x9B"
+            "2J\x7F\xC2\xA0");
     const std::array<uint8_t, 16> ip6 = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     manager.FindIp6AddrInfo(ip6)->SetSystemName("six.example");
     manager.FindMacAddrInfo(std::array<uint8_t, 6>{0, 0xAA, 0, 0, 0, 1})->SetUserName("laptop");
@@ -85,12 +91,13 @@ TEST(NamesOutput, ListsTaughtEntriesWithTheirTextsEscaped) {
     const std::string written = Written(manager.AddrDatabase());
     EXPECT_NE(written.find("NetBIOS\t"), std::string::npos) << written;
     EXPECT_NE(written.find("FILESRV"), std::string::npos) << written;
-    EXPECT_EQ(written.substr(0, written.find("NetBIOS\t")),
-              "MAC\t00AA00000001\t00AA00000001\tlaptop\n"
-              "IPv4\t10.0.0.2\tevil\\x0Aname\\x09with\\\\\tevil\\x0Aname\\x09with\\\\\n"
-              "IPv4\t10.0.0.3\thost.example\thost.example\n"
-              "IPv4\t10.0.0.4\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\n"
-              "IPv6\tFE80::1\tsix.example\tsix.example\n");
+    EXPECT_EQ(
+        written.substr(0, written.find("NetBIOS\t")),
+        "MAC\t00AA00000001\t00AA00000001\tlaptop\n"
+        "IPv4\t10.0.0.2\tevil\\x0Aname\\x09with\\\\\tevil\\x0Aname\\x09with\\\\\n"
+        "IPv4\t10.0.0.3\thost.example\thost.example\n"
+        "IPv4\t10.0.0.4\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\to\\x9D0;t\\x07\\x9B2J\\x7F\xC2\xA0\n"
+        "IPv6\tFE80::1\tsix.example\tsix.example\n");
 }
 
 // The system name of a MAC address is its vendor's name when the program's

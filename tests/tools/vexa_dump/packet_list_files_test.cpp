@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "capture/device_info.h"
-#include "platform/packet_record_header.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
+#include "platform/packet_record_header.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/scoped_tmpfs.h"
 #include "tests/shared_captures.h"
@@ -168,8 +168,8 @@ std::vector<std::string> ExpectedRows(const std::string& path) {
     for (size_t i = 0; file && i < file->FrameCount(); ++i) {
         const platform::ReplayFile::Frame& frame = file->FrameAt(i);
         if (frame.length < platform::kLinkHeaderBytes) continue;  // never delivered
-        rows.push_back(LocalTimeOfDay(frame.realtimeNanos) + "  (" +
-                       std::to_string(frame.length) + ")");
+        rows.push_back(LocalTimeOfDay(frame.realtimeNanos) + "  (" + std::to_string(frame.length) +
+                       ")");
     }
     return rows;
 }
@@ -188,8 +188,8 @@ std::vector<std::string> SavedRows(const std::vector<std::string>& captures,
     std::vector<std::string> rows;
     for (size_t i = 0; i < back.stamps.size(); ++i) {
         char text[48];
-        const size_t n = CBufferDataSrcBase::FormatRowText(result.header.timeReference,
-                                                           back.stamps[i], back.lengths[i], 0, text);
+        const size_t n = CBufferDataSrcBase::FormatRowText(
+            result.header.timeReference, back.stamps[i], back.lengths[i], 0, text);
         rows.emplace_back(text, n);
     }
     return rows;
@@ -428,8 +428,7 @@ TEST(VexaDumpPacketList, SaveFailuresTellTheFileAndTheSystemsReason) {
         const ToolRun run = RunTool({"--save", output, SharedCapture(kSample)});
         EXPECT_EQ(run.exitCode, kExitFileProblem);
         const std::string where =
-            c.readOnly ? "no new file can be made in the folder \"" + folder.string() + "\": "
-                       : "";
+            c.readOnly ? "no new file can be made in the folder \"" + folder.string() + "\": " : "";
         EXPECT_EQ(run.err, "vexa-dump: " + output + ": cannot write: " + where + c.reason + "\n");
         EXPECT_EQ(ReadAll(output), c.readOnly ? "" : "old");
         std::vector<std::string> names;

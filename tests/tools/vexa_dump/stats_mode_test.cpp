@@ -34,11 +34,12 @@ TEST(StatsOptions, StatsTakesItsModuleAndIsAModeOfItsOwn) {
         std::vector<std::string> args;
         const char* error;
     };
-    for (const Case& c : {Case{{"--stats"}, "--stats needs a statistics module"},
-                          Case{{"--stats", "--names", "a.pcap"}, "--stats needs a statistics module"},
-                          Case{{"--stats", "L2AddrStat", "--names", "a.pcap"}, "choose one mode"},
-                          Case{{"--classify", "--stats", "L2AddrStat", "a.pcap"}, "choose one mode"},
-                          Case{{"--stats", "L2AddrStat"}, "no capture file given"}}) {
+    for (const Case& c :
+         {Case{{"--stats"}, "--stats needs a statistics module"},
+          Case{{"--stats", "--names", "a.pcap"}, "--stats needs a statistics module"},
+          Case{{"--stats", "L2AddrStat", "--names", "a.pcap"}, "choose one mode"},
+          Case{{"--classify", "--stats", "L2AddrStat", "a.pcap"}, "choose one mode"},
+          Case{{"--stats", "L2AddrStat"}, "no capture file given"}}) {
         DumpOptions rejected;
         EXPECT_FALSE(Parse(c.args, rejected, &error));
         EXPECT_EQ(error, c.error);
@@ -71,8 +72,9 @@ TEST(StatsRun, AddressTotalsAddUpToTheCapture) {
         std::stringstream out(run.out);
         std::string line;
         ASSERT_TRUE(std::getline(out, line));
-        EXPECT_EQ(line, "Entry\tTotal Packets\tTotal Bytes\tSent Packets\tSent Bytes\tRec. Packets"
-                        "\tRec. Bytes");
+        EXPECT_EQ(line,
+                  "Entry\tTotal Packets\tTotal Bytes\tSent Packets\tSent Bytes\tRec. Packets"
+                  "\tRec. Bytes");
         uint64_t sums[6] = {};
         size_t rows = 0;
         while (std::getline(out, line)) {
@@ -102,14 +104,32 @@ std::string WriteDnsAnswer(const std::string& label, const std::string& fileName
     Append(dns, {0x12, 0x34, 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0});
     dns += static_cast<char>(label.size());
     dns += label;
-    Append(dns, {4, 't', 'e', 's', 't', 0, 0, 1, 0, 1});        // question: A, IN
+    Append(dns, {4, 't', 'e', 's', 't', 0, 0, 1, 0, 1});  // question: A, IN
     Append(dns, {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 10, 0, 0, 2});
     std::string frame;
     Append(frame, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 6, 0x08, 0x00});
     const auto udpLength = static_cast<uint16_t>(8 + dns.size());
     const auto ipLength = static_cast<uint16_t>(20 + udpLength);
-    Append(frame, {0x45, 0, static_cast<uint8_t>(ipLength >> 8), static_cast<uint8_t>(ipLength),
-                   0, 0, 0, 0, 64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2});
+    Append(frame, {0x45,
+                   0,
+                   static_cast<uint8_t>(ipLength >> 8),
+                   static_cast<uint8_t>(ipLength),
+                   0,
+                   0,
+                   0,
+                   0,
+                   64,
+                   17,
+                   0,
+                   0,
+                   10,
+                   0,
+                   0,
+                   1,
+                   10,
+                   0,
+                   0,
+                   2});
     Append(frame, {0, 53, 0x30, 0x39, static_cast<uint8_t>(udpLength >> 8),
                    static_cast<uint8_t>(udpLength), 0, 0});
     frame += dns;
@@ -130,7 +150,8 @@ void ExpectNoControls(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         EXPECT_TRUE((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n')
-            << "control character " << int(c) << " at " << i << " in\n" << out;
+            << "control character " << int(c) << " at " << i << " in\n"
+            << out;
         if (c == 0xC2 && i + 1 < out.size()) {
             const auto next = static_cast<unsigned char>(out[i + 1]);
             EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "C1 control at " << i << " in\n" << out;
@@ -151,7 +172,9 @@ TEST(StatsRun, RowLabelsAreEscaped) {
         // Names are read as Windows-1252, where the bytes 0x81, 0x8D, 0x8F,
         // 0x90 and 0x9D stand for the C1 controls of those numbers: here an
         // operating-system command.
-        {"o\x9D" "0;t\x07\x8F", "o\\x9D0;t\\x07\\x8F"},
+        {"o\x9D"
+         "0;t\x07\x8F",
+         "o\\x9D0;t\\x07\\x8F"},
     };
     for (const Case& c : cases) {
         const std::string capture = WriteDnsAnswer(c.label, "stats_hostile_dns.pcap");

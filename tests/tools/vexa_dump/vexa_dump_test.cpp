@@ -239,11 +239,13 @@ TEST(VexaDumpClassify, DamagedFilesKeepTheirFramesAndHaveAStatusOfTheirOwn) {
               "vexa-dump: " + cutPath +
                   ": damaged after 1 frames: the file ends inside frame 2 (byte 100): it claims "
                   "60 bytes, 50 are there\n"
-                  "vexa-dump: " + lostStepPath +
+                  "vexa-dump: " +
+                  lostStepPath +
                   ": damaged after 2 frames: frame 3 (byte 116) claims 1111638594 bytes, more "
                   "than the file's frame limit of 65535; frame 2 before it (byte 100) records "
                   "none of its 60 bytes, which is likely where the file went wrong\n"
-                  "vexa-dump: " + brokenPath +
+                  "vexa-dump: " +
+                  brokenPath +
                   ": damaged after 1 frames: the block at byte 140 gives its length as 92 at its "
                   "start and 8 at its end\n");
 
@@ -260,7 +262,8 @@ TEST(VexaDumpClassify, DamagedFilesKeepTheirFramesAndHaveAStatusOfTheirOwn) {
 // such file is noted once.
 TEST(VexaDumpClassify, UnsupportedLinkTypesAreNotedOncePerFile) {
     constexpr uint32_t kLinkTypeUser0 = 147;
-    const std::string first = WriteCapture("user0_a.pcap", kLinkTypeUser0, {"abcdefghijklmnop", "q"});
+    const std::string first =
+        WriteCapture("user0_a.pcap", kLinkTypeUser0, {"abcdefghijklmnop", "q"});
     const std::string second = WriteCapture("user0_b.pcap", kLinkTypeUser0, {"abcdefghijklmnop"});
     const ToolRun run = RunTool({"--classify", first, second});
     EXPECT_EQ(run.exitCode, kExitOk);
@@ -501,8 +504,8 @@ TEST(VexaDumpOptions, ModesAndTheirSettings) {
     EXPECT_EQ(options.files, std::vector<std::string>{"a.pcap"});
 
     options = {};
-    ASSERT_TRUE(Parse({"--dump=0", "--rtf", "--frame", "18446744073709551615", "a.pcap"}, options,
-                      &error))
+    ASSERT_TRUE(
+        Parse({"--dump=0", "--rtf", "--frame", "18446744073709551615", "a.pcap"}, options, &error))
         << error;
     EXPECT_EQ(options.mode, DumpMode::kDump);
     EXPECT_EQ(options.detailLevel, 0);
@@ -523,8 +526,9 @@ TEST(VexaDumpOptions, ModesAndTheirSettings) {
     EXPECT_EQ(options.files, (std::vector<std::string>{"--dump", "-x.pcap"}));
 
     // --help asks for nothing else, whatever else is given.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"--classify", "--help"}, {"--dump", "--rtf", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"--classify", "--help"},
+                                                 {"--dump", "--rtf", "--help"}}) {
         options = {};
         EXPECT_TRUE(Parse(args, options, &error)) << error;
         EXPECT_TRUE(options.help);
@@ -585,8 +589,8 @@ TEST(VexaDump, RefusesAWrongCommandLineWithTheUsageAndHelpsOnRequest) {
     const ToolRun refused = RunTool({"--bench", "--repeat", "0", "x.pcap"});
     EXPECT_EQ(refused.exitCode, kExitUsage);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, std::string("vexa-dump: --repeat needs a count from 1 to 1000000\n") +
-                               UsageText());
+    EXPECT_EQ(refused.err,
+              std::string("vexa-dump: --repeat needs a count from 1 to 1000000\n") + UsageText());
 
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.exitCode, kExitOk);

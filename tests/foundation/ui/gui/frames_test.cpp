@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "foundation/ui/grid_font_metrics.h"
 #include "foundation/ui/gui/always_visible_splitter_wnd.h"
 #include "foundation/ui/gui/base_grid_ctrl.h"
 #include "foundation/ui/gui/combo_doc_frame.h"
@@ -13,7 +14,6 @@
 #include "foundation/ui/gui/context_help_dlg.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
-#include "foundation/ui/grid_font_metrics.h"
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "foundation/ui/gui/message_view.h"
 #include "foundation/ui/gui/size_control_bar.h"
@@ -26,7 +26,7 @@
 namespace {
 
 class SourcesDoc : public wxDocument {
-public:
+  public:
     bool OnNewDocument() override {
         ++newCount;
         return wxDocument::OnNewDocument();
@@ -37,7 +37,7 @@ public:
 wxIMPLEMENT_DYNAMIC_CLASS(SourcesDoc, wxDocument);
 
 class RunsView : public CMessageView {
-public:
+  public:
     void GetColumnHeading(int col, std::string& text) const override {
         text = col == 0 ? "Report Status" : "Time";
     }
@@ -60,7 +60,7 @@ std::vector<std::string> GridRows(CUGCtrl* grid) {
 }
 
 class MainFrameTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame = new omMDIComboDocFrame();
         ASSERT_TRUE(frame->Create(TestApp().docManager, nullptr, wxID_ANY, "vexa frames",
@@ -78,10 +78,10 @@ protected:
 };
 
 TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
-    auto* docTemplate = new omComboDocTemplate(
-        TestApp().docManager, 0, CLASSINFO(SourcesDoc), CLASSINFO(omSizeControlBar),
-        CLASSINFO(omMDIComboDocChildFrame), CLASSINFO(RunsView), 0,
-        omSizeControlBar::kSharedBarId, 0);
+    auto* docTemplate =
+        new omComboDocTemplate(TestApp().docManager, 0, CLASSINFO(SourcesDoc),
+                               CLASSINFO(omSizeControlBar), CLASSINFO(omMDIComboDocChildFrame),
+                               CLASSINFO(RunsView), 0, omSizeControlBar::kSharedBarId, 0);
     wxDocument* first = docTemplate->OpenDocumentFile(wxString());
     ASSERT_NE(first, nullptr);
     omSizeControlBar* bar = docTemplate->GetBar();
@@ -103,8 +103,8 @@ TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
     const omCreateContext none{CLASSINFO(RunsView), nullptr};
     ASSERT_TRUE(bar2->CreateBar(frame, CLASSINFO(omMDIComboDocChildFrame), none, "two", nullptr,
                                 omSizeControlBar::kSharedBarId));
-    ASSERT_TRUE(bar3->CreateBar(frame, CLASSINFO(omMDIComboDocChildFrame), none, "three",
-                                nullptr, omSizeControlBar::kSharedBarId));
+    ASSERT_TRUE(bar3->CreateBar(frame, CLASSINFO(omMDIComboDocChildFrame), none, "three", nullptr,
+                                omSizeControlBar::kSharedBarId));
     EXPECT_EQ(bar2->GetBarId(), bar->GetBarId() + 1);
     EXPECT_EQ(bar3->GetBarId(), bar->GetBarId() + 2);
     bar2->Destroy();
@@ -139,9 +139,9 @@ TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
         EXPECT_EQ(GridRows(grid), s.rows);
     }
     // A text too long for its column (a time in a long locale form) widens it.
-    CDisplayMessage longTime{
-        "Scheduled", "Dienstag, 05. Dezember 2026 20:00:00 (Mitteleurop\xC3\xA4ische Zeit)",
-        CDisplayMessage::kAdd, &runB};
+    CDisplayMessage longTime{"Scheduled",
+                             "Dienstag, 05. Dezember 2026 20:00:00 (Mitteleurop\xC3\xA4ische Zeit)",
+                             CDisplayMessage::kAdd, &runB};
     UpdateAllViewsWithHint(first, nullptr, viewhint::kDisplayMessage, &longTime);
     EXPECT_EQ(grid->GetColWidth(0), 150);
     EXPECT_GT(grid->GetColWidth(1), 150);
@@ -161,9 +161,8 @@ TEST(DockingTemplate, NeedsTheMainFrame) {
     auto* plain = new wxFrame(nullptr, wxID_ANY, "not the main frame");
     wxTheApp->SetTopWindow(plain);
     omComboDocTemplate docTemplate(TestApp().docManager, 0, CLASSINFO(SourcesDoc),
-                                   CLASSINFO(omSizeControlBar),
-                                   CLASSINFO(omMDIComboDocChildFrame), CLASSINFO(RunsView), 0,
-                                   omSizeControlBar::kSharedBarId, 0);
+                                   CLASSINFO(omSizeControlBar), CLASSINFO(omMDIComboDocChildFrame),
+                                   CLASSINFO(RunsView), 0, omSizeControlBar::kSharedBarId, 0);
     EXPECT_EQ(docTemplate.OpenDocumentFile(wxString()), nullptr);
     EXPECT_EQ(docTemplate.GetDocument(), nullptr);
     EXPECT_EQ(docTemplate.GetBar(), nullptr);
@@ -172,7 +171,7 @@ TEST(DockingTemplate, NeedsTheMainFrame) {
 }
 
 class HelpFrame : public omMaxMDIChildWnd {
-public:
+  public:
     using omMaxMDIChildWnd::omMaxMDIChildWnd;
     uint32_t GetHelpId() const override { return 3; }
 };
@@ -242,7 +241,7 @@ TEST_F(MainFrameTest, SplitterKeepsBothRowsVisible) {
 }
 
 class WidthGrid : public omBaseGrid {
-public:
+  public:
     const char* name = "dsTest";
     const char* GetGridName() override { return name; }
     int GetColumnKey(int col) override { return col == 1 ? -1 : 100 + col; }
@@ -289,7 +288,7 @@ TEST_F(MainFrameTest, ColumnWidthsAreKeptAndStored) {
 }
 
 class Target : public omCtxCmdTarget {
-public:
+  public:
     void OnCtxCommand(int id, intptr_t user) override { got.emplace_back(id, user); }
     std::vector<std::pair<int, intptr_t>> got;
 };
@@ -304,8 +303,8 @@ TEST_F(MainFrameTest, ContextMenuTextsAndRouting) {
     EXPECT_EQ(menu.GetPopup(), nullptr);
 
     ASSERT_TRUE(menu.BeginForTarget(&target, 7, "00:11:22:33:44:55"));
-    EXPECT_TRUE(menu.AppendCommand(32794));   // from the base menu
-    EXPECT_FALSE(menu.AppendCommand(4711));   // in no menu
+    EXPECT_TRUE(menu.AppendCommand(32794));  // from the base menu
+    EXPECT_FALSE(menu.AppendCommand(4711));  // in no menu
     EXPECT_FALSE(menu.LoadCommandMenu(4712));
     menu.AppendSeparator();
     const wxMenu* popup = menu.GetPopup();

@@ -13,12 +13,12 @@
 
 #include "foundation/ui/gui/combo_doc_frame.h"
 #include "foundation/ui/gui/grid_view.h"
-#include "foundation/ui/horz_bar_range.h"
 #include "foundation/ui/gui/max_mdi_child_frame.h"
 #include "foundation/ui/gui/shape_renderer.h"
 #include "foundation/ui/gui/ug_ctrl.h"
-#include "foundation/ui/ug_data_source.h"
 #include "foundation/ui/gui/uval_text_renderer.h"
+#include "foundation/ui/horz_bar_range.h"
+#include "foundation/ui/ug_data_source.h"
 #include "resources/resource_ids.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
 
@@ -28,7 +28,7 @@ constexpr long kRows = 1000000;
 
 // A million rows computed on demand; counts the cells the grid asks for.
 class MillionRows : public CUGDataSource {
-public:
+  public:
     int uval32Type = 0;
     int uval64Type = 0;
     int percentType = 0;
@@ -98,8 +98,7 @@ TEST(GridFrame, MillionRowGridScrollsRepaintsAndCopies) {
     wxTheApp->SetTopWindow(frame);
     auto* doc = new TestDoc();
     auto* child = new omMaxMDIChildWnd(doc, nullptr, frame, wxID_ANY, "Packets");
-    omWindowView* view =
-        CreateViewFromContext({CLASSINFO(CGridView), doc}, child, child);
+    omWindowView* view = CreateViewFromContext({CLASSINFO(CGridView), doc}, child, child);
     ASSERT_NE(view, nullptr);
     child->SetView(view);
     CGridCtrl* grid = static_cast<CGridView*>(view)->GetGrid();
@@ -255,8 +254,7 @@ TEST(CellTypes, FittedTextKeepsBothEndsOfAPair) {
     const wxString withProtocol = pair + " - OSPFIGP";
     const wxString shownWithProtocol = CUGCellType::FittedText(
         dc, withProtocol, dc.GetTextExtent(withProtocol).x * 3 / 4, kUgTextEllipsisMiddle);
-    EXPECT_TRUE(shownWithProtocol.StartsWith("19") &&
-                shownWithProtocol.EndsWith("44 - OSPFIGP") &&
+    EXPECT_TRUE(shownWithProtocol.StartsWith("19") && shownWithProtocol.EndsWith("44 - OSPFIGP") &&
                 shownWithProtocol.Contains("01 <-> 10"))
         << shownWithProtocol;
     // The whole protocol after a pair stays, however many parts it has.
@@ -306,7 +304,7 @@ constexpr const char* kRequest = "ICMPv6 - Home Agent Addr Discovery Request Msg
 constexpr const char* kReply = "ICMPv6 - Home Agent Addr Discovery Reply Msg";
 
 class ProtocolNames : public CUGDataSource {
-public:
+  public:
     long GetNumRows() override { return 3; }
     int GetCell(int col, long row, CUGCell* cell) override {
         if (row < 0 || col < 0) return kUgNa;

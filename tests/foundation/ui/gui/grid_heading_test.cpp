@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <cstring>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+
+#include <cstring>
 
 #include "foundation/ui/gui/cell_type_renderer.h"
 #include "foundation/ui/gui/ug_ctrl.h"
@@ -15,7 +16,7 @@ namespace {
 // Two columns; the heading of column 0 names the sort-arrow type with the
 // direction the test sets (0: no cell type at all).
 class SortedHeadings : public CUGDataSource {
-public:
+  public:
     int arrowType = 0;
     int direction = 0;
 
@@ -32,7 +33,7 @@ public:
 };
 
 class GridHeading : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame_ = new wxFrame(nullptr, wxID_ANY, "headings", wxDefaultPosition, wxSize(400, 200));
         grid_ = new CUGCtrl();

@@ -13,7 +13,7 @@
 
 // Records what the windows ask of the help service.
 class RecordingHelp : public omHelpService {
-public:
+  public:
     bool UsesHtmlHelp() const override { return true; }
     std::string HelpFilePath() const override { return "vexa.chm"; }
     void ShowControlHelp(const omControlHelpRequest& request, int, int) override {
@@ -28,7 +28,7 @@ public:
 // The application of the GUI tests: a document manager and the services
 // the foundation's windows look for.
 class GuiTestApp : public wxApp, public omUiAppContext {
-public:
+  public:
     bool OnInit() override;
     int OnExit() override;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ui/settings_file.h"
-#include "foundation/ui/settings_manager.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
 #include "foundation/ui/gui/settings_page_wx.h"
+#include "foundation/ui/settings_file.h"
+#include "foundation/ui/settings_manager.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"

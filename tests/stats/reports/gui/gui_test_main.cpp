@@ -5,9 +5,9 @@
 #include <wx/image.h>
 
 #include "capture/gui/packet_sink_doc_template.h"
+#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_view.h"
-#include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_view.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
 
@@ -17,10 +17,10 @@ bool ReportsTestApp::OnInit() {
     mainFrame = new wxDocMDIParentFrame(docManager, nullptr, wxID_ANY, "vexa reports test",
                                         wxPoint(0, 0), wxSize(900, 600));
     SetTopWindow(mainFrame);
-    templates[SinkDocumentKind::kLoadOverTime] = new CPacketSinkDocTemplate(
-        docManager, "Load over Time", wxString(), wxString(), wxString(), "TimeStat",
-        "TimeStat View", CLASSINFO(CTimeStatDoc), CLASSINFO(CTimeStatView), nullptr,
-        wxTEMPLATE_INVISIBLE);
+    templates[SinkDocumentKind::kLoadOverTime] =
+        new CPacketSinkDocTemplate(docManager, "Load over Time", wxString(), wxString(), wxString(),
+                                   "TimeStat", "TimeStat View", CLASSINFO(CTimeStatDoc),
+                                   CLASSINFO(CTimeStatView), nullptr, wxTEMPLATE_INVISIBLE);
     templates[SinkDocumentKind::kReport] = new CReportDocTemplate(docManager);
     templates[SinkDocumentKind::kScheduledCollector] = new CSchedCollDocTemplate(docManager);
     templates[SinkDocumentKind::kWebLogger] = new CWebLogDocTemplate(docManager);

@@ -147,8 +147,8 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeIsToldAndAStartLaterUsesIt
     Command(doccmd::kStartCollect);
     EXPECT_TRUE(doc_->Runs().empty());
     EXPECT_FALSE(doc_->IsCollecting());
-    const std::string why = "\"" + root_.string() + "\": " + CSchedCollDoc::kOpenFailedText +
-                            ": Not a directory";
+    const std::string why =
+        "\"" + root_.string() + "\": " + CSchedCollDoc::kOpenFailedText + ": Not a directory";
     ASSERT_EQ(Messages().GetNumRows(), 1);
     EXPECT_EQ(Line(0), why);
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});

@@ -179,10 +179,8 @@ TEST_F(TimeStatWindow, TheChartIsSavedInTheChosenImageType) {
         std::string head;
     };
     const Case cases[] = {
-        {kTimeStatPng8, "chart8.png", "\x89PNG"},
-        {kTimeStatPng24, "chart24.png", "\x89PNG"},
-        {kTimeStatBmp8, "chart8.bmp", "BM"},
-        {kTimeStatBmp24, "chart24.bmp", "BM"},
+        {kTimeStatPng8, "chart8.png", "\x89PNG"}, {kTimeStatPng24, "chart24.png", "\x89PNG"},
+        {kTimeStatBmp8, "chart8.bmp", "BM"},      {kTimeStatBmp24, "chart24.bmp", "BM"},
         {kTimeStatVector, "chart.svg", "<?xml"},
     };
     for (const Case& c : cases) {
