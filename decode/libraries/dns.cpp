@@ -188,54 +188,35 @@ constexpr NameList kQueryResponse = PackedNames("Query\0Response");
 // A single blank names the set bit with nothing: "Recursion Desired".
 constexpr NameList kNotOrNothing = PackedNames("not\0 ");
 
-constexpr BitGroup kDnsFlags[] = {
-    {.bitWidth = 1, .level = 0, .prefix = "DNS", .names = kQueryResponse},
-    {.label = "Opcode",
-     .bitWidth = 4,
-     .level = 10,
-     .flags = kGroupDecimal,
-     .names = PackedNames("QUERY\0IQUERY\0STATUS")},
-    {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
-    {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
-    {.bitWidth = 1,
-     .level = 10,
-     .flags = kGroupNewLine,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Desired"},
-    {.bitWidth = 1,
-     .level = 10,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Available"},
-    {.bitWidth = 3, .level = 10},  // reserved
-    {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
-};
+// The header flags of DNS; multicast DNS keeps them under its own name.
+constexpr std::array<BitGroup, 8> HeaderFlags(const char* protocol) {
+    return {{
+        {.bitWidth = 1, .level = 0, .prefix = protocol, .names = kQueryResponse},
+        {.label = "Opcode",
+         .bitWidth = 4,
+         .level = 10,
+         .flags = kGroupDecimal,
+         .names = PackedNames("QUERY\0IQUERY\0STATUS")},
+        {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
+        {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
+        {.bitWidth = 1,
+         .level = 10,
+         .flags = kGroupNewLine,
+         .prefix = "Recursion",
+         .names = kNotOrNothing,
+         .suffix = "Desired"},
+        {.bitWidth = 1,
+         .level = 10,
+         .prefix = "Recursion",
+         .names = kNotOrNothing,
+         .suffix = "Available"},
+        {.bitWidth = 3, .level = 10},  // reserved
+        {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
+    }};
+}
 
-// Multicast DNS keeps the header of DNS.
-constexpr BitGroup kMdnsFlags[] = {
-    {.bitWidth = 1, .level = 0, .prefix = "mDNS", .names = kQueryResponse},
-    {.label = "Opcode",
-     .bitWidth = 4,
-     .level = 10,
-     .flags = kGroupDecimal,
-     .names = PackedNames("QUERY\0IQUERY\0STATUS")},
-    {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
-    {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
-    {.bitWidth = 1,
-     .level = 10,
-     .flags = kGroupNewLine,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Desired"},
-    {.bitWidth = 1,
-     .level = 10,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Available"},
-    {.bitWidth = 3, .level = 10},  // reserved
-    {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
-};
+constexpr auto kDnsFlags = HeaderFlags("DNS");
+constexpr auto kMdnsFlags = HeaderFlags("mDNS");
 
 constexpr BitGroup kMdnsQuestionClass[] = {
     {.bitWidth = 1, .level = 10, .prefix = "Unicast response", .names = kOffOn},

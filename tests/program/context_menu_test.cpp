@@ -34,6 +34,7 @@
 #include "stats/stat_data_src.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 
 using namespace appcmd;
@@ -69,49 +70,6 @@ class MenuCounter : public wxEventFilter {
     }
     int opened = 0;
 };
-
-wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
-
-wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> choose = {}) {
-    const wxDocVector before = Documents().GetDocumentsVector();
-    WhenModal<omSettingsDlg>([choose](omSettingsDlg& dialog) {
-        if (choose) choose(dialog);
-        PressButton(dialog, wxID_OK);
-    });
-    SendCommand(TestApp().GetMainFrame(), command);
-    PumpEvents();
-    for (wxDocument* doc : Documents().GetDocumentsVector()) {
-        if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
-    }
-    return nullptr;
-}
-
-void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& type) {
-    auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CDlgStatSettings::kModuleId));
-    if (!box) return;
-    const wxString name = wxString::FromUTF8(type.GetDisplayName(true));
-    for (unsigned i = 0; i < box->GetCount(); ++i) {
-        if (!box->GetString(i).EndsWith(name)) continue;
-        box->SetSelection(static_cast<int>(i));
-        wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
-        chosen.SetInt(static_cast<int>(i));
-        chosen.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(chosen);
-        break;
-    }
-    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
-    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
-    if (!values || !add) return;
-    for (unsigned i = 0; i < values->GetCount(); ++i) {
-        if (values->GetString(i).Contains("Packets")) {
-            values->SetSelection(static_cast<int>(i));
-            break;
-        }
-    }
-    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
-    click.SetEventObject(add);
-    add->GetEventHandler()->ProcessEvent(click);
-}
 
 // A right-click at a point of the screen; the point, for comparing.
 wxPoint RightClickAt(wxWindow& window, const wxPoint& client) {

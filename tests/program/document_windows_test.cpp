@@ -17,13 +17,12 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 
 using namespace appcmd;
 
 namespace {
-
-wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
 
 CPacketListFrame* NewPacketList() {
     const size_t before = Documents().GetDocumentsVector().size();

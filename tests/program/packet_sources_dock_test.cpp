@@ -28,29 +28,11 @@
 #include "shell/gui/main_frame.h"
 #include "tests/platform/capture/test_network.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 
 using namespace appcmd;
 
 namespace {
-
-wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
-
-// Runs a File > New command as the user does: the settings dialog opens,
-// `choose` looks at it and sets it up, and the user presses OK. The document
-// it opened, or null.
-wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> choose = {}) {
-    const wxDocVector before = Documents().GetDocumentsVector();
-    WhenModal<omSettingsDlg>([choose](omSettingsDlg& dialog) {
-        if (choose) choose(dialog);
-        PressButton(dialog, wxID_OK);
-    });
-    SendCommand(TestApp().GetMainFrame(), command);
-    PumpEvents();
-    for (wxDocument* doc : Documents().GetDocumentsVector()) {
-        if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
-    }
-    return nullptr;
-}
 
 CPacketSourceView* SourceView() {
     wxDocument* doc = TestApp().GetPacketSourceDocument();

@@ -65,6 +65,7 @@
 #include "stats/stat_sink.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 #include "tests/scoped_tmpfs.h"
 #include "tests/stats/stat_test_support.h"
@@ -77,55 +78,6 @@ size_t ReplayedFrames() {
     std::string error;
     const auto file = platform::ReplayFile::Load(ReplayedCapture(), &error);
     return file ? file->FrameCount() : 0;
-}
-
-wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
-
-// Runs a File > New command as the user does: the settings dialog opens,
-// the user sets it up (`choose`) and presses OK. The document it opened, or
-// null.
-wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> choose = {}) {
-    const wxDocVector before = Documents().GetDocumentsVector();
-    WhenModal<omSettingsDlg>([choose](omSettingsDlg& dialog) {
-        if (choose) choose(dialog);
-        PressButton(dialog, wxID_OK);
-    });
-    SendCommand(TestApp().GetMainFrame(), command);
-    PumpEvents();
-    for (wxDocument* doc : Documents().GetDocumentsVector()) {
-        if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
-    }
-    return nullptr;
-}
-
-// Chooses the statistics type in the dialog's module box as the user does.
-void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& type) {
-    auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CDlgStatSettings::kModuleId));
-    if (!box) return;
-    const wxString name = wxString::FromUTF8(type.GetDisplayName(true));
-    for (unsigned i = 0; i < box->GetCount(); ++i) {
-        if (!box->GetString(i).EndsWith(name)) continue;
-        box->SetSelection(static_cast<int>(i));
-        wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
-        chosen.SetInt(static_cast<int>(i));
-        chosen.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(chosen);
-        break;
-    }
-    // A type chosen for the first time shows no column yet: the user adds
-    // a packet count.
-    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
-    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
-    if (!values || !add) return;
-    for (unsigned i = 0; i < values->GetCount(); ++i) {
-        if (values->GetString(i).Contains("Packets")) {
-            values->SetSelection(static_cast<int>(i));
-            break;
-        }
-    }
-    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
-    click.SetEventObject(add);
-    add->GetEventHandler()->ProcessEvent(click);
 }
 
 wxFrame* FrameOf(wxDocument* doc) {

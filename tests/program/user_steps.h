@@ -1,0 +1,65 @@
+#pragma once
+
+// Steps of a user that several end-to-end tests take.
+
+#include <wx/combobox.h>
+#include <wx/docview.h>
+#include <wx/listbox.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "stats/gui/dlg_stat_settings.h"
+#include "stats/stat_type_entry.h"
+#include "tests/menu_command.h"
+#include "tests/program/program_test_app.h"
+
+inline wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
+
+// Runs a File > New command as the user does: the settings dialog opens,
+// the user sets it up (`choose`) and presses OK. The document it opened, or
+// null.
+inline wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> choose = {}) {
+    const wxDocVector before = Documents().GetDocumentsVector();
+    WhenModal<omSettingsDlg>([choose](omSettingsDlg& dialog) {
+        if (choose) choose(dialog);
+        PressButton(dialog, wxID_OK);
+    });
+    SendCommand(TestApp().GetMainFrame(), command);
+    PumpEvents();
+    for (wxDocument* doc : Documents().GetDocumentsVector()) {
+        if (std::find(before.begin(), before.end(), doc) == before.end()) return doc;
+    }
+    return nullptr;
+}
+
+// Chooses the statistics type in the dialog's module box as the user does.
+inline void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& type) {
+    auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CDlgStatSettings::kModuleId));
+    if (!box) return;
+    const wxString name = wxString::FromUTF8(type.GetDisplayName(true));
+    for (unsigned i = 0; i < box->GetCount(); ++i) {
+        if (!box->GetString(i).EndsWith(name)) continue;
+        box->SetSelection(static_cast<int>(i));
+        wxCommandEvent chosen(wxEVT_COMBOBOX, box->GetId());
+        chosen.SetInt(static_cast<int>(i));
+        chosen.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(chosen);
+        break;
+    }
+    // A type chosen for the first time shows no column yet: the user adds
+    // a packet count.
+    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
+    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
+    if (!values || !add) return;
+    for (unsigned i = 0; i < values->GetCount(); ++i) {
+        if (values->GetString(i).Contains("Packets")) {
+            values->SetSelection(static_cast<int>(i));
+            break;
+        }
+    }
+    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+    click.SetEventObject(add);
+    add->GetEventHandler()->ProcessEvent(click);
+}
