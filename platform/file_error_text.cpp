@@ -6,14 +6,18 @@
 
 namespace platform {
 
-std::string FileErrorText(const std::filesystem::path& path, int error) {
+std::string FileErrorText(const std::filesystem::path& path, std::string_view reason) {
     std::string text = "\"" + path.string() + "\"";
     std::filesystem::path file;
     if (ResolveReplacedFile(path, file) && file != path) {
         text += " (a link to \"" + file.string() + "\")";
     }
-    if (error != 0) text += std::string(": ") + std::strerror(error);
+    if (!reason.empty()) text += std::string(": ") + std::string(reason);
     return text;
+}
+
+std::string FileErrorText(const std::filesystem::path& path, int error) {
+    return FileErrorText(path, error != 0 ? std::strerror(error) : "");
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -10,5 +11,7 @@ namespace platform {
 // a symbolic link the file it names is told too, since that is the file
 // written. No reason is added for 0.
 std::string FileErrorText(const std::filesystem::path& path, int error);
+// The same with a reason given as text (none when empty).
+std::string FileErrorText(const std::filesystem::path& path, std::string_view reason);
 
 }  // namespace platform

@@ -86,8 +86,8 @@ int CAppDataFile::Save(omDir& root, const CDecodeModuleManager* manager, std::st
     }
     if (saveRefused_) {
         if (failure) {
-            *failure = platform::FileErrorText(FilePath(), 0) +
-                       ": it is damaged and could not be moved aside, so it was kept as it is";
+            *failure = platform::FileErrorText(
+                FilePath(), "it is damaged and could not be moved aside, so it was kept as it is");
         }
         return 5;
     }

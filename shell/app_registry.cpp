@@ -51,7 +51,7 @@ std::string SettingsNotStoredMessage(platform::RegistryStore& store,
                                      const std::string& dataFileFailure) {
     std::string files;
     const std::string reason = store.UnsavedReason();
-    if (!reason.empty()) files += "\n" + platform::FileErrorText(store.File(), 0) + ": " + reason;
+    if (!reason.empty()) files += "\n" + platform::FileErrorText(store.File(), reason);
     if (!dataFileFailure.empty()) files += "\n" + dataFileFailure;
     if (files.empty()) return {};
     return "The settings of this session could not be stored:" + files +

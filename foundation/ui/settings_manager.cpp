@@ -303,9 +303,7 @@ bool omSettingsManager::ReadFileTold(const std::filesystem::path& path, omDir& t
     std::string why;
     const uint32_t message = SettingsReadMessage(ReadSettingsFile(path, tree, format, &why));
     if (message) {
-        std::string reason = platform::FileErrorText(path, 0);
-        if (!why.empty()) reason += ": " + why;
-        Message(message, reason);
+        Message(message, platform::FileErrorText(path, why));
     }
     return message == 0;
 }

@@ -140,6 +140,8 @@ TEST(FileErrorText, NamesTheFileTheLinkAndTheReason) {
     EXPECT_EQ(platform::FileErrorText("/nowhere/x.kpz", ENOSPC),
               "\"/nowhere/x.kpz\": No space left on device");
     EXPECT_EQ(platform::FileErrorText("/nowhere/x.kpz", 0), "\"/nowhere/x.kpz\"");
+    EXPECT_EQ(platform::FileErrorText("/nowhere/x.kpz", "the file is cut short"),
+              "\"/nowhere/x.kpz\": the file is cut short");
     std::string dir = (fs::temp_directory_path() / "vexa-links-XXXXXX").string();
     const fs::path folder = ::mkdtemp(dir.data());
     fs::create_symlink("elsewhere/t.kpz", folder / "sym.kpz");
