@@ -848,7 +848,7 @@ int CVexaApp::EndOnDisplayLoss() {
             if (auto* schedule = dynamic_cast<CScheduleDoc*>(doc)) schedule->StopAll();
         }
         // The worker writes the reports posted to it, then ends.
-        mainFrame_->StopWorker();
+        worker_.Stop();
         if (!userDataFolder_.empty() && !commandLine_.automatic) StoreUserData();
         if (CRecentFileHistory* recent = GetRecentFiles(); recent && !commandLine_.automatic) {
             SaveRecentFiles(GetRegistryStore(), GetRegistryBasePath(), recent->Files());
