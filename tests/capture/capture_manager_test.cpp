@@ -1028,7 +1028,7 @@ TEST_F(StarterDouble, AStarterThatStopsAnsweringIsLetGoAndItsSourceFails) {
     ASSERT_TRUE(Serve("mute"));
     EXPECT_TRUE(manager.StarterVersionText().empty());
     auto asked = std::async(std::launch::async, [this] { source->WatchLink(); });
-    ASSERT_EQ(asked.wait_for(kLongWait), std::future_status::ready);
+    ASSERT_EQ(asked.wait_for(kWaitCap), std::future_status::ready);
     EXPECT_EQ(source->Condition(), SourceCondition::kCapturing) << "an unanswered link is no news";
 
     RecordingSink sink(engines.registry.AllocateSinkBit());

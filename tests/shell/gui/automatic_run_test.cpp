@@ -425,7 +425,7 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
             seenKilled = RecordsIn(killed.home / "out", kSchedCollExtension);
             return seenEnded > 0 && seenKilled > 0;
         },
-        120000);
+        std::chrono::seconds(120));
     if (!written) KillAll({term, kill9});
     ASSERT_TRUE(written) << "records are written through while the runs go on\n"
                          << ended.Errors() << killed.Errors();
@@ -631,7 +631,7 @@ TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
             return std::none_of(left.begin(), left.end(),
                                 [](const fs::path& p) { return fs::exists(p); });
         },
-        120000);
+        std::chrono::seconds(120));
     KillAll({next});
     EXPECT_TRUE(cleaned) << reporter.Errors();
 }
@@ -660,7 +660,7 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
             return std::all_of(runs.begin(), runs.end(),
                                [](const Run& run) { return ShowsMainWindow(run.pid); });
         },
-        120000);
+        std::chrono::seconds(120));
     if (!started) {
         for (const Run& run : runs) KillAll({run.pid});
     }
@@ -678,8 +678,9 @@ TEST(ProgramSignals, EachEndingSignalEndsTheProgramAsExitDoes) {
 // get there.
 pid_t StartInteractive(const FreshAccount& account) {
     const pid_t pid = account.Start({});
-    const bool started = WaitFor(
-        [&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); }, 120000);
+    const bool started =
+        WaitFor([&] { return fs::exists(account.home / "run" / "vexa" / "instance.sock"); },
+                std::chrono::seconds(120));
     if (started) return pid;
     KillAll({pid});
     return -1;
@@ -696,7 +697,7 @@ TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) 
             return ShowsWindow(
                 pid, [](const ShownWindow& w) { return w.title == "Choose Settings Directory"; });
         },
-        120000);
+        std::chrono::seconds(120));
     if (!asking) KillAll({pid});
     ASSERT_TRUE(asking) << account.Errors();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) EXPECT_TRUE(CatchesSignal(pid, signal)) << signal;
@@ -729,8 +730,9 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
                                      (account.home / "later.txt").string());
     EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
-    const bool boxed = WaitFor(
-        [&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); }, 120000);
+    const bool boxed =
+        WaitFor([&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
+                std::chrono::seconds(120));
     if (!boxed) KillAll({pid});
     ASSERT_TRUE(boxed) << account.Errors();
 
@@ -770,8 +772,8 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
         std::string::npos)
         << failed;
 
-    const bool collected =
-        WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; }, 120000);
+    const bool collected = WaitFor([&] { return RecordsIn(good / "out", kSchedCollExtension) > 0; },
+                                   std::chrono::seconds(120));
     EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
     ASSERT_EQ(kill(collecting, SIGTERM), 0);
     EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)
@@ -870,7 +872,7 @@ TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
             return ShowsMainWindow(interactive, display.Name()) && reportRunning() &&
                    RecordsIn(collector.home / "out", kSchedCollExtension) > 0;
         },
-        120000);
+        std::chrono::seconds(120));
     if (!running) KillAll({interactive, report, collect});
     ASSERT_TRUE(running) << byHand.Errors() << reporter.Errors() << collector.Errors();
 
@@ -941,7 +943,8 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
                                      (unreachable.home / "stderr.txt").string());
     const fs::path lock = unreachable.home / "config" / "vexa" / "instance.lock";
     const bool holding =
-        WaitFor([&] { return ReadText(lock).starts_with(std::to_string(alone) + "\n"); }, 120000);
+        WaitFor([&] { return ReadText(lock).starts_with(std::to_string(alone) + "\n"); },
+                std::chrono::seconds(120));
     if (!holding) KillAll({first, alone});
     ASSERT_TRUE(holding) << unreachable.Errors();
 

@@ -103,7 +103,8 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
             outcome = later.Acquire(message, &why, std::chrono::seconds(60),
                                     [&](const InstanceHolder&) { waiting = true; });
         });
-        EXPECT_TRUE(WaitFor([&] { return waiting.load(); }, 30000)) << "told that it ends";
+        EXPECT_TRUE(WaitFor([&] { return waiting.load(); }, std::chrono::seconds(30)))
+            << "told that it ends";
         if (calledOff) {
             ending = false;
         } else {
