@@ -106,9 +106,9 @@ std::string PacketListReadErrorText(PacketListError error, const std::filesystem
                                     int systemError) {
     const std::string text = PacketListErrorText(error);
     if (text.rfind(kReadFailedText, 0) != 0) return text;
-    const std::string file = platform::FileErrorText(path, systemError);
-    if (systemError != 0) return kReadFailedText + file;
-    return kReadFailedText + file + ": " + text.substr(std::strlen(kReadFailedText));
+    if (systemError != 0) return kReadFailedText + platform::FileErrorText(path, systemError);
+    return kReadFailedText + platform::FileErrorText(
+                                 path, std::string_view(text).substr(std::strlen(kReadFailedText)));
 }
 
 std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,

@@ -536,7 +536,7 @@ TEST_F(VexaDocTest, FailedSaveLeavesTheOldFileAndFailedOpenLeavesTheSink) {
     const size_t documents = TestApp().docManager->GetDocuments().size();
     EXPECT_EQ(OpenFileList(path), nullptr);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], PacketListErrorText(PacketListError::NotPacketListFile));
+    EXPECT_EQ(messages[1], PacketListReadErrorText(PacketListError::NotPacketListFile, path, 0));
     EXPECT_EQ(TestApp().docManager->GetDocuments().size(), documents);
 }
 
@@ -814,7 +814,7 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
         ASSERT_EQ(messages_.size(), 1u);
         if (c.opened == 0) {
             EXPECT_EQ(doc, nullptr);
-            EXPECT_EQ(messages_[0], PacketListErrorText(c.error));
+            EXPECT_EQ(messages_[0], PacketListReadErrorText(c.error, path, 0));
             continue;
         }
         ASSERT_TRUE(doc);
