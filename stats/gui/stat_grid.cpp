@@ -137,7 +137,7 @@ void CStatGrid::SetNumberRows(long rows) {
         PostNumberRows(rows);
         // The texts of the rows that came are measured on the UI thread, once
         // the count is applied.
-        if (!fitPosted_.exchange(true)) {
+        if (tickedRows_.exchange(rows) != rows && !fitPosted_.exchange(true)) {
             CallAfter([this] {
                 fitPosted_.store(false);
                 FitToTexts();
@@ -145,6 +145,7 @@ void CStatGrid::SetNumberRows(long rows) {
         }
         return;
     }
+    tickedRows_.store(rows);
     CUGCtrl::SetNumberRows(rows);
     FitToTexts();
     RedrawAll();

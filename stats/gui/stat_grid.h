@@ -128,4 +128,7 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     std::vector<int> fittedColumns_;
     // A fit to the texts is pending after rows were posted from another thread.
     std::atomic<bool> fitPosted_{false};
+    // The row count the tick thread last gave: ticks that bring no new row
+    // have no new text to measure.
+    std::atomic<long> tickedRows_{-1};
 };
