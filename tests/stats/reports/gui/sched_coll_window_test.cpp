@@ -198,8 +198,8 @@ TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
     ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{said});
     ASSERT_EQ(Messages().GetNumRows(), 2);
-    EXPECT_EQ(Line(0), said) << "the newest line first";
-    EXPECT_EQ(Line(1), CSchedCollDoc::kRunningText);
+    EXPECT_EQ(Line(0), CSchedCollDoc::kRunningText) << "the collection's state above the lines";
+    EXPECT_EQ(Line(1), said);
     Command(doccmd::kStopCollect);
 }
 
