@@ -745,8 +745,10 @@ void CollectCutListColumns(const wxListCtrl& list, const std::string& key,
         for (long item = 0; item < std::min(list.GetItemCount(), 200); ++item) {
             texts.push_back(list.GetItemText(item, col));
         }
+        // A column with nothing to show (no source has a condition) may
+        // take no room.
         for (const wxString& text : texts) {
-            if (dc.GetTextExtent(text).x + 8 > width) {
+            if (!text.empty() && dc.GetTextExtent(text).x + 8 > width) {
                 cut.push_back(key + ": " + text.utf8_string());
                 break;
             }

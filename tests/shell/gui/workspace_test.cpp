@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_view.h"
 #include "decode/dump_writer.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
@@ -258,17 +257,11 @@ TEST(AppCustomize, RecentFilesShowInTheFileMenuAndOneThatDoesNotOpenLeavesTheLis
     // A document window's bar goes with its window; the list lets go of it.
     delete documentBar;
 
-    // The second entry's file is not there: the document says so, and the
+    // The second entry's file is not there: the program says so, and the
     // entry leaves the list.
-    std::vector<std::string> told;
-    {
-        DocPromptOverride answer([&](const std::string& text, long) {
-            told.push_back(text);
-            return wxOK;
-        });
-        RunCommand(*frame, kCmdFileMru1 + 1);
-    }
-    EXPECT_EQ(told.size(), 1u);
+    app.messages.clear();
+    RunCommand(*frame, kCmdFileMru1 + 1);
+    EXPECT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(recent->Files(), (std::vector<std::string>{"/nowhere/a.kpz", "/nowhere/c&d.kpz"}));
     EXPECT_EQ(tail(), (std::vector<std::string>{"-", "&1 /nowhere/a.kpz", "&2 /nowhere/c&&d.kpz",
                                                 "-", "E&xit"}));
