@@ -3,9 +3,8 @@
 // A virtual display of the test program's own (an Xvfb server with the
 // screen scripts/test gives), so that what a test does at screen positions
 // (pointer clicks, a window raised) reaches only the program's own windows,
-// whatever else runs on the display the tests were started on. DISPLAY names
-// it once it accepts clients; the server ends with the object, or with the
-// process when that ends first.
+// whatever else runs on the display the tests were started on. The server
+// ends with the object (or End), or with the process when that ends first.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,14 +23,10 @@ class PrivateDisplay {
     PrivateDisplay() = default;
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-    ~PrivateDisplay() {
-        if (server_ <= 0) return;
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
-    }
+    ~PrivateDisplay() { End(); }
 
-    // Starts the server and sets DISPLAY; false (and why) when it did not
-    // start or did not answer within kWaitCap.
+    // Starts the server; false (and why) when it did not start or did not
+    // answer within kWaitCap.
     bool Start(std::string* why) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return Fail("no pipe", why);
@@ -64,9 +59,20 @@ class PrivateDisplay {
         });
         close(ready[0]);
         if (!answered || number.empty()) return Fail("Xvfb did not start", why);
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        name_ = ":" + number;
         return true;
     }
+
+    // The server ends, and with it every connection to it.
+    void End() {
+        if (server_ <= 0) return;
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+
+    // The display's name (":N") once started.
+    const std::string& Name() const { return name_; }
 
   private:
     static bool Fail(const char* what, std::string* why) {
@@ -75,4 +81,5 @@ class PrivateDisplay {
     }
 
     pid_t server_ = -1;
+    std::string name_;
 };

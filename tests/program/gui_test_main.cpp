@@ -152,7 +152,11 @@ int main(int argc, char** argv) {
     // a server of its own, the tests run on the display they were given.
     PrivateDisplay display;
     std::string why;
-    if (!display.Start(&why)) std::fprintf(stderr, "no display of its own: %s\n", why.c_str());
+    if (display.Start(&why)) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+    } else {
+        std::fprintf(stderr, "no display of its own: %s\n", why.c_str());
+    }
     TestUserFolders folders;
     if (!folders.Create("vexa-program-test-")) return 1;
     TestHome() = folders.Home();

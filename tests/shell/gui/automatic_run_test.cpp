@@ -6,9 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +40,7 @@
 #include "stats/stat_column_entry.h"
 #include "stats/stat_sink.h"
 #include "tests/platform/capture/test_network.h"
+#include "tests/private_display.h"
 #include "tests/run_tool.h"
 #include "tests/shell/gui/process_windows.h"
 #include "tests/shell/gui/program_run.h"
@@ -789,57 +788,16 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
     EXPECT_EQ(WaitForProgram(interactive, std::chrono::seconds(120)), 0) << account.Errors();
 }
 
-// An X server of the test's own, which the test takes away from the programs
-// on it as a server that ends (a logout, a dropped remote connection) does.
-class OwnDisplay {
-  public:
-    OwnDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        // The server picks a free display and writes its number to the pipe.
-        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                      "-screen",   "0",          "1280x1024x24",
-                                      "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd ready{fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&ready, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~OwnDisplay() { End(); }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-
-    // The server ends, and with it every connection to it.
-    void End() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    const std::string& Name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // Losing the display ends the program as SIGTERM ends it, with one line that
 // says so: the program used by hand stores its data file; an unattended
 // report run writes its report, a collection closes its list whole; each
 // ends with status 0 and no memory fault.
 TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
-    OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    // A server of the test's own, taken away from the programs on it as a
+    // server that ends (a logout, a dropped remote connection) is.
+    PrivateDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.Start(&why)) << why;
     const fs::path root = fs::path(TestHome()) / "display-lost";
     FreshAccount byHand(root / "by-hand");
     FreshAccount reporter(root / "report");
