@@ -1,21 +1,26 @@
 // Reads arbitrary bytes as the two kinds of address files a user imports:
 // an address database file and an address text file. A database file that
 // imports must export again, and that export must import into an empty
-// database whose own export is the same file. Every line the text reader
-// hands on has both fields, its address within the field limit and its name
-// in UTF-8.
+// database that holds the same persistent addresses with the same names,
+// flags, colours and groups. (The files themselves may list the addresses of
+// one hash bucket in another order: a bucket's chain is read back reversed.)
+// Every line the text reader hands on has both fields, its address within the
+// field limit and its name in UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "addressdb/addr_database.h"
 #include "addressdb/addr_database_file.h"
+#include "addressdb/addr_group_info.h"
 #include "addressdb/address_import.h"
+#include "addressdb/address_info.h"
+#include "addressdb/address_keys.h"
 #include "addressdb/address_types.h"
+#include "foundation/values/dir_container.h"
+#include "foundation/values/dir_named_data.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/size_class_table.h"
 #include "foundation/values/type_registry.h"
@@ -24,11 +29,43 @@
 
 namespace {
 
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+std::string_view GroupName(const CAddrInfo& info) {
+    const CAddrGroupInfo* group = info.Group();
+    const omValStringData* name = group ? group->GetNameValue() : nullptr;
+    return name ? name->View() : std::string_view();
+}
+
+bool SameInfo(const CAddrInfo& a, const CAddrInfo& b) {
+    const CAddrInfo::Names x = a.GetNames();
+    const CAddrInfo::Names y = b.GetNames();
+    return x.raw == y.raw && x.system == y.system && x.user == y.user && x.flags == y.flags &&
+           a.GetColor() == b.GetColor() && (a.Group() == nullptr) == (b.Group() == nullptr) &&
+           GroupName(a) == GroupName(b);
+}
+
+// Every persistent address of `from`, or only their count when `to` is null,
+// after checking that `to` holds each with the same info.
+bool PersistentIn(const CAddrDatabase& from, const CAddrDatabase* to, size_t& count) {
+    count = 0;
+    for (size_t i = 0; i < kAddrFamilyCount; ++i) {
+        const omDirBaseContainer* family = from.GetDir(static_cast<AddrFamily>(i)).Get();
+        omIteratorPtr<omDirIterator> it(family ? family->NewIterator() : nullptr);
+        while (const omDirNamedData* entry = it ? it->Next() : nullptr) {
+            const CAddrInfo* info = from.Find(*static_cast<const omDirBaseAddrName*>(entry->Key()));
+            if (!info || !(info->Flags() & kAddrPersistent)) continue;
+            ++count;
+            if (!to) continue;
+            const CAddrInfo* other = to->Find(*static_cast<const omDirBaseAddrName*>(entry->Key()));
+            if (!other || !SameInfo(*info, *other)) return false;
+        }
+    }
+    return true;
+}
+
+bool SameAddresses(const CAddrDatabase& a, const CAddrDatabase& b) {
+    size_t inA = 0;
+    size_t inB = 0;
+    return PersistentIn(a, &b, inA) && PersistentIn(b, nullptr, inB) && inA == inB;
 }
 
 // Exports the database to the file; false when nothing is persistent.
@@ -50,8 +87,8 @@ void CheckDatabaseFile(const std::filesystem::path& input, const std::filesystem
     if (ImportAddrDbFile(again, first, AddrDbImportFlags(true, true)) != AddrDbFileResult::kOk) {
         std::abort();
     }
-    const std::filesystem::path second = folder / "second.omadb";
-    if (!Export(again, second) || Contents(first) != Contents(second)) std::abort();
+    if (!SameAddresses(db, again)) std::abort();
+    if (!Export(again, folder / "second.omadb")) std::abort();
 }
 
 void CheckTextFile(const std::filesystem::path& input) {
