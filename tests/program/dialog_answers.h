@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 
 namespace gtkresponse {
+inline constexpr int kAccept = -3;
 inline constexpr int kCancel = -6;
 }  // namespace gtkresponse
 

@@ -30,16 +30,12 @@
 #include "shell/gui/vexa_customize_manager.h"
 #include "tests/program/dialog_answers.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 
 namespace {
 
 // The smaller screen users run the program on.
 constexpr int kSmallScreenWidth = 1280;
-
-int ExitProgram() {
-    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), appcmd::kCmdAppExit); });
-    return wxTheApp->OnRun();
-}
 
 // Texts of column `col` of `list` that its width cuts.
 std::vector<std::string> CutTexts(wxListCtrl& list, int col) {

@@ -38,13 +38,6 @@ wxString Marked(const wxString& title, const wxDocument& doc) {
     return doc.IsModified() ? title + "*" : title;
 }
 
-int ExitProgram() {
-    wxTheApp->CallAfter([] {
-        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, kCmdAppExit);
-    });
-    return wxTheApp->OnRun();
-}
-
 }  // namespace
 
 TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) {

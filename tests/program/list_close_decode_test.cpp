@@ -16,6 +16,7 @@
 #include "packetlist/gui/vexa_doc.h"
 #include "resources/command_ids.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 
 namespace {
@@ -40,13 +41,6 @@ bool CloseList(wxDocument* doc, CPacketListFrame* frame) {
     wxWeakRef<wxDocument> alive(doc);
     SendCommand(frame, appcmd::kCmdFileClose);
     return !alive;
-}
-
-int ExitProgram() {
-    wxTheApp->CallAfter([] {
-        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, appcmd::kCmdAppExit);
-    });
-    return wxTheApp->OnRun();
 }
 
 }  // namespace

@@ -40,13 +40,6 @@ CPacketSourceView* SourceView() {
     return dynamic_cast<CPacketSourceView*>(doc->GetViews().GetFirst()->GetData());
 }
 
-int ExitProgram() {
-    wxTheApp->CallAfter([] {
-        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, kCmdAppExit);
-    });
-    return wxTheApp->OnRun();
-}
-
 // Every text of the grid's cells fits its column.
 void ExpectCellsFit(wxGrid& grid) {
     wxClientDC dc(grid.GetGridWindow());

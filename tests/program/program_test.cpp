@@ -64,6 +64,7 @@
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_type_entry.h"
+#include "tests/file_bytes.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
@@ -110,13 +111,6 @@ bool CloseFromFileMenu(wxDocument* doc, wxFrame* frame) {
 
 // Exit from the File menu, with the program's event loop running as it runs
 // in the program: the loop's end status.
-int ExitProgram() {
-    wxTheApp->CallAfter([] {
-        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, kCmdAppExit);
-    });
-    return wxTheApp->OnRun();
-}
-
 // The rows vexa-dump --stats writes for a collector: every row with its
 // packet and byte counts.
 std::string StatsRows(CStatCollectorBase& collector) {
@@ -356,11 +350,6 @@ void SaveFromFileMenu(wxFrame* frame) {
     WhenModal<CSaveOptionDialog>([](CSaveOptionDialog& dialog) { PressButton(dialog, wxID_OK); });
     SendCommand(frame, cmd::kFileSave);
     PumpEvents();
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every change that makes Close ask puts the "*" on the tab, and a save

@@ -10,12 +10,22 @@
 #include <functional>
 
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "shell/gui/main_frame.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_type_entry.h"
 #include "tests/menu_command.h"
 #include "tests/program/program_test_app.h"
 
 inline wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
+
+// File > Exit as the user clicks it, then the program's run to its end; the
+// program's exit status.
+inline int ExitProgram() {
+    wxTheApp->CallAfter([] {
+        if (CMainFrame* frame = TestApp().GetMainFrame()) SendCommand(frame, appcmd::kCmdAppExit);
+    });
+    return wxTheApp->OnRun();
+}
 
 // Runs a File > New command as the user does: the settings dialog opens,
 // the user sets it up (`choose`) and presses OK. The document it opened, or

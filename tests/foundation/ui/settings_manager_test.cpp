@@ -14,6 +14,7 @@
 #include "foundation/values/data_connection.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
+#include "tests/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -93,11 +94,6 @@ class FakeView : public omSettingsView {
 
 void Record(void* user, const char* key) {
     static_cast<std::vector<std::string>*>(user)->push_back(key ? key : "(all)");
-}
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class SettingsManager : public ::testing::Test {

@@ -1,0 +1,125 @@
+// A name typed into a save dialog without its extension: the file written is
+// the name with the extension, and the program asks before it replaces that
+// file, as it asks for a name typed whole.
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "addressdb/addr_database.h"
+#include "addressdb/addr_database_file.h"
+#include "capture/gui/doc_prompt.h"
+#include "decode/decode_module_manager.h"
+#include "shell/gui/main_frame.h"
+#include "tests/file_bytes.h"
+#include "tests/program/dialog_answers.h"
+#include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
+#include "tests/wait_until.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file chooser answered as a user answers it: the first time the name
+// `typed` is entered and the dialog accepted, every later time cancelled.
+// Questions asked in message boxes are recorded and answered with `reply`.
+class SaveDialogUser : public wxModalDialogHook {
+  public:
+    SaveDialogUser(fs::path typed, int reply) : typed_(std::move(typed)), reply_(reply) {
+        Register();
+    }
+
+    int choosers = 0;
+    std::vector<std::string> questions;
+
+  protected:
+    // wxFileDialog's ShowModal and wxDialog's under it each enter the hook:
+    // only the outer entry of a showing counts.
+    int Enter(wxDialog* dialog) override {
+        if (depth_++ > 0) return wxID_NONE;
+        if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
+            questions.push_back(question->GetMessage().utf8_string());
+            return Answered(reply_);
+        }
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser) return wxID_NONE;
+        if (++choosers > 1) return Answered(wxID_CANCEL);
+        wxTheApp->CallAfter([this, chooser] {
+            WaitFor([&] { return chooser->IsShown(); });
+            chooser->SetPath(wxString::FromUTF8(typed_.string()));
+            PumpEvents();
+            RespondAsGtk(*chooser, gtkresponse::kAccept);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --depth_; }
+
+  private:
+    // A dialog answered here is not shown, and no Exit follows.
+    int Answered(int answer) {
+        --depth_;
+        return answer;
+    }
+
+    int depth_ = 0;
+    fs::path typed_;
+    int reply_;
+};
+
+}  // namespace
+
+// File > Export Address DB with "exp" typed where exp.omadb exists: the
+// question names exp.omadb; No keeps it and shows the chooser again, Replace
+// writes the database into it. No file named "exp" is ever made.
+TEST(SaveNames, ANameTypedWithoutItsExtensionAsksForTheFileWritten) {
+    const fs::path folder = fs::path(TestHome()) / "out" / "names";
+    fs::create_directories(folder);
+    const fs::path existing = folder / "exp.omadb";
+    std::ofstream(existing, std::ios::binary) << "kept by its owner";
+    const std::string theirs = FileBytes(existing);
+
+    CAddrDatabase& db = TestApp().GetDecodeModuleManager().AddrDatabase();
+    CAddrInfo* info = db.FindOrAddIp4Addr(std::array<uint8_t, 4>{10, 9, 0, 1});
+    ASSERT_NE(info, nullptr);
+    info->SetUserName("Exported");
+    info->SetPersistent(true);
+
+    const std::string question =
+        "A file named \"exp.omadb\" already exists. Do you want to "
+        "replace it?";
+    {
+        SaveDialogUser user(folder / "exp", wxID_NO);
+        SendCommand(TestApp().GetMainFrame(), appcmd::kCmdExportAddressDb);
+        PumpEvents();
+        EXPECT_EQ(user.questions, std::vector<std::string>{question});
+        EXPECT_EQ(user.choosers, 2) << "No shows the chooser again";
+        EXPECT_EQ(FileBytes(existing), theirs);
+    }
+    {
+        SaveDialogUser user(folder / "exp", wxID_YES);
+        SendCommand(TestApp().GetMainFrame(), appcmd::kCmdExportAddressDb);
+        PumpEvents();
+        EXPECT_EQ(user.questions, std::vector<std::string>{question});
+        EXPECT_EQ(user.choosers, 1);
+        EXPECT_NE(FileBytes(existing), theirs);
+    }
+    EXPECT_FALSE(fs::exists(folder / "exp"));
+    CAddrDatabase again;
+    ASSERT_TRUE(again.Init());
+    EXPECT_EQ(ImportAddrDbFile(again, existing, AddrDbImportFlags(true, true)),
+              AddrDbFileResult::kOk);
+    const CAddrInfo* imported = again.FindOrAddIp4Addr(std::array<uint8_t, 4>{10, 9, 0, 1});
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->GetUserName(), "Exported");
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
