@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "capture/gui/doc_prompt.h"
@@ -21,6 +22,8 @@ using namespace appcmd;
 
 namespace {
 
+constexpr int kSmallScreenWidth = 1280;
+
 int ExitProgram() {
     wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), kCmdAppExit); });
     return wxTheApp->OnRun();
@@ -29,9 +32,10 @@ int ExitProgram() {
 }  // namespace
 
 TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
-    // The test display is as wide as the smaller screen users have.
-    const wxRect area = wxDisplay(0u).GetClientArea();
-    ASSERT_LE(area.width, 1280);
+    // The main window as wide as the smaller screen users have, or as the
+    // test display when that is narrower.
+    wxRect area = wxDisplay(0u).GetClientArea();
+    area.width = std::min(area.width, kSmallScreenWidth);
     TestApp().GetMainFrame()->SetSize(area);
     wxDocument* doc = NewDocument(kCmdFileNewPacketList);
     ASSERT_NE(doc, nullptr);
