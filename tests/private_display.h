@@ -1,7 +1,7 @@
 #pragma once
 
 // A virtual display of the test program's own (an Xvfb server with the
-// screen scripts/test gives), so that what a test does at screen positions
+// screen scripts/test gives, or another screen size), so that what a test does at screen positions
 // (pointer clicks, a window raised) reaches only the program's own windows,
 // whatever else runs on the display the tests were started on. The server
 // ends with the object (or End), or with the process when that ends first.
@@ -25,9 +25,9 @@ class PrivateDisplay {
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
     ~PrivateDisplay() { End(); }
 
-    // Starts the server; false (and why) when it did not start or did not
-    // answer within kWaitCap.
-    bool Start(std::string* why) {
+    // Starts the server with a screen of `geometry` (width x height x depth);
+    // false (and why) when it did not start or did not answer within kWaitCap.
+    bool Start(std::string* why, const char* geometry = "1280x1024x24") {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return Fail("no pipe", why);
         const pid_t parent = getpid();
@@ -40,8 +40,8 @@ class PrivateDisplay {
             dup2(ready[1], 3);
             const int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

@@ -176,11 +176,7 @@ void CBasePacketListView::UseLayout(const PacketListColumnLayout& layout) {
     columns_.Apply(DataSource());
     if (!grid_) return;
     grid_->SetNumberCols(layout.count);
-    for (int i = 0; i < layout.count; ++i) {
-        grid_->SetColWidth(i, layout.widthStored[i]
-                                  ? layout.widths[i]
-                                  : grid_->DefaultColumnWidth(layout.ids[i], layout.widths[i]));
-    }
+    grid_->SetColumnWidths(layout);
     grid_->RedrawAll();
 }
 

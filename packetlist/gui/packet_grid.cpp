@@ -57,6 +57,16 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         if (source_)
             source_->ShowCellContextMenu(event.GetCol(), event.GetRow(), {screen.x, screen.y});
     });
+    // A column the user sizes keeps the widths as they are.
+    Bind(wxEVT_GRID_COL_SIZE, [this](wxGridSizeEvent& event) {
+        following_.clear();
+        event.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        // The grid lays out its windows for the new size first.
+        if (!following_.empty()) CallAfter([this] { FitToVisibleWidth(); });
+    });
     Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
         // Clicks choose the row; key moves decode on the key's release.
         if (!keyMoved_ && !wxGetKeyState(WXK_SHIFT)) OnLeftClicked(event.GetRow());
@@ -187,21 +197,62 @@ void CPacketGrid::GotoRow(long row) {
     SelectRow(static_cast<int>(row));
 }
 
-int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int tableWidth) const {
+int CPacketGrid::TableWidthForFont(int tableWidth) const {
     // The mean width of the characters that addresses and times are made of.
     static const wxString sample = "0123456789abcdefABCDEF:._";
     wxClientDC dc(GetGridWindow());
     dc.SetFont(GetDefaultCellFont());
     const double charWidth = static_cast<double>(dc.GetTextExtent(sample).x) / sample.length();
-    int width = tableWidth;
-    if (charWidth > kTableCharWidth) {
-        width = static_cast<int>(std::lround(tableWidth * charWidth / kTableCharWidth));
-    }
+    if (charWidth <= kTableCharWidth) return tableWidth;
+    return static_cast<int>(std::lround(tableWidth * charWidth / kTableCharWidth));
+}
+
+int CPacketGrid::DefaultColumnWidth(uint32_t columnId, int tableWidth) const {
+    int width = TableWidthForFont(tableWidth);
     if (IsAddressColumn(columnId)) {
         width = std::max(width, AddressColumnWidth(*GetGridWindow(), GetDefaultCellFont()));
     }
-    if (IsProtocolNameColumn(columnId)) width = std::max(width, ProtocolNameWidth(dc));
+    if (IsProtocolNameColumn(columnId)) {
+        wxClientDC dc(GetGridWindow());
+        dc.SetFont(GetDefaultCellFont());
+        width = std::max(width, ProtocolNameWidth(dc));
+    }
     return width;
+}
+
+void CPacketGrid::SetColumnWidths(const PacketListColumnLayout& layout) {
+    following_.clear();
+    protocolCol_ = -1;
+    for (int i = 0; i < layout.count; ++i) {
+        const uint32_t id = layout.ids[i];
+        if (protocolCol_ < 0 && IsProtocolNameColumn(id)) protocolCol_ = i;
+        if (layout.widthStored[i]) {
+            SetColWidth(i, layout.widths[i]);
+            continue;
+        }
+        const int width = DefaultColumnWidth(id, layout.widths[i]);
+        SetColWidth(i, width);
+        if (protocolCol_ < 0 && IsAddressColumn(id)) {
+            following_.push_back({i, width, std::min(width, TableWidthForFont(layout.widths[i]))});
+        }
+    }
+    if (protocolCol_ < 0) following_.clear();
+    FitToVisibleWidth();
+}
+
+void CPacketGrid::FitToVisibleWidth() {
+    const int visible = GetGridWindow()->GetClientSize().x;
+    if (following_.empty() || visible <= 0 || protocolCol_ >= GetNumberCols()) return;
+    // What the columns up to the protocol column's end need besides the
+    // following ones.
+    int fixed = 0;
+    for (int col = 0; col <= protocolCol_; ++col) fixed += GetColSize(col);
+    for (const FollowingColumn& column : following_) fixed -= GetColSize(column.col);
+    const int share = (visible - fixed) / static_cast<int>(following_.size());
+    for (const FollowingColumn& column : following_) {
+        const int width = std::clamp(share, column.least, column.width);
+        if (width != GetColSize(column.col)) SetColWidth(column.col, width);
+    }
 }
 
 void CPacketGrid::SelectCursorRow(int row) {

@@ -12,6 +12,7 @@ class CGridFontCache;
 class omDir;
 class CPacketListDataSrc;
 class omShapeCellType;
+struct PacketListColumnLayout;
 
 // The grid of a packet list: one row per shown packet over a buffer data
 // source, the flag marks in the side heading, the column widths stored per
@@ -53,6 +54,14 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     static constexpr int kTableCharWidth = 5;
     int DefaultColumnWidth(uint32_t columnId, int tableWidth) const;
 
+    // Gives the columns of `layout` their widths: a stored width as it is,
+    // the others DefaultColumnWidth. While no column is sized by the user, a
+    // list too narrow to show the first protocol column whole narrows the
+    // address columns to its left, each as far as the table width for the
+    // font (with their address part, cut names stay told apart), so that
+    // the protocol column comes into sight; they widen again with the list.
+    void SetColumnWidths(const PacketListColumnLayout& layout);
+
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }
     // The new row count; with auto scrolling the last row is brought into view.
@@ -74,7 +83,19 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     void OnLeftClicked(long row);
 
   private:
+    // A column whose width follows the list's: its default and the least it
+    // is narrowed to.
+    struct FollowingColumn {
+        int col;
+        int width;
+        int least;
+    };
+
     void ScrollToEnd();
+    // The table width scaled for the grid's font.
+    int TableWidthForFont(int tableWidth) const;
+    // Narrows or widens the following columns to the list's visible width.
+    void FitToVisibleWidth();
     // The widest protocol name in the DC's font, with a cell's margins.
     int ProtocolNameWidth(wxDC& dc) const;
     // Selects the cursor's row alone, when the cursor is still on `row` and
@@ -83,6 +104,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
 
     std::unique_ptr<omShapeCellType> shapeType_;
     std::vector<wxString> protocolNames_;
+    std::vector<FollowingColumn> following_;
+    // The first protocol column's position, or -1.
+    int protocolCol_ = -1;
     CBufferDataSrcBase* source_ = nullptr;
     const CPacketListDataSrc* columns_ = nullptr;
     const CGridFontCache* fonts_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <wx/mdi.h>
 
-#include "shell/gui/gtk_call.h"
+#include "foundation/ui/gui/gtk_call.h"
 
 namespace {
 

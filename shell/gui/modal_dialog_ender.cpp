@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "shell/gui/gtk_call.h"
+#include "foundation/ui/gui/gtk_call.h"
 #include "shell/gui/open_menus.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "shell/gui/gtk_call.h"
+#include "foundation/ui/gui/gtk_call.h"
 
 namespace {
 

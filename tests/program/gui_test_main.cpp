@@ -4,7 +4,8 @@
 // file (two for the suite ProgramTwoSources, one at its recorded pace under a
 // long name for the suite PacedReplay, several under long and alike names for
 // the suite DockNames, and the live adapters of a network namespace of its own
-// for the suite LiveLink); the tests drive it through its menus' commands
+// for the suite LiveLink; the suite DialogFit on the small screen of
+// kSmallScreen); the tests drive it through its menus' commands
 // until they end it with Exit.
 //
 // Every test ends the program, so each is a program run of its own: a run
@@ -40,6 +41,8 @@ namespace {
 
 // A whole program run of one test at most (its own waits are shorter).
 constexpr std::chrono::minutes kTestRunCap{10};
+// The screen of the suite DialogFit: the smaller one users run the program on.
+constexpr const char* kSmallScreen = "1280x800x24";
 // This test program, to run again.
 constexpr const char* kSelf = "/proc/self/exe";
 
@@ -152,7 +155,9 @@ int main(int argc, char** argv) {
     // a server of its own, the tests run on the display they were given.
     PrivateDisplay display;
     std::string why;
-    if (display.Start(&why)) {
+    const bool started =
+        suite == "DialogFit" ? display.Start(&why, kSmallScreen) : display.Start(&why);
+    if (started) {
         setenv("DISPLAY", display.Name().c_str(), 1);
     } else {
         std::fprintf(stderr, "no display of its own: %s\n", why.c_str());

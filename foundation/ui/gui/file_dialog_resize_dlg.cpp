@@ -6,6 +6,8 @@
 #include <wx/msgdlg.h>
 #include <wx/tokenzr.h>
 
+#include "foundation/ui/gui/gtk_dialog_screen_fit.h"
+
 namespace {
 
 // The single extension of a filter's pattern ("*.kpz", "*.kpz;*.KPZ"), or
@@ -39,7 +41,9 @@ CFileDialogResize::CFileDialogResize(wxWindow* parent, const wxString& message,
     // written: this dialog asks itself.
     : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard,
                    style & ~static_cast<long>(wxFD_OVERWRITE_PROMPT)),
-      askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {}
+      askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {
+    KeepGtkDialogOnScreen(*this);
+}
 
 wxString CFileDialogResize::ExtensionForFilter(const wxString& wildcard, int index) {
     wxArrayString patterns;

@@ -108,15 +108,26 @@ TEST_F(PacketListViewTest, LayoutGivesTheGridAndDataSourceTheViewsColumns) {
     ASSERT_EQ(grid->GetNumberCols(), 6);
     // The table's default widths, widened for a list font larger than the
     // small one they are made for; the address columns fit a MAC address with a long vendor name
-    // and an IPv6 address.
+    // and an IPv6 address. In this narrow list the MAC columns left of Type
+    // give up width, down to the table's width for the font.
     EXPECT_GE(grid->DefaultColumnWidth(kColTimeAndLength, 130), 130);
     EXPECT_EQ(grid->GetColWidth(0), grid->DefaultColumnWidth(kColTimeAndLength, 130));
     EXPECT_EQ(grid->GetColWidth(4), grid->DefaultColumnWidth(kColL3SrcRaw + 2, 120));
     wxClientDC dc(grid->GetGridWindow());
     dc.SetFont(grid->GetDefaultCellFont());
+    const int macDefault = grid->DefaultColumnWidth(kColMacSrcRaw + 2, 80);
+    EXPECT_GT(macDefault, dc.GetTextExtent("Samsung Electronics Co.,Ltd-CC1800").x);
     for (const int col : {1, 2}) {
-        EXPECT_GT(grid->GetColWidth(col), dc.GetTextExtent("Samsung Electronics Co.,Ltd-CC1800").x);
+        EXPECT_LT(grid->GetColWidth(col), macDefault);
+        EXPECT_GE(grid->GetColWidth(col), 80);
     }
+    // Once the user sizes a column, the widths no longer follow the list's.
+    const int narrowed = grid->GetColWidth(1);
+    wxGridSizeEvent sized(grid->GetId(), wxEVT_GRID_COL_SIZE, grid, 2);
+    grid->GetEventHandler()->ProcessEvent(sized);
+    frame_->SetSize(wxSize(3000, 300));
+    PumpEvents();
+    EXPECT_EQ(grid->GetColWidth(1), narrowed);
     for (const int col : {4, 5}) {
         EXPECT_GT(grid->GetColWidth(col),
                   dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x);

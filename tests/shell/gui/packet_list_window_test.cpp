@@ -38,6 +38,7 @@
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/gui/vexa_list_docs.h"
+#include "packetlist/packet_list_columns.h"
 #include "platform/capture/replay_file.h"
 #include "platform/packet_record_header.h"
 #include "platform/thread_event.h"
@@ -541,11 +542,18 @@ TEST(PacketListWindow, RowSelectionFindRenamesAndTitleAsTheUserSeesThem) {
     dc.SetFont(grid->GetDefaultCellFont());
     for (int col : {1, 2}) {
         const int room = grid->GetColSize(col) - 6;  // 3 pixels in from either side
-        // At their default widths: a vendor name of 32 characters with its
+        // At their default widths (a list too narrow for them and the Type
+        // column narrows them): a vendor name of 32 characters with its
         // address part, and an IPv6 address in full.
+        const auto id = static_cast<uint32_t>(grid->GetColumnKey(col));
+        const PacketListColumnInfo* kind = FindPacketListColumn(id);
+        ASSERT_NE(kind, nullptr);
+        const int defaultRoom =
+            grid->DefaultColumnWidth(id, static_cast<int>(kind->defaultWidth)) - 6;
+        EXPECT_LE(room, defaultRoom);
         for (const char* whole : {"Function ATI (Huizhou) Telecommu-010345",
                                   "FDFD:5C41:712D:D0DD:A0B0:20DD:22FF:FEAC"}) {
-            EXPECT_LE(dc.GetTextExtent(whole).x, room) << col << ": " << whole;
+            EXPECT_LE(dc.GetTextExtent(whole).x, defaultRoom) << col << ": " << whole;
         }
         for (int row = 0; row < grid->GetNumberRows(); ++row) {
             CUGCell cell;
