@@ -34,9 +34,6 @@
 
 namespace {
 
-// The smaller screen users run the program on.
-constexpr int kSmallScreenWidth = 1280;
-
 // Texts of column `col` of `list` that its width cuts.
 std::vector<std::string> CutTexts(wxListCtrl& list, int col) {
     std::vector<std::string> cut;

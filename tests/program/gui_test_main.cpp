@@ -41,8 +41,6 @@ namespace {
 
 // A whole program run of one test at most (its own waits are shorter).
 constexpr std::chrono::minutes kTestRunCap{10};
-// The screen of the suite DialogFit: the smaller one users run the program on.
-constexpr const char* kSmallScreen = "1280x800x24";
 // This test program, to run again.
 constexpr const char* kSelf = "/proc/self/exe";
 

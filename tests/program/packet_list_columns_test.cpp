@@ -20,17 +20,6 @@
 
 using namespace appcmd;
 
-namespace {
-
-constexpr int kSmallScreenWidth = 1280;
-
-int ExitProgram() {
-    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), kCmdAppExit); });
-    return wxTheApp->OnRun();
-}
-
-}  // namespace
-
 TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
     // The main window as wide as the smaller screen users have, or as the
     // test display when that is narrower.

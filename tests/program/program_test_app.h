@@ -20,6 +20,11 @@
 #include "tests/gui_test_runner.h"
 #include "tests/menu_command.h"
 
+// The smaller screen users run the program on; the suite DialogFit runs on
+// one of this size.
+inline constexpr int kSmallScreenWidth = 1280;
+inline constexpr const char* kSmallScreen = "1280x800x24";
+
 // The capture file the program replays as its one adapter.
 inline std::string ReplayedCapture() {
     return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
