@@ -418,10 +418,13 @@ TEST_F(StatWindow, AddressesFitTheirColumnsAndPairsTheSideHeading) {
     CStatGrid& grid = *View().Grid();
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
-    EXPECT_GT(grid.GetColWidth(0), dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x);
+    // The texts are fitted again once the new window has its size.
+    const int address = dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x;
+    EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > address; })) << grid.GetColWidth(0);
     EXPECT_EQ(grid.GetColWidth(1), 90);
     dc.SetFont(grid.GetLabelFont());
-    EXPECT_GT(grid.GetRowLabelSize(), dc.GetTextExtent("255.255.255.255 <-> 255.255.255.255").x);
+    const int pair = dc.GetTextExtent("255.255.255.255 <-> 255.255.255.255").x;
+    EXPECT_TRUE(WaitFor([&] { return grid.GetRowLabelSize() > pair; })) << grid.GetRowLabelSize();
 
     int width = 70;
     grid.OnColSized(0, &width);
@@ -511,7 +514,8 @@ TEST_F(StatWindow, ProtocolColumnFitsItsNames) {
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
     const int nameWidth = dc.GetTextExtent(protocol.description).x;
-    EXPECT_GT(grid.GetColWidth(0), nameWidth);
+    EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > nameWidth; }))
+        << grid.GetColWidth(0) << " for " << nameWidth;
 
     // Rows that come on the tick thread widen it too.
     omDecodeDataElem longer{"ICMPv6 - Multicast Listener Report Message Version 2",
