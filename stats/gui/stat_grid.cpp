@@ -185,21 +185,18 @@ void CStatGrid::FitToTexts() {
     if (!source_ || !GetGridWindow() || GetRowLabelSize() <= 0) return;
     const int width = GetClientSize().x;
     const int share = width * kFittedShareOf3 / 3;
-    const auto isFitted = [this](int col) {
-        return std::find(fittedColumns_.begin(), fittedColumns_.end(), col) != fittedColumns_.end();
-    };
     int columns = 0;
-    for (int col = 0; col < GetNumberCols(); ++col) {
-        if (!isFitted(col)) columns += GetColWidth(col);
-    }
+    for (int col = 0; col < GetNumberCols(); ++col) columns += GetColWidth(col);
     // Fitted columns widen only into the room the other columns and the side
     // heading's narrowest width leave, so that the counts stay in sight.
     for (int col : fittedColumns_) {
         if (col < 0 || col >= GetNumberCols()) continue;
-        const int room = width - columns - sideMinimum_;
+        const int before = GetColWidth(col);
+        const int room = width - (columns - before) - sideMinimum_;
         const int wanted = std::min({WidestText(col, GetDefaultCellFont()), share, room});
-        if (wanted > GetColWidth(col)) SetColWidth(col, wanted);
-        columns += GetColWidth(col);
+        if (wanted <= before) continue;
+        SetColWidth(col, wanted);
+        columns += GetColWidth(col) - before;
     }
     // Labels widen the side heading only into the room the columns leave;
     // where they leave less than its narrowest width it narrows too, down to

@@ -449,11 +449,17 @@ TEST_F(StatWindow, PairLabelsWidenTheSideHeadingAndNeverReadTheSame) {
     };
     CountNamedPairs(near);
     ASSERT_EQ(grid.GetNumberRows(), 4);
-    std::vector<std::string> shown = ShownLabels();
-    for (int row = 0; row < 4; ++row) {
-        EXPECT_EQ(shown[static_cast<size_t>(row)], grid.GetRowLabelValue(row).utf8_string())
-            << "shown whole";
-    }
+    // Shown whole once the window has its size and the texts are fitted to it.
+    const auto whole = [&grid] {
+        std::vector<std::string> labels;
+        for (int row = 0; row < grid.GetNumberRows(); ++row) {
+            labels.push_back(grid.GetRowLabelValue(row).utf8_string());
+        }
+        return labels;
+    };
+    EXPECT_TRUE(WaitFor([&] { return ShownLabels() == whole(); }))
+        << ::testing::PrintToString(ShownLabels());
+    std::vector<std::string> shown;
 
     const std::string vendor = "Function ATI (Huizhou) Telecommunication";
     CountNamedPairs({{vendor + "-010345", vendor + "-010346"},
