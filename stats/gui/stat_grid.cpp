@@ -183,21 +183,30 @@ int CStatGrid::WidestText(int col, const wxFont& font) {
 
 void CStatGrid::FitToTexts() {
     if (!source_ || !GetGridWindow() || GetRowLabelSize() <= 0) return;
-    const int share = GetClientSize().x * kFittedShareOf3 / 3;
+    const int width = GetClientSize().x;
+    const int share = width * kFittedShareOf3 / 3;
     int columns = 0;
-    for (int col = 0; col < GetNumberCols(); ++col) {
-        if (std::find(fittedColumns_.begin(), fittedColumns_.end(), col) != fittedColumns_.end()) {
-            const int width = std::min(WidestText(col, GetDefaultCellFont()), share);
-            if (width > GetColWidth(col)) SetColWidth(col, width);
-        }
-        columns += GetColWidth(col);
+    for (int col = 0; col < GetNumberCols(); ++col) columns += GetColWidth(col);
+    // Fitted columns widen only into the room the other columns and the side
+    // heading's narrowest width leave, so that the counts stay in sight.
+    for (int col : fittedColumns_) {
+        if (col < 0 || col >= GetNumberCols()) continue;
+        const int before = GetColWidth(col);
+        const int room = width - (columns - before) - sideMinimum_;
+        const int wanted = std::min({WidestText(col, GetDefaultCellFont()), share, room});
+        if (wanted <= before) continue;
+        SetColWidth(col, wanted);
+        columns += GetColWidth(col) - before;
     }
-    // Labels widen the side heading only into the room the columns leave, so
-    // that the counts stay in sight; a pair's addresses are in columns of
-    // their own too, and a label cut shows whole in the pointer's tip.
+    // Labels widen the side heading only into the room the columns leave;
+    // where they leave less than its narrowest width it narrows too, down to
+    // the width a drag may give it, rather than push the columns out of
+    // sight. A pair's addresses are in columns of their own too, and a label
+    // cut shows whole in the pointer's tip.
     labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
-    const int room = GetClientSize().x - columns;
-    const int side = std::max({sideMinimum_, std::min({labelWidth_, share, room}), userSideWidth_});
+    const int room = width - columns;
+    const int narrowest = std::clamp(room, kSideHeadingWidth / 2, sideMinimum_);
+    const int side = std::max({narrowest, std::min({labelWidth_, share, room}), userSideWidth_});
     if (side != GetRowLabelSize()) SetRowLabelSize(side);
 }
 

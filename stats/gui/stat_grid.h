@@ -25,9 +25,11 @@ class SideHeadingSizer;
 // reaches the grid on the UI thread.
 //
 // The columns named fitted widen to the widest text among the rows shown (and
-// a few pages below them), up to a share of the grid's width; the side
-// heading widens to the widest row label as far as the columns leave room.
-// The user may drag the side heading wider or narrower.
+// a few pages below them), up to a share of the grid's width and as far as
+// the other columns and the side heading's narrowest width leave room; the
+// side heading widens to the widest row label as far as the columns leave
+// room, and narrows below its narrowest width when they leave less. The user
+// may drag the side heading wider or narrower.
 class CStatGrid : public omBaseGrid, public IF_StatGrid {
   public:
     static constexpr int kControlId = 1092;

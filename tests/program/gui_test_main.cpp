@@ -10,7 +10,9 @@
 //
 // Every test ends the program, so each is a program run of its own: a run
 // that selects several tests (none named, or a pattern) runs each of them as
-// a process of its own and fails when one of them fails.
+// a process of its own and fails when one of them fails. A test may ask for
+// the program to start again once it has ended (StartAgainAfterExit): the
+// test it names then runs as that start, in the same user folders.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -43,6 +45,8 @@ namespace {
 constexpr std::chrono::minutes kTestRunCap{10};
 // This test program, to run again.
 constexpr const char* kSelf = "/proc/self/exe";
+// Names the home of the run that ended, for the test that starts again in it.
+constexpr const char* kStartedAgainHome = "VEXA_TEST_STARTED_AGAIN_IN";
 
 std::vector<std::string> Environment() {
     std::vector<std::string> env;
@@ -74,28 +78,32 @@ std::vector<std::string> SelectedTests() {
     return tests;
 }
 
+// Runs one test as a program run of its own, in the environment `envp`;
+// true when it passed or was skipped.
+bool RunAlone(const std::string& test, char* const* envp) {
+    std::string self = kSelf;
+    std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, kSelf, nullptr, nullptr, argv, envp) == 0) {
+        const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                     kTestRunCap, [] { usleep(100 * 1000); });
+        if (!ended) {
+            std::fprintf(stderr, "%s did not end within its time; killed\n", test.c_str());
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    // 77: skipped (no display).
+    return pid > 0 && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77);
+}
+
 // Runs each test as a program run of its own; 1 when any of them failed.
 int RunEachOnItsOwn(const std::vector<std::string>& tests) {
     std::vector<std::string> failed;
     for (const std::string& test : tests) {
-        std::string self = kSelf;
-        std::string filter = "--gtest_filter=" + test;
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        pid_t pid = -1;
-        int status = -1;
-        if (posix_spawn(&pid, kSelf, nullptr, nullptr, argv, environ) == 0) {
-            const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                         kTestRunCap, [] { usleep(100 * 1000); });
-            if (!ended) {
-                std::fprintf(stderr, "%s did not end within its time; killed\n", test.c_str());
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-        }
-        // 77: skipped (no display).
-        const bool passed =
-            pid > 0 && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77);
-        if (!passed) failed.push_back(test);
+        if (!RunAlone(test, environ)) failed.push_back(test);
     }
     std::printf("%zu tests, each a program run of its own; %zu failed\n", tests.size(),
                 failed.size());
@@ -127,7 +135,28 @@ bool EnterOwnNetwork() {
            SetInterfaceUp(kLiveLinkAdapter);
 }
 
+// The test a test asked to run as the program's next start, or empty.
+std::string& NextStart() {
+    static std::string test;
+    return test;
+}
+
+// Runs that test as a program run of its own in the user folders at
+// `home`; 0 when it passed or was skipped.
+int StartAgain(const std::string& test, const std::filesystem::path& home) {
+    std::vector<std::string> env = Environment();
+    env.push_back(std::string(kStartedAgainHome) + "=" + home.string());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return RunAlone(test, envp.data()) ? 0 : 1;
+}
+
 }  // namespace
+
+void StartAgainAfterExit(const std::string& test) { NextStart() = test; }
+
+bool StartedAgain() { return std::getenv(kStartedAgainHome) != nullptr; }
 
 bool& LiveLinkReady() {
     static bool ready = false;
@@ -161,7 +190,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display of its own: %s\n", why.c_str());
     }
     TestUserFolders folders;
-    if (!folders.Create("vexa-program-test-")) return 1;
+    if (const char* home = std::getenv(kStartedAgainHome)) {
+        // The folders of the run that ended, as that run left them.
+        if (!folders.Reuse(home)) return 1;
+    } else if (!folders.Create("vexa-program-test-")) {
+        return 1;
+    }
     TestHome() = folders.Home();
     std::filesystem::create_directories(folders.Home() / "out");
     // A user who chose the proposed data folder at an earlier start: nothing
@@ -201,5 +235,7 @@ int main(int argc, char** argv) {
         setenv("VEXA_REPLAY", replay.c_str(), 1);
         unsetenv("VEXA_REPLAY_PACE");
     }
-    return RunGuiTests<ProgramTestApp>(argc, argv);
+    const int result = RunGuiTests<ProgramTestApp>(argc, argv);
+    if (result != 0 || NextStart().empty()) return result;
+    return StartAgain(NextStart(), folders.Home());
 }

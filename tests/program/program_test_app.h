@@ -82,6 +82,13 @@ inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp
 
 std::string& TestHome();
 
+// Asks for the program to start again once this run has ended with every
+// test passed: `test` ("Suite.Name") then runs as that start, in this run's
+// user folders as the program left them. StartedAgain tells a test that it
+// runs as such a start.
+void StartAgainAfterExit(const std::string& test);
+bool StartedAgain();
+
 // Shows the Packet Sources page of a capture document's settings dialog, as
 // a click on its entry does; the page's list of adapters, or null.
 inline wxListCtrl* ShowPacketSourcesPage(omSettingsDlg& dialog) {

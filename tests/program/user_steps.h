@@ -44,6 +44,26 @@ inline wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> 
     return nullptr;
 }
 
+// Adds the first value of the dialog's list whose name holds `value` as a
+// column, as a click on Add does; false when the list has no such value.
+inline bool AddStatisticsColumn(omSettingsDlg& dialog, const wxString& value) {
+    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
+    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
+    if (!values || !add) return false;
+    int found = wxNOT_FOUND;
+    for (unsigned i = 0; i < values->GetCount() && found == wxNOT_FOUND; ++i) {
+        if (values->GetString(i).Contains(value)) found = static_cast<int>(i);
+    }
+    if (found == wxNOT_FOUND) return false;
+    // The list takes several values at once: only this one is chosen.
+    values->DeselectAll();
+    values->SetSelection(found);
+    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+    click.SetEventObject(add);
+    add->GetEventHandler()->ProcessEvent(click);
+    return true;
+}
+
 // Chooses the statistics type in the dialog's module box as the user does.
 inline void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& type) {
     auto* box = dynamic_cast<wxComboBox*>(dialog.FindWindow(CDlgStatSettings::kModuleId));
@@ -60,16 +80,5 @@ inline void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& t
     }
     // A type chosen for the first time shows no column yet: the user adds
     // a packet count.
-    auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
-    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
-    if (!values || !add) return;
-    for (unsigned i = 0; i < values->GetCount(); ++i) {
-        if (values->GetString(i).Contains("Packets")) {
-            values->SetSelection(static_cast<int>(i));
-            break;
-        }
-    }
-    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
-    click.SetEventObject(add);
-    add->GetEventHandler()->ProcessEvent(click);
+    AddStatisticsColumn(dialog, "Packets");
 }

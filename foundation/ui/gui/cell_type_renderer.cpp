@@ -145,8 +145,12 @@ wxString CUGCellType::FittedText(wxDC& dc, const wxString& text, int width, int 
         } else if (rightNeeds < room - leftRoom) {
             leftRoom = room - rightNeeds;
         }
-        return FittedAddress(dc, left, leftRoom) + separator +
-               FittedAddress(dc, right, room - leftRoom) + protocol;
+        const wxString shown = FittedAddress(dc, left, leftRoom) + separator +
+                               FittedAddress(dc, right, room - leftRoom) + protocol;
+        // Each address keeps a character at least: too narrow for that,
+        // the whole text loses its middle.
+        if (dc.GetTextExtent(shown).x <= width) return shown;
+        break;
     }
     return FittedAddress(dc, text, width);
 }

@@ -418,10 +418,13 @@ TEST_F(StatWindow, AddressesFitTheirColumnsAndPairsTheSideHeading) {
     CStatGrid& grid = *View().Grid();
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
-    EXPECT_GT(grid.GetColWidth(0), dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x);
+    // The texts are fitted again once the new window has its size.
+    const int address = dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x;
+    EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > address; })) << grid.GetColWidth(0);
     EXPECT_EQ(grid.GetColWidth(1), 90);
     dc.SetFont(grid.GetLabelFont());
-    EXPECT_GT(grid.GetRowLabelSize(), dc.GetTextExtent("255.255.255.255 <-> 255.255.255.255").x);
+    const int pair = dc.GetTextExtent("255.255.255.255 <-> 255.255.255.255").x;
+    EXPECT_TRUE(WaitFor([&] { return grid.GetRowLabelSize() > pair; })) << grid.GetRowLabelSize();
 
     int width = 70;
     grid.OnColSized(0, &width);
@@ -446,11 +449,17 @@ TEST_F(StatWindow, PairLabelsWidenTheSideHeadingAndNeverReadTheSame) {
     };
     CountNamedPairs(near);
     ASSERT_EQ(grid.GetNumberRows(), 4);
-    std::vector<std::string> shown = ShownLabels();
-    for (int row = 0; row < 4; ++row) {
-        EXPECT_EQ(shown[static_cast<size_t>(row)], grid.GetRowLabelValue(row).utf8_string())
-            << "shown whole";
-    }
+    // Shown whole once the window has its size and the texts are fitted to it.
+    const auto whole = [&grid] {
+        std::vector<std::string> labels;
+        for (int row = 0; row < grid.GetNumberRows(); ++row) {
+            labels.push_back(grid.GetRowLabelValue(row).utf8_string());
+        }
+        return labels;
+    };
+    EXPECT_TRUE(WaitFor([&] { return ShownLabels() == whole(); }))
+        << ::testing::PrintToString(ShownLabels());
+    std::vector<std::string> shown;
 
     const std::string vendor = "Function ATI (Huizhou) Telecommunication";
     CountNamedPairs({{vendor + "-010345", vendor + "-010346"},
@@ -511,7 +520,8 @@ TEST_F(StatWindow, ProtocolColumnFitsItsNames) {
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
     const int nameWidth = dc.GetTextExtent(protocol.description).x;
-    EXPECT_GT(grid.GetColWidth(0), nameWidth);
+    EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > nameWidth; }))
+        << grid.GetColWidth(0) << " for " << nameWidth;
 
     // Rows that come on the tick thread widen it too.
     omDecodeDataElem longer{"ICMPv6 - Multicast Listener Report Message Version 2",

@@ -262,6 +262,13 @@ TEST(CellTypes, FittedTextKeepsBothEndsOfAPair) {
     const wxString shownDetailed = CUGCellType::FittedText(
         dc, detailed, dc.GetTextExtent(detailed).x * 3 / 4, kUgTextEllipsisMiddle);
     EXPECT_TRUE(shownDetailed.EndsWith(".59 - UDP - Other Ports")) << shownDetailed;
+    // Narrower than a character of each address beside the protocol: the
+    // text still fits, cut in its middle.
+    const int narrow = dc.GetTextExtent("1... <-> 1... - OSPFIGP").x - 4;
+    const wxString shownNarrow =
+        CUGCellType::FittedText(dc, withProtocol, narrow, kUgTextEllipsisMiddle);
+    EXPECT_LE(dc.GetTextExtent(shownNarrow).x, narrow) << shownNarrow;
+    EXPECT_TRUE(shownNarrow.StartsWith("19")) << shownNarrow;
 }
 
 // A MAC address's system name too long for its cell loses the end of its

@@ -1,0 +1,137 @@
+// Statistics of address pairs with their protocol as a user reads them in
+// the window's default size, over a capture with IPv6 pairs: the long labels
+// of the IPv6 pairs are shortened in their middle rather than widening the
+// side heading, show whole in the pointer's tip, and the Protocol and count
+// columns stay inside the grid's visible width.
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/gui/doc_prompt.h"
+#include "stats/gui/packet_stat_doc.h"
+#include "stats/gui/packet_stat_view.h"
+#include "stats/gui/stat_grid.h"
+#include "stats/stat_type_entry.h"
+#include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
+
+using namespace appcmd;
+
+namespace {
+
+// The statistics type the module box shows under this name.
+const StatTypeEntry* StatTypeNamed(const std::string& name) {
+    for (const StatTypeEntry* type : StatTypeList()) {
+        if (type->GetDisplayName(true) == name) return type;
+    }
+    return nullptr;
+}
+
+int ExitProgram() {
+    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), kCmdAppExit); });
+    return wxTheApp->OnRun();
+}
+
+// The first row whose label names an IPv6 address, or -1.
+int FirstIpv6Row(wxGrid& grid) {
+    for (int row = 0; row < grid.GetNumberRows(); ++row) {
+        if (grid.GetRowLabelValue(row).Lower().Contains("2001:db8")) return row;
+    }
+    return -1;
+}
+
+// The columns a user reads the protocol and the counts in.
+std::vector<int> ProtocolAndCountColumns(wxGrid& grid) {
+    std::vector<int> columns;
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        const wxString heading = grid.GetColLabelValue(col);
+        if (heading == "Protocol" || heading.Contains("Packets") || heading.Contains("Bytes")) {
+            columns.push_back(col);
+        }
+    }
+    return columns;
+}
+
+// The columns of `wanted` whose right edge lies beyond the cells' visible
+// width, with the side heading as wide as it is now and nothing scrolled.
+std::vector<std::string> ColumnsOutOfSight(wxGrid& grid, const std::vector<int>& wanted) {
+    std::vector<std::string> outside;
+    const int visible = grid.GetGridWindow()->GetClientSize().x;
+    for (int col : wanted) {
+        if (grid.CellToRect(0, col).GetRight() + 1 > visible) {
+            outside.push_back(grid.GetColLabelValue(col).utf8_string());
+        }
+    }
+    return outside;
+}
+
+}  // namespace
+
+TEST(ProgramTwoSources, PairStatisticsKeepProtocolAndCountsInSightBesideLongIpv6Labels) {
+    const StatTypeEntry* type = StatTypeNamed("Internet Traffic A<->B with Protocol (Detailed)");
+    ASSERT_NE(type, nullptr);
+    // The user adds the protocol's name and the byte count beside the packets.
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics, [type](omSettingsDlg& dialog) {
+            ChooseStatisticsModule(dialog, *type);
+            EXPECT_TRUE(AddStatisticsColumn(dialog, "Protocol"));
+            EXPECT_TRUE(AddStatisticsColumn(dialog, "Bytes"));
+        }));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CPacketStatView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Grid(), nullptr);
+    CStatGrid& grid = *view->Grid();
+    ASSERT_TRUE(WaitFor([&] { return FirstIpv6Row(grid) >= 0; })) << "the IPv6 pairs came";
+    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
+    PumpEvents();
+
+    const std::vector<int> wanted = ProtocolAndCountColumns(grid);
+    ASSERT_EQ(wanted.size(), 3u) << "the packets, the protocol and the bytes";
+    // The side heading settles once the rows' texts are measured.
+    EXPECT_TRUE(WaitFor([&] { return ColumnsOutOfSight(grid, wanted).empty(); }))
+        << "side heading " << grid.GetRowLabelSize() << ", cells' width "
+        << grid.GetGridWindow()->GetClientSize().x
+        << ", out of sight: " << ::testing::PrintToString(ColumnsOutOfSight(grid, wanted));
+    EXPECT_EQ(grid.GetScrollPos(wxHORIZONTAL), 0);
+
+    // The longest IPv6 label is cut in its middle, not given the width.
+    int longest = -1;
+    int longestWidth = 0;
+    {
+        wxClientDC dc(grid.GetGridRowLabelWindow());
+        dc.SetFont(grid.GetLabelFont());
+        for (int row = 0; row < grid.GetNumberRows(); ++row) {
+            const int width = dc.GetTextExtent(grid.GetRowLabelValue(row)).x;
+            if (width > longestWidth) {
+                longest = row;
+                longestWidth = width;
+            }
+        }
+    }
+    ASSERT_GE(longest, 0);
+    const wxString label = grid.GetRowLabelValue(longest);
+    SCOPED_TRACE(label.utf8_string());
+    EXPECT_TRUE(label.Lower().Contains("2001:db8")) << "an IPv6 pair has the longest label";
+    EXPECT_LT(grid.GetRowLabelSize(), longestWidth) << "the label is shortened";
+    EXPECT_EQ(grid.CutText(-1, longest), label);
+
+    // The pointer over the shortened label shows it whole.
+    wxWindow* labels = grid.GetGridRowLabelWindow();
+    int x = 0, y = 0;
+    const wxRect row = grid.CellToRect(longest, 0);
+    grid.CalcScrolledPosition(0, row.y + row.height / 2, &x, &y);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(wxPoint(grid.GetRowLabelSize() / 2, y));
+    motion.SetEventObject(labels);
+    labels->GetEventHandler()->ProcessEvent(motion);
+    EXPECT_EQ(labels->GetToolTipText(), label);
+
+    SaveScreenshot(TestApp().GetMainFrame(), "program_pair_statistics_ipv6.png");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
