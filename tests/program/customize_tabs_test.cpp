@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/gtk_call.h"
 #include "shell/gui/customize_pages.h"
-#include "shell/gui/gtk_call.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/vexa_customize_manager.h"
 #include "tests/program/program_test_app.h"
@@ -23,11 +23,6 @@
 using namespace appcmd;
 
 namespace {
-
-int ExitProgram() {
-    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), kCmdAppExit); });
-    return wxTheApp->OnRun();
-}
 
 enum class Tabs { kTop, kBottom, kUnknown };
 

@@ -31,11 +31,6 @@ const StatTypeEntry* StatTypeNamed(const std::string& name) {
     return nullptr;
 }
 
-int ExitProgram() {
-    wxTheApp->CallAfter([] { SendCommand(TestApp().GetMainFrame(), kCmdAppExit); });
-    return wxTheApp->OnRun();
-}
-
 // The first row whose label names an IPv6 address, or -1.
 int FirstIpv6Row(wxGrid& grid) {
     for (int row = 0; row < grid.GetNumberRows(); ++row) {
