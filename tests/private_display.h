@@ -1,10 +1,11 @@
 #pragma once
 
 // A virtual display of the test program's own (an Xvfb server with the
-// screen scripts/test gives, or another screen size), so that what a test does at screen positions
-// (pointer clicks, a window raised) reaches only the program's own windows,
-// whatever else runs on the display the tests were started on. The server
-// ends with the object (or End), or with the process when that ends first.
+// screen scripts/test gives, or another screen size), so that what a test
+// does at screen positions (pointer clicks, a window raised) reaches only the
+// program's own windows, whatever else runs on the display the tests were
+// started on. The server ends with the object (or End), or with the process
+// when that ends first.
 
 #include <fcntl.h>
 #include <poll.h>
