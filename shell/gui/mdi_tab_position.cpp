@@ -4,14 +4,6 @@
 
 #include "foundation/ui/gui/gtk_call.h"
 
-namespace {
-
-// GtkPositionType
-constexpr int kGtkPosTop = 2;
-constexpr int kGtkPosBottom = 3;
-
-}  // namespace
-
 bool SetMdiTabPosition(wxMDIParentFrame& frame, bool bottom) {
     using TypeOf = unsigned long (*)();
     using IsA = int (*)(void* instance, unsigned long type);

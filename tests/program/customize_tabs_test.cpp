@@ -16,6 +16,7 @@
 #include "foundation/ui/gui/gtk_call.h"
 #include "shell/gui/customize_pages.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/mdi_tab_position.h"
 #include "shell/gui/vexa_customize_manager.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
@@ -37,11 +38,10 @@ Tabs NotebookTabs() {
     static const auto getTabPos = GtkCall<GetTabPos>("gtk_notebook_get_tab_pos");
     wxMDIClientWindowBase* client = TestApp().GetMainFrame()->GetClientWindow();
     if (!getTabPos || !client || !client->GetHandle()) return Tabs::kUnknown;
-    // GtkPositionType
     switch (getTabPos(client->GetHandle())) {
-        case 2:
+        case kGtkPosTop:
             return Tabs::kTop;
-        case 3:
+        case kGtkPosBottom:
             return Tabs::kBottom;
         default:
             return Tabs::kUnknown;

@@ -48,8 +48,7 @@ inline wxDocument* NewDocument(int command, std::function<void(omSettingsDlg&)> 
 // column, as a click on Add does; false when the list has no such value.
 inline bool AddStatisticsColumn(omSettingsDlg& dialog, const wxString& value) {
     auto* values = dynamic_cast<wxListBox*>(dialog.FindWindow(CDlgStatSettings::kValuesId));
-    wxWindow* add = dialog.FindWindow(CDlgStatSettings::kAddId);
-    if (!values || !add) return false;
+    if (!values) return false;
     int found = wxNOT_FOUND;
     for (unsigned i = 0; i < values->GetCount() && found == wxNOT_FOUND; ++i) {
         if (values->GetString(i).Contains(value)) found = static_cast<int>(i);
@@ -58,10 +57,7 @@ inline bool AddStatisticsColumn(omSettingsDlg& dialog, const wxString& value) {
     // The list takes several values at once: only this one is chosen.
     values->DeselectAll();
     values->SetSelection(found);
-    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
-    click.SetEventObject(add);
-    add->GetEventHandler()->ProcessEvent(click);
-    return true;
+    return PressButton(dialog, CDlgStatSettings::kAddId);
 }
 
 // Chooses the statistics type in the dialog's module box as the user does.
