@@ -63,6 +63,17 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
       manager_(manager) {
     BuildControls();
     Bind(wxEVT_CHAR_HOOK, &omSettingsDlg::OnCharHook, this);
+    // The dialog is on screen once it has been drawn: the input queued
+    // before that, typed for what was on screen then (a menu, the window
+    // behind), is handled before the first drawing.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        onScreen_ = true;
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) onScreen_ = false;
+    });
     // The window's close box is Cancel; a close that cannot be refused
     // closes the pages without asking them.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -270,6 +281,10 @@ void omSettingsDlg::OnHelpButton() {
 
 void omSettingsDlg::OnCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    // A Return or Escape typed before the dialog showed neither closes it
+    // nor reaches its controls: the user has not seen the dialog yet.
+    const bool closingKey = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE;
+    if (closingKey && !onScreen_) return;
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
         OnOK();
     } else if (key == WXK_ESCAPE) {

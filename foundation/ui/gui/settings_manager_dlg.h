@@ -91,4 +91,6 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     wxSize fittedSize_;
     FileChooser fileChooser_;
     MessageSink messageSink_;
+    // Whether the dialog has been on screen since it was last shown.
+    bool onScreen_ = false;
 };

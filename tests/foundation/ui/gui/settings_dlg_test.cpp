@@ -176,6 +176,30 @@ TEST_F(SettingsDialog, EscapeCancelsAndCtrlTabStaysInItsGroup) {
     EXPECT_STREQ(manager_.GetWorkingTree().GetSubDir("one").GetString("text", "none"), "none");
 }
 
+// Keys handled between the show and the first idle moment were typed before
+// the dialog was on screen: Return and Escape leave it open. Once it has
+// been on screen, Return presses OK.
+TEST_F(SettingsDialog, ReturnAndEscapeTypedBeforeTheDialogShowsLeaveItOpen) {
+    ASSERT_TRUE(manager_.AddVisiblePage("one"));
+    manager_.SetInputTree(omDir());
+    omSettingsDlg* dialog = omSettingsDlg::ShowModeless(manager_, nullptr);
+    one_.Field()->SetValue("typed");
+    for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER, WXK_ESCAPE}) {
+        wxKeyEvent typed(wxEVT_CHAR_HOOK);
+        typed.m_keyCode = key;
+        dialog->GetEventHandler()->ProcessEvent(typed);
+        EXPECT_TRUE(manager_.IsInitialised()) << "key " << key;
+    }
+    PumpEvents();
+    ASSERT_TRUE(manager_.IsInitialised());
+    wxKeyEvent enter(wxEVT_CHAR_HOOK);
+    enter.m_keyCode = WXK_RETURN;
+    dialog->GetEventHandler()->ProcessEvent(enter);
+    PumpEvents();
+    EXPECT_FALSE(manager_.IsInitialised());
+    EXPECT_STREQ(manager_.GetWorkingTree().GetSubDir("one").GetString("text", ""), "typed");
+}
+
 TEST_F(SettingsDialog, ApplySettingsFileUsesAHiddenDialog) {
     omDir set;
     set.GetOrCreateSubDir("two").SetString("text", "from file");
