@@ -70,6 +70,14 @@ void Click(wxWindow* window, int id) {
     window->GetEventHandler()->ProcessEvent(event);
 }
 
+// A key as the dialog's key hook gets it.
+void TypeKey(wxWindow* dialog, int key, bool control = false) {
+    wxKeyEvent typed(wxEVT_CHAR_HOOK);
+    typed.m_keyCode = key;
+    typed.SetControlDown(control);
+    dialog->GetEventHandler()->ProcessEvent(typed);
+}
+
 class SettingsDialog : public testing::Test {
   protected:
     void SetUp() override {
@@ -161,40 +169,31 @@ TEST_F(SettingsDialog, SwitchPagesSaveAndLoadAPage) {
 
 TEST_F(SettingsDialog, EscapeCancelsAndCtrlTabStaysInItsGroup) {
     omSettingsDlg* dialog = Open(omDir());
-    wxKeyEvent tab(wxEVT_CHAR_HOOK);
-    tab.m_keyCode = WXK_TAB;
-    tab.SetControlDown(true);
-    dialog->GetEventHandler()->ProcessEvent(tab);
+    TypeKey(dialog, WXK_TAB, true);
     EXPECT_EQ(manager_.GetCurrentPage(), &one_);  // alone in its group
 
     one_.Field()->SetValue("typed");
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    dialog->GetEventHandler()->ProcessEvent(escape);
+    TypeKey(dialog, WXK_ESCAPE);
     PumpEvents();
     EXPECT_FALSE(manager_.IsInitialised());
     EXPECT_STREQ(manager_.GetWorkingTree().GetSubDir("one").GetString("text", "none"), "none");
 }
 
-// Keys handled between the show and the first idle moment were typed before
-// the dialog was on screen: Return and Escape leave it open. Once it has
-// been on screen, Return presses OK.
+// Keys handled between the show and the first drawing were typed before the
+// dialog was on screen: Return and Escape leave it open. Once it has been
+// drawn, Return presses OK.
 TEST_F(SettingsDialog, ReturnAndEscapeTypedBeforeTheDialogShowsLeaveItOpen) {
     ASSERT_TRUE(manager_.AddVisiblePage("one"));
     manager_.SetInputTree(omDir());
     omSettingsDlg* dialog = omSettingsDlg::ShowModeless(manager_, nullptr);
     one_.Field()->SetValue("typed");
     for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER, WXK_ESCAPE}) {
-        wxKeyEvent typed(wxEVT_CHAR_HOOK);
-        typed.m_keyCode = key;
-        dialog->GetEventHandler()->ProcessEvent(typed);
+        TypeKey(dialog, key);
         EXPECT_TRUE(manager_.IsInitialised()) << "key " << key;
     }
     PumpEvents();
     ASSERT_TRUE(manager_.IsInitialised());
-    wxKeyEvent enter(wxEVT_CHAR_HOOK);
-    enter.m_keyCode = WXK_RETURN;
-    dialog->GetEventHandler()->ProcessEvent(enter);
+    TypeKey(dialog, WXK_RETURN);
     PumpEvents();
     EXPECT_FALSE(manager_.IsInitialised());
     EXPECT_STREQ(manager_.GetWorkingTree().GetSubDir("one").GetString("text", ""), "typed");
