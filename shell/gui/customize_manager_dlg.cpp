@@ -94,11 +94,14 @@ void COXCustomizeManager::BuildControls() {
     bar_->Bind(wxEVT_TREE_SEL_CHANGED, &COXCustomizeManager::OnBarSelect, this);
     bar_->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &COXCustomizeManager::OnBarTooltip, this);
 
-    // White text on the button face, as the caption of the page.
+    // The caption of the page on the buttons' shadow colour: white where the
+    // desktop makes that dark, the button text's colour where it is light.
+    const wxColour bar = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
     title_ = new wxStaticText(this, kTitleId, wxEmptyString);
     title_->SetFont(wxFont(wxFontInfo(kTitlePoints).Bold()));
-    title_->SetForegroundColour(*wxWHITE);
-    title_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    title_->SetForegroundColour(
+        bar.GetLuminance() < 0.5 ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    title_->SetBackgroundColour(bar);
     pageArea_ = new wxPanel(this, wxID_ANY);
     pageArea_->SetSizer(new wxBoxSizer(wxVERTICAL));
 

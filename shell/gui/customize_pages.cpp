@@ -128,8 +128,8 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     auto* up = new wxButton(&panel, wxID_ANY, "&Up");
     auto* down = new wxButton(&panel, wxID_ANY, "&Down");
 
-    // Both sides share the width, whatever the length of their texts; the
-    // names of the toolbars and categories show whole (OnActivate).
+    // Both sides share the width, whatever the length of their texts; every
+    // name shows whole (OnActivate).
     for (wxWindow* side :
          std::initializer_list<wxWindow*>{toolbar_, category_, commandList_, buttons_}) {
         side->SetMinSize(wxSize(kNarrowestSide, -1));
@@ -176,8 +176,12 @@ void CCustomizeCommandsPage::OnActivate() {
     for (const CToolbarLayout& bar : bars_) toolbar_->Append(Text(bar.name));
     category_->Clear();
     for (const std::string& category : categories_) category_->Append(Text(category));
+    // The sides as wide as the longest name they show: a toolbar's, a
+    // category's or a command's (in either list), all measured in one list.
+    commandList_->Clear();
+    for (const CCustomizeCommand& command : commands_) commandList_->Append(Text(command.text));
     int widest = kNarrowestSide;
-    for (wxWindow* names : std::initializer_list<wxWindow*>{toolbar_, category_}) {
+    for (wxWindow* names : std::initializer_list<wxWindow*>{toolbar_, category_, commandList_}) {
         names->InvalidateBestSize();
         widest = std::max(widest, names->GetBestSize().x);
     }

@@ -11,6 +11,7 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
 #include <wx/modalhook.h>
@@ -18,6 +19,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -204,8 +206,9 @@ TEST(DialogFit, FileOpenOpensInsideTheScreen) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
-// The customize dialog's commands page shows the longest category whole,
-// and the page title its whole height.
+// The customize dialog's commands page shows the longest category and
+// every command of each category whole, and the page title its whole height
+// in a colour that stands out from its bar.
 TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     CMainFrame* main = TestApp().GetMainFrame();
     SendCommand(main, appcmd::kCmdCustomize);
@@ -221,6 +224,10 @@ TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     auto* title = dynamic_cast<wxStaticText*>(dialog->FindWindow(COXCustomizeManager::kTitleId));
     ASSERT_NE(title, nullptr);
     EXPECT_GE(title->GetSize().y, title->GetBestSize().y);
+    const double text = title->GetForegroundColour().GetLuminance();
+    const double bar = title->GetBackgroundColour().GetLuminance();
+    EXPECT_GE((std::max(text, bar) + 0.05) / (std::min(text, bar) + 0.05), 3.0)
+        << "the title's contrast with its bar";
     // A choice's best width fits its longest name.
     std::vector<std::string> cutChoices;
     for (wxWindow* control : dialog->GetActivePage()->GetWindow()->GetChildren()) {
@@ -232,6 +239,27 @@ TEST(DialogFit, CustomizeShowsItsNamesWhole) {
         }
     }
     EXPECT_TRUE(cutChoices.empty()) << ::testing::PrintToString(cutChoices);
+    // Every category in turn: each list's best width fits its longest entry.
+    auto* page = dynamic_cast<CCustomizeCommandsPage*>(dialog->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    std::vector<wxListBox*> lists;
+    for (wxWindow* control : page->GetWindow()->GetChildren()) {
+        if (auto* list = dynamic_cast<wxListBox*>(control)) lists.push_back(list);
+    }
+    ASSERT_EQ(lists.size(), 2u) << "the commands of a category and the buttons of a toolbar";
+    std::vector<std::string> cutCommands;
+    for (int category = 0;; ++category) {
+        page->SelectCategory(category);
+        if (lists[0]->IsEmpty()) break;  // past the last category
+        for (wxListBox* list : lists) {
+            list->InvalidateBestSize();
+            if (list->GetBestSize().x > list->GetSize().x) {
+                cutCommands.push_back(list->GetString(0).utf8_string());
+            }
+        }
+    }
+    EXPECT_TRUE(cutCommands.empty()) << ::testing::PrintToString(cutCommands);
+    page->SelectCategory(0);
     SaveScreenshot(dialog, "dialog_fit_customize_commands.png");
 
     dialog->OnOK();
