@@ -264,6 +264,9 @@ wxAuiToolBar* CMainFrame::MakeToolbar(int id, const wxString& title) {
                                  wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
     bar->SetToolBitmapSize(wxSize(20, 20));
     bar->SetName(title);
+    // A toolbar takes its right-clicks itself: they open the bars' menu.
+    bar->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK,
+              [this](wxAuiToolBarEvent&) { ShowBarsMenu(wxGetMousePosition()); });
     return bar;
 }
 
@@ -436,6 +439,16 @@ bool CMainFrame::ToggleSetting(const char* name, bool fallback) {
 }
 
 void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
+    // The bars' menu is for a right-click on the status bar or the frame
+    // around the bars (the docked windows' captions); a document window or
+    // pane without a menu of its own gets none.
+    const wxObject* source = event.GetEventObject();
+    if (source == this || dynamic_cast<const wxStatusBar*>(source)) {
+        ShowBarsMenu(event.GetPosition());
+    }
+}
+
+void CMainFrame::ShowBarsMenu(const wxPoint& screen) {
     wxMenu menu;
     const std::vector<BarEntry> bars = ControlBars();
     for (const BarEntry& bar : bars) {
@@ -443,7 +456,7 @@ void CMainFrame::OnContextMenu(wxContextMenuEvent& event) {
     }
     if (!bars.empty()) menu.AppendSeparator();
     menu.Append(WxId(kCmdCustomize), "Customize...");
-    PopupMenu(&menu, ScreenToClient(event.GetPosition()));
+    PopupMenu(&menu, ScreenToClient(screen));
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {

@@ -167,6 +167,8 @@ class CMainFrame : public omMDIComboDocFrame, public IF_CustomizeFrame {
     void OnSizeOrMove(wxEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // The menu of the bars (show or hide each, Customize) at a screen point.
+    void ShowBarsMenu(const wxPoint& screen);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnTrayDoubleClick();

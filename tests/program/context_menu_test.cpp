@@ -4,11 +4,13 @@
 // menu (the main window's toolbar menu) opens over a grid.
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
+#include <wx/mdi.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -23,7 +25,9 @@
 #include "capture/gui/doc_prompt.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_frame_menu.h"
@@ -31,9 +35,12 @@
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"
+#include "stats/reports/gui/time_stat_doc.h"
+#include "stats/reports/gui/time_stat_view.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/typed_keys.h"
 #include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 
@@ -65,10 +72,20 @@ class MenuCounter : public wxEventFilter {
     MenuCounter() { wxEvtHandler::AddFilter(this); }
     ~MenuCounter() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
-        if (event.GetEventType() == wxEVT_MENU_OPEN) ++opened;
+        if (event.GetEventType() == wxEVT_MENU_OPEN) {
+            ++opened;
+            // Closed as the user's Escape closes it.
+            if (closeWithEscape) {
+                wxTheApp->CallAfter([] { TypeAhead(*TestApp().GetMainFrame(), {{"Escape"}}); });
+            }
+        } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
+            ++closed;
+        }
         return Event_Skip;
     }
     int opened = 0;
+    int closed = 0;
+    bool closeWithEscape = false;
 };
 
 // A right-click at a point of the screen; the point, for comparing.
@@ -202,4 +219,55 @@ TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
         if (CMainFrame* main = TestApp().GetMainFrame()) SendCommand(main, kCmdAppExit);
     });
     EXPECT_EQ(wxTheApp->OnRun(), 0);
+}
+
+// The main window's menu of its bars opens over a toolbar; a pane that has
+// no menu of its own (a packet list's detail and hex panes, a load-over-time
+// chart) opens none, not the main window's.
+TEST(ContextMenus, OnlyTheBarsOpenTheMenuOfTheBars) {
+    CMainFrame* main = TestApp().GetMainFrame();
+    main->SetSize(wxDisplay(0u).GetClientArea());
+    // The list first: the replay feeds the windows open while it runs.
+    wxDocument* list = NewDocument(kCmdFileNewPacketList);
+    ASSERT_NE(list, nullptr);
+    auto* chart = dynamic_cast<CTimeStatDoc*>(NewDocument(kCmdFileNewLoadOverTime));
+    ASSERT_NE(chart, nullptr);
+    auto* frame = dynamic_cast<CPacketListFrame*>(list->GetFirstView()->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* packets = frame->ListView()->Grid();
+    ASSERT_TRUE(WaitFor([&] { return packets->GetNumberRows() > 0; }));
+    packets->SetGridCursor(0, 0);
+    packets->OnLeftClicked(0);
+    ASSERT_TRUE(WaitFor([&] { return !frame->DumpView()->Pane()->PlainText().empty(); }));
+    const auto middle = [](wxWindow& window) {
+        return wxPoint(window.GetClientSize().x / 2, window.GetClientSize().y / 2);
+    };
+
+    MenuCounter menus;
+    menus.closeWithEscape = true;
+    for (wxWindow* pane :
+         std::initializer_list<wxWindow*>{frame->DumpView()->Pane(), frame->HexView()->Pane()}) {
+        RightClickAt(*pane, middle(*pane));
+    }
+    EXPECT_EQ(menus.opened, 0) << "a menu opened over the detail or hex pane";
+    auto* chartFrame = dynamic_cast<wxMDIChildFrame*>(chart->GetFirstView()->GetFrame());
+    ASSERT_NE(chartFrame, nullptr);
+    chartFrame->Activate();
+    PumpEvents();
+    auto* chartView = dynamic_cast<CTimeStatView*>(chart->GetFirstView());
+    ASSERT_NE(chartView, nullptr);
+    RightClickAt(*chartView->ChartWindow(), middle(*chartView->ChartWindow()));
+    EXPECT_EQ(menus.opened, 0) << "a menu opened over the chart";
+
+    wxWindow* toolbar = nullptr;
+    for (wxWindow* child : main->GetChildren()) {
+        if (dynamic_cast<wxAuiToolBar*>(child) && child->IsShown()) toolbar = child;
+    }
+    ASSERT_NE(toolbar, nullptr);
+    RightClickAt(*toolbar, wxPoint(toolbar->GetClientSize().x - 4, middle(*toolbar).y));
+    ASSERT_TRUE(WaitFor([&] { return menus.opened == 1 && menus.closed == 1; }))
+        << "the bars' menu over a toolbar";
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
 }
