@@ -199,6 +199,12 @@ void CDlgAddressBase::FillAddressList() {
     addressList_->DeleteAllItems();
     for (size_t row = 0; row < model_.Rows().size(); ++row)
         AppendAddressItem(static_cast<int>(row));
+    FitAddressColumns();
+    addressList_->Thaw();
+    filling_ = false;
+}
+
+void CDlgAddressBase::FitAddressColumns() {
     // The address itself shows whole, its names as much as the list's width
     // leaves beside it.
     if (def_.isFilter) {
@@ -207,8 +213,6 @@ void CDlgAddressBase::FillAddressList() {
     } else {
         FitListColumns(*addressList_, NameColumnWidth(*addressList_));
     }
-    addressList_->Thaw();
-    filling_ = false;
 }
 
 void CDlgAddressBase::AppendAddressItem(int row) {
@@ -305,6 +309,7 @@ int CDlgAddressBase::AddTypedAddress() {
     }
     if (model_.Rows().size() > before) {
         AppendAddressItem(typed.row);
+        FitAddressColumns();
         OnAddressAdded(typed.row);
     }
     edit_->Clear();

@@ -71,6 +71,8 @@ class CDlgAddressBase : public omSettingsWxPage {
     virtual void OnAddressAdded(int row) {}
 
     void FillAddressList();
+    // Fits the list's columns to the addresses it shows.
+    void FitAddressColumns();
     void AppendAddressItem(int row);
     static std::vector<int> SelectedItems(const wxListCtrl* list);
     // The width of a column of address names in `list`'s font.

@@ -134,6 +134,33 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
     EXPECT_EQ(ExitProgram(), 0);
 }
 
+// An address of the longest kind typed on an empty IPv6 Address Filter page
+// and added with "+" shows whole.
+TEST(DialogFit, AnIpv6AddressTypedOnTheFilterPageShowsWhole) {
+    std::vector<std::string> cut;
+    WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+        PumpEvents();
+        omSettingsManager& manager = dialog.GetManager();
+        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
+        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+        if (position) {
+            manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+            PumpEvents();
+            page->GetAddressEdit()->SetValue("2001:DB8:AAAA:BBBB:CCCC:DDDD:EEEE:FFFF");
+            EXPECT_GE(page->AddTypedAddress(), 0);
+            PumpEvents();
+            cut = CutTexts(*page->GetAddressList(), 2);
+        } else {
+            ADD_FAILURE() << "no IPv6 Address Filter page";
+        }
+        PressButton(dialog, wxID_CANCEL);
+    });
+    SendCommand(TestApp().GetMainFrame(), appcmd::kCmdFileNewPacketList);
+    PumpEvents();
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
 // The place and size of a dialog GTK draws, as GTK has it.
 wxRect GtkWindowRect(wxDialog& dialog) {
     using Get = void (*)(void* window, int* a, int* b);
