@@ -1,5 +1,6 @@
 #include "capture/gui/dlg_select_packet_sources.h"
 
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -153,6 +154,7 @@ void CDlgSelectPacketSources::OnInitPage() {
     bufferSize_->Enable(bufferEditable_);
 
     list_->DeleteAllItems();
+    names_.clear();
     wxString info;
     std::unique_ptr<omDirDirIteratorBase> it = const_cast<omDir&>(settings).NewSubDirIterator();
     long row = 0;
@@ -162,7 +164,8 @@ void CDlgSelectPacketSources::OnInitPage() {
         const std::string name = Text(*adapter, 0);
         const std::string condition = SourceConditionName(ConditionOfSource(key));
         list_->InsertItem(row, wxString::FromUTF8(key));
-        list_->SetItem(row, 1, wxString::FromUTF8(name));
+        names_.push_back(wxString::FromUTF8(name));
+        list_->SetItem(row, 1, names_.back());
         list_->SetItem(row, 2, wxString::FromUTF8(condition));
         list_->CheckItem(row, adapter->GetInt(kSinkActiveKey, 1) != 0);
         char block[1024];
@@ -192,11 +195,23 @@ void CDlgSelectPacketSources::FitColumns() {
         if (!text.empty()) condition = std::max(condition, dc.GetTextExtent(text).x + kMargins);
     }
     // The name takes the room the key and the condition leave; a longer
-    // name is shortened where it ends, the whole one is in the Info box.
+    // name is cut in its middle, so that names differing at their end stay
+    // apart; the whole one is in the Info box.
     const int room = list_->GetClientSize().x - list_->GetColumnWidth(0) - condition;
     const int name = std::max(room, kLeastNameWidth);
     if (list_->GetColumnWidth(2) != condition) list_->SetColumnWidth(2, condition);
     if (list_->GetColumnWidth(1) != name) list_->SetColumnWidth(1, name);
+    for (size_t row = 0; row < names_.size(); ++row) {
+        const wxString& whole = names_[row];
+        const wxString shown =
+            dc.GetTextExtent(whole).x + kMargins > name
+                ? wxControl::Ellipsize(whole, dc, wxELLIPSIZE_MIDDLE, std::max(name - kMargins, 0))
+                : whole;
+        const long item = static_cast<long>(row);
+        if (item < list_->GetItemCount() && list_->GetItemText(item, 1) != shown) {
+            list_->SetItem(item, 1, shown);
+        }
+    }
 }
 
 int32_t CDlgSelectPacketSources::ReadBufferSize() const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <wx/string.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/ui/gui/settings_page_wx.h"
 
@@ -57,6 +60,8 @@ class CDlgSelectPacketSources : public omSettingsWxPage {
     bool bufferEditable_ = false;
     bool resetDone_ = false;
     wxListCtrl* list_ = nullptr;
+    // The sources' whole names, by row; the list shows them fitted.
+    std::vector<wxString> names_;
     wxTextCtrl* info_ = nullptr;
     wxTextCtrl* bufferSize_ = nullptr;
 };

@@ -379,7 +379,9 @@ void CPacketSourceView::WriteFittedNames() {
     for (size_t i = 0; i < names_.size(); ++i) {
         wxString text = wxString::FromUTF8(names_[i].name);
         if (dc.GetTextExtent(text).x > room) {
-            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, std::max(room, 0));
+            // Cut in the middle: file names that differ at their end (a
+            // number, the extension) stay apart.
+            text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, std::max(room, 0));
         }
         const long row = static_cast<long>(2 * i);
         CUGCell cell;

@@ -63,12 +63,13 @@ void ShootAtBothSizes(const std::string& name) {
 
 }  // namespace
 
-// Four replayed files that have played to their end: at the dock's default
-// width ordinary names show whole with "ended" in their row heading, the
-// name of 59 characters is shortened with an ellipsis and shows whole in its
-// tooltip, and no two names read alike. The source page of a new document
-// lists every name beside its condition, which stays in sight, and the Info
-// box holds the names whole. The sinks pane shows a document's whole title.
+// Five replayed files that have played to their end: at the dock's default
+// width ordinary names show whole with "ended" in their row heading, the two
+// long names that differ only at their end are cut in their middle and show
+// whole in their tooltips, and no two names read alike. The source page of a
+// new document lists every name the same way beside its condition, which
+// stays in sight, and the Info box holds the names whole. The sinks pane shows a document's whole
+// title.
 TEST(DockNames, NamesStayReadableBesideTheirConditionInTheDockAndOnTheSourcePage) {
     const auto replays = DockNamesReplays();
     const CCaptureManager& capture = TestApp().GetCaptureManager();
@@ -97,9 +98,7 @@ TEST(DockNames, NamesStayReadableBesideTheirConditionInTheDockAndOnTheSourcePage
         if (name.length() < 30) {
             EXPECT_EQ(cell, name) << "an ordinary name shows whole at the default width";
         } else {
-            const wxString kept = ShortenedName(cell);
-            ASSERT_NE(kept, cell) << "ends in an ellipsis";
-            EXPECT_TRUE(name.StartsWith(kept));
+            EXPECT_TRUE(ShortenedFrom(cell, name)) << "both ends kept around an ellipsis";
         }
         EXPECT_EQ(view->NameTip(i), name + " (ended)");
         shown.insert(cell);
@@ -130,7 +129,15 @@ TEST(DockNames, NamesStayReadableBesideTheirConditionInTheDockAndOnTheSourcePage
     ASSERT_NE(stats, nullptr);
     std::vector<std::string> names;
     for (const auto& [name, file] : replays) names.push_back(name);
-    EXPECT_EQ(listed, names);
+    ASSERT_EQ(listed.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (listed[i] != names[i]) {
+            EXPECT_TRUE(ShortenedFrom(wxString::FromUTF8(listed[i]), wxString::FromUTF8(names[i])))
+                << listed[i];
+        }
+    }
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), names.size())
+        << "no two names read alike on the source page";
     EXPECT_EQ(conditions, std::vector<std::string>(replays.size(), "ended"));
     EXPECT_TRUE(conditionsInSight);
     for (const std::string& name : names) {

@@ -1059,9 +1059,7 @@ TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
         const wxString whole = wxString::FromUTF8(name);
         EXPECT_LE(dc.GetTextExtent(shown).x + 6, grid.GetColSize(0));
         if (shown != whole) {
-            const wxString kept = ShortenedName(shown);
-            ASSERT_NE(kept, shown) << "ends in an ellipsis";
-            EXPECT_TRUE(whole.StartsWith(kept));
+            EXPECT_TRUE(ShortenedFrom(shown, whole)) << "both ends kept around an ellipsis";
         }
         // The loss counters show within the window's width.
         const int room = grid.GetClientSize().x - grid.GetRowLabelSize();

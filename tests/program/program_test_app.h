@@ -43,10 +43,12 @@ inline constexpr const char* kLongReplayName = "key-exchange-between-branch-offi
 // The files the suite DockNames replays, each under its name: ordinary file
 // names, two that differ only at their end, and one of 59 characters.
 inline std::vector<std::pair<std::string, std::string>> DockNamesReplays() {
-    return {{"office_lan_monday.pcap", ReplayedCapture()},
-            {"office_lan_tuesday.pcap", SecondReplayedCapture()},
-            {"icmpv6_mld_reports.pcap", ReplayedCapture()},
-            {"key-exchange-between-branch-office-gateways-and-the-hq.pcap", ReplayedCapture()}};
+    return {
+        {"office_lan_monday.pcap", ReplayedCapture()},
+        {"office_lan_tuesday.pcap", SecondReplayedCapture()},
+        {"icmpv6_mld_reports.pcap", ReplayedCapture()},
+        {"key-exchange-between-branch-office-gateways-and-the-hq.pcap", ReplayedCapture()},
+        {"key-exchange-between-branch-office-gateways-and-the-hq-2.pcap", SecondReplayedCapture()}};
 }
 
 // The veth pair the suite LiveLink captures on, in a network namespace of
@@ -56,13 +58,17 @@ inline constexpr const char* kLiveLinkAdapter = "vxdock1";
 inline constexpr const char* kLiveLinkPeer = "vxdock0";
 bool& LiveLinkReady();
 
-// What is left of a name shortened with an ellipsis ("..." or its one
-// character); the text itself when it has none.
-inline wxString ShortenedName(const wxString& shown) {
+// Whether `shown` is `whole` shortened with an ellipsis ("..." or its one
+// character) that keeps both its ends.
+inline bool ShortenedFrom(const wxString& shown, const wxString& whole) {
     for (const wxString& ellipsis : {wxString("..."), wxString::FromUTF8("\u2026")}) {
-        if (shown.EndsWith(ellipsis)) return shown.Left(shown.length() - ellipsis.length());
+        const int at = shown.Find(ellipsis);
+        if (at == wxNOT_FOUND) continue;
+        const wxString head = shown.Left(at);
+        const wxString tail = shown.Mid(at + ellipsis.length());
+        return !head.empty() && !tail.empty() && whole.StartsWith(head) && whole.EndsWith(tail);
     }
-    return shown;
+    return false;
 }
 
 // The program's application object; only what it would tell the user in a
