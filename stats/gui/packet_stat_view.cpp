@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/ui/column_widths.h"
-#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
@@ -181,17 +180,13 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         setting.barMaximum = fields.barMaximum;
         setting.colour = fields.colour;
         source.SetColumn(count, setting);
-        // Addresses show whole in the statistics font unless the user sized the column.
-        int width = fields.width;
         const StatColumnDef& def = source.GetColumnDef(fields.columnId);
-        if (grid_ && def.IsText() && !def.IsProtocolText()) {
-            width = std::max(
-                width, AddressColumnWidth(*grid_->GetGridWindow(), grid_->GetDefaultCellFont()));
-        }
         const int stored = widths ? widths.GetIndexedInt(fields.columnId, -1) : -1;
-        shownWidths[count] = stored >= 0 ? stored : width;
-        // Protocol names widen their column as they come, unless the user sized it.
-        if (stored < 0 && def.IsProtocolText()) fitted.push_back(count);
+        shownWidths[count] = stored >= 0 ? stored : fields.width;
+        // Addresses and protocol names widen their column as they come, into
+        // the room the counts leave, unless the user sized it; a text cut
+        // shows whole in the pointer's tip.
+        if (stored < 0 && def.IsText()) fitted.push_back(count);
     }
     source.SetColumnCount(count);
     if (!grid_) return;

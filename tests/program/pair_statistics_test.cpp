@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 
 #include <string>
@@ -127,6 +128,40 @@ TEST(ProgramTwoSources, PairStatisticsKeepProtocolAndCountsInSightBesideLongIpv6
     EXPECT_EQ(labels->GetToolTipText(), label);
 
     SaveScreenshot(TestApp().GetMainFrame(), "program_pair_statistics_ipv6.png");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// With both addresses in columns of their own, in a main window that fills
+// the screen, the address columns take the width their addresses need and
+// the protocol and the count stay in sight.
+TEST(ProgramTwoSources, PairStatisticsWithAddressColumnsKeepProtocolAndCountsInSight) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    PumpEvents();
+    const StatTypeEntry* type = StatTypeNamed("Internet Traffic A<->B with Protocol (Detailed)");
+    ASSERT_NE(type, nullptr);
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics, [type](omSettingsDlg& dialog) {
+            ChooseStatisticsModule(dialog, *type);
+            EXPECT_TRUE(AddStatisticsColumn(dialog, "Address A"));
+            EXPECT_TRUE(AddStatisticsColumn(dialog, "Address B"));
+            EXPECT_TRUE(AddStatisticsColumn(dialog, "Protocol"));
+        }));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CPacketStatView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Grid(), nullptr);
+    CStatGrid& grid = *view->Grid();
+    ASSERT_TRUE(WaitFor([&] { return FirstIpv6Row(grid) >= 0; })) << "the IPv6 pairs came";
+    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
+    PumpEvents();
+
+    const std::vector<int> wanted = ProtocolAndCountColumns(grid);
+    ASSERT_EQ(wanted.size(), 2u) << "the packets and the protocol";
+    EXPECT_TRUE(WaitFor([&] { return ColumnsOutOfSight(grid, wanted).empty(); }))
+        << "out of sight: " << ::testing::PrintToString(ColumnsOutOfSight(grid, wanted));
+    EXPECT_EQ(grid.GetScrollPos(wxHORIZONTAL), 0);
+    SaveScreenshot(TestApp().GetMainFrame(), "program_pair_statistics_address_columns.png");
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

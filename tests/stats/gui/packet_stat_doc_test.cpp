@@ -409,17 +409,21 @@ TEST_F(StatWindow, ColumnWidthsAreSharedPerDataSourceKind) {
     EXPECT_EQ(View(1).Grid()->GetColWidth(0), 90);
 }
 
-// Address columns and the row labels of pairs show whole addresses at the
-// statistics font; a width the user gave an address column stays.
+// Address columns widen to the whole addresses that come and the row labels
+// of pairs show whole addresses at the statistics font; a width the user
+// gave an address column stays.
 TEST_F(StatWindow, AddressesFitTheirColumnsAndPairsTheSideHeading) {
+    TestApp().mainFrame->SetSize(1280, 800);
     omDir& tree = *TestApp().GetSettingsTree();
     tree.RemoveSubDir(kColumnWidthDirName);
     Open("L3betwL3Stat", {{0, 71}, {1, kTotalPackets}});  // 71: Address A (User)
     CStatGrid& grid = *View().Grid();
+    const std::string longest = "2001:db8:1234:5678:9abc:def0:1234:5678";
+    CountNamedPairs({{longest, "10.0.0.1"}, {"255.255.255.255", "255.255.255.255"}});
     wxClientDC dc(grid.GetGridWindow());
     dc.SetFont(grid.GetDefaultCellFont());
-    // The texts are fitted again once the new window has its size.
-    const int address = dc.GetTextExtent("2001:db8:1234:5678:9abc:def0:1234:5678").x;
+    // The column widens to the addresses that came, once the new window has its size.
+    const int address = dc.GetTextExtent(longest).x;
     EXPECT_TRUE(WaitFor([&] { return grid.GetColWidth(0) > address; })) << grid.GetColWidth(0);
     EXPECT_EQ(grid.GetColWidth(1), 90);
     dc.SetFont(grid.GetLabelFont());
