@@ -90,6 +90,12 @@ CDumpWriter::CDumpWriter(rtfctrlstream& textPane, rtfctrlstream& hexPane,
 
 void CDumpWriter::SetSettings(const DumpWriterSettings& settings) { settings_ = settings; }
 
+void CDumpWriter::SetFonts(const DumpWriterSettings& fonts) {
+    settings_.textFont = fonts.textFont;
+    settings_.hexFont = fonts.hexFont;
+    settings_.fontSize = fonts.fontSize;
+}
+
 void CDumpWriter::Reset() {
     textFont_ = settings_.textFont;
     hexFont_ = settings_.hexFont;

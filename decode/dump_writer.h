@@ -89,6 +89,8 @@ class CDumpWriter {
         return static_cast<int>(format & kDumpLevelMask) <= level_;
     }
     void SetBlackAndWhite(bool on) { settings_.blackAndWhite = on; }
+    // Takes the faces and the size of `fonts` for the next dump.
+    void SetFonts(const DumpWriterSettings& fonts);
     bool BlackAndWhite() const { return settings_.blackAndWhite; }
     // Written between a label and its value until the next Reset.
     void SetSeparator(std::string_view separator) { separator_.assign(separator); }

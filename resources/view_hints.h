@@ -20,4 +20,5 @@ inline constexpr int kDisplayMessage = 14;    // object: a message list's row to
 inline constexpr int kColumnsReapplied = 15;  // a list's columns were set again
 inline constexpr int kTimeOriginChanged = 16;
 inline constexpr int kTimeStatPeriodAdded = 17;  // a load-over-time chart has a new period
+inline constexpr int kDecodeFontChanged = 18;    // the decoded-text and hex panes' fonts
 }  // namespace viewhint

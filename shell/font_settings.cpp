@@ -21,7 +21,9 @@ bool ApplyFontSettings(CRegistryKey& settings, const CFontSettings& fonts,
     if (!fonts.dumpFace.empty()) settings.WriteString(regval::kDFont, fonts.dumpFace);
     // An empty hex face would be read back as a font without a name.
     if (!fonts.hexFace.empty()) settings.WriteString(regval::kHFont, fonts.hexFace);
-    target.SetDumpFonts(fonts.dumpFace, fonts.hexFace, fonts.dumpSize);
+    if (target.SetDumpFonts(fonts.dumpFace, fonts.hexFace, fonts.dumpSize)) {
+        target.BroadcastHint(viewhint::kDecodeFontChanged);
+    }
     settings.WriteInt(regval::kDFSize, fonts.dumpSize);
     settings.WriteInt(regval::kLFSize, fonts.listSize);
     settings.WriteBool(regval::kLSysFont, fonts.listSystemFont);

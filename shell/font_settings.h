@@ -13,8 +13,8 @@ inline constexpr int kMaxFontPoints = 50;
 class IF_FontSettingsTarget {
   public:
     virtual ~IF_FontSettingsTarget() = default;
-    // An empty face keeps the current one.
-    virtual void SetDumpFonts(const std::string& dumpFace, const std::string& hexFace,
+    // An empty face keeps the current one. True when a font changed.
+    virtual bool SetDumpFonts(const std::string& dumpFace, const std::string& hexFace,
                               int points) = 0;
     // True when the font changed.
     virtual bool SetPacketListFont(const std::string& face, int points, bool systemFont) = 0;

@@ -16,6 +16,7 @@
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/vexa_rtf_view.h"
 #include "packetlist/packet_list_column_settings.h"
 #include "resources/view_hints.h"
@@ -274,6 +275,15 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
             // The panes name the addresses too: the packet they show is
             // decoded again with the new names.
             if (grid_) grid_->RedrawAll();
+            if (shownRow_ >= 0) DecodeRow(shownRow_);
+            break;
+        case viewhint::kDecodeFontChanged:
+            // The worker may be dumping with the writer: it changes between
+            // dumps, and the shown packet is dumped again in the new fonts.
+            if (container_ && container_->HasDumpWriter()) {
+                CancelDecode();
+                container_->DumpWriter().SetFonts(ProgramDumpSettings());
+            }
             if (shownRow_ >= 0) DecodeRow(shownRow_);
             break;
         case viewhint::kPacketListFontChanged:

@@ -30,16 +30,20 @@ void CAppFontTarget::LoadDumpFonts(const CFontSettings& fonts) {
     SetDumpFonts(fonts.dumpFace, fonts.hexFace, fonts.dumpSize);
 }
 
-void CAppFontTarget::SetDumpFonts(const std::string& dumpFace, const std::string& hexFace,
+bool CAppFontTarget::SetDumpFonts(const std::string& dumpFace, const std::string& hexFace,
                                   int points) {
-    if (!dumpFace.empty()) dumpFace_ = dumpFace;
-    if (!hexFace.empty()) hexFace_ = hexFace;
+    const std::string face = dumpFace.empty() ? dumpFace_ : dumpFace;
+    const std::string hex = hexFace.empty() ? hexFace_ : hexFace;
+    const bool changed = face != dumpFace_ || hex != hexFace_ || points != dumpPoints_;
+    dumpFace_ = face;
+    hexFace_ = hex;
     dumpPoints_ = points;
     if (dumpSettings_) {
         dumpSettings_->textFont = dumpFace_;
         dumpSettings_->hexFont = hexFace_;
         dumpSettings_->fontSize = dumpPoints_;
     }
+    return changed;
 }
 
 bool CAppFontTarget::SetPacketListFont(const std::string& face, int points, bool systemFont) {

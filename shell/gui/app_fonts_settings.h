@@ -32,7 +32,7 @@ class CAppFontTarget : public IF_FontSettingsTarget {
     // The start-up values of the dump fonts.
     void LoadDumpFonts(const CFontSettings& fonts);
 
-    void SetDumpFonts(const std::string& dumpFace, const std::string& hexFace, int points) override;
+    bool SetDumpFonts(const std::string& dumpFace, const std::string& hexFace, int points) override;
     bool SetPacketListFont(const std::string& face, int points, bool systemFont) override;
     bool SetStatisticsFont(const std::string& face, int points, bool systemFont) override;
     void BroadcastHint(int hint) override;

@@ -69,34 +69,6 @@ bool TabsAt(Tabs wanted) {
     return WaitFor([wanted] { return NotebookTabs() == wanted && TabsOnScreen() == wanted; });
 }
 
-CVexaCustomizeManager* OpenCustomize() {
-    SendCommand(TestApp().GetMainFrame(), kCmdCustomize);
-    PumpEvents();
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* found = dynamic_cast<CVexaCustomizeManager*>(window)) return found;
-    }
-    return nullptr;
-}
-
-// A click on the page's entry in the dialog's bar.
-void ClickBarEntry(COXCustomizeManager& dialog, const wxString& title) {
-    wxTreeCtrl* bar = dialog.GetBar();
-    wxTreeItemIdValue groups;
-    for (wxTreeItemId group = bar->GetFirstChild(bar->GetRootItem(), groups); group.IsOk();
-         group = bar->GetNextChild(bar->GetRootItem(), groups)) {
-        wxTreeItemIdValue pages;
-        for (wxTreeItemId page = bar->GetFirstChild(group, pages); page.IsOk();
-             page = bar->GetNextChild(group, pages)) {
-            if (bar->GetItemText(page) == title) {
-                bar->SelectItem(page);
-                PumpEvents();
-                return;
-            }
-        }
-    }
-    ADD_FAILURE() << "no entry " << title << " in the bar";
-}
-
 // The Tabbed MDI page of the dialog View > Customize opens, as a click on
 // its entry shows it; null when there is none.
 CCustomizeTabbedMdiPage* OpenTabbedMdiPage(CVexaCustomizeManager*& dialog) {

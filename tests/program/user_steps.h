@@ -5,12 +5,14 @@
 #include <wx/combobox.h>
 #include <wx/docview.h>
 #include <wx/listbox.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/vexa_customize_manager.h"
 #include "stats/gui/dlg_stat_settings.h"
 #include "stats/stat_type_entry.h"
 #include "tests/menu_command.h"
@@ -77,4 +79,33 @@ inline void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& t
     // A type chosen for the first time shows no column yet: the user adds
     // a packet count.
     AddStatisticsColumn(dialog, "Packets");
+}
+
+// View > Customize as the user opens it; the dialog, or null.
+inline CVexaCustomizeManager* OpenCustomize() {
+    SendCommand(TestApp().GetMainFrame(), appcmd::kCmdCustomize);
+    PumpEvents();
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* found = dynamic_cast<CVexaCustomizeManager*>(window)) return found;
+    }
+    return nullptr;
+}
+
+// A click on the page's entry in the dialog's bar.
+inline void ClickBarEntry(COXCustomizeManager& dialog, const wxString& title) {
+    wxTreeCtrl* bar = dialog.GetBar();
+    wxTreeItemIdValue groups;
+    for (wxTreeItemId group = bar->GetFirstChild(bar->GetRootItem(), groups); group.IsOk();
+         group = bar->GetNextChild(bar->GetRootItem(), groups)) {
+        wxTreeItemIdValue pages;
+        for (wxTreeItemId page = bar->GetFirstChild(group, pages); page.IsOk();
+             page = bar->GetNextChild(group, pages)) {
+            if (bar->GetItemText(page) == title) {
+                bar->SelectItem(page);
+                PumpEvents();
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no entry " << title << " in the bar";
 }

@@ -12,6 +12,7 @@
 #include "foundation/values/registry_key.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
+#include "resources/view_hints.h"
 #include "shell/app_registry.h"
 #include "shell/customize_profiles.h"
 #include "shell/font_settings.h"
@@ -257,8 +258,9 @@ TEST_F(RegistrySettingsTest, TheFolderToReadIsTheStoredOneElseTheProposedOne) {
 // Records what the fonts page hands on.
 class RecordingFontTarget : public IF_FontSettingsTarget {
   public:
-    void SetDumpFonts(const std::string& dump, const std::string& hex, int points) override {
+    bool SetDumpFonts(const std::string& dump, const std::string& hex, int points) override {
         dumpFonts.push_back(dump + "/" + hex + "/" + std::to_string(points));
+        return dumpFonts.size() < 2 || dumpFonts.back() != dumpFonts[dumpFonts.size() - 2];
     }
     bool SetPacketListFont(const std::string& face, int points, bool system) override {
         const std::string next = face + std::to_string(points) + (system ? "s" : "");
@@ -311,14 +313,17 @@ TEST_F(RegistrySettingsTest, AppliedFontsAreStoredAndOnlyChangedGridFontsSendHin
     CFontSettings fonts;
     fonts.hexFace = "DejaVu Sans Mono";
     ASSERT_TRUE(ApplyFontSettings(settings_, fonts, target));
-    EXPECT_TRUE(target.hints.empty());  // only the hex font changed
+    // Only the hex font changed.
+    EXPECT_EQ(target.hints, std::vector<int>{viewhint::kDecodeFontChanged});
     EXPECT_EQ(target.dumpFonts, std::vector<std::string>{"Arial/DejaVu Sans Mono/10"});
 
     fonts.listSystemFont = true;
     fonts.statsFace = "Liberation Sans";
     fonts.statsSize = 9;
     ASSERT_TRUE(ApplyFontSettings(settings_, fonts, target));
-    EXPECT_EQ(target.hints, (std::vector<int>{12, 13}));
+    EXPECT_EQ(target.hints,
+              (std::vector<int>{viewhint::kDecodeFontChanged, viewhint::kPacketListFontChanged,
+                                viewhint::kStatisticsFontChanged}));
     EXPECT_EQ(CFontSettings::Load(settings_), fonts);
 
     // An empty face is neither stored nor applied as a name.

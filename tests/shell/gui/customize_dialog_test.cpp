@@ -14,6 +14,7 @@
 #include "foundation/values/registry_key.h"
 #include "platform/fonts/installed_fonts.h"
 #include "platform/registry_store.h"
+#include "resources/view_hints.h"
 #include "shell/app_registry.h"
 #include "shell/customize_frame.h"
 #include "shell/font_settings.h"
@@ -29,8 +30,9 @@ namespace fs = std::filesystem;
 
 class RecordingFonts : public IF_FontSettingsTarget {
   public:
-    void SetDumpFonts(const std::string& dump, const std::string& hex, int points) override {
+    bool SetDumpFonts(const std::string& dump, const std::string& hex, int points) override {
         dumpFonts.push_back(dump + "/" + hex + "/" + std::to_string(points));
+        return dumpFonts.size() < 2 || dumpFonts.back() != dumpFonts[dumpFonts.size() - 2];
     }
     bool SetPacketListFont(const std::string& face, int points, bool system) override {
         return Change(list, face + "/" + std::to_string(points) + (system ? "/system" : ""));
@@ -192,7 +194,7 @@ TEST_F(CustomizeDialogTest, SystemFontBoxDisablesTheListFontAndOnlyGridFontsSend
     ASSERT_GT(hex->GetCount(), 0u);
     hex->SetSelection(hex->GetCount() - 1);
     ASSERT_TRUE(fonts.ApplyChanges());
-    EXPECT_TRUE(frame_->fonts.hints.empty());
+    EXPECT_EQ(frame_->fonts.hints, std::vector<int>{viewhint::kDecodeFontChanged});
     EXPECT_EQ(ReadRegString(frame_->settings, "HFont", ""),
               hex->GetString(hex->GetCount() - 1).utf8_string());
 
@@ -204,7 +206,8 @@ TEST_F(CustomizeDialogTest, SystemFontBoxDisablesTheListFontAndOnlyGridFontsSend
     EXPECT_FALSE(panel->FindWindow(1080)->IsEnabled());
     EXPECT_TRUE(panel->FindWindow(1087)->IsEnabled());
     ASSERT_TRUE(fonts.ApplyChanges());
-    EXPECT_EQ(frame_->fonts.hints, std::vector<int>{12});
+    EXPECT_EQ(frame_->fonts.hints,
+              (std::vector<int>{viewhint::kDecodeFontChanged, viewhint::kPacketListFontChanged}));
     EXPECT_TRUE(ReadRegBool(frame_->settings, "LSysFont", false));
     EXPECT_NE(frame_->fonts.list.find("/system"), std::string::npos);
 
