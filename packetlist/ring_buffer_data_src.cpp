@@ -77,15 +77,14 @@ int CRingBufferDataSrc::GetCell(int col, long row, CUGCell* cell) {
 
 void CRingBufferDataSrc::Refresh() {
     if (!rowsChanged_.load(std::memory_order_relaxed)) return;
-    long count;
-    {
-        std::lock_guard guard(lock_);
-        count = rowCount_.load(std::memory_order_relaxed);
-        rowsChanged_.store(false, std::memory_order_relaxed);
-        refreshing_.store(true, std::memory_order_relaxed);
-        scrolledOut_ = 0;
-        cachedRow_ = kNoCachedRow;
-    }
+    // The count reaches the grid under the lock: a count the tick thread
+    // posts never lands after a newer one the UI thread set (a refilter).
+    std::lock_guard guard(lock_);
+    const long count = rowCount_.load(std::memory_order_relaxed);
+    rowsChanged_.store(false, std::memory_order_relaxed);
+    refreshing_.store(true, std::memory_order_relaxed);
+    scrolledOut_ = 0;
+    cachedRow_ = kNoCachedRow;
     if (grid_) grid_->SetNumberRows(count);
     refreshing_.store(false, std::memory_order_relaxed);
 }

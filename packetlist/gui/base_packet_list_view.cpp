@@ -218,8 +218,7 @@ CPacketDecodeInfo* CBasePacketListView::ShownPacket() {
     return shownRow_ >= 0 ? DataSource().GetRowDecodeInfo(shownRow_) : nullptr;
 }
 
-void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown, long packetsHeld) {
-    if (container_) container_->packetsHeld.store(packetsHeld, std::memory_order_relaxed);
+void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown) {
     if (!shown) return;
     long row = -1;
     const long rows = grid_ ? grid_->GetNumberRows() : 0;
@@ -253,11 +252,20 @@ void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown, long packe
 
 void CBasePacketListView::RefreshRows() {
     CVexaDoc* document = Document();
-    if (!container_ || !document || document->IsCollecting()) return;
+    if (!container_ || !document) return;
     const bool autoScroll = grid_ && grid_->IsAutoScroll();
     if (grid_) grid_->SetAutoScroll(false);
     DataSource().Refresh();
     if (grid_) grid_->SetAutoScroll(autoScroll);
+}
+
+void CBasePacketListView::OnInitialUpdate() {
+    // The data source takes no decode while it gives the grid its rows, and
+    // that is when the grid puts its cursor on the first row: the decode
+    // asked for then is asked for again.
+    const long row = grid_ ? grid_->GetGridCursorRow() : -1;
+    if (row >= 0 && row < grid_->GetNumberRows()) DecodeRow(row);
+    omWindowView::OnInitialUpdate();
 }
 
 void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {

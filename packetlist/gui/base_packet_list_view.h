@@ -47,11 +47,14 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void PostDecodeRequest(PacketDecodeRequest* request);
     // Decodes a row: its request, when the previous one is done.
     void DecodeRow(long row);
-    // Lets the data source tell the grid its rows (not while collecting:
-    // the tick does that then), auto scrolling off meanwhile.
+    // Lets the data source tell the grid its rows now (while collecting the
+    // tick also does), auto scrolling off meanwhile.
     void RefreshRows();
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
+    // After the rows are made: the row the grid's cursor went to as its
+    // first rows came (shown selected) is decoded, so the panes show it.
+    void OnInitialUpdate() override;
 
     // Made by a document template: the view opens a packet-list frame in
     // the main window and shows itself at its top.
@@ -97,10 +100,9 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // Around making the rows again (Refilter): the packet the panes show
     // (referenced; null when they show none), and afterwards its row
     // selected again or, when the rows no longer hold it, the selection and
-    // the panes emptied. The count of packets the list holds is kept in the
-    // container.
+    // the panes emptied.
     CPacketDecodeInfo* ShownPacket();
-    void FollowShownPacket(CPacketDecodeInfo* shown, long packetsHeld);
+    void FollowShownPacket(CPacketDecodeInfo* shown);
 
   private:
     // Gives a layout to the data source and the grid (UI thread).

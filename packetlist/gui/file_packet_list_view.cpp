@@ -71,7 +71,11 @@ void CFilePacketListView::Refilter() {
     source_.UnmapView();
     RefreshRows();
     source_.ClearPendingLost();
-    FollowShownPacket(shown, held);
+    if (Container()) {
+        Container()->packetsHeld.store(held, std::memory_order_relaxed);
+        Container()->rowsFilterBit = bits;
+    }
+    FollowShownPacket(shown);
     // The walk ends at the first record the file no longer holds.
     if (source_.RecordBytesLost()) document->ReportRecordBytesLost();
 }

@@ -374,12 +374,7 @@ void CPacketListFrame::OnViewFilterApplied(const char* pageKey) {
     if (!document || !view) return;
     if (filterManager_) TakeViewSettings(*filterManager_);
     if (!pageKey || kPListColsKey == pageKey) document->PostReapplyViewColumns(view);
-    if (container_.viewFilterBit == 0) return;
-    if (document->IsCollecting()) {
-        container_.pendingRefilter = true;
-    } else {
-        view->Refilter();
-    }
+    if (container_.viewFilterBit != 0) view->Refilter();
 }
 
 void CPacketListFrame::RemoveViewFilter() {
@@ -444,7 +439,10 @@ void CPacketListFrame::Find(const std::string& text, bool down, wxWindow* parent
 
 wxString CPacketListFrame::FilterNote() const {
     const CBufferDataSrcBase* rows = container_.DataSource();
-    if (container_.viewFilterBit == 0 || !rows) return wxString();
+    if (container_.viewFilterBit == 0 || container_.rowsFilterBit != container_.viewFilterBit ||
+        !rows) {
+        return wxString();
+    }
     const long shown = rows->RowCountNow();
     const long held = std::max(shown, container_.packetsHeld.load(std::memory_order_relaxed));
     return wxString::Format("View filter: %ld of %ld packets shown", shown, held);

@@ -5,6 +5,7 @@
 #include "addressdb/addr_filter_mask.h"
 #include "capture/buffer_iterator.h"
 #include "capture/device_info.h"
+#include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source_base.h"
 #include "decode/packet.h"
@@ -16,13 +17,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CPacketListView, CBasePacketListView);
 void CPacketListView::OnInitialUpdate() {
     CVexaDoc* document = Document();
     if (document) source_.SetTimeReference(document->TimeReference());
-    if (Container() && document) {
-        if (document->IsCollecting()) {
-            Container()->pendingRefilter = true;
-        } else {
-            Refilter();
-        }
-    }
+    if (Container() && document) Refilter();
     CBasePacketListView::OnInitialUpdate();
 }
 
@@ -36,6 +31,11 @@ void CPacketListView::Refilter() {
     CPacketDecodeInfo* shown = ShownPacket();
     long held = 0;
     {
+        // Capture threads store records in the ring under the hub lock and
+        // add rows under the document's: with both held the walk sees every
+        // stored record once, and each packet stored after it gets its row
+        // from the packet callback.
+        std::lock_guard hub(CNotificationHub::Lock());
         std::lock_guard guard(document->Lock());
         source_.Clear();
         std::unique_ptr<CBufferIterator> records(sink->CreateIterator());
@@ -58,8 +58,14 @@ void CPacketListView::Refilter() {
                 source_.AddPacketRow(packet.get());
             }
         }
+        // Losses before hidden packets at the end are not carried to the
+        // next row, and the count goes on from here with the packet callback.
+        source_.ClearPendingLost();
+        if (Container()) {
+            Container()->packetsHeld.store(held, std::memory_order_relaxed);
+            Container()->rowsFilterBit = Container()->viewFilterBit;
+        }
     }
     RefreshRows();
-    source_.ClearPendingLost();
-    FollowShownPacket(shown, held);
+    FollowShownPacket(shown);
 }

@@ -278,11 +278,7 @@ void CVexaDoc::ReleaseViewFilter(CPacketViewContainer& container, bool refilter)
     }
     container.viewFilterBit = 0;
     if (!refilter) return;
-    if (IsCollecting()) {
-        container.pendingRefilter = true;
-    } else if (IF_PacketListViewLink* link = container.ListLink()) {
-        link->Refilter();
-    }
+    if (IF_PacketListViewLink* link = container.ListLink()) link->Refilter();
 }
 
 void CVexaDoc::SetTimeOrigin(int64_t timestamp) {
@@ -387,15 +383,8 @@ void CVexaDoc::OnCollectStopped() {
     UpdateViewsOnTick();
     std::lock_guard guard(lock_);
     for (CPacketViewContainer* container : containers_) {
-        IF_PacketListViewLink* link = container->ListLink();
-        if (container->pendingRefilter) {
-            if (IsCollecting()) continue;
-            container->pendingRefilter = false;
-            if (link) link->Refilter();
-        } else {
-            if (CBufferDataSrcBase* source = container->DataSource()) source->ClearPendingLost();
-            if (link) link->Repaint();
-        }
+        if (CBufferDataSrcBase* source = container->DataSource()) source->ClearPendingLost();
+        if (IF_PacketListViewLink* link = container->ListLink()) link->Repaint();
     }
 }
 

@@ -40,7 +40,8 @@ class IF_PacketListViewLink {
     virtual void CopyColumnsFromSink(const omDir& sinkSettings) = 0;
     virtual void CopyColumnsToSink(omDir& sinkSettings) = 0;
     virtual void ApplyColumnLayout() = 0;
-    // Builds the rows again by the view filter (UI thread).
+    // Builds the rows again by the view filter, also while collecting (UI
+    // thread; takes the hub lock, then the document's).
     virtual void Refilter() = 0;
     // Repaints the list (UI thread).
     virtual void Repaint() = 0;
@@ -94,8 +95,10 @@ class CPacketViewContainer {
     wxView* hexView = nullptr;
     wxView* textView = nullptr;
     uint32_t viewFilterBit = 0;  // 0: no view filter
+    // The view filter bit the rows were last made by (UI thread): a bit
+    // taken for a filter dialog hides nothing before the filter is applied.
+    uint32_t rowsFilterBit = 0;
     omDir viewSettings;
-    bool pendingRefilter = false;
     // The packets the list holds, shown or hidden by the view filter: counted
     // when the rows are made again, then as packets come and go (capture
     // threads, under the document's lock).
@@ -134,8 +137,8 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     void AddViewContainer(CPacketViewContainer* container);
     void RemoveViewContainer(CPacketViewContainer* container);
     size_t ContainerCount();
-    // Gives a container's view filter bit back; with refilter the view is
-    // filtered again (deferred while collecting).
+    // Gives a container's view filter bit back; with refilter the view's
+    // rows are made again (UI thread, without the document's lock).
     void ReleaseViewFilter(CPacketViewContainer& container, bool refilter);
 
     void SetTimeOrigin(int64_t timestamp);

@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_manager.h"
 #include "capture/gui/doc_prompt.h"
+#include "capture/packet_source.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_doc.h"
+#include "packetlist/gui/vexa_rtf_view.h"
 #include "shell/gui/main_frame.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
@@ -98,4 +104,53 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
     EXPECT_EQ(ExitProgram(), 0);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(inFront, asked);
+}
+
+// Window > New Window on a list that still collects (its replay has ended,
+// the list has not been stopped): the new window shows the same rows at
+// once, and its panes the packet of the row it shows selected.
+TEST(DocumentWindows, NewWindowOfAListThatStillCollectsShowsItsRowsAtOnce) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* first = NewPacketList();
+    ASSERT_NE(first, nullptr);
+    auto* doc = dynamic_cast<CVexaDoc*>(first->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    CPacketGrid* firstGrid = first->ListView()->Grid();
+    ASSERT_TRUE(WaitFor([&] {
+        const long held = first->Container().packetsHeld.load();
+        return !capture.Sources().empty() && capture.Sources()[0]->HasEnded() && held > 0 &&
+               firstGrid->GetNumberRows() == held;
+    }));
+    const long rows = firstGrid->GetNumberRows();
+
+    SendCommand(first, plcmd::kNewWindow);
+    PumpEvents();
+    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
+    auto* second = dynamic_cast<CPacketListFrame*>(
+        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(doc->IsCollecting());
+    CPacketGrid* secondGrid = second->ListView()->Grid();
+    EXPECT_EQ(secondGrid->GetNumberRows(), rows);
+    EXPECT_EQ(second->Container().packetsHeld.load(), rows);
+    // As in the first window, the row shown selected is the packet the
+    // panes show.
+    const wxArrayInt selected = secondGrid->GetSelectedRows();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], firstGrid->GetGridCursorRow());
+    CRtfPane* firstText = first->DumpView()->Pane();
+    CRtfPane* secondText = second->DumpView()->Pane();
+    EXPECT_TRUE(WaitFor([&] {
+        return !secondText->PlainText().empty() &&
+               secondText->PlainText() == firstText->PlainText() &&
+               second->HexView()->Pane()->PlainText() == first->HexView()->Pane()->PlainText();
+    })) << secondText->PlainText();
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    SaveScreenshot(TestApp().GetMainFrame(), "document_windows_new_window_collecting.png");
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
 }

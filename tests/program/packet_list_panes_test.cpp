@@ -7,10 +7,13 @@
 #include <wx/display.h>
 #include <wx/scrolwin.h>
 
+#include <functional>
 #include <string>
 
 #include "addressdb/address_info.h"
+#include "capture/capture_manager.h"
 #include "capture/gui/doc_prompt.h"
+#include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/buffer_data_src_base.h"
@@ -19,6 +22,7 @@
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_doc.h"
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/gui/vexa_rtf_view.h"
 #include "resources/view_hints.h"
@@ -54,9 +58,10 @@ bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
     });
 }
 
-// View > View Filter with every protocol unchecked on its protocol page.
-void FilterOutEveryProtocol(CPacketListFrame& frame) {
-    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) {
+// View > View Filter with every protocol unchecked on its protocol page;
+// beforeOk runs while the dialog is still open.
+void FilterOutEveryProtocol(CPacketListFrame& frame, std::function<void()> beforeOk = {}) {
+    WhenModal<omSettingsDlg>([beforeOk](omSettingsDlg& dialog) {
         omSettingsManager& manager = dialog.GetManager();
         auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
         const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
@@ -68,10 +73,21 @@ void FilterOutEveryProtocol(CPacketListFrame& frame) {
         manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
         PumpEvents();
         page->CheckAll(false);
+        if (beforeOk) beforeOk();
         PressButton(dialog, wxID_OK);
     });
     SendCommand(&frame, plcmd::kViewFilter);
     PumpEvents();
+}
+
+// Waits until the replay has ended and the list shows every packet it holds.
+bool WaitForEveryPacketShown(CPacketListFrame& frame) {
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    return WaitFor([&] {
+        const long held = frame.Container().packetsHeld.load();
+        return !capture.Sources().empty() && capture.Sources()[0]->HasEnded() && held > 0 &&
+               frame.ListView()->Grid()->GetNumberRows() == held;
+    });
 }
 
 }  // namespace
@@ -148,6 +164,49 @@ TEST(PacketListPanes, FollowRenamesAndViewFiltersAndTheHexPaneScrollsSideways) {
     EXPECT_EQ(frame->FilterNote(), "");
 
     source->SetUserName("");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    wxTheApp->CallAfter([] {
+        if (CMainFrame* main = TestApp().GetMainFrame()) SendCommand(main, kCmdAppExit);
+    });
+    EXPECT_EQ(wxTheApp->OnRun(), 0);
+}
+
+// A list that still collects (its replay has ended, the list has not been
+// stopped) takes a view filter at once: the rows, the panes and the note.
+TEST(PacketListPanes, AViewFilterActsAtOnceOnAListThatStillCollects) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* frame = NewPacketList();
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    ASSERT_TRUE(WaitForEveryPacketShown(*frame));
+    const long rows = grid->GetNumberRows();
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 1));
+
+    std::string noteBeforeOk = "(dialog not shown)";
+    FilterOutEveryProtocol(*frame, [&] { noteBeforeOk = frame->FilterNote().utf8_string(); });
+    EXPECT_EQ(noteBeforeOk, "") << "no filter applied yet";
+    auto* doc = dynamic_cast<CVexaDoc*>(frame->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->IsCollecting());
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    CRtfPane* text = frame->DumpView()->Pane();
+    CRtfPane* hex = frame->HexView()->Pane();
+    EXPECT_TRUE(WaitFor([&] { return text->PlainText().empty() && hex->PlainText().empty(); }))
+        << text->PlainText();
+    EXPECT_EQ(frame->FilterNote().utf8_string(),
+              "View filter: 0 of " + std::to_string(rows) + " packets shown");
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    SaveScreenshot(frame, "packet_list_view_filter_collecting.png");
+
+    // Given back, the filter shows every packet again, each once.
+    SendCommand(frame, plcmd::kRemoveViewFilter);
+    PumpEvents();
+    EXPECT_EQ(grid->GetNumberRows(), rows);
+    EXPECT_EQ(frame->Container().packetsHeld.load(), rows);
+    EXPECT_EQ(frame->FilterNote(), "");
+    EXPECT_TRUE(doc->IsCollecting());
+
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     wxTheApp->CallAfter([] {
         if (CMainFrame* main = TestApp().GetMainFrame()) SendCommand(main, kCmdAppExit);

@@ -135,6 +135,8 @@ void CUGCtrl::SetNumberCols(int cols) {
 }
 
 void CUGCtrl::SetNumberRows(long rows) {
+    // A count still posted is older than this one.
+    postedRows_.store(rows, std::memory_order_relaxed);
     if (!table_) return;
     // wx counts rows in int.
     table_->SetRows(std::clamp(rows, 0L, static_cast<long>(INT_MAX)));

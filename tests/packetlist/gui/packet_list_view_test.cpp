@@ -5,9 +5,11 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 
+#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/device_info.h"
@@ -224,6 +226,36 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     EXPECT_TRUE(TestApp().worker.empty());
     EXPECT_FALSE(request.IsBusy());
     EXPECT_EQ(request.Packet(), nullptr);
+}
+
+// Rows made again while a capture thread goes on storing packets: each
+// packet has one row and is counted once.
+TEST_F(PacketListViewTest, RefilterWhileACaptureThreadStoresPacketsKeepsEachPacketOnce) {
+    view_->ApplyColumnLayoutNow(true);
+    constexpr long kPackets = 3000;
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        std::vector<uint8_t> record(kPacketRecordHeaderBytes + 60, 0x44);
+        WriteRecordHeader(record.data(), {1000, 0, 0});
+        for (long i = 0; i < kPackets; ++i) {
+            // The maker is shared with the walk's packets: both under the hub lock.
+            std::lock_guard guard(CNotificationHub::Lock());
+            std::unique_ptr<CPacket> packet = maker_.Make(&device_, record);
+            if (!packet) continue;
+            packet->filterMask = 0x80000000;
+            doc_->GetPacketSink()->OnPacket(packet.get());
+        }
+        done.store(true);
+    });
+    int refilters = 0;
+    while (!done.load() || refilters < 3) {
+        view_->Refilter();
+        ++refilters;
+    }
+    capture.join();
+    view_->RefreshRows();
+    EXPECT_EQ(view_->DataSource().GetNumRows(), kPackets) << refilters << " refilters";
+    EXPECT_EQ(container_.packetsHeld.load(), kPackets);
 }
 
 TEST_F(PacketListViewTest, BookmarksAndTheTimeOriginFollowTheCurrentRow) {

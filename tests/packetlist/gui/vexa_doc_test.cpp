@@ -556,7 +556,7 @@ class LinkedListView : public wxView, public IF_PacketListViewLink {
     std::vector<std::string> calls;
 };
 
-TEST_F(VexaDocTest, ViewFilterGivenBackWhileCollectingRefiltersWhenCollectionStops) {
+TEST_F(VexaDocTest, ViewFilterGivenBackWhileCollectingRefiltersAtOnce) {
     DocsTestApp& app = TestApp();
     CPacketListDoc* doc = NewLiveList();
     ASSERT_TRUE(doc);
@@ -577,11 +577,10 @@ TEST_F(VexaDocTest, ViewFilterGivenBackWhileCollectingRefiltersWhenCollectionSto
     doc->ReleaseViewFilter(filtered, true);
     EXPECT_EQ(filtered.viewFilterBit, 0u);
     EXPECT_EQ(app.registry.AllocatedBits() & bit, 0u);
-    EXPECT_TRUE(filtered.pendingRefilter);
-    EXPECT_TRUE(filteredView.calls.empty());
-    doc->OnStopCollect();
-    EXPECT_FALSE(filtered.pendingRefilter);
     EXPECT_EQ(filteredView.calls, std::vector<std::string>{"refilter"});
+    EXPECT_TRUE(plainView.calls.empty());
+    doc->OnStopCollect();
+    EXPECT_EQ(filteredView.calls, (std::vector<std::string>{"refilter", "repaint"}));
     EXPECT_EQ(plainView.calls, std::vector<std::string>{"repaint"});
 
     // Column layouts: all views from the sink, or one view into the sink.
