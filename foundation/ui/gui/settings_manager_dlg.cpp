@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -279,12 +280,33 @@ void omSettingsDlg::OnHelpButton() {
     if (context && help) help->ShowContext(context);
 }
 
+namespace {
+
+// Whether a list under `window` has a label open for editing.
+bool EditsALabel(const wxWindow& window) {
+    if (const auto* list = dynamic_cast<const wxListCtrl*>(&window)) {
+        if (list->GetEditControl()) return true;
+    }
+    for (const wxWindow* child : window.GetChildren()) {
+        if (EditsALabel(*child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void omSettingsDlg::OnCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     // A Return or Escape typed before the dialog showed neither closes it
     // nor reaches its controls: the user has not seen the dialog yet.
     const bool closingKey = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE;
     if (closingKey && !onScreen_) return;
+    // Return and Escape end the edit of a list's label, not the dialog: the
+    // key goes on to the edit only.
+    if (closingKey && EditsALabel(*this)) {
+        event.DoAllowNextEvent();
+        return;
+    }
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
         OnOK();
     } else if (key == WXK_ESCAPE) {

@@ -355,3 +355,29 @@ TEST_F(AddressPages, NamedFilterSetsKeepAndRestoreTheShownPages) {
 }
 
 }  // namespace
+
+// Return and Escape typed while an address's name is edited in place end the
+// edit, not the dialog; with no edit open, Return presses OK.
+TEST_F(AddressPages, ReturnInANameBeingEditedLeavesTheDialogOpen) {
+    Ip4(10, 1, 2, 3);
+    Open({"ip4flt"});
+    wxListCtrl* list = ip4_.GetAddressList();
+    ASSERT_NE(list, nullptr);
+    const long row = FindRaw(list, "10.1.2.3");
+    ASSERT_GE(row, 0);
+    ASSERT_NE(list->EditLabel(row), nullptr);
+    for (int key : {WXK_RETURN, WXK_ESCAPE}) {
+        wxKeyEvent typed(wxEVT_CHAR_HOOK);
+        typed.m_keyCode = key;
+        dialog_->GetEventHandler()->ProcessEvent(typed);
+        EXPECT_TRUE(manager_.IsInitialised()) << "key " << key;
+    }
+    list->EndEditLabel(true);
+    PumpEvents();
+    wxKeyEvent enter(wxEVT_CHAR_HOOK);
+    enter.m_keyCode = WXK_RETURN;
+    dialog_->GetEventHandler()->ProcessEvent(enter);
+    PumpEvents();
+    EXPECT_FALSE(manager_.IsInitialised());
+    dialog_ = nullptr;
+}
