@@ -228,17 +228,10 @@ TEST(ContextMenus, OnlyTheBarsOpenTheMenuOfTheBars) {
     CMainFrame* main = TestApp().GetMainFrame();
     main->SetSize(wxDisplay(0u).GetClientArea());
     // The list first: the replay feeds the windows open while it runs.
-    wxDocument* list = NewDocument(kCmdFileNewPacketList);
-    ASSERT_NE(list, nullptr);
+    CPacketListFrame* frame = NewListShowingItsFirstPacket();
+    ASSERT_NE(frame, nullptr);
     auto* chart = dynamic_cast<CTimeStatDoc*>(NewDocument(kCmdFileNewLoadOverTime));
     ASSERT_NE(chart, nullptr);
-    auto* frame = dynamic_cast<CPacketListFrame*>(list->GetFirstView()->GetFrame());
-    ASSERT_NE(frame, nullptr);
-    CPacketGrid* packets = frame->ListView()->Grid();
-    ASSERT_TRUE(WaitFor([&] { return packets->GetNumberRows() > 0; }));
-    packets->SetGridCursor(0, 0);
-    packets->OnLeftClicked(0);
-    ASSERT_TRUE(WaitFor([&] { return !frame->DumpView()->Pane()->PlainText().empty(); }));
     const auto middle = [](wxWindow& window) {
         return wxPoint(window.GetClientSize().x / 2, window.GetClientSize().y / 2);
     };

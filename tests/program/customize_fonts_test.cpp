@@ -18,15 +18,8 @@
 using namespace appcmd;
 
 TEST(CustomizeFonts, ADecodeFontSizeReachesTheShownPacketOfAnOpenList) {
-    wxDocument* list = NewDocument(kCmdFileNewPacketList);
-    ASSERT_NE(list, nullptr);
-    auto* frame = dynamic_cast<CPacketListFrame*>(list->GetFirstView()->GetFrame());
+    CPacketListFrame* frame = NewListShowingItsFirstPacket();
     ASSERT_NE(frame, nullptr);
-    CPacketGrid* packets = frame->ListView()->Grid();
-    ASSERT_TRUE(WaitFor([&] { return packets->GetNumberRows() > 0; }));
-    packets->SetGridCursor(0, 0);
-    packets->OnLeftClicked(0);
-    ASSERT_TRUE(WaitFor([&] { return !frame->DumpView()->Pane()->PlainText().empty(); }));
     CRtfPane* text = frame->DumpView()->Pane();
     CRtfPane* hex = frame->HexView()->Pane();
     const int textLines = text->LineHeight();

@@ -30,16 +30,6 @@ using namespace appcmd;
 
 namespace {
 
-CPacketListFrame* NewPacketList() {
-    const size_t before = Documents().GetDocumentsVector().size();
-    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
-    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
-    PumpEvents();
-    if (Documents().GetDocumentsVector().size() != before + 1) return nullptr;
-    wxDocument* doc = Documents().GetDocumentsVector().back();
-    return dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
-}
-
 wxString Marked(const wxString& title, const wxDocument& doc) {
     return doc.IsModified() ? title + "*" : title;
 }

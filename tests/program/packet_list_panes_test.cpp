@@ -29,34 +29,11 @@
 #include "shell/gui/dlg_type_filter.h"
 #include "shell/gui/main_frame.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/user_steps.h"
 
 using namespace appcmd;
 
 namespace {
-
-CPacketListFrame* NewPacketList() {
-    wxDocManager& documents = *TestApp().GetMainFrame()->GetDocumentManager();
-    const size_t before = documents.GetDocumentsVector().size();
-    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) { PressButton(dialog, wxID_OK); });
-    SendCommand(TestApp().GetMainFrame(), kCmdFileNewPacketList);
-    PumpEvents();
-    if (documents.GetDocumentsVector().size() != before + 1) return nullptr;
-    wxDocument* doc = documents.GetDocumentsVector().back();
-    return dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
-}
-
-// A click on a row, and the wait until both panes show its packet.
-bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
-    CBasePacketListView* view = frame.ListView();
-    view->Grid()->SetGridCursor(static_cast<int>(row), 0);
-    view->Grid()->OnLeftClicked(row);
-    if (!WaitFor([&] { return !view->DataSource().Request().IsBusy(); })) return false;
-    PumpEvents();
-    return WaitFor([&] {
-        return !frame.DumpView()->Pane()->PlainText().empty() &&
-               frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
-    });
-}
 
 // View > View Filter with every protocol unchecked on its protocol page;
 // beforeOk runs while the dialog is still open.

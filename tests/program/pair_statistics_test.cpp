@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/grid.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,26 +66,32 @@ std::vector<std::string> ColumnsOutOfSight(wxGrid& grid, const std::vector<int>&
     return outside;
 }
 
+// Internet Traffic A<->B with Protocol (Detailed) with the columns the user
+// adds (by name), fed until the IPv6 pairs came, then stopped; its grid, or
+// null.
+CStatGrid* StoppedPairStatistics(std::initializer_list<const char*> columns) {
+    const StatTypeEntry* type = StatTypeNamed("Internet Traffic A<->B with Protocol (Detailed)");
+    if (!type) return nullptr;
+    auto* doc = dynamic_cast<CPacketStatDoc*>(
+        NewDocument(kCmdFileNewStatistics, [type, columns](omSettingsDlg& dialog) {
+            ChooseStatisticsModule(dialog, *type);
+            for (const char* column : columns) EXPECT_TRUE(AddStatisticsColumn(dialog, column));
+        }));
+    auto* view = doc ? dynamic_cast<CPacketStatView*>(doc->GetFirstView()) : nullptr;
+    CStatGrid* grid = view ? view->Grid() : nullptr;
+    if (!grid || !WaitFor([&] { return FirstIpv6Row(*grid) >= 0; })) return nullptr;
+    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
+    PumpEvents();
+    return grid;
+}
+
 }  // namespace
 
 TEST(ProgramTwoSources, PairStatisticsKeepProtocolAndCountsInSightBesideLongIpv6Labels) {
-    const StatTypeEntry* type = StatTypeNamed("Internet Traffic A<->B with Protocol (Detailed)");
-    ASSERT_NE(type, nullptr);
     // The user adds the protocol's name and the byte count beside the packets.
-    auto* doc = dynamic_cast<CPacketStatDoc*>(
-        NewDocument(kCmdFileNewStatistics, [type](omSettingsDlg& dialog) {
-            ChooseStatisticsModule(dialog, *type);
-            EXPECT_TRUE(AddStatisticsColumn(dialog, "Protocol"));
-            EXPECT_TRUE(AddStatisticsColumn(dialog, "Bytes"));
-        }));
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<CPacketStatView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->Grid(), nullptr);
-    CStatGrid& grid = *view->Grid();
-    ASSERT_TRUE(WaitFor([&] { return FirstIpv6Row(grid) >= 0; })) << "the IPv6 pairs came";
-    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
-    PumpEvents();
+    CStatGrid* pairs = StoppedPairStatistics({"Protocol", "Bytes"});
+    ASSERT_NE(pairs, nullptr) << "the IPv6 pairs came";
+    CStatGrid& grid = *pairs;
 
     const std::vector<int> wanted = ProtocolAndCountColumns(grid);
     ASSERT_EQ(wanted.size(), 3u) << "the packets, the protocol and the bytes";
@@ -138,23 +145,9 @@ TEST(ProgramTwoSources, PairStatisticsKeepProtocolAndCountsInSightBesideLongIpv6
 TEST(ProgramTwoSources, PairStatisticsWithAddressColumnsKeepProtocolAndCountsInSight) {
     TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
     PumpEvents();
-    const StatTypeEntry* type = StatTypeNamed("Internet Traffic A<->B with Protocol (Detailed)");
-    ASSERT_NE(type, nullptr);
-    auto* doc = dynamic_cast<CPacketStatDoc*>(
-        NewDocument(kCmdFileNewStatistics, [type](omSettingsDlg& dialog) {
-            ChooseStatisticsModule(dialog, *type);
-            EXPECT_TRUE(AddStatisticsColumn(dialog, "Address A"));
-            EXPECT_TRUE(AddStatisticsColumn(dialog, "Address B"));
-            EXPECT_TRUE(AddStatisticsColumn(dialog, "Protocol"));
-        }));
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<CPacketStatView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->Grid(), nullptr);
-    CStatGrid& grid = *view->Grid();
-    ASSERT_TRUE(WaitFor([&] { return FirstIpv6Row(grid) >= 0; })) << "the IPv6 pairs came";
-    SendCommand(dynamic_cast<wxFrame*>(view->GetFrame()), doccmd::kStopCollect);
-    PumpEvents();
+    CStatGrid* pairs = StoppedPairStatistics({"Address A", "Address B", "Protocol"});
+    ASSERT_NE(pairs, nullptr) << "the IPv6 pairs came";
+    CStatGrid& grid = *pairs;
 
     const std::vector<int> wanted = ProtocolAndCountColumns(grid);
     ASSERT_EQ(wanted.size(), 2u) << "the packets and the protocol";

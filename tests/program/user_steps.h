@@ -11,6 +11,13 @@
 #include <functional>
 
 #include "foundation/ui/gui/settings_manager_dlg.h"
+#include "packetlist/buffer_data_src_base.h"
+#include "packetlist/gui/base_packet_list_view.h"
+#include "packetlist/gui/packet_dump_view.h"
+#include "packetlist/gui/packet_grid.h"
+#include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/vexa_rtf_view.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/vexa_customize_manager.h"
 #include "stats/gui/dlg_stat_settings.h"
@@ -108,4 +115,33 @@ inline void ClickBarEntry(COXCustomizeManager& dialog, const wxString& title) {
         }
     }
     ADD_FAILURE() << "no entry " << title << " in the bar";
+}
+
+// File > New Packet List as the user runs it, OK pressed in its dialog; the
+// new list's window, or null.
+inline CPacketListFrame* NewPacketList() {
+    wxDocument* doc = NewDocument(appcmd::kCmdFileNewPacketList);
+    return doc ? dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame()) : nullptr;
+}
+
+// A click on a row, and the wait until both panes show its packet.
+inline bool SelectAndWaitForPanes(CPacketListFrame& frame, long row) {
+    CBasePacketListView* view = frame.ListView();
+    view->Grid()->SetGridCursor(static_cast<int>(row), 0);
+    view->Grid()->OnLeftClicked(row);
+    if (!WaitFor([&] { return !view->DataSource().Request().IsBusy(); })) return false;
+    PumpEvents();
+    return WaitFor([&] {
+        return !frame.DumpView()->Pane()->PlainText().empty() &&
+               frame.HexView()->Pane()->LineCount() == frame.DumpView()->Pane()->LineCount();
+    });
+}
+
+// A new packet list with its first packet shown in the panes, or null.
+inline CPacketListFrame* NewListShowingItsFirstPacket() {
+    CPacketListFrame* frame = NewPacketList();
+    if (!frame || !WaitFor([&] { return frame->ListView()->Grid()->GetNumberRows() > 0; })) {
+        return nullptr;
+    }
+    return SelectAndWaitForPanes(*frame, 0) ? frame : nullptr;
 }
