@@ -30,6 +30,17 @@ using namespace appcmd;
 
 namespace {
 
+// Window > New Window on the list's window; the second window of its
+// document, or null.
+CPacketListFrame* NewWindowOf(CPacketListFrame& first) {
+    SendCommand(&first, plcmd::kNewWindow);
+    PumpEvents();
+    wxDocument* doc = first.GetDocument();
+    if (!doc || doc->GetViews().GetCount() != 2u) return nullptr;
+    return dynamic_cast<CPacketListFrame*>(
+        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+}
+
 wxString Marked(const wxString& title, const wxDocument& doc) {
     return doc.IsModified() ? title + "*" : title;
 }
@@ -45,11 +56,7 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
     const wxString name = doc->GetUserReadableName();
     EXPECT_EQ(first->GetTitle(), Marked(name, *doc));
 
-    SendCommand(first, plcmd::kNewWindow);
-    PumpEvents();
-    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
-    auto* second = dynamic_cast<CPacketListFrame*>(
-        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+    CPacketListFrame* second = NewWindowOf(*first);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetTitle(), Marked(name + ":1", *doc));
     EXPECT_EQ(second->GetTitle(), Marked(name + ":2", *doc));
@@ -114,11 +121,7 @@ TEST(DocumentWindows, NewWindowOfAListThatStillCollectsShowsItsRowsAtOnce) {
     }));
     const long rows = firstGrid->GetNumberRows();
 
-    SendCommand(first, plcmd::kNewWindow);
-    PumpEvents();
-    ASSERT_EQ(doc->GetViews().GetCount(), 2u);
-    auto* second = dynamic_cast<CPacketListFrame*>(
-        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+    CPacketListFrame* second = NewWindowOf(*first);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
     EXPECT_TRUE(doc->IsCollecting());
