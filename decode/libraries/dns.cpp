@@ -84,6 +84,7 @@ constexpr uint16_t kTypeMg = 8;
 constexpr uint16_t kTypeMr = 9;
 constexpr uint16_t kTypePtr = 12;
 constexpr uint16_t kTypeAaaa = 28;
+constexpr uint16_t kTypeOpt = 41;     // EDNS pseudo-record (RFC 6891)
 constexpr uint16_t kTypeNb = 32;      // NetBIOS name service
 constexpr uint16_t kTypeNbstat = 33;  // NetBIOS name service
 constexpr size_t kIp4Length = 4;
@@ -93,6 +94,8 @@ constexpr size_t kNbFlagsLength = 2;
 constexpr size_t kNbstatFixed = 47;  // name count and statistics
 constexpr size_t kNbstatName = 18;   // 16-byte name and flags
 constexpr size_t kNetbiosNameLength = 16;
+constexpr size_t kOptionHeader = 4;  // option code, option length
+constexpr size_t kOptionDataBytesPerLine = 16;
 
 // ---------------------------------------------------------------------------
 // Name tables of the dumps
@@ -183,6 +186,28 @@ constexpr ValueNameRow kClasses[] = {
     {},
 };
 
+// The options of an OPT record (RFC 6891 6.1.2, IANA's registry).
+constexpr ValueNameRow kEdnsOptions[] = {
+    {1, "LLQ - long-lived queries"},
+    {2, "UL - update lease"},
+    {3, "NSID - name server identifier"},
+    {4, "Owner"},
+    {5, "DAU - DNSSEC algorithm understood"},
+    {6, "DHU - DS hash understood"},
+    {7, "N3U - NSEC3 hash understood"},
+    {8, "Client Subnet"},
+    {9, "EXPIRE"},
+    {10, "COOKIE"},
+    {11, "TCP Keepalive"},
+    {12, "Padding"},
+    {13, "CHAIN"},
+    {14, "Key Tag"},
+    {15, "Extended DNS Error"},
+    kDefaultNameFollows,
+    {0, "?"},
+    {},
+};
+
 constexpr NameList kOffOn = PackedNames("off\0on");
 constexpr NameList kQueryResponse = PackedNames("Query\0Response");
 // A single blank names the set bit with nothing: "Recursion Desired".
@@ -226,6 +251,15 @@ constexpr BitGroup kMdnsQuestionClass[] = {
 constexpr BitGroup kMdnsRecordClass[] = {
     {.bitWidth = 1, .level = 10, .prefix = "Cache flush", .names = kOffOn},
     {.label = "Class", .bitWidth = 15, .level = 10, .names = TableNames(kClasses)},
+};
+
+// The TTL field of an OPT record: the upper bits of the response code,
+// the EDNS version, the DNSSEC OK bit and reserved bits.
+constexpr BitGroup kOptTtlGroups[] = {
+    {.label = "Extended RCODE", .bitWidth = 8, .level = 10, .flags = kGroupDecimal},
+    {.label = "EDNS version", .bitWidth = 8, .level = 10, .flags = kGroupDecimal},
+    {.bitWidth = 1, .level = 10, .flags = kGroupNewLine, .prefix = "DNSSEC OK", .names = kOffOn},
+    {.bitWidth = 15, .level = 10},  // reserved
 };
 
 constexpr BitGroup kLlmnrFlags[] = {
@@ -672,6 +706,77 @@ bool PrintRecordData(CPacket& p, CDumpWriter& w, const BoundedReader& message, N
     return w.DumpBytes(level, &p, length - consumed, kDumpBytesPerLine, kDumpGroupsPerLine) != 0;
 }
 
+// Bytes as hex text, kOptionDataBytesPerLine a line, the first line
+// labelled.
+bool PrintHexLines(CPacket& p, CDumpWriter& w, const char* label, size_t length, uint32_t format) {
+    for (size_t done = 0; done < length; done += kOptionDataBytesPerLine) {
+        const size_t n = std::min(kOptionDataBytesPerLine, length - done);
+        if (done == kOptionDataBytesPerLine) w.RaiseIndent();
+        const bool printed = w.PrintBytes(&p, done == 0 ? label : nullptr, n,
+                                          format | kDumpLabelInline | kDumpNoAddrName) != 0;
+        if (!printed) {
+            if (done >= kOptionDataBytesPerLine) w.LowerIndent();
+            return false;
+        }
+    }
+    if (length > kOptionDataBytesPerLine) w.LowerIndent();
+    return true;
+}
+
+// The options of an OPT record, `length` bytes at the cursor (all captured).
+// An option whose length reaches past the record is reported and the rest of
+// the record shown as it is.
+bool PrintEdnsOptions(CPacket& p, CDumpWriter& w, size_t length, uint32_t level) {
+    const uint32_t detail = AtLeast(kDumpLevelAll, level);
+    size_t left = length;
+    while (left > 0) {
+        uint16_t optionLength = 0;
+        if (left < kOptionHeader || !p.Reader().PeekU16(2, optionLength)) {
+            w.PrintError(kErrLengthMismatch, "option header cut by the record's end");
+            return PrintHexLines(p, w, "Rest", left, level);
+        }
+        const MaskedField codeField{
+            .width = 2, .format = level, .mask = 0xFFFF, .label = "Option", .names = kEdnsOptions};
+        if (!w.PrintMaskedField(&p, codeField)) return false;
+        w.RaiseIndent();
+        bool printed = w.PrintField16(&p, "Length", detail) != 0;
+        left -= kOptionHeader;
+        if (printed && optionLength > left) {
+            w.PrintError(kErrLengthMismatch, "option reaches past the record");
+            printed = PrintHexLines(p, w, "Rest", left, level);
+            left = 0;
+        } else if (printed) {
+            printed = PrintHexLines(p, w, "Data", optionLength, level);
+            left -= optionLength;
+        }
+        w.LowerIndent();
+        if (!printed) return false;
+    }
+    return true;
+}
+
+// The fields of an OPT record after its type (RFC 6891 6.1.2): the class
+// field holds the sender's UDP payload size, the TTL the extended response
+// code and flags, the data a list of options. False after an error line was
+// printed.
+bool PrintOptRecord(CPacket& p, CDumpWriter& w, uint32_t level) {
+    const uint32_t detail = AtLeast(kDumpLevelAll, level);
+    uint32_t length = 0;
+    const bool fixed =
+        w.PrintField16(&p, "UDP payload size", detail) &&
+        w.PrintBitFields(&p, 4, "Extended RCODE and Flags", detail | kDumpHex, kOptTtlGroups) &&
+        w.PrintField16(&p, "RD length", detail, &length);
+    if (!fixed || !p.Reader().Has(length)) {
+        w.PrintError(kErrUnexpectedEnd, {}, true);
+        return false;
+    }
+    if (!PrintEdnsOptions(p, w, length, level)) {
+        w.PrintError(kErrUnexpectedEnd, {}, true);
+        return false;
+    }
+    return true;
+}
+
 // One record of a section; false after an error line was printed.
 bool PrintRecord(CPacket& p, CDumpWriter& w, const BoundedReader& message, NameMode mode,
                  uint32_t level, bool question) {
@@ -689,6 +794,9 @@ bool PrintRecord(CPacket& p, CDumpWriter& w, const BoundedReader& message, NameM
     }
     w.AppendNoteAt(level, TypeName(static_cast<uint16_t>(type), mode));
     w.EndLineAt(level);
+    if (!question && type == kTypeOpt && mode != NameMode::kNetbiosNs) {
+        return PrintOptRecord(p, w, level);
+    }
     const bool classPrinted =
         mode == NameMode::kMdns
             ? w.PrintBitFields(&p, 2, "Class and Flag", classField.format | kDumpHex,

@@ -305,18 +305,115 @@ TEST_F(DnsLibrary, EmptySegmentsOverTcpStayDns) {
     EXPECT_EQ(empty.LayerName(kLayerHigher), "?");
 }
 
-// A record without data (the EDNS OPT record) is printed and the dump goes on.
-TEST_F(DnsLibrary, RecordsWithoutDataDoNotEndTheDump) {
-    const std::string opt = "00 0029 1000 00000000 0000";
-    TestPacket packet(Bytes(kUdpFromDns + "1234 8180 0001 0001 0000 0001" + kQuestion +
-                            ARecord(kToQuestion, "0A000001") + opt));
-    Classify(packet);
-    EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_UDP), 1);
-    EXPECT_NE(panes_.Text().find("\tAdditional Section\n\t\t<Root>\n\t\tType 41  (OPT)\n"
-                                 "\t\tClass 4096  (?)\n\t\tTTL 0 s\n\t\tRD length 0\n\n"),
-              std::string::npos)
-        << panes_.Text();
-    EXPECT_EQ(panes_.Text().find("ERROR"), std::string::npos);
+// The bytes the hex pane shows: the pairs after each line's offset.
+size_t HexPaneBytes(const std::string& hex) {
+    size_t bytes = 0;
+    size_t line = 0;
+    while (line < hex.size()) {
+        size_t end = hex.find('\n', line);
+        if (end == std::string::npos) end = hex.size();
+        const size_t colon = hex.find(": ", line);
+        if (colon < end) bytes += (end - colon - 2 + 1) / 3;
+        line = end + 1;
+    }
+    return bytes;
+}
+
+// The EDNS OPT record: its class is the sender's UDP payload size, its TTL the
+// extended response code, the version and the DNSSEC OK bit, its data a list
+// of options. A malformed option is reported, its bytes still shown, and the
+// records after it are decoded.
+TEST_F(DnsLibrary, OptRecordsShowTheirFieldsAndOptions) {
+    struct Case {
+        const char* what;
+        std::string ports;
+        std::string ttl;
+        std::string data;
+        std::string shown;  // from the line after the type on
+    };
+    const std::string kDns = kUdpFromDns;
+    const std::string kMdns = "14E9 14E9 0000 0000 ";
+    const Case cases[] = {
+        {"a cookie, DNSSEC OK", kDns, "00008000", "000A 0008 0102030405060708",
+         "\t\tUDP payload size 4096\n"
+         "\t\tExtended RCODE and Flags 00008000\n"
+         "\t\t\tExtended RCODE 0\n"
+         "\t\t\tEDNS version 0\n"
+         "\t\t\tDNSSEC OK on\n"
+         "\t\tRD length 12\n"
+         "\t\tOption 10  (COOKIE)\n"
+         "\t\t\tLength 8\n"
+         "\t\t\tData 0102030405060708\n"},
+        {"the upper bits of the response code, version 1", kDns, "01010000", "",
+         "\t\tUDP payload size 4096\n"
+         "\t\tExtended RCODE and Flags 01010000\n"
+         "\t\t\tExtended RCODE 1\n"
+         "\t\t\tEDNS version 1\n"
+         "\t\t\tDNSSEC OK off\n"
+         "\t\tRD length 0\n"},
+        {"client subnet and an unassigned option", kDns, "00000000",
+         "0008 0007 0001 18 00 C00002 FDE9 0000",
+         "\t\tRD length 15\n"
+         "\t\tOption 8  (Client Subnet)\n"
+         "\t\t\tLength 7\n"
+         "\t\t\tData 00011800C00002\n"
+         "\t\tOption 65001  (?)\n"
+         "\t\t\tLength 0\n"},
+        {"padding longer than a line", kDns, "00000000", "000C 0014 " + std::string(40, '0'),
+         "\t\tOption 12  (Padding)\n"
+         "\t\t\tLength 20\n"
+         "\t\t\tData 00000000000000000000000000000000\n"
+         "\t\t\t\t00000000\n"},
+        {"an option longer than the record", kDns, "00000000", "000A 0010 0102030405",
+         "\t\tRD length 9\n"
+         "\t\tOption 10  (COOKIE)\n"
+         "\t\t\tLength 16\n"
+         "\n"
+         "\t\t\tERROR - Length mismatch - option reaches past the record\n"
+         "\t\t\tRest 0102030405\n"},
+        {"an option header cut by the record's end", kDns, "00000000", "000A 0002 0102 000C 00",
+         "\t\tRD length 9\n"
+         "\t\tOption 10  (COOKIE)\n"
+         "\t\t\tLength 2\n"
+         "\t\t\tData 0102\n"
+         "\n"
+         "\t\tERROR - Length mismatch - option header cut by the record's end\n"
+         "\t\tRest 000C00\n"},
+        {"multicast DNS: no class bits", kMdns, "00001194", "0004 0006 001122334455",
+         "\t\tUDP payload size 4096\n"
+         "\t\tExtended RCODE and Flags 00001194\n"
+         "\t\t\tExtended RCODE 0\n"
+         "\t\t\tEDNS version 0\n"
+         "\t\t\tDNSSEC OK off\n"
+         "\t\tRD length 10\n"
+         "\t\tOption 4  (Owner)\n"
+         "\t\t\tLength 6\n"
+         "\t\t\tData 001122334455\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char rdLength[8];
+        std::snprintf(rdLength, sizeof rdLength, "%04zX", Bytes(c.data).size());
+        const std::string opt = "00 0029 1000" + c.ttl + rdLength + c.data;
+        // The OPT record, then an address record that must still be decoded.
+        const std::vector<uint8_t> bytes =
+            Bytes(c.ports + "1234 8180 0001 0000 0000 0002" + kQuestion + opt +
+                  ARecord(kToQuestion, "0A000063"));
+        TestPacket packet(bytes);
+        Classify(packet);
+        EXPECT_EQ(panes_.Run(*packet, DecodeTCP_UDP::dump_UDP), 1);
+        const std::string text = panes_.Text();
+        const size_t type = text.find("\t\t<Root>\n\t\tType 41  (OPT)\n");
+        ASSERT_NE(type, std::string::npos) << text;
+        const size_t shown = text.find(c.shown, type);
+        EXPECT_NE(shown, std::string::npos) << text;
+        // The record after it starts with a pointer to the question's name.
+        const size_t next = text.find("Name offset", type);
+        ASSERT_NE(next, std::string::npos) << text;
+        EXPECT_EQ(text.substr(type, next - type).find("Class"), std::string::npos) << text;
+        EXPECT_NE(text.find("\t\t10.0.0.99", next), std::string::npos) << text;
+        EXPECT_EQ(HexPaneBytes(panes_.Hex()), bytes.size()) << panes_.Hex();
+    }
 }
 
 // Multicast DNS on port 5353 is a protocol of its own. The top bit of a class
