@@ -2,14 +2,17 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "addressdb/address_import.h"
 #include "addressdb/address_info.h"
+#include "foundation/ui/gui/address_text_width.h"
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "resources/string_ids.h"
@@ -18,6 +21,9 @@
 namespace {
 
 constexpr int kSwatchSize = 14;
+constexpr int kNameWidth = 260;  // the narrowest the text boxes get
+// Room the labels, margins and window frame take beside the text boxes.
+constexpr int kRoomBesideText = 160;
 
 wxString Utf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
@@ -61,6 +67,9 @@ CDlgEditAddressInfo::CDlgEditAddressInfo(wxWindow* parent, CAddrInfo* info)
         systemText_ = names.system.view();
         rawText_ = names.raw.view();
         color_ = info_->GetColor();
+        // Opened from a label that names two addresses, the title tells which
+        // one is edited.
+        if (!rawText_.empty()) SetTitle(GetTitle() + " - " + Utf8(rawText_));
     }
 
     auto* fields = new wxFlexGridSizer(2, 6, 8);
@@ -69,7 +78,8 @@ CDlgEditAddressInfo::CDlgEditAddressInfo(wxWindow* parent, CAddrInfo* info)
         fields->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         fields->Add(control, 1, wxEXPAND);
     };
-    userCtrl_ = new wxTextCtrl(this, kUserId, wxString(), wxDefaultPosition, wxSize(260, -1));
+    userCtrl_ =
+        new wxTextCtrl(this, kUserId, wxString(), wxDefaultPosition, wxSize(kNameWidth, -1));
     systemCtrl_ = new wxTextCtrl(this, kSystemId, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxTE_READONLY);
     rawCtrl_ =
@@ -93,8 +103,29 @@ CDlgEditAddressInfo::CDlgEditAddressInfo(wxWindow* parent, CAddrInfo* info)
     all->Add(fields, 0, wxEXPAND | wxALL, 10);
     all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(all);
+    FitBoxesToAddress();
+    // The toolkit knows the boxes' inner margins for sure only once they are
+    // on screen.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown()) FitBoxesToAddress();
+    });
     userCtrl_->SetFocus();
     TransferDataToWindow();
+}
+
+void CDlgEditAddressInfo::FitBoxesToAddress() {
+    const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+    const int screenWidth = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                                .GetClientArea()
+                                .width;
+    const int textWidth = std::max(Ipv6TextWidth(*rawCtrl_, rawCtrl_->GetFont()),
+                                   rawCtrl_->GetTextExtent(Utf8(rawText_)).x);
+    const int width = std::clamp(rawCtrl_->GetSizeFromTextSize(textWidth).x, kNameWidth,
+                                 std::max(kNameWidth, screenWidth - kRoomBesideText));
+    if (rawCtrl_->GetMinSize().x == width) return;
+    rawCtrl_->SetMinSize(wxSize(width, -1));
+    Fit();
 }
 
 bool CDlgEditAddressInfo::TransferDataToWindow() {

@@ -56,6 +56,10 @@ class CDlgEditAddressInfo : public wxDialog {
     CAddrColorButton* ColorButton() const { return colorButton_; }
 
   private:
+    // Widens the boxes to show the longest IPv6 address and this address
+    // whole, as far as the screen allows.
+    void FitBoxesToAddress();
+
     // The members, in the order the controls exchange them.
     uint32_t color_ = 0;
     std::string userText_;

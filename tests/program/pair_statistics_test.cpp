@@ -2,23 +2,32 @@
 // the window's default size, over a capture with IPv6 pairs: the long labels
 // of the IPv6 pairs are shortened in their middle rather than widening the
 // side heading, show whole in the pointer's tip, and the Protocol and count
-// columns stay inside the grid's visible width.
+// columns stay inside the grid's visible width; the Properties of either
+// address of a label say which address they edit.
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 #include <wx/grid.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "addressdb/address_info.h"
+#include "addressdb/gui/dlg_edit_address_info.h"
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/address_text_width.h"
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"
+#include "stats/stat_data_src.h"
 #include "stats/stat_type_entry.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/typed_keys.h"
 #include "tests/program/user_steps.h"
 
 using namespace appcmd;
@@ -84,6 +93,57 @@ CStatGrid* StoppedPairStatistics(std::initializer_list<const char*> columns) {
     PumpEvents();
     return grid;
 }
+
+// What the address dialog showed when it opened.
+struct ShownAddressDialog {
+    wxString title;
+    wxString raw;
+    int rawBoxWidth = 0;
+    int rawTextNeeds = 0;      // the box width that shows the raw text whole
+    int longestIpv6Needs = 0;  // the box width that shows any IPv6 address whole
+    wxSize size;
+};
+
+// Picks Properties in the address menu as the keyboard does, and records the
+// address dialog it opens, then cancels it.
+class PropertiesPicker : public wxEventFilter {
+  public:
+    PropertiesPicker() { wxEvtHandler::AddFilter(this); }
+    ~PropertiesPicker() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_MENU_OPEN) {
+            wxTheApp->CallAfter([] {
+                TypeAhead(*TestApp().GetMainFrame(), {{"Down"}, {"Return"}});
+            });
+        } else if (event.GetEventType() == wxEVT_SHOW &&
+                   dynamic_cast<CDlgEditAddressInfo*>(event.GetEventObject()) &&
+                   static_cast<wxShowEvent&>(event).IsShown()) {
+            RecordAndCancelOnceModal();
+        }
+        return Event_Skip;
+    }
+
+    std::vector<ShownAddressDialog> shown;
+
+  private:
+    // The user reads the dialog once it is up and cancels it.
+    void RecordAndCancelOnceModal(int tries = 500) {
+        wxTheApp->CallAfter([this, tries] {
+            auto* dialog = OpenModalDialog<CDlgEditAddressInfo>();
+            if (!dialog) {
+                if (tries > 0) RecordAndCancelOnceModal(tries - 1);
+                return;
+            }
+            wxTextCtrl& raw = *dialog->RawCtrl();
+            shown.push_back({dialog->GetTitle(), raw.GetValue(), raw.GetSize().x,
+                             raw.GetSizeFromTextSize(raw.GetTextExtent(raw.GetValue()).x).x,
+                             raw.GetSizeFromTextSize(Ipv6TextWidth(raw, raw.GetFont())).x,
+                             dialog->GetSize()});
+            dialog->EndModal(wxID_CANCEL);
+        });
+    }
+};
 
 }  // namespace
 
@@ -155,6 +215,49 @@ TEST(ProgramTwoSources, PairStatisticsWithAddressColumnsKeepProtocolAndCountsInS
         << "out of sight: " << ::testing::PrintToString(ColumnsOutOfSight(grid, wanted));
     EXPECT_EQ(grid.GetScrollPos(wxHORIZONTAL), 0);
     SaveScreenshot(TestApp().GetMainFrame(), "program_pair_statistics_address_columns.png");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Properties of an address in a pair's row label, picked from its menu: the
+// dialog's title names the address edited (the first address left of the
+// label's middle, the second right of it), the raw address shows whole in a
+// box wide enough for any IPv6 address, and the dialog fits the smaller
+// screen.
+TEST(ProgramTwoSources, AddressPropertiesOfAPairNameTheAddressAndShowItWhole) {
+    CStatGrid* pairs = StoppedPairStatistics({"Protocol"});
+    ASSERT_NE(pairs, nullptr) << "the IPv6 pairs came";
+    CStatGrid& grid = *pairs;
+    const int row = FirstIpv6Row(grid);
+    const std::vector<CStatDataSrc::LabelAddress> labelled = grid.Source()->RowLabelAddresses(row);
+    ASSERT_EQ(labelled.size(), 2u);
+
+    PropertiesPicker picker;
+    wxWindow* labels = grid.GetGridRowLabelWindow();
+    int x = 0, y = 0;
+    const wxRect cell = grid.CellToRect(row, 0);
+    grid.CalcScrolledPosition(0, cell.y + cell.height / 2, &x, &y);
+    const int sides[] = {6, grid.GetRowLabelSize() - 6};
+    for (size_t side = 0; side < 2; ++side) {
+        auto* info = dynamic_cast<CAddrInfo*>(labelled[side].info);
+        ASSERT_NE(info, nullptr);
+        const wxString address = wxString::FromUTF8(std::string(info->GetNames().raw.view()));
+        SCOPED_TRACE(address.utf8_string());
+        wxUIActionSimulator hand;
+        hand.MouseMove(labels->ClientToScreen(wxPoint(sides[side], y)));
+        PumpEvents();
+        hand.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(WaitFor([&] {
+            return picker.shown.size() == side + 1 && !OpenModalDialog<CDlgEditAddressInfo>();
+        })) << "the dialog opened from the menu and was cancelled";
+        const ShownAddressDialog& dialog = picker.shown.back();
+        EXPECT_TRUE(dialog.title.EndsWith(" - " + address)) << dialog.title;
+        EXPECT_EQ(dialog.raw, address);
+        EXPECT_GE(dialog.rawBoxWidth, dialog.rawTextNeeds);
+        EXPECT_GE(dialog.rawBoxWidth, dialog.longestIpv6Needs);
+        EXPECT_LE(dialog.size.x, kSmallScreenWidth);
+    }
+    EXPECT_NE(picker.shown[0].title, picker.shown[1].title);
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

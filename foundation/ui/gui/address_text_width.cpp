@@ -45,3 +45,9 @@ int AddressPairWidth(wxWindow& window, const wxFont& font) {
     dc.SetFont(font.IsOk() ? font : window.GetFont());
     return WidestText(dc, {"255.255.255.255 <-> 255.255.255.255 - OSPFIGP"});
 }
+
+int Ipv6TextWidth(wxWindow& window, const wxFont& font) {
+    wxClientDC dc(&window);
+    dc.SetFont(font.IsOk() ? font : window.GetFont());
+    return dc.GetTextExtent(WidestIpv6(dc)).x;
+}

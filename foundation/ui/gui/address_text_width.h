@@ -11,3 +11,5 @@ class wxWindow;
 // the font is measured on.
 int AddressColumnWidth(wxWindow& window, const wxFont& font);
 int AddressPairWidth(wxWindow& window, const wxFont& font);
+// The text width of the widest IPv6 address the font draws, without margins.
+int Ipv6TextWidth(wxWindow& window, const wxFont& font);
