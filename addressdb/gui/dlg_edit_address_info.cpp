@@ -124,7 +124,8 @@ void CDlgEditAddressInfo::FitBoxesToAddress() {
     const int width = std::clamp(rawCtrl_->GetSizeFromTextSize(textWidth).x, kNameWidth,
                                  std::max(kNameWidth, screenWidth - kRoomBesideText));
     if (rawCtrl_->GetMinSize().x == width) return;
-    rawCtrl_->SetMinSize(wxSize(width, -1));
+    // Only wider: the boxes keep the height of a line.
+    rawCtrl_->SetMinSize(wxSize(width, userCtrl_->GetSize().y));
     Fit();
 }
 
