@@ -193,3 +193,14 @@ inline long RowOfFamily(CBufferDataSrcBase& source, long rows, bool ipv6) {
     }
     return -1;
 }
+
+// Window > New Window on the list's window; the second window of its
+// document, or null.
+inline CPacketListFrame* NewWindowOf(CPacketListFrame& first) {
+    SendCommand(&first, plcmd::kNewWindow);
+    PumpEvents();
+    wxDocument* doc = first.GetDocument();
+    if (!doc || doc->GetViews().GetCount() != 2u) return nullptr;
+    return dynamic_cast<CPacketListFrame*>(
+        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
+}
