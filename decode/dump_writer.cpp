@@ -110,6 +110,8 @@ void CDumpWriter::Reset() {
     errorsShown_ = true;
     hexLineHasBytes_ = false;
     handOverDepth_ = 0;
+    countedSize_ = 0;
+    countedLines_ = 0;
     separator_.assign(1, ' ');
     const int size = settings_.fontSize;
     text_.SetFontName(textFont_);

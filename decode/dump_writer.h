@@ -301,6 +301,11 @@ class CDumpWriter {
                           size_t width, AddressKind kind);
     void WriteDatabaseName(AddressKind kind, std::span<const uint8_t> bytes,
                            std::string_view shownText);
+    // Tags the text pane's current line with the address at the cursor, so
+    // that the pane can offer that address's menu.
+    void TagAddressLine(const CPacket* packet, AddressKind kind, size_t width);
+    // The line the text pane is writing: its line ends so far.
+    int TextLine();
     // An address line; without an info the address shows as `noInfoText`,
     // or as hex when that is empty.
     int PrintAddressLine(CPacket* packet, std::string_view label, const IF_AddressInfo* info,
@@ -332,4 +337,7 @@ class CDumpWriter {
     std::u16string units_;  // 16-bit text being shown, kept for its capacity
     std::string_view destLabel_;
     std::string_view srcLabel_;
+    // The text pane's line ends counted up to this size of its body.
+    size_t countedSize_ = 0;
+    int countedLines_ = 0;
 };

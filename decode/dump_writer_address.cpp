@@ -1,12 +1,16 @@
 // Address lines of the dump writer.
 #include "addressdb/address_info.h"
 #include "addressdb/address_text.h"
+#include "decode/address_line_tag.h"
 #include "decode/address_lookup.h"
 #include "decode/dump_writer.h"
 #include "decode/fixed_text.h"
 #include "decode/packet.h"
+#include "decode/rtf_line_ends.h"
 
 namespace {
+
+constexpr size_t kMacAddressLength = 6;
 
 // Hex pairs without separator, the text form of bytes without a family.
 void WriteHexText(rtfstream& pane, std::span<const uint8_t> bytes) {
@@ -50,6 +54,39 @@ void CDumpWriter::WriteDatabaseName(AddressKind kind, std::span<const uint8_t> b
     if (!name.empty() && name.view() != shownText) WriteNote(name.view(), "  ");
 }
 
+int CDumpWriter::TextLine() {
+    const std::string_view body = text_.Text();
+    if (countedSize_ > body.size()) {
+        countedSize_ = 0;
+        countedLines_ = 0;
+    }
+    // Only what was written since the last count is read.
+    countedLines_ += CountRtfLineEnds(body.substr(countedSize_));
+    countedSize_ = body.size();
+    return countedLines_;
+}
+
+void CDumpWriter::TagAddressLine(const CPacket* packet, AddressKind kind, size_t width) {
+    TaggedAddress family = TaggedAddress::Mac;
+    switch (kind) {
+        case AddressKind::Mac:
+            family = TaggedAddress::Mac;
+            break;
+        case AddressKind::Ip4:
+            family = TaggedAddress::Ip4;
+            break;
+        case AddressKind::Ip6:
+            family = TaggedAddress::Ip6;
+            break;
+        case AddressKind::None:
+            return;
+    }
+    BoundedReader reader = packet->Reader();
+    std::span<const uint8_t> bytes;
+    if (!reader.ReadBytes(width, bytes)) return;
+    if (const auto tag = MakeAddressTag(TextLine(), family, bytes)) text_.AddLineTag(*tag);
+}
+
 int CDumpWriter::PrintAddressValue(CPacket* packet, const char* label, uint32_t format,
                                    DumpStyle style, size_t width, AddressKind kind) {
     if (width == 0 || width > packet->BytesLeft()) return 0;
@@ -66,6 +103,7 @@ int CDumpWriter::PrintAddressValue(CPacket* packet, const char* label, uint32_t 
         ++indent_;
     }
     StartFieldLine(width, format);
+    TagAddressLine(packet, kind, width);
     if (labelOnLine && label) {
         WriteText(text_, label);
         if (format & kDumpLabelTab) {
@@ -111,7 +149,7 @@ int CDumpWriter::PrintAddressValue(CPacket* packet, const char* label, uint32_t 
 
 int CDumpWriter::PrintBytes(CPacket* packet, const char* label, size_t width, uint32_t format) {
     return PrintAddressValue(packet, label, format, nullptr, width,
-                             width == 6 ? AddressKind::Mac : AddressKind::None);
+                             width == kMacAddressLength ? AddressKind::Mac : AddressKind::None);
 }
 
 int CDumpWriter::PrintIp4Address(CPacket* packet, const char* label, uint32_t format,
@@ -174,11 +212,15 @@ int CDumpWriter::PrintAddressLine(CPacket* packet, std::string_view label,
 
 int CDumpWriter::PrintL2DestAddress(CPacket* packet, size_t length, DumpStyle style) {
     const CPacketDecodeInfo* d = packet->decodeInfo;
+    TagAddressLine(packet, length == kMacAddressLength ? AddressKind::Mac : AddressKind::None,
+                   length);
     return PrintAddress(packet, destLabel_, d ? d->l2Destination : nullptr, length, style);
 }
 
 int CDumpWriter::PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle style) {
     const CPacketDecodeInfo* d = packet->decodeInfo;
+    TagAddressLine(packet, length == kMacAddressLength ? AddressKind::Mac : AddressKind::None,
+                   length);
     return PrintAddress(packet, srcLabel_, d ? d->l2Source : nullptr, length, style);
 }
 

@@ -176,6 +176,7 @@ void rtfstream::WriteUtf8(std::string_view text) {
 
 void rtfstream::Reset() {
     text_.clear();
+    lineTags_.clear();
     fontNamed_ = false;
     fontIndex_ = 0;
     color_ = 0;

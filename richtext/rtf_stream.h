@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "richtext/rtf_buffer.h"
+#include "richtext/rtf_line_tag.h"
 
 // An in-memory writer of the rich-text subset that the decode and hex panes
 // show and the report writers write. It collects the body of a document and
@@ -85,6 +86,11 @@ class rtfstream {
     std::string_view Text() const { return text_.View(); }
     size_t Size() const { return text_.size(); }
 
+    // Notes about lines of the body, in the order they were added; Reset
+    // empties them with the body.
+    void AddLineTag(const RtfLineTag& tag) { lineTags_.push_back(tag); }
+    const std::vector<RtfLineTag>& LineTags() const { return lineTags_; }
+
     // Text is written as it is: control words pass through, so callers escape
     // backslashes and braces of their own text (WriteWide and WriteUtf8 do).
     rtfstream& operator<<(std::string_view text) {
@@ -136,6 +142,7 @@ class rtfstream {
     void WriteUnit(char16_t unit);
 
     RtfBuffer text_;
+    std::vector<RtfLineTag> lineTags_;
     std::vector<std::string> fonts_;
     bool fontNamed_ = false;  // the current font was selected by name or index
     int fontIndex_ = 0;

@@ -173,12 +173,27 @@ void CBasePacketListView::TakePendingLayout() {
 }
 
 void CBasePacketListView::UseLayout(const PacketListColumnLayout& layout) {
+    layout_ = layout;
     columns_.SetLayout(layout);
     columns_.Apply(DataSource());
     if (!grid_) return;
     grid_->SetNumberCols(layout.count);
     grid_->SetColumnWidths(layout);
     grid_->RedrawAll();
+}
+
+void CBasePacketListView::RefitColumns() {
+    if (!grid_) return;
+    // A column the user sized since the layout was made has its width
+    // stored by now.
+    const omDir root = SettingsRoot();
+    for (int i = 0; i < layout_.count; ++i) {
+        const int stored = StoredPacketListColumnWidth(root, layout_.ids[i], -1);
+        if (stored < 0) continue;
+        layout_.widths[i] = stored;
+        layout_.widthStored[i] = true;
+    }
+    grid_->SetColumnWidths(layout_);
 }
 
 void CBasePacketListView::Repaint() {
@@ -297,6 +312,7 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
         case viewhint::kPacketListFontChanged:
             if (grid_) {
                 grid_->SetFontCache(&CPacketGrid::PacketListFont());
+                RefitColumns();
                 grid_->RedrawAll();
             }
             break;

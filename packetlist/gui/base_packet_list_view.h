@@ -108,11 +108,16 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // Gives a layout to the data source and the grid (UI thread).
     void UseLayout(const PacketListColumnLayout& layout);
     void TakePendingLayout();
+    // Gives the columns of the layout in use their widths again for the
+    // grid's font: the widths the user gave column kinds as they are, the
+    // others fitted anew.
+    void RefitColumns();
 
     CPacketViewContainer* container_ = nullptr;
     wxWeakRef<CPacketGrid> grid_;
     long shownRow_ = -1;  // the row whose packet the panes show, -1: none
     CPacketListDataSrc columns_;
+    PacketListColumnLayout layout_;  // the layout in use
     std::mutex pendingLock_;
     PacketListColumnLayout pending_;
     bool hasPending_ = false;

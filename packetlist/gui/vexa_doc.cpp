@@ -136,7 +136,12 @@ IF_PacketListViewLink* CPacketViewContainer::ListLink() const {
 
 CDumpWriter& CPacketViewContainer::DumpWriter() {
     if (!dumpWriter_) {
-        dumpWriter_ = std::make_unique<CDumpWriter>(textStream, hexStream, ProgramDumpSettings());
+        // The address lines name their addresses from the database, as it
+        // is when the packet is dumped (the list's rows name them the same).
+        CCaptureAppContext* context = GetCaptureAppContext();
+        dumpWriter_ =
+            std::make_unique<CDumpWriter>(textStream, hexStream, ProgramDumpSettings(),
+                                          context ? &context->GetDecodeModuleManager() : nullptr);
     }
     return *dumpWriter_;
 }

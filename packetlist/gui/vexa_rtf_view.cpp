@@ -57,17 +57,29 @@ void CRtfPane::StreamIn(rtfctrlstream& source, bool atEnd) {
         rtf.resize(used + n);
         if (n == 0) break;
     }
+    // The tags go with the text they belong to.
+    std::vector<RtfLineTag> tags = source.LineTags();
     if (wxIsMainThread()) {
-        Apply(rtf, atEnd);
+        Apply(rtf, std::move(tags), atEnd);
         return;
     }
     const int lines = CountRtfLines(rtf);
     lineCount_ = atEnd ? lineCount_.load() + lines - 1 : lines;
-    CallAfter([this, rtf = std::move(rtf), atEnd] { Apply(rtf, atEnd); });
+    CallAfter([this, rtf = std::move(rtf), tags = std::move(tags), atEnd]() mutable {
+        Apply(rtf, std::move(tags), atEnd);
+    });
 }
 
-void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
-    if (!atEnd) document_.Clear();
+void CRtfPane::Apply(const std::string& rtf, std::vector<RtfLineTag> tags, bool atEnd) {
+    if (atEnd) {
+        // The appended text goes on from the last line of the text there.
+        const int first = document_.lineCount - 1;
+        for (RtfLineTag& tag : tags) tag.line += first;
+        lineTags_.insert(lineTags_.end(), tags.begin(), tags.end());
+    } else {
+        document_.Clear();
+        lineTags_ = std::move(tags);
+    }
     AppendRtf(document_, rtf);
     lineCount_ = document_.lineCount;
     LayOutLines();
@@ -78,7 +90,7 @@ void CRtfPane::Apply(const std::string& rtf, bool atEnd) {
 
 void CRtfPane::Clear() {
     // Text taken on the worker thread reaches the pane through the same queue.
-    CallAfter([this] { Apply(std::string(), false); });
+    CallAfter([this] { Apply(std::string(), {}, false); });
 }
 
 const CRtfPane::PaneFont& CRtfPane::FontFor(int font, int halfPoints, bool bold, wxDC& dc) {
@@ -174,6 +186,13 @@ void CRtfPane::LayOutLines() {
     const int margin = Margin();
     SetScrollRate(charWidth, lineHeight_);
     SetVirtualSize(width + 2 * margin, static_cast<int>(lines_.size()) * lineHeight_ + 2 * margin);
+}
+
+int CRtfPane::LineAt(const wxPoint& point) {
+    const int y = CalcUnscrolledPosition(point).y - Margin();
+    if (y < 0) return -1;
+    const int line = y / lineHeight_;
+    return line < static_cast<int>(lines_.size()) ? line : -1;
 }
 
 int CRtfPane::FirstVisibleLine() const { return GetViewStart().y; }

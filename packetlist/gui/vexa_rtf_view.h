@@ -15,6 +15,7 @@
 
 #include "foundation/ui/gui/window_view.h"
 #include "richtext/rtf_ctrl_stream.h"
+#include "richtext/rtf_line_tag.h"
 #include "richtext/rtf_reader.h"
 
 class CPacketViewContainer;
@@ -38,6 +39,12 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
     bool IsModified() const { return modified_.load(); }
     const RtfDocument& Document() const { return document_; }
     std::string PlainText() const { return document_.PlainText(); }
+
+    // The line at a point of the pane (its own coordinates), or -1 where
+    // there is no line.
+    int LineAt(const wxPoint& point);
+    // The notes the writer of the text put on its lines, by line.
+    const std::vector<RtfLineTag>& LineTags() const { return lineTags_; }
 
     // The line shown at the top, and scrolling so that `line` is there (as
     // far as the text allows).
@@ -69,7 +76,7 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
         int width = 0;
     };
 
-    void Apply(const std::string& rtf, bool atEnd);
+    void Apply(const std::string& rtf, std::vector<RtfLineTag> tags, bool atEnd);
     void LayOutLines();
     // A font of the pane with what laying out needs of it, measured once.
     struct PaneFont {
@@ -88,6 +95,7 @@ class CRtfPane : public wxScrolledCanvas, public RtfControl {
     void OnSize(wxSizeEvent& event);
 
     RtfDocument document_;
+    std::vector<RtfLineTag> lineTags_;
     std::vector<Line> lines_;
     std::map<std::tuple<std::string, int, bool>, PaneFont> fonts_;
     int dpi_ = 0;

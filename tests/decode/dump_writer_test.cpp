@@ -9,6 +9,7 @@
 
 #include "addressdb/addr_info_dummy.h"
 #include "addressdb/family_addr_infos.h"
+#include "decode/address_line_tag.h"
 #include "decode/address_lookup.h"
 #include "decode/decode_data_elem.h"
 #include "decode/duration_text.h"
@@ -204,6 +205,65 @@ TEST_F(DumpWriterTest, EthernetIpTcpChainKeepsTrueOffsetsOnAlignedLines) {
     EXPECT_NE(Text().find("\tType 0800"), std::string::npos);
     EXPECT_EQ(p.CursorOffset(), 54u);
     EXPECT_EQ(p.LogicalBytesLeft(), 3u);
+}
+
+// Every line that shows a MAC or IP address carries a tag with the address's
+// family and bytes, on the line the text pane shows it; a hidden address
+// shows no line and gets none.
+TEST_F(DumpWriterTest, AddressLinesAreTaggedWithTheirAddress) {
+    CPacket& p = Load(EthernetIpTcpFrame(6, 3));
+    EXPECT_EQ(DumpEthernet(&p, &writer_), kDumpResultUserData);
+    // An IPv6 address whose label stands on a line of its own.
+    std::vector<uint8_t> ip6(16, 0);
+    ip6[0] = 0x20;
+    ip6[1] = 0x01;
+    ip6[15] = 0x01;
+    CPacket& q = Load(ip6);
+    EXPECT_TRUE(writer_.PrintIp6Address(&q, "Target", 0));
+    writer_.SetDetailLevel(5);
+    CPacket& hidden = Load({10, 0, 0, 9});
+    EXPECT_TRUE(writer_.PrintIp4Address(&hidden, "Hidden", 10));
+
+    const std::vector<std::string> text = Lines(Text());
+    struct Expected {
+        std::string line;
+        TaggedAddress family;
+        std::vector<uint8_t> bytes;
+    };
+    const Expected expected[] = {
+        {"\tDest\t001122334455", TaggedAddress::Mac, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
+        {"\tSrc\t000C29010203", TaggedAddress::Mac, {0x00, 0x0C, 0x29, 0x01, 0x02, 0x03}},
+        {"\tSrc\t192.168.0.1", TaggedAddress::Ip4, {192, 168, 0, 1}},
+        {"\tDest\t10.0.0.2", TaggedAddress::Ip4, {10, 0, 0, 2}},
+        {"\t2001::1", TaggedAddress::Ip6, ip6},
+    };
+    const std::vector<RtfLineTag>& tags = text_.LineTags();
+    ASSERT_EQ(tags.size(), std::size(expected));
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const Expected& e = expected[i];
+        ASSERT_LT(static_cast<size_t>(tags[i].line), text.size());
+        EXPECT_EQ(text[static_cast<size_t>(tags[i].line)].substr(0, e.line.size()), e.line);
+        EXPECT_EQ(tags[i].kind, static_cast<uint32_t>(e.family)) << e.line;
+        EXPECT_EQ(std::vector<uint8_t>(tags[i].Data().begin(), tags[i].Data().end()), e.bytes)
+            << e.line;
+    }
+    EXPECT_EQ(Text().find("Hidden"), std::string::npos);
+
+    // A tag names the database entry of its bytes; placeholders have no menu.
+    FakeLookup lookup;
+    const InfoPtr entry = MakeInfo<CIp4AddrInfo>("10.0.0.2", "10.0.0.2", "router");
+    lookup.answer = entry.get();
+    EXPECT_EQ(FindTaggedAddress(lookup, tags[3]), entry.get());
+    CIp4AddrInfoDummy placeholder;
+    lookup.answer = &placeholder;
+    EXPECT_EQ(FindTaggedAddress(lookup, tags[3]), nullptr);
+    RtfLineTag other = tags[3];
+    other.kind = 99;
+    EXPECT_EQ(FindTaggedAddress(lookup, other), nullptr);
+
+    // A new dump starts without tags.
+    writer_.Reset();
+    EXPECT_TRUE(text_.LineTags().empty());
 }
 
 TEST_F(DumpWriterTest, HandOverWithoutDecoderNamesTheProtocol) {

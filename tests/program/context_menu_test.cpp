@@ -16,13 +16,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "addressdb/address_info.h"
 #include "addressdb/address_menu_hook.h"
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
+#include "addressdb/gui/dlg_edit_address_info.h"
 #include "capture/gui/doc_prompt.h"
+#include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
@@ -74,9 +77,14 @@ class MenuCounter : public wxEventFilter {
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_MENU_OPEN) {
             ++opened;
-            // Closed as the user's Escape closes it.
+            // Closed as the user's Escape closes it, or its first item
+            // chosen with the keys.
             if (closeWithEscape) {
                 wxTheApp->CallAfter([] { TypeAhead(*TestApp().GetMainFrame(), {{"Escape"}}); });
+            } else if (chooseFirstItem) {
+                wxTheApp->CallAfter([] {
+                    TypeAhead(*TestApp().GetMainFrame(), {{"Down"}, {"Return"}});
+                });
             }
         } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
             ++closed;
@@ -86,6 +94,32 @@ class MenuCounter : public wxEventFilter {
     int opened = 0;
     int closed = 0;
     bool closeWithEscape = false;
+    bool chooseFirstItem = false;
+};
+
+// Answers the address edit dialog once it shows: a new user name, then OK.
+class RenameInEditDialog : public wxEventFilter {
+  public:
+    explicit RenameInEditDialog(wxString name) : name_(std::move(name)) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~RenameInEditDialog() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        auto* dialog = dynamic_cast<CDlgEditAddressInfo*>(event.GetEventObject());
+        if (event.GetEventType() == wxEVT_SHOW && dialog && !answered) {
+            answered = true;
+            // Its modal loop runs the answer.
+            wxTheApp->CallAfter([dialog, name = name_] {
+                dialog->UserCtrl()->ChangeValue(name);
+                PressButton(*dialog, wxID_OK);
+            });
+        }
+        return Event_Skip;
+    }
+    bool answered = false;
+
+  private:
+    wxString name_;
 };
 
 // A right-click at a point of the screen; the point, for comparing.
@@ -112,6 +146,20 @@ int AddressColumn(CStatDataSrc& source, long row) {
         if (source.CellMenuAddress(col, row)) return col;
     }
     return -1;
+}
+
+// The middle of a line of a pane, a third of the way across; nothing when the
+// line is out of sight.
+std::optional<wxPoint> LinePoint(CRtfPane& pane, int line) {
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < pane.GetClientSize().y; ++y) {
+        if (pane.LineAt(wxPoint(0, y)) != line) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return std::nullopt;
+    return wxPoint(pane.GetClientSize().x / 3, (top + bottom) / 2);
 }
 
 void ExpectAt(const RecordingAddressMenu& menu, size_t count, IF_AddressInfo* info,
@@ -219,6 +267,97 @@ TEST(ContextMenus, OpenAtThePointerForEveryAddressShown) {
         if (CMainFrame* main = TestApp().GetMainFrame()) SendCommand(main, kCmdAppExit);
     });
     EXPECT_EQ(wxTheApp->OnRun(), 0);
+}
+
+// A packet's decoded text: a right-click on a line that shows a MAC, IPv4 or
+// IPv6 address opens that address's menu at the pointer, elsewhere none; the
+// menu's Properties edits the address of the line, and the line then shows
+// its new name.
+TEST(ContextMenus, DetailLinesOfferTheMenuOfTheAddressTheyShow) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    // Plain and multicast DNS over IPv4 and IPv6.
+    CPacketListFrame* frame = OpenSavedList(SecondReplayedCapture(), "dns.kpz");
+    ASSERT_NE(frame, nullptr);
+    CBufferDataSrcBase& source = frame->ListView()->DataSource();
+    const long rows = frame->ListView()->Grid()->GetNumberRows();
+    CRtfPane* pane = frame->DumpView()->Pane();
+    ASSERT_NE(pane, nullptr);
+
+    MenuCounter menus;
+    IF_AddressInfo* renamed = nullptr;
+    int renamedLine = -1;
+    {
+        RecordingAddressMenu menu;
+        for (const bool ipv6 : {false, true}) {
+            SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+            const long row = RowOfFamily(source, rows, ipv6);
+            ASSERT_GE(row, 0);
+            ASSERT_TRUE(SelectAndWaitForPanes(*frame, row));
+            CPacketDecodeInfo* info = source.GetRowDecodeInfo(row);
+            ASSERT_NE(info, nullptr);
+            // Ethernet shows Dest then Src, the network header Src then Dest.
+            const std::vector<IF_AddressInfo*> expected = {info->l2Destination, info->l2Source,
+                                                           info->l3Source, info->l3Destination};
+            info->Release();
+            const std::vector<std::string> lines = PaneLines(*pane);
+            std::vector<int> addressLines;
+            int plainLine = -1;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const size_t text = lines[i].find_first_not_of('\t');
+                if (text == std::string::npos) continue;
+                const std::string_view line = std::string_view(lines[i]).substr(text);
+                if (line.starts_with("Dest\t") || line.starts_with("Src\t")) {
+                    addressLines.push_back(static_cast<int>(i));
+                } else if (plainLine < 0 && i > 0) {
+                    plainLine = static_cast<int>(i);
+                }
+            }
+            ASSERT_GE(addressLines.size(), expected.size()) << pane->PlainText();
+            for (size_t i = 0; i < expected.size(); ++i) {
+                SCOPED_TRACE(lines[static_cast<size_t>(addressLines[i])]);
+                const std::optional<wxPoint> point = LinePoint(*pane, addressLines[i]);
+                ASSERT_TRUE(point.has_value());
+                const size_t before = menu.shown.size();
+                const wxPoint at = RightClickAt(*pane, *point);
+                ExpectAt(menu, before + 1, expected[i], at);
+            }
+            {
+                SCOPED_TRACE("a line without an address");
+                const std::optional<wxPoint> point = LinePoint(*pane, plainLine);
+                ASSERT_TRUE(point.has_value());
+                const size_t before = menu.shown.size();
+                RightClickAt(*pane, *point);
+                EXPECT_EQ(menu.shown.size(), before);
+            }
+            if (ipv6) {
+                renamed = expected[2];
+                renamedLine = addressLines[2];
+            }
+        }
+    }
+    EXPECT_EQ(menus.opened, 0) << "no other menu opened over the pane";
+
+    // The real menu on the IPv6 source line: Properties, a new name, OK.
+    auto* edited = dynamic_cast<CAddrInfo*>(renamed);
+    ASSERT_NE(edited, nullptr);
+    RenameInEditDialog dialog("detail-v6-host");
+    menus.chooseFirstItem = true;
+    const std::optional<wxPoint> point = LinePoint(*pane, renamedLine);
+    ASSERT_TRUE(point.has_value());
+    RightClickAt(*pane, *point);
+    ASSERT_TRUE(WaitFor([&] { return menus.opened == 1 && dialog.answered; }));
+    EXPECT_EQ(edited->GetUserName().view(), "detail-v6-host");
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<std::string> lines = PaneLines(*pane);
+        return static_cast<size_t>(renamedLine) < lines.size() &&
+               lines[static_cast<size_t>(renamedLine)].find("(detail-v6-host)") !=
+                   std::string::npos;
+    })) << pane->PlainText();
+    SaveScreenshot(frame, "detail_pane_renamed_ipv6.png");
+
+    edited->SetUserName("");
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
 }
 
 // The main window's menu of its bars opens over a toolbar; a pane that has

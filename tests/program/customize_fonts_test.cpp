@@ -1,8 +1,13 @@
 // View > Customize > Fonts as a user meets it: a new size of the decode
-// view's font reaches the panes of a packet list that is open.
+// view's font reaches the panes of a packet list that is open, a new size of
+// the packet list font refits the columns the user has not sized.
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/uiaction.h>
+
+#include <vector>
 
 #include "capture/gui/doc_prompt.h"
 #include "packetlist/gui/base_packet_list_view.h"
@@ -16,6 +21,75 @@
 #include "tests/program/user_steps.h"
 
 using namespace appcmd;
+
+namespace {
+
+// Customize > Fonts: the size box's value raised by `more` points, then OK.
+void RaiseFontSize(int sizeBox, int more) {
+    CVexaCustomizeManager* dialog = OpenCustomize();
+    ASSERT_NE(dialog, nullptr);
+    ClickBarEntry(*dialog, "Fonts");
+    auto* size = dynamic_cast<wxComboBox*>(dialog->FindWindow(sizeBox));
+    ASSERT_NE(size, nullptr);
+    long points = 0;
+    ASSERT_TRUE(size->GetValue().ToLong(&points));
+    size->SetValue(wxString::Format("%ld", points + more));
+    dialog->OnOK();
+    PumpEvents();
+}
+
+std::vector<int> ColumnWidths(CPacketGrid& grid) {
+    std::vector<int> widths;
+    for (int col = 0; col < grid.GetNumberCols(); ++col) widths.push_back(grid.GetColSize(col));
+    return widths;
+}
+
+}  // namespace
+
+// The open list's columns get the widths a list opened in the new font has;
+// the column the user dragged keeps its width.
+TEST(CustomizeFonts, APacketListFontSizeRefitsTheColumnsNotSizedByHand) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* frame = NewListShowingItsFirstPacket();
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid& grid = *frame->ListView()->Grid();
+    ASSERT_GE(grid.GetNumberCols(), 3);
+    const std::vector<int> before = ColumnWidths(grid);
+
+    // The user drags the second column's right edge 40 pixels to the right.
+    wxWindow* headings = grid.GetGridColLabelWindow();
+    const int edge = grid.CalcScrolledPosition(wxPoint(before[0] + before[1], 0)).x;
+    const wxPoint from =
+        headings->ClientToScreen(wxPoint(edge - 1, headings->GetClientSize().y / 2));
+    wxUIActionSimulator hand;
+    hand.MouseMove(from);
+    PumpEvents();
+    hand.MouseDown();
+    PumpEvents();
+    hand.MouseMove(from + wxPoint(20, 0));
+    PumpEvents();
+    hand.MouseMove(from + wxPoint(40, 0));
+    PumpEvents();
+    hand.MouseUp();
+    PumpEvents();
+    const int dragged = grid.GetColSize(1);
+    ASSERT_NE(dragged, before[1]) << "the drag sized the column";
+
+    RaiseFontSize(CCustomizeFontsPage::kListSizeId, 6);
+    EXPECT_EQ(grid.GetColSize(1), dragged);
+    const std::vector<int> after = ColumnWidths(grid);
+    EXPECT_GT(after[0], before[0]) << "the first column fits the larger font";
+    // A window opened now shows the list as it is after the change.
+    CPacketListFrame* second = NewWindowOf(*frame);
+    ASSERT_NE(second, nullptr);
+    second->SetSize(frame->GetSize());
+    PumpEvents();
+    EXPECT_EQ(ColumnWidths(*second->ListView()->Grid()), after);
+    SaveScreenshot(frame, "packet_list_font_refitted.png");
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
 
 TEST(CustomizeFonts, ADecodeFontSizeReachesTheShownPacketOfAnOpenList) {
     CPacketListFrame* frame = NewListShowingItsFirstPacket();

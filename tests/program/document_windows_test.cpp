@@ -30,17 +30,6 @@ using namespace appcmd;
 
 namespace {
 
-// Window > New Window on the list's window; the second window of its
-// document, or null.
-CPacketListFrame* NewWindowOf(CPacketListFrame& first) {
-    SendCommand(&first, plcmd::kNewWindow);
-    PumpEvents();
-    wxDocument* doc = first.GetDocument();
-    if (!doc || doc->GetViews().GetCount() != 2u) return nullptr;
-    return dynamic_cast<CPacketListFrame*>(
-        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
-}
-
 wxString Marked(const wxString& title, const wxDocument& doc) {
     return doc.IsModified() ? title + "*" : title;
 }

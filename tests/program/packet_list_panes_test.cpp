@@ -190,3 +190,49 @@ TEST(PacketListPanes, AViewFilterActsAtOnceOnAListThatStillCollects) {
     });
     EXPECT_EQ(wxTheApp->OnRun(), 0);
 }
+
+// Renamed network addresses, IPv4 and IPv6 alike, show on their lines of the
+// decoded text at once.
+TEST(PacketListPanes, NetworkAddressLinesFollowRenames) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    // Plain and multicast DNS over IPv4 and IPv6.
+    CPacketListFrame* frame = OpenSavedList(SecondReplayedCapture(), "renames.kpz");
+    ASSERT_NE(frame, nullptr);
+    CBufferDataSrcBase& source = frame->ListView()->DataSource();
+    const long rows = frame->ListView()->Grid()->GetNumberRows();
+    CRtfPane* text = frame->DumpView()->Pane();
+    // The source line of the network header, with the name in brackets.
+    const auto shownOnSourceLine = [&](const std::string& name) {
+        for (const std::string& line : PaneLines(*text)) {
+            const size_t start = line.find_first_not_of('\t');
+            if (start != std::string::npos && line.compare(start, 4, "Src\t") == 0 &&
+                line.find("(" + name + ")") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    struct Case {
+        bool ipv6;
+        std::string name;
+    };
+    for (const Case& c : {Case{false, "renamed-v4-host"}, Case{true, "renamed-v6-host"}}) {
+        SCOPED_TRACE(c.name);
+        const long row = RowOfFamily(source, rows, c.ipv6);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(SelectAndWaitForPanes(*frame, row));
+        CPacketDecodeInfo* info = source.GetRowDecodeInfo(row);
+        ASSERT_NE(info, nullptr);
+        auto* address = dynamic_cast<CAddrInfo*>(info->l3Source);
+        info->Release();
+        ASSERT_NE(address, nullptr);
+        EXPECT_FALSE(shownOnSourceLine(c.name));
+        address->SetUserName(c.name);
+        TestApp().UpdateAllDocumentViews(nullptr, viewhint::kAddressNamesChanged, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return shownOnSourceLine(c.name); })) << text->PlainText();
+        address->SetUserName("");
+    }
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}

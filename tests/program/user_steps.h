@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "addressdb/address_info.h"
+#include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/base_packet_list_view.h"
@@ -24,6 +29,7 @@
 #include "stats/stat_type_entry.h"
 #include "tests/menu_command.h"
 #include "tests/program/program_test_app.h"
+#include "tests/run_tool.h"
 
 inline wxDocManager& Documents() { return *TestApp().GetMainFrame()->GetDocumentManager(); }
 
@@ -144,4 +150,57 @@ inline CPacketListFrame* NewListShowingItsFirstPacket() {
         return nullptr;
     }
     return SelectAndWaitForPanes(*frame, 0) ? frame : nullptr;
+}
+
+// Opens a packet list the tool saved of a capture; its window, or null.
+inline CPacketListFrame* OpenSavedList(const std::string& capture, const std::string& name) {
+    const std::string kpz = TestHome() + "/out/" + name;
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + kpz + "' '" + capture + "'");
+    wxDocument* list = TestApp().OpenDocumentFile(kpz);
+    if (!list) return nullptr;
+    PumpEvents();
+    auto* frame = dynamic_cast<CPacketListFrame*>(list->GetFirstView()->GetFrame());
+    if (!frame || !WaitFor([&] { return frame->ListView()->Grid()->GetNumberRows() > 0; })) {
+        return nullptr;
+    }
+    return frame;
+}
+
+// The lines of a pane's text as the user reads them.
+inline std::vector<std::string> PaneLines(const CRtfPane& pane) {
+    std::vector<std::string> lines(1);
+    for (const char c : pane.PlainText()) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// The first row whose packet's network addresses are of the family (IPv6
+// shows colons), or -1.
+inline long RowOfFamily(CBufferDataSrcBase& source, long rows, bool ipv6) {
+    for (long row = 0; row < rows; ++row) {
+        CPacketDecodeInfo* info = source.GetRowDecodeInfo(row);
+        if (!info) continue;
+        const bool found =
+            info->l3Source && !info->l3Source->IsPlaceholder() &&
+            (info->l3Source->GetRawText().view().find(':') != std::string_view::npos) == ipv6;
+        info->Release();
+        if (found) return row;
+    }
+    return -1;
+}
+
+// Window > New Window on the list's window; the second window of its
+// document, or null.
+inline CPacketListFrame* NewWindowOf(CPacketListFrame& first) {
+    SendCommand(&first, plcmd::kNewWindow);
+    PumpEvents();
+    wxDocument* doc = first.GetDocument();
+    if (!doc || doc->GetViews().GetCount() != 2u) return nullptr;
+    return dynamic_cast<CPacketListFrame*>(
+        static_cast<wxView*>(doc->GetViews().GetLast()->GetData())->GetFrame());
 }
