@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -95,8 +96,12 @@ CMainFrame::CMainFrame(IF_MainFrameOwner& owner) : owner_(owner) {}
 CMainFrame::~CMainFrame() { SetTrayIcon(false); }
 
 bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
-    if (!omMDIComboDocFrame::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition,
-                                    wxSize(900, 650))) {
+    // Until a placement is stored the window fills the primary screen's work
+    // area: beside the docked Packet Sources window, a document window then
+    // has room for its columns at their default widths.
+    const wxRect workArea = wxDisplay().GetClientArea();
+    if (!omMDIComboDocFrame::Create(manager, nullptr, wxID_ANY, title, workArea.GetPosition(),
+                                    workArea.GetSize())) {
         return false;
     }
     baseTitle_ = title;

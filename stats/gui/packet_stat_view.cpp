@@ -166,6 +166,7 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
     }
     int shownWidths[kMaxStatColumns] = {};
     std::vector<int> fitted;
+    bool addressColumns = false;
     int count = 0;
     for (; count < kMaxStatColumns; ++count) {
         const auto* value = dynamic_cast<const omDirStatColumnEntry*>(
@@ -187,12 +188,13 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         // the room the counts leave, unless the user sized it; a text cut
         // shows whole in the pointer's tip.
         if (stored < 0 && def.IsText()) fitted.push_back(count);
+        if (def.IsText() && !def.IsProtocolText()) addressColumns = true;
     }
     source.SetColumnCount(count);
     if (!grid_) return;
     grid_->SetNumberCols(count);
     for (int i = 0; i < count; ++i) grid_->SetColWidth(i, shownWidths[i]);
-    grid_->SetFittedColumns(std::move(fitted));
+    grid_->SetFittedColumns(std::move(fitted), addressColumns);
 }
 
 void CPacketStatView::OnUpdateHint(wxView*, int hint, void*) {

@@ -113,6 +113,7 @@ void CStatGrid::AttachSource(CStatDataSrc* source) {
     labelled_.source = source;
     labelWidth_ = 0;
     fittedColumns_.clear();
+    addressColumns_ = false;
     SetDataSource(source ? &labelled_ : nullptr);
     if (source_) {
         HandToSource();
@@ -151,8 +152,9 @@ void CStatGrid::SetNumberRows(long rows) {
     RedrawAll();
 }
 
-void CStatGrid::SetFittedColumns(std::vector<int> columns) {
+void CStatGrid::SetFittedColumns(std::vector<int> columns, bool addressColumns) {
     fittedColumns_ = std::move(columns);
+    addressColumns_ = addressColumns;
     FitToTexts();
 }
 
@@ -188,11 +190,14 @@ void CStatGrid::FitToTexts() {
     int columns = 0;
     for (int col = 0; col < GetNumberCols(); ++col) columns += GetColWidth(col);
     // Fitted columns widen only into the room the other columns and the side
-    // heading's narrowest width leave, so that the counts stay in sight.
+    // heading's narrowest width leave, so that the counts stay in sight. The
+    // labels' pair of addresses keeps its room unless the addresses have
+    // columns of their own.
+    const int sideKept = addressColumns_ ? kSideHeadingWidth / 2 : sideMinimum_;
     for (int col : fittedColumns_) {
         if (col < 0 || col >= GetNumberCols()) continue;
         const int before = GetColWidth(col);
-        const int room = width - (columns - before) - sideMinimum_;
+        const int room = width - (columns - before) - sideKept;
         const int wanted = std::min({WidestText(col, GetDefaultCellFont()), share, room});
         if (wanted <= before) continue;
         SetColWidth(col, wanted);
@@ -205,7 +210,7 @@ void CStatGrid::FitToTexts() {
     // cut shows whole in the pointer's tip.
     labelWidth_ = std::max(labelWidth_, WidestText(-1, GetLabelFont()));
     const int room = width - columns;
-    const int narrowest = std::clamp(room, kSideHeadingWidth / 2, sideMinimum_);
+    const int narrowest = std::clamp(room, kSideHeadingWidth / 2, sideKept);
     const int side = std::max({narrowest, std::min({labelWidth_, share, room}), userSideWidth_});
     if (side != GetRowLabelSize()) SetRowLabelSize(side);
 }

@@ -72,8 +72,10 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     void ApplyStatisticsFont();
 
     // The columns that widen to their texts, as the rows come (a width the
-    // user gives one ends that).
-    void SetFittedColumns(std::vector<int> columns);
+    // user gives one ends that). Where addresses have columns of their own,
+    // the row labels repeat them: the side heading then keeps no more than
+    // its narrowest width beside the fitted columns.
+    void SetFittedColumns(std::vector<int> columns, bool addressColumns);
     // Widens the side heading and the fitted columns to the texts they show.
     void FitToTexts();
     void OnColSized(int col, int* width) override;
@@ -128,6 +130,7 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
     int userSideWidth_ = 0;
     std::unique_ptr<SideHeadingSizer> sideSizer_;
     std::vector<int> fittedColumns_;
+    bool addressColumns_ = false;
     // A fit to the texts is pending after rows were posted from another thread.
     std::atomic<bool> fitPosted_{false};
     // The row count the tick thread last gave: ticks that bring no new row

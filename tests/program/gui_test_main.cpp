@@ -1,11 +1,11 @@
 // Test program main of the end-to-end tests: the program's own application
 // object starts as the program does, with its default settings, in user
 // folders of its own, on a display of its own and over one replayed capture
-// file (two for the suite ProgramTwoSources, one at its recorded pace under a
-// long name for the suite PacedReplay, several under long and alike names for
-// the suite DockNames, and the live adapters of a network namespace of its own
-// for the suite LiveLink; the suite DialogFit on the small screen of
-// kSmallScreen); the tests drive it through its menus' commands
+// file (two for the suites ProgramTwoSources and ...FirstStart, one at its
+// recorded pace under a long name for the suite PacedReplay, several under
+// long and alike names for the suite DockNames, and the live adapters of a
+// network namespace of its own for the suite LiveLink; some suites on a screen
+// of their own, SuiteScreen); the tests drive it through its menus' commands
 // until they end it with Exit.
 //
 // Every test ends the program, so each is a program run of its own: a run
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
     // a server of its own, the tests run on the display they were given.
     PrivateDisplay display;
     std::string why;
-    const bool started =
-        suite == "DialogFit" ? display.Start(&why, kSmallScreen) : display.Start(&why);
+    const char* screen = SuiteScreen(suite);
+    const bool started = screen ? display.Start(&why, screen) : display.Start(&why);
     if (started) {
         setenv("DISPLAY", display.Name().c_str(), 1);
     } else {
@@ -228,10 +228,12 @@ int main(int argc, char** argv) {
         setenv("VEXA_REPLAY", longName.c_str(), 1);
         setenv("VEXA_REPLAY_PACE", "1", 1);
     } else {
-        // The tests of the suite ProgramTwoSources get a second replayed file
-        // as a second adapter.
+        // The tests of the suites ProgramTwoSources and ...FirstStart get a
+        // second replayed file as a second adapter.
         std::string replay = ReplayedCapture();
-        if (suite == "ProgramTwoSources") replay += ":" + SecondReplayedCapture();
+        if (suite == "ProgramTwoSources" || suite.ends_with("FirstStart")) {
+            replay += ":" + SecondReplayedCapture();
+        }
         setenv("VEXA_REPLAY", replay.c_str(), 1);
         unsetenv("VEXA_REPLAY_PACE");
     }

@@ -1,6 +1,7 @@
 // The columns of a new packet list as a user first sees them: at the default
-// widths, on a screen no wider than the smaller one users have, the Type
-// column is in sight with its protocol names whole.
+// widths, on a screen no wider than the smaller one users have and in the
+// main window of the program's first start, the Type column is in sight with
+// its protocol names whole.
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
@@ -20,18 +21,18 @@
 
 using namespace appcmd;
 
-TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
-    // The main window as wide as the smaller screen users have, or as the
-    // test display when that is narrower.
-    wxRect area = wxDisplay(0u).GetClientArea();
-    area.width = std::min(area.width, kSmallScreenWidth);
-    TestApp().GetMainFrame()->SetSize(area);
+namespace {
+
+// A new list at the main window's present size, stopped once its first rows
+// came: the column of the highest protocol (Type) begins and ends inside the
+// list's visible width and is wide enough for the longest names of a family
+// that shares its beginning, and no row's type is cut. Its window, or null.
+CPacketListFrame* NewListWithItsTypeColumnInSight(int* typeColumn) {
     wxDocument* doc = NewDocument(kCmdFileNewPacketList);
-    ASSERT_NE(doc, nullptr);
-    auto* frame = dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
-    ASSERT_NE(frame, nullptr);
+    auto* frame = doc ? dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame()) : nullptr;
+    if (!frame) return nullptr;
     CPacketGrid* grid = frame->ListView()->Grid();
-    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() > 2; }));
+    if (!WaitFor([&] { return grid->GetNumberRows() > 2; })) return nullptr;
     SendCommand(frame, doccmd::kStopCollect);
     PumpEvents();
 
@@ -39,20 +40,56 @@ TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
     for (int col = 0; col < grid->GetNumberCols(); ++col) {
         if (grid->GetColumnKey(col) == static_cast<int>(kColHighest)) type = col;
     }
-    ASSERT_GE(type, 0) << "a Type column";
-    ASSERT_EQ(grid->GetNumberCols(), 6) << "no column left out";
+    EXPECT_GE(type, 0) << "a Type column";
+    EXPECT_EQ(grid->GetNumberCols(), 6) << "no column left out";
+    if (type < 0) return nullptr;
     int left = 0;  // the list scrolled to its left end
     for (int col = 0; col < type; ++col) left += grid->GetColSize(col);
     const int width = grid->GetColSize(type);
     const int visible = grid->GetGridWindow()->GetClientSize().x;
     EXPECT_LE(left + width, visible) << "Type at " << left << ", " << width << " wide";
-    // The longest names of a family that shares its beginning, whole.
     wxClientDC dc(grid->GetGridWindow());
     dc.SetFont(grid->GetDefaultCellFont());
     EXPECT_GT(width, dc.GetTextExtent("ICMPv6 - Multicast Listener Report V2").x);
     for (long row = 0; row < grid->GetNumberRows(); ++row) {
         EXPECT_EQ(grid->CutText(type, row), "") << "row " << row;
     }
+    *typeColumn = type;
+    return frame;
+}
+
+// The program's first start on a screen users have: the main window takes
+// the screen's work area, and a new list shows its Type column whole beside
+// the Packet Sources window.
+void ExpectTheFirstStartShowsTheTypeColumn(const char* screenshot) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    CMainFrame* main = TestApp().GetMainFrame();
+    EXPECT_TRUE(area.Contains(main->GetRect()))
+        << "the window " << main->GetRect().width << "x" << main->GetRect().height
+        << " inside the screen's " << area.width << "x" << area.height;
+    EXPECT_GE(main->GetSize().x, area.width * 9 / 10) << "the window uses the screen's width";
+    int type = -1;
+    ASSERT_NE(NewListWithItsTypeColumnInSight(&type), nullptr);
+    SaveScreenshot(main, screenshot);
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+}  // namespace
+
+TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
+    // The main window as wide as the smaller screen users have, or as the
+    // test display when that is narrower.
+    wxRect area = wxDisplay(0u).GetClientArea();
+    area.width = std::min(area.width, kSmallScreenWidth);
+    TestApp().GetMainFrame()->SetSize(area);
+    int type = -1;
+    CPacketListFrame* frame = NewListWithItsTypeColumnInSight(&type);
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    const int visible = grid->GetGridWindow()->GetClientSize().x;
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
     SaveScreenshot(frame, "packet_list_columns_default.png");
 
     // In a list wide enough for their default widths, the address columns
@@ -72,4 +109,12 @@ TEST(PacketListColumns, TheTypeColumnOfANewListIsInSightWithItsNamesWhole) {
 
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(SmallScreenFirstStart, ANewListShowsItsTypeColumnWhole) {
+    ExpectTheFirstStartShowsTheTypeColumn("first_start_packet_list_1280x800.png");
+}
+
+TEST(LargeScreenFirstStart, ANewListShowsItsTypeColumnWhole) {
+    ExpectTheFirstStartShowsTheTypeColumn("first_start_packet_list_1600x1000.png");
 }

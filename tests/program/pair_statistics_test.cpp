@@ -3,7 +3,9 @@
 // of the IPv6 pairs are shortened in their middle rather than widening the
 // side heading, show whole in the pointer's tip, and the Protocol and count
 // columns stay inside the grid's visible width; the Properties of either
-// address of a label say which address they edit.
+// address of a label say which address they edit. With both addresses in
+// columns of their own, in the first start's main window on either screen
+// users have, the protocol names show whole.
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
@@ -145,6 +147,40 @@ class PropertiesPicker : public wxEventFilter {
     }
 };
 
+// The rows whose text in the column headed `heading` is cut.
+std::vector<long> CutRows(CStatGrid& grid, const wxString& heading) {
+    std::vector<long> cut;
+    for (int col = 0; col < grid.GetNumberCols(); ++col) {
+        if (grid.GetColLabelValue(col) != heading) continue;
+        for (long row = 0; row < grid.GetNumberRows(); ++row) {
+            if (!grid.CutText(col, row).empty()) cut.push_back(row);
+        }
+    }
+    return cut;
+}
+
+// The program's first start on a screen users have: pair statistics with
+// both addresses and the protocol in columns of their own show the protocol
+// names whole and the counts beside them, with nothing scrolled.
+void ExpectFirstStartPairStatisticsShowTheProtocolWhole(const char* screenshot) {
+    CStatGrid* pairs = StoppedPairStatistics({"Address A", "Address B", "Protocol"});
+    ASSERT_NE(pairs, nullptr) << "the IPv6 pairs came";
+    CStatGrid& grid = *pairs;
+
+    const std::vector<int> wanted = ProtocolAndCountColumns(grid);
+    ASSERT_EQ(wanted.size(), 2u) << "the packets and the protocol";
+    EXPECT_TRUE(WaitFor([&] {
+        return ColumnsOutOfSight(grid, wanted).empty() && CutRows(grid, "Protocol").empty();
+    })) << "side heading "
+        << grid.GetRowLabelSize() << ", cells' width " << grid.GetGridWindow()->GetClientSize().x
+        << ", out of sight: " << ::testing::PrintToString(ColumnsOutOfSight(grid, wanted))
+        << ", protocol cut in rows " << ::testing::PrintToString(CutRows(grid, "Protocol"));
+    EXPECT_EQ(grid.GetScrollPos(wxHORIZONTAL), 0);
+    SaveScreenshot(TestApp().GetMainFrame(), screenshot);
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
 }  // namespace
 
 TEST(ProgramTwoSources, PairStatisticsKeepProtocolAndCountsInSightBesideLongIpv6Labels) {
@@ -260,4 +296,12 @@ TEST(ProgramTwoSources, AddressPropertiesOfAPairNameTheAddressAndShowItWhole) {
     EXPECT_NE(picker.shown[0].title, picker.shown[1].title);
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
+}
+
+TEST(SmallScreenFirstStart, PairStatisticsWithAddressColumnsShowTheProtocolWhole) {
+    ExpectFirstStartPairStatisticsShowTheProtocolWhole("first_start_pair_statistics_1280x800.png");
+}
+
+TEST(LargeScreenFirstStart, PairStatisticsWithAddressColumnsShowTheProtocolWhole) {
+    ExpectFirstStartPairStatisticsShowTheProtocolWhole("first_start_pair_statistics_1600x1000.png");
 }

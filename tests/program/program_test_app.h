@@ -20,18 +20,28 @@
 #include "tests/gui_test_runner.h"
 #include "tests/menu_command.h"
 
-// The smaller screen users run the program on; the suite DialogFit runs on
-// one of this size.
+// The smaller screen users run the program on; the suites DialogFit and
+// SmallScreenFirstStart run on one of this size, the suite
+// LargeScreenFirstStart on the larger screen users have.
 inline constexpr int kSmallScreenWidth = 1280;
 inline constexpr const char* kSmallScreen = "1280x800x24";
+inline constexpr const char* kLargeScreen = "1600x1000x24";
+
+// The screen of a suite's display; null for the display's usual screen.
+inline const char* SuiteScreen(const std::string& suite) {
+    if (suite == "DialogFit" || suite == "SmallScreenFirstStart") return kSmallScreen;
+    if (suite == "LargeScreenFirstStart") return kLargeScreen;
+    return nullptr;
+}
 
 // The capture file the program replays as its one adapter.
 inline std::string ReplayedCapture() {
     return std::string(VEXA_CAPTURES_DIR) + "/" + "ISAKMP_sa_setup.pcap";
 }
 
-// The second adapter of the tests of the suite ProgramTwoSources: plain DNS
-// on port 53 and multicast DNS on port 5353, over IPv4 and IPv6.
+// The second adapter of the tests of the suites ProgramTwoSources,
+// SmallScreenFirstStart and LargeScreenFirstStart: plain DNS on port 53 and
+// multicast DNS on port 5353, over IPv4 and IPv6.
 inline std::string SecondReplayedCapture() {
     return std::string(VEXA_SOURCE_DIR) + "/tests/stats/data/dns_and_mdns.pcap";
 }
