@@ -15,9 +15,17 @@
 
 #include <algorithm>
 
+#include "foundation/ui/gui/list_column_fit.h"
+
 namespace {
 
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
+
+// The toolbars page's box acts on the selected toolbar and names it.
+wxString TextLabelsBoxLabel(const std::string& toolbar) {
+    if (toolbar.empty()) return "Show &text labels";
+    return "Show &text labels on the " + Text(toolbar) + " toolbar";
+}
 
 }  // namespace
 
@@ -62,7 +70,7 @@ bool CCustomizeTabbedMdiPage::ApplyChanges() {
 
 void CCustomizeToolbarsPage::CreateControls(wxPanel& panel) {
     list_ = new wxCheckListBox(&panel, wxID_ANY);
-    showText_ = new wxCheckBox(&panel, wxID_ANY, "Show &text labels");
+    showText_ = new wxCheckBox(&panel, wxID_ANY, TextLabelsBoxLabel(""));
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(new wxStaticText(&panel, wxID_ANY, "T&oolbars:"), 0, wxALL, 4);
     all->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
@@ -89,6 +97,14 @@ void CCustomizeToolbarsPage::OnActivate() {
         list_->Append(Text(bars_[i].name));
         list_->Check(static_cast<unsigned>(i), bars_[i].visible);
     }
+    // The box is as wide as its label with the longest toolbar name.
+    int widest = 0;
+    for (const CToolbarLayout& bar : bars_) {
+        showText_->SetLabel(TextLabelsBoxLabel(bar.name));
+        showText_->InvalidateBestSize();
+        widest = std::max(widest, showText_->GetBestSize().x);
+    }
+    showText_->SetMinSize(wxSize(widest, -1));
     if (!bars_.empty()) list_->SetSelection(0);
     ShowSelected();
     loaded_ = true;
@@ -98,6 +114,8 @@ void CCustomizeToolbarsPage::ShowSelected() {
     const int index = list_->GetSelection();
     showText_->Enable(index != wxNOT_FOUND);
     showText_->SetValue(index != wxNOT_FOUND && bars_[index].showText);
+    showText_->SetLabel(TextLabelsBoxLabel(index == wxNOT_FOUND ? "" : bars_[index].name));
+    showText_->GetParent()->Layout();
 }
 
 bool CCustomizeToolbarsPage::ApplyChanges() {
@@ -346,6 +364,8 @@ void CCustomizeShortkeysPage::ShowKeys() {
         list_->SetItem(row, 2, Text(KeyOf(commands_[i].id)));
     }
     if (selected >= 0) list_->SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    // Every command, category and key whole: the dialog grows to the list.
+    FitListColumns(*list_, kWidestColumn);
 }
 
 bool CCustomizeShortkeysPage::AssignKey(int command, const std::string& accelerator) {

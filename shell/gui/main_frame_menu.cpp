@@ -2,6 +2,8 @@
 
 #include <wx/menu.h>
 
+#include "capture/gui/capture_doc_menu.h"
+#include "packetlist/gui/packet_list_menu.h"
 #include "resources/command_ids.h"
 #include "shell/gui/main_frame.h"
 
@@ -123,6 +125,14 @@ wxMenuBar* CreateMainMenuBar() {
                     {kCmdAppAbout, "&About Vexa..."},
                 }),
                 "&Help");
+    return bar;
+}
+
+wxMenuBar* CreateAllMenusBar() {
+    wxMenuBar* bar = CreateMainMenuBar();
+    InsertMenuBeforeWindow(*bar, CreateCaptureMenu({.emptyBuffer = true, .properties = true}),
+                           "&Capture");
+    AddPacketListMenus(*bar);
     return bar;
 }
 

@@ -14,6 +14,11 @@ class wxMenuBar;
 // The menu bar of the main window (menu resource 103), its items carrying
 // wx ids of the commands.
 wxMenuBar* CreateMainMenuBar();
+// Every menu of the program's windows, in their order: the main window's
+// with those a packet list's window adds (Edit, Capture, Packet List, New
+// Window), the fullest document menu bar. The customize pages offer its
+// commands by menu.
+wxMenuBar* CreateAllMenusBar();
 // The shortcut keys the program starts with, also of commands in no menu
 // (Ctrl+W).
 std::vector<CShortcutKey> DefaultShortcutKeys();
