@@ -225,20 +225,6 @@ void CPacketListFrame::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!findText_.empty()); },
         WxId(kFindNext));
-
-    wxAcceleratorEntry keys[] = {
-        {wxACCEL_NORMAL, WXK_F10, WxId(kViewFilter)},
-        {wxACCEL_CTRL, WXK_F10, WxId(kRemoveViewFilter)},
-        {wxACCEL_CTRL, WXK_F2, WxId(kToggleBookmark)},
-        {wxACCEL_NORMAL, WXK_F2, WxId(kNextBookmark)},
-        {wxACCEL_SHIFT, WXK_F2, WxId(kPreviousBookmark)},
-        {wxACCEL_CTRL, '0', WxId(kSetTimeOrigin)},
-        {wxACCEL_CTRL, 'C', WxId(cmd::kEditCopy)},
-        {wxACCEL_CTRL, 'A', WxId(kSelectAll)},
-        {wxACCEL_CTRL, 'F', WxId(kFind)},
-        {wxACCEL_NORMAL, WXK_F3, WxId(kFindNext)},
-    };
-    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 }
 
 void CPacketListFrame::BuildMenuBar() {

@@ -5,16 +5,46 @@
 #include "capture/gui/capture_doc_menu.h"
 #include "resources/command_ids.h"
 
+namespace {
+
+const PacketListKey kKeys[] = {
+    {cmd::kEditCopy, "Ctrl+C"},
+    {plcmd::kSelectAll, "Ctrl+A"},
+    {plcmd::kFind, "Ctrl+F"},
+    {plcmd::kFindNext, "F3"},
+    {plcmd::kViewFilter, "F10"},
+    {plcmd::kRemoveViewFilter, "Ctrl+F10"},
+    {plcmd::kToggleBookmark, "Ctrl+F2"},
+    {plcmd::kNextBookmark, "F2"},
+    {plcmd::kPreviousBookmark, "Shift+F2"},
+    {plcmd::kSetTimeOrigin, "Ctrl+0"},
+};
+
+// A menu item's text with the command's starting key.
+wxString WithKey(int command, const char* text) {
+    for (const PacketListKey& key : kKeys) {
+        if (key.command == command) return wxString(text) + "\t" + key.accelerator;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::span<const PacketListKey> PacketListKeys() { return kKeys; }
+
 void AddPacketListMenus(wxMenuBar& bar) {
     using namespace plcmd;
     const auto id = [](int command) { return cmd::WxIdFromCommand(command); };
+    const auto append = [&](wxMenu& menu, int command, const char* text) {
+        menu.Append(id(command), WithKey(command, text));
+    };
 
     auto* edit = new wxMenu;
-    edit->Append(id(cmd::kEditCopy), "&Copy\tCtrl+C");
-    edit->Append(id(kSelectAll), "Select &All\tCtrl+A");
+    append(*edit, cmd::kEditCopy, "&Copy");
+    append(*edit, kSelectAll, "Select &All");
     edit->AppendSeparator();
-    edit->Append(id(kFind), "&Find...\tCtrl+F");
-    edit->Append(id(kFindNext), "Find &Next\tF3");
+    append(*edit, kFind, "&Find...");
+    append(*edit, kFindNext, "Find &Next");
     InsertMenuAfterFile(bar, edit, "&Edit");
 
     auto* list = new wxMenu;
@@ -24,15 +54,15 @@ void AddPacketListMenus(wxMenuBar& bar) {
     list->AppendCheckItem(id(kBlackAndWhite), "&B/W Output");
     list->AppendSeparator();
     list->AppendCheckItem(id(kAutoScroll), "A&uto Scrolling");
-    list->Append(id(kViewFilter), "View &Filter...\tF10");
-    list->Append(id(kRemoveViewFilter), "&Remove View Filter\tCtrl+F10");
+    append(*list, kViewFilter, "View &Filter...");
+    append(*list, kRemoveViewFilter, "&Remove View Filter");
     list->AppendSeparator();
-    list->Append(id(kToggleBookmark), "&Toggle Bookmark\tCtrl+F2");
-    list->Append(id(kNextBookmark), "&Next Bookmark\tF2");
-    list->Append(id(kPreviousBookmark), "&Previous Bookmark\tShift+F2");
-    list->Append(id(kRemoveAllBookmarks), "&Remove all Bookmarks");
+    append(*list, kToggleBookmark, "&Toggle Bookmark");
+    append(*list, kNextBookmark, "&Next Bookmark");
+    append(*list, kPreviousBookmark, "&Previous Bookmark");
+    append(*list, kRemoveAllBookmarks, "&Remove all Bookmarks");
     list->AppendSeparator();
-    list->Append(id(kSetTimeOrigin), "Set Relative Time Origin\tCtrl+0");
+    append(*list, kSetTimeOrigin, "Set Relative Time Origin");
     InsertMenuBeforeWindow(bar, list, "&Packet List");
 
     const int window = FindMenuHolding(bar, cmd::kWindowCascade);

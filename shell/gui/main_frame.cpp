@@ -589,6 +589,7 @@ void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
         auto own = std::exchange(
             profiles_, std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
         LoadCustomizeState(*this);
+        SetShortcutKeys(WithDocumentWindowKeys(GetShortcutKeys()));
         SetToolbars(LoadToolbarState(*this));
         profiles_ = std::move(own);
     }

@@ -1,7 +1,8 @@
 // View > Customize as a user meets its Toolbars, Commands and Shortcut Keys
 // pages: every menu of the program's windows is a category whose commands go
-// on a toolbar and take a key that then acts in a packet list's window; the
-// text-labels box belongs to the toolbar selected above it and says so.
+// on a toolbar and take a key that then acts in a packet list's window, and
+// the keys a packet list's commands have are the page's; the text-labels box
+// belongs to the toolbar selected above it and says so.
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
@@ -12,6 +13,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -98,6 +100,22 @@ wxString MenuLabel(wxFrame& frame, int command) {
     return item ? item->GetItemLabel() : wxString();
 }
 
+// Counts the settings dialogs the program opens and cancels each at once.
+class SettingsDialogsOpened : public wxModalDialogHook {
+  public:
+    SettingsDialogsOpened() { Register(); }
+    ~SettingsDialogsOpened() override { Unregister(); }
+    int count = 0;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<omSettingsDlg*>(dialog)) return wxID_NONE;
+        ++count;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 }  // namespace
 
 TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey) {
@@ -149,6 +167,9 @@ TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey
     const long row = keys->FindItem(-1, "B/W Output");
     ASSERT_NE(row, -1) << "B/W Output is offered a key";
     EXPECT_EQ(keys->GetItemText(row, 1), "Packet List");
+    const long copy = keys->FindItem(-1, "Copy");
+    ASSERT_NE(copy, -1);
+    EXPECT_EQ(keys->GetItemText(copy, 2), "Ctrl+C") << "the key Copy has in a packet list";
     keys->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     PumpEvents();
     wxTextCtrl* key = PageControl<wxTextCtrl>(*dialog, [](wxTextCtrl&) { return true; });
@@ -159,9 +180,11 @@ TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey
     ASSERT_TRUE(PressButton(*dialog, wxID_OK));
     PumpEvents();
 
-    // The list's menu shows the key.
+    // The list's menu shows the key, and its other keys stay.
     EXPECT_TRUE(MenuLabel(*list, plcmd::kBlackAndWhite).EndsWith("\tCtrl+Shift+B"))
         << MenuLabel(*list, plcmd::kBlackAndWhite);
+    EXPECT_TRUE(MenuLabel(*list, cmd::kEditCopy).EndsWith("\tCtrl+C"))
+        << MenuLabel(*list, cmd::kEditCopy);
 
     // The toolbar button and the key act on the list.
     wxCommandEvent tool(wxEVT_TOOL, cmd::WxIdFromCommand(plcmd::kBlackAndWhite));
@@ -173,6 +196,11 @@ TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey
     PumpEvents();
     ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {{"Control_L", "Shift_L", "b"}}));
     EXPECT_TRUE(WaitFor([&] { return list->BlackAndWhite() == blackAndWhite; })) << "the key";
+
+    // A key the list's menu shows acts as well: F10 opens its view filter.
+    SettingsDialogsOpened filters;
+    ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {{"F10"}}));
+    EXPECT_TRUE(WaitFor([&] { return filters.count > 0; })) << "F10";
 
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
