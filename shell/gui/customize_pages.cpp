@@ -177,6 +177,23 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveButton(buttons_->GetSelection()); });
     up->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), -1); });
     down->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), 1); });
+
+    // A button is offered only where it has something to act on.
+    add->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        const int command = commandList_->GetSelection();
+        e.Enable(command != wxNOT_FOUND && command < static_cast<int>(shown_.size()) &&
+                 bar_ < static_cast<int>(bars_.size()) &&
+                 std::find(bars_[bar_].buttons.begin(), bars_[bar_].buttons.end(),
+                           shown_[command]->id) == bars_[bar_].buttons.end());
+    });
+    remove->Bind(wxEVT_UPDATE_UI,
+                 [this](wxUpdateUIEvent& e) { e.Enable(buttons_->GetSelection() != wxNOT_FOUND); });
+    up->Bind(wxEVT_UPDATE_UI,
+             [this](wxUpdateUIEvent& e) { e.Enable(buttons_->GetSelection() > 0); });
+    down->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        const int button = buttons_->GetSelection();
+        e.Enable(button != wxNOT_FOUND && button + 1 < static_cast<int>(buttons_->GetCount()));
+    });
 }
 
 void CCustomizeCommandsPage::OnActivate() {
@@ -312,7 +329,9 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     list_->AppendColumn("Command", wxLIST_FORMAT_LEFT, 180);
     list_->AppendColumn("Category", wxLIST_FORMAT_LEFT, 90);
     list_->AppendColumn("Key", wxLIST_FORMAT_LEFT, 110);
-    keyEdit_ = new wxTextCtrl(&panel, wxID_ANY);
+    keyEdit_ = new wxTextCtrl(&panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_PROCESS_ENTER);
+    keyEdit_->SetHint("Ctrl+Shift+N, F5, ...");
     auto* assign = new wxButton(&panel, wxID_ANY, "&Assign");
     auto* remove = new wxButton(&panel, wxID_ANY, "&Remove");
     auto* line = new wxBoxSizer(wxHORIZONTAL);
@@ -331,11 +350,24 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     };
     list_->Bind(wxEVT_LIST_ITEM_SELECTED,
                 [this, selected](wxListEvent&) { keyEdit_->SetValue(Text(KeyOf(selected()))); });
-    assign->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
+    const auto assignTyped = [this, selected] {
         if (const int command = selected()) AssignKey(command, keyEdit_->GetValue().utf8_string());
-    });
+    };
+    assign->Bind(wxEVT_BUTTON, [assignTyped](wxCommandEvent&) { assignTyped(); });
+    // Return in the key's box assigns the key instead of closing the dialog.
+    keyEdit_->Bind(wxEVT_TEXT_ENTER, [assignTyped](wxCommandEvent&) { assignTyped(); });
     remove->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
         if (const int command = selected()) RemoveKey(command);
+    });
+    // Assign only for a command and a text that is a key, Remove only for a
+    // command that has one.
+    assign->Bind(wxEVT_UPDATE_UI, [this, selected](wxUpdateUIEvent& e) {
+        e.Enable(selected() != 0 &&
+                 !NormaliseAccelerator(keyEdit_->GetValue().utf8_string()).empty());
+    });
+    remove->Bind(wxEVT_UPDATE_UI, [this, selected](wxUpdateUIEvent& e) {
+        const int command = selected();
+        e.Enable(command != 0 && !KeyOf(command).empty());
     });
 }
 

@@ -174,8 +174,21 @@ TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey
     PumpEvents();
     wxTextCtrl* key = PageControl<wxTextCtrl>(*dialog, [](wxTextCtrl&) { return true; });
     ASSERT_NE(key, nullptr);
+    wxButton* assign =
+        PageControl<wxButton>(*dialog, [](wxButton& b) { return b.GetLabelText() == "Assign"; });
+    ASSERT_NE(assign, nullptr);
+    key->SetValue("no key");
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(assign->IsEnabled()) << "a text that is no key";
+    // Typed, then Return: the key is assigned and the dialog stays.
     key->SetValue("Ctrl+Shift+B");
-    ASSERT_TRUE(ClickPageButton(*dialog, "Assign"));
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(assign->IsEnabled());
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, key->GetId());
+    enter.SetEventObject(key);
+    key->GetEventHandler()->ProcessEvent(enter);
+    PumpEvents();
+    EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(keys->GetItemText(row, 2), "Ctrl+Shift+B");
     ASSERT_TRUE(PressButton(*dialog, wxID_OK));
     PumpEvents();
