@@ -307,7 +307,6 @@ TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     }
     EXPECT_LE(columns, keys->GetClientSize().x) << "a column out of sight";
     EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dialog->GetScreenRect()));
-    SaveScreenshot(dialog, "dialog_fit_customize_keys.png");
 
     dialog->OnOK();
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
