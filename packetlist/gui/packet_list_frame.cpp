@@ -23,6 +23,7 @@
 #include "packetlist/gui/base_packet_list_view.h"
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_list_menu.h"
 #include "packetlist/gui/packet_row_iterators.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/packet_list_column_settings.h"
@@ -224,56 +225,11 @@ void CPacketListFrame::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!findText_.empty()); },
         WxId(kFindNext));
-
-    wxAcceleratorEntry keys[] = {
-        {wxACCEL_NORMAL, WXK_F10, WxId(kViewFilter)},
-        {wxACCEL_CTRL, WXK_F10, WxId(kRemoveViewFilter)},
-        {wxACCEL_CTRL, WXK_F2, WxId(kToggleBookmark)},
-        {wxACCEL_NORMAL, WXK_F2, WxId(kNextBookmark)},
-        {wxACCEL_SHIFT, WXK_F2, WxId(kPreviousBookmark)},
-        {wxACCEL_CTRL, '0', WxId(kSetTimeOrigin)},
-        {wxACCEL_CTRL, 'C', WxId(cmd::kEditCopy)},
-        {wxACCEL_CTRL, 'A', WxId(kSelectAll)},
-        {wxACCEL_CTRL, 'F', WxId(kFind)},
-        {wxACCEL_NORMAL, WXK_F3, WxId(kFindNext)},
-    };
-    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 }
 
 void CPacketListFrame::BuildMenuBar() {
-    using namespace plcmd;
     wxMenuBar* bar = CreateCaptureDocMenuBar({.emptyBuffer = true, .properties = true});
-
-    auto* edit = new wxMenu;
-    edit->Append(WxId(cmd::kEditCopy), "&Copy\tCtrl+C");
-    edit->Append(WxId(kSelectAll), "Select &All\tCtrl+A");
-    edit->AppendSeparator();
-    edit->Append(WxId(kFind), "&Find...\tCtrl+F");
-    edit->Append(WxId(kFindNext), "Find &Next\tF3");
-    InsertMenuAfterFile(*bar, edit, "&Edit");
-
-    auto* list = new wxMenu;
-    list->AppendRadioItem(WxId(kLevelMinimum), "&Minimum");
-    list->AppendRadioItem(WxId(kLevelCommon), "&Common");
-    list->AppendRadioItem(WxId(kLevelAll), "&All");
-    list->AppendCheckItem(WxId(kBlackAndWhite), "&B/W Output");
-    list->AppendSeparator();
-    list->AppendCheckItem(WxId(kAutoScroll), "A&uto Scrolling");
-    list->Append(WxId(kViewFilter), "View &Filter...\tF10");
-    list->Append(WxId(kRemoveViewFilter), "&Remove View Filter\tCtrl+F10");
-    list->AppendSeparator();
-    list->Append(WxId(kToggleBookmark), "&Toggle Bookmark\tCtrl+F2");
-    list->Append(WxId(kNextBookmark), "&Next Bookmark\tF2");
-    list->Append(WxId(kPreviousBookmark), "&Previous Bookmark\tShift+F2");
-    list->Append(WxId(kRemoveAllBookmarks), "&Remove all Bookmarks");
-    list->AppendSeparator();
-    list->Append(WxId(kSetTimeOrigin), "Set Relative Time Origin\tCtrl+0");
-    InsertMenuBeforeWindow(*bar, list, "&Packet List");
-
-    const int window = FindMenuHolding(*bar, cmd::kWindowCascade);
-    if (window != wxNOT_FOUND) {
-        bar->GetMenu(static_cast<size_t>(window))->Insert(0, WxId(kNewWindow), "&New Window");
-    }
+    AddPacketListMenus(*bar);
     SetMenuBar(bar);
 }
 

@@ -15,9 +15,17 @@
 
 #include <algorithm>
 
+#include "foundation/ui/gui/list_column_fit.h"
+
 namespace {
 
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
+
+// The toolbars page's box acts on the selected toolbar and names it.
+wxString TextLabelsBoxLabel(const std::string& toolbar) {
+    if (toolbar.empty()) return "Show &text labels";
+    return "Show &text labels on the " + Text(toolbar) + " toolbar";
+}
 
 }  // namespace
 
@@ -62,7 +70,7 @@ bool CCustomizeTabbedMdiPage::ApplyChanges() {
 
 void CCustomizeToolbarsPage::CreateControls(wxPanel& panel) {
     list_ = new wxCheckListBox(&panel, wxID_ANY);
-    showText_ = new wxCheckBox(&panel, wxID_ANY, "Show &text labels");
+    showText_ = new wxCheckBox(&panel, wxID_ANY, TextLabelsBoxLabel(""));
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(new wxStaticText(&panel, wxID_ANY, "T&oolbars:"), 0, wxALL, 4);
     all->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
@@ -89,6 +97,14 @@ void CCustomizeToolbarsPage::OnActivate() {
         list_->Append(Text(bars_[i].name));
         list_->Check(static_cast<unsigned>(i), bars_[i].visible);
     }
+    // The box is as wide as its label with the longest toolbar name.
+    int widest = 0;
+    for (const CToolbarLayout& bar : bars_) {
+        showText_->SetLabel(TextLabelsBoxLabel(bar.name));
+        showText_->InvalidateBestSize();
+        widest = std::max(widest, showText_->GetBestSize().x);
+    }
+    showText_->SetMinSize(wxSize(widest, -1));
     if (!bars_.empty()) list_->SetSelection(0);
     ShowSelected();
     loaded_ = true;
@@ -98,6 +114,8 @@ void CCustomizeToolbarsPage::ShowSelected() {
     const int index = list_->GetSelection();
     showText_->Enable(index != wxNOT_FOUND);
     showText_->SetValue(index != wxNOT_FOUND && bars_[index].showText);
+    showText_->SetLabel(TextLabelsBoxLabel(index == wxNOT_FOUND ? "" : bars_[index].name));
+    showText_->GetParent()->Layout();
 }
 
 bool CCustomizeToolbarsPage::ApplyChanges() {
@@ -159,6 +177,23 @@ void CCustomizeCommandsPage::CreateControls(wxPanel& panel) {
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveButton(buttons_->GetSelection()); });
     up->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), -1); });
     down->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveButton(buttons_->GetSelection(), 1); });
+
+    // A button is offered only where it has something to act on.
+    add->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        const int command = commandList_->GetSelection();
+        e.Enable(command != wxNOT_FOUND && command < static_cast<int>(shown_.size()) &&
+                 bar_ < static_cast<int>(bars_.size()) &&
+                 std::find(bars_[bar_].buttons.begin(), bars_[bar_].buttons.end(),
+                           shown_[command]->id) == bars_[bar_].buttons.end());
+    });
+    remove->Bind(wxEVT_UPDATE_UI,
+                 [this](wxUpdateUIEvent& e) { e.Enable(buttons_->GetSelection() != wxNOT_FOUND); });
+    up->Bind(wxEVT_UPDATE_UI,
+             [this](wxUpdateUIEvent& e) { e.Enable(buttons_->GetSelection() > 0); });
+    down->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        const int button = buttons_->GetSelection();
+        e.Enable(button != wxNOT_FOUND && button + 1 < static_cast<int>(buttons_->GetCount()));
+    });
 }
 
 void CCustomizeCommandsPage::OnActivate() {
@@ -294,7 +329,9 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     list_->AppendColumn("Command", wxLIST_FORMAT_LEFT, 180);
     list_->AppendColumn("Category", wxLIST_FORMAT_LEFT, 90);
     list_->AppendColumn("Key", wxLIST_FORMAT_LEFT, 110);
-    keyEdit_ = new wxTextCtrl(&panel, wxID_ANY);
+    keyEdit_ = new wxTextCtrl(&panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_PROCESS_ENTER);
+    keyEdit_->SetHint("Ctrl+Shift+N, F5, ...");
     auto* assign = new wxButton(&panel, wxID_ANY, "&Assign");
     auto* remove = new wxButton(&panel, wxID_ANY, "&Remove");
     auto* line = new wxBoxSizer(wxHORIZONTAL);
@@ -313,11 +350,24 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     };
     list_->Bind(wxEVT_LIST_ITEM_SELECTED,
                 [this, selected](wxListEvent&) { keyEdit_->SetValue(Text(KeyOf(selected()))); });
-    assign->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
+    const auto assignTyped = [this, selected] {
         if (const int command = selected()) AssignKey(command, keyEdit_->GetValue().utf8_string());
-    });
+    };
+    assign->Bind(wxEVT_BUTTON, [assignTyped](wxCommandEvent&) { assignTyped(); });
+    // Return in the key's box assigns the key instead of closing the dialog.
+    keyEdit_->Bind(wxEVT_TEXT_ENTER, [assignTyped](wxCommandEvent&) { assignTyped(); });
     remove->Bind(wxEVT_BUTTON, [this, selected](wxCommandEvent&) {
         if (const int command = selected()) RemoveKey(command);
+    });
+    // Assign only for a command and a text that is a key, Remove only for a
+    // command that has one.
+    assign->Bind(wxEVT_UPDATE_UI, [this, selected](wxUpdateUIEvent& e) {
+        e.Enable(selected() != 0 &&
+                 !NormaliseAccelerator(keyEdit_->GetValue().utf8_string()).empty());
+    });
+    remove->Bind(wxEVT_UPDATE_UI, [this, selected](wxUpdateUIEvent& e) {
+        const int command = selected();
+        e.Enable(command != 0 && !KeyOf(command).empty());
     });
 }
 
@@ -346,6 +396,8 @@ void CCustomizeShortkeysPage::ShowKeys() {
         list_->SetItem(row, 2, Text(KeyOf(commands_[i].id)));
     }
     if (selected >= 0) list_->SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    // Every command, category and key whole: the dialog grows to the list.
+    FitListColumns(*list_, kWidestColumn);
 }
 
 bool CCustomizeShortkeysPage::AssignKey(int command, const std::string& accelerator) {

@@ -42,7 +42,8 @@ class CCustomizeTabbedMdiPage : public COXCustomizePage {
     bool loaded_ = false;
 };
 
-// The toolbars page: which toolbars show, and whether with button texts.
+// The toolbars page: which toolbars show, and whether each shows its button
+// texts (the box below the list is the selected toolbar's).
 class CCustomizeToolbarsPage : public COXCustomizePage {
   public:
     static constexpr int kPageId = 3;
@@ -144,6 +145,9 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     }
 
   private:
+    // The widest a column grows to show its texts.
+    static constexpr int kWidestColumn = 400;
+
     void ShowKeys();
     std::string KeyOf(int command) const;
 

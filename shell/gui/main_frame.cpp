@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -164,8 +165,10 @@ wxMenu* CMainFrame::GetFileMenu() const {
 
 std::vector<CCustomizeCommand> CMainFrame::GetCustomizeCommands() const {
     std::vector<CCustomizeCommand> commands;
-    wxMenuBar* bar = GetMenuBar();
-    if (!bar) return commands;
+    // Also the commands of the document windows' menus, which the main
+    // window's own bar lacks: their toolbar buttons and keys reach the
+    // active document.
+    const std::unique_ptr<wxMenuBar> bar(CreateAllMenusBar());
     for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
         const std::string category = bar->GetMenuLabelText(m).utf8_string();
         for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
@@ -591,6 +594,7 @@ void CMainFrame::LoadState(const omDir& root, const CRegistryKey& settings,
         auto own = std::exchange(
             profiles_, std::make_unique<CCustomizeProfiles>(store, std::string(basePath)));
         LoadCustomizeState(*this);
+        SetShortcutKeys(WithDocumentWindowKeys(GetShortcutKeys()));
         SetToolbars(LoadToolbarState(*this));
         profiles_ = std::move(own);
     }

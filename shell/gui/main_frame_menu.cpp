@@ -2,7 +2,13 @@
 
 #include <wx/menu.h>
 
+#include <algorithm>
+#include <string>
+
+#include "capture/gui/capture_doc_menu.h"
+#include "packetlist/gui/packet_list_menu.h"
 #include "resources/command_ids.h"
+#include "shell/gui/customize_pages.h"
 #include "shell/gui/main_frame.h"
 
 using namespace appcmd;
@@ -126,8 +132,16 @@ wxMenuBar* CreateMainMenuBar() {
     return bar;
 }
 
+wxMenuBar* CreateAllMenusBar() {
+    wxMenuBar* bar = CreateMainMenuBar();
+    InsertMenuBeforeWindow(*bar, CreateCaptureMenu({.emptyBuffer = true, .properties = true}),
+                           "&Capture");
+    AddPacketListMenus(*bar);
+    return bar;
+}
+
 std::vector<CShortcutKey> DefaultShortcutKeys() {
-    return {
+    std::vector<CShortcutKey> keys = {
         {kCmdFileNewPacketList, "Ctrl+N"},
         {kCmdFileNewStatistics, "Ctrl+T"},
         {kCmdFileNewLoadOverTime, "Ctrl+H"},
@@ -138,6 +152,29 @@ std::vector<CShortcutKey> DefaultShortcutKeys() {
         {kCmdFileClose, "Ctrl+F4"},
         {cmd::kFileSave, "Ctrl+S"},
     };
+    for (const PacketListKey& key : PacketListKeys())
+        keys.push_back({key.command, key.accelerator});
+    return keys;
+}
+
+std::vector<CShortcutKey> WithDocumentWindowKeys(std::vector<CShortcutKey> keys) {
+    const auto listed = [&keys](int command) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [command](const CShortcutKey& k) { return k.command == command; });
+    };
+    const std::span<const PacketListKey> window = PacketListKeys();
+    if (std::any_of(window.begin(), window.end(),
+                    [&](const PacketListKey& key) { return listed(key.command); })) {
+        return keys;
+    }
+    for (const PacketListKey& key : window) {
+        const std::string accelerator = NormaliseAccelerator(key.accelerator);
+        const bool taken = std::any_of(keys.begin(), keys.end(), [&](const CShortcutKey& k) {
+            return NormaliseAccelerator(k.accelerator) == accelerator;
+        });
+        if (!taken) keys.push_back({key.command, key.accelerator});
+    }
+    return keys;
 }
 
 void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys) {

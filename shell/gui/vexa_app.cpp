@@ -426,6 +426,16 @@ wxMenuBar* CVexaApp::CreateDocumentMenuBar() {
     wxMenu* file = bar->GetMenu(0);
     if (CRecentFileHistory* recent = GetRecentFiles()) recent->UseMenu(file);
     documentMenuBars_.push_back(bar);
+    // The window adds its own menus to the bar next: their items show the
+    // keys as the user set them once the window is made.
+    CallAfter([this, bar] {
+        if (std::find(documentMenuBars_.begin(), documentMenuBars_.end(), bar) ==
+                documentMenuBars_.end() ||
+            !mainFrame_) {
+            return;
+        }
+        ApplyShortcutLabels(*bar, mainFrame_->GetShortcutKeys());
+    });
     // The bar goes with its window.
     bar->Bind(wxEVT_DESTROY, [this, bar, file](wxWindowDestroyEvent& event) {
         event.Skip();

@@ -234,7 +234,8 @@ TEST(DialogFit, FileOpenOpensInsideTheScreen) {
 }
 
 // The customize dialog's commands page shows the longest category and
-// every command of each category whole, and the page title its whole height
+// every command of each category whole, the shortcut keys page every
+// command with its category and key, and the page title its whole height
 // in a colour that stands out from its bar.
 TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     CMainFrame* main = TestApp().GetMainFrame();
@@ -288,6 +289,24 @@ TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     EXPECT_TRUE(cutCommands.empty()) << ::testing::PrintToString(cutCommands);
     page->SelectCategory(0);
     SaveScreenshot(dialog, "dialog_fit_customize_commands.png");
+
+    // The shortcut keys page: every command, category and key whole, every
+    // column in sight, the dialog inside the screen.
+    ClickBarEntry(*dialog, "Shortcut Keys");
+    PumpEvents();
+    wxListCtrl* keys = nullptr;
+    for (wxWindow* control : dialog->GetActivePage()->GetWindow()->GetChildren()) {
+        if (auto* list = dynamic_cast<wxListCtrl*>(control)) keys = list;
+    }
+    ASSERT_NE(keys, nullptr);
+    int columns = 0;
+    for (int col = 0; col < keys->GetColumnCount(); ++col) {
+        EXPECT_TRUE(CutTexts(*keys, col).empty())
+            << "column " << col << ": " << ::testing::PrintToString(CutTexts(*keys, col));
+        columns += keys->GetColumnWidth(col);
+    }
+    EXPECT_LE(columns, keys->GetClientSize().x) << "a column out of sight";
+    EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dialog->GetScreenRect()));
 
     dialog->OnOK();
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });

@@ -161,6 +161,29 @@ TEST(AppCustomize, CommandOpensTheDialogWhoseChangesTakeEffectAreStoredAndReadBa
     EXPECT_EQ(standard->FindTool(WxId(kCmdFileNewPacketList)), nullptr);
     EXPECT_EQ(Sorted(frame->GetShortcutKeys()), editedKeys);
 
+    // Keys stored before a packet list's commands had keys here: those
+    // commands keep theirs, but for one a stored command took.
+    ASSERT_TRUE(profiles.SaveShortcutKeys(
+        {{kCmdFileNewPacketList, "Ctrl+N"}, {kCmdFileNewStatistics, "Ctrl+F"}}));
+    frame->LoadState(root, settings, store, AppRegistryBasePath());
+    const std::vector<CShortcutKey> loaded = frame->GetShortcutKeys();
+    const auto keyOf = [&loaded](int command) {
+        for (const CShortcutKey& key : loaded) {
+            if (key.command == command) return key.accelerator;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(keyOf(kCmdFileNewStatistics), "Ctrl+F");
+    EXPECT_EQ(keyOf(plcmd::kFind), "") << "its key went to New Statistics";
+    EXPECT_EQ(keyOf(cmd::kEditCopy), "Ctrl+C");
+    EXPECT_EQ(keyOf(plcmd::kViewFilter), "F10");
+    EXPECT_EQ(keyOf(cmd::kFileOpen), "") << "stored keys stay as they were";
+    // Keys stored since hold the packet list's commands as the user left them.
+    ASSERT_TRUE(profiles.SaveShortcutKeys({{cmd::kEditCopy, "Ctrl+Shift+C"}}));
+    frame->LoadState(root, settings, store, AppRegistryBasePath());
+    EXPECT_EQ(frame->GetShortcutKeys(),
+              (std::vector<CShortcutKey>{{cmd::kEditCopy, "Ctrl+Shift+C"}}));
+
     frame->SetToolbars(original);
     frame->SetShortcutKeys(DefaultShortcutKeys());
     frame->SetSize(where);
