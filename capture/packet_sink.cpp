@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/buffer_iterator.h"
@@ -84,14 +85,22 @@ bool CPacketSink::ChoosesSource(const CPacketSourceBase& source) const {
            adapter.GetInt(kSinkActiveKey, 0) != 0;
 }
 
+std::vector<CPacketSourceBase*> CPacketSink::SourcesNotDelivering(
+    std::span<CPacketSourceBase* const> sources) const {
+    std::vector<CPacketSourceBase*> silent;
+    for (CPacketSourceBase* source : sources) {
+        if (source && source->Condition() != SourceCondition::kCapturing &&
+            ChoosesSource(*source)) {
+            silent.push_back(source);
+        }
+    }
+    return silent;
+}
+
 std::string CPacketSink::SourcesNotDeliveringNote(
     std::span<CPacketSourceBase* const> sources) const {
     std::string note;
-    for (CPacketSourceBase* source : sources) {
-        if (!source || source->Condition() == SourceCondition::kCapturing ||
-            !ChoosesSource(*source)) {
-            continue;
-        }
+    for (const CPacketSourceBase* source : SourcesNotDelivering(sources)) {
         if (!note.empty()) note += '\n';
         note += source->ConditionNote();
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "capture/packet_notification_sink.h"
 #include "foundation/values/dir_handle.h"
@@ -96,6 +97,9 @@ class CPacketSink : public CPacketNotificationSink {
     // deliver nothing now: ended, removed or down (one line each, with the
     // reason); empty when every one captures.
     std::string SourcesNotDeliveringNote(std::span<CPacketSourceBase* const> sources) const;
+    // Those sources themselves, in the order given.
+    std::vector<CPacketSourceBase*> SourcesNotDelivering(
+        std::span<CPacketSourceBase* const> sources) const;
     // Iterators over the stored records, their decode records, the stored
     // blocks, and an allocator that appends records; null when the sink keeps
     // none of these. The caller deletes them.

@@ -104,6 +104,12 @@ class CPacketSourceBase : public CNotificationSourceBase {
     std::string FailureReason() const;
     // The note of the source's condition (SourceConditionNote), with the reason.
     std::string ConditionNote() const;
+    // Records that the user has been told of `condition`; false when that
+    // condition was the last one told, so that it is not told again. A
+    // source that is up again is told of again when it next stops.
+    bool MarkConditionTold(SourceCondition condition) const {
+        return conditionTold_.exchange(condition, std::memory_order_acq_rel) != condition;
+    }
 
     // Gives the source its index among the packet sources and the matching
     // mask bit. An index above 31 is refused (false, nothing changes): it has
@@ -150,6 +156,8 @@ class CPacketSourceBase : public CNotificationSourceBase {
     mutable std::mutex reasonMutex_;
     std::string failureReason_;
     std::atomic<IF_PacketSourceView*> view_{nullptr};
+    // Bookkeeping of what the user heard, not the source's state.
+    mutable std::atomic<SourceCondition> conditionTold_{SourceCondition::kCapturing};
     std::atomic<uint32_t> lostSinceStart_{0};
     std::atomic<uint32_t> lostTotal_{0};
 };

@@ -13,6 +13,7 @@
 #include "capture/gui/doc_prompt.h"
 #include "capture/gui/packet_sink_doc_template.h"
 #include "capture/gui/sink_settings_pages.h"
+#include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_sink.h"
 #include "capture/packet_source.h"
@@ -193,9 +194,10 @@ template <typename TBase>
 void vexaBaseDoc<TBase>::OnStartCommand() {
     // A source that ended before this start (a replayed file played to its
     // end), was removed or is down sends this document nothing (for now).
-    const std::string silent = sink_ ? sink_->SourcesNotDeliveringNote(Sources()) : std::string();
+    const std::vector<CPacketSourceBase*> silent =
+        sink_ ? sink_->SourcesNotDelivering(Sources()) : std::vector<CPacketSourceBase*>();
     OnStartCollect();
-    if (collecting_ && context_ && !silent.empty()) context_->ReportCaptureProblem(silent);
+    if (collecting_ && !silent.empty()) TellSilentSources(silent);
     if (collecting_ || readOnlyContent_ || !context_ || !Sources().empty()) return;
     // Without capture the start does nothing; the user who asked is told why.
     std::string text = "Collection cannot start: there are no packet sources.";

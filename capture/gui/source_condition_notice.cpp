@@ -31,7 +31,41 @@ wxBitmap NewsIcon(bool good) {
     return wxArtProvider::GetBitmap(good ? wxART_INFORMATION : wxART_WARNING, wxART_MESSAGE_BOX);
 }
 
+void AddLine(std::string& text, const std::string& line) {
+    if (!text.empty()) text += '\n';
+    text += line;
+}
+
+void ShowOnStatusLine(const std::string& text) {
+    auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!frame || !frame->GetStatusBar()) return;
+    wxString line = wxString::FromUTF8(text);
+    line.Replace("\n", "  ");
+    frame->SetStatusText(line, 0);
+}
+
 }  // namespace
+
+SilentSourcesNews NewsOfSilentSources(std::span<CPacketSourceBase* const> silent, bool markTold) {
+    SilentSourcesNews news;
+    for (const CPacketSourceBase* source : silent) {
+        if (!source) continue;
+        const SourceCondition condition = source->Condition();
+        if (condition == SourceCondition::kCapturing) continue;  // up again meanwhile
+        const std::string note = source->ConditionNote();
+        AddLine(news.lines, note);
+        if (markTold && source->MarkConditionTold(condition)) AddLine(news.untold, note);
+    }
+    return news;
+}
+
+void TellSilentSources(std::span<CPacketSourceBase* const> silent) {
+    const SilentSourcesNews news = NewsOfSilentSources(silent, true);
+    if (news.lines.empty()) return;
+    ShowOnStatusLine(news.lines);
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (context && !news.untold.empty()) context->ReportCaptureProblem(news.untold);
+}
 
 CSourceConditionNotice::CSourceConditionNotice(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
@@ -70,6 +104,8 @@ void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condit
     CCaptureAppContext* context = GetCaptureAppContext();
     wxDocManager* documents = wxDocManager::GetDocumentManager();
     if (!info || !context || !documents) return;
+    // Up again: the next stop is news again.
+    if (condition == SourceCondition::kCapturing) source.MarkConditionTold(condition);
     std::string names;
     for (wxDocument* document : documents->GetDocumentsVector()) {
         const auto* capture = dynamic_cast<const IF_CaptureDocument*>(document);
@@ -81,12 +117,13 @@ void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condit
     const std::string note = SourceConditionNote(info->sourceIndex, info->adapterName, condition,
                                                  source.FailureReason());
     const std::string text = note + "\nCollecting from it: " + names + ".";
+    source.MarkConditionTold(condition);
     if (context->IsAutomaticMode() || context->IsEndingOnSignal()) {
         context->ReportCaptureProblem(text);
         return;
     }
+    ShowOnStatusLine(note);
     auto* frame = dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow());
-    if (frame && frame->GetStatusBar()) frame->SetStatusText(wxString::FromUTF8(note), 0);
     const bool good = condition == SourceCondition::kCapturing;
     if (notice && notice->IsBeingDeleted()) notice = nullptr;  // closed, not yet gone
     if (!notice) {

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
+#include <span>
 #include <string>
 
 #include "capture/packet_source_base.h"
@@ -38,6 +39,22 @@ class CSourceConditionNotice : public wxDialog {
 // that ends on a signal, writes it to standard error instead. UI thread.
 void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condition,
                          wxWeakRef<CSourceConditionNotice>& notice);
+
+// What the user hears of packet sources that deliver nothing to a document
+// starting on them: `lines`, every source's note (one line each), and
+// `untold`, the notes of the conditions no message box or notice has told
+// yet. With `markTold` those count as told from now on: a source's end is
+// told once, not at every document made on it.
+struct SilentSourcesNews {
+    std::string lines;
+    std::string untold;
+};
+SilentSourcesNews NewsOfSilentSources(std::span<CPacketSourceBase* const> silent, bool markTold);
+
+// A document the user started collects from sources that deliver nothing
+// now: the main window's status line says so, and a message box names the
+// conditions not told yet. UI thread.
+void TellSilentSources(std::span<CPacketSourceBase* const> silent);
 
 // Tells every capture document that a packet source stopped for good (see
 // IF_CaptureDocument::OnSourceLost). UI thread.

@@ -60,6 +60,8 @@ int omMessageList::GetCell(int col, long row, CUGCell* cell) {
     if (col < static_cast<int>(r.texts.size())) {
         cell->SetExternalTextWithLength(r.texts[col].c_str(),
                                         static_cast<int64_t>(r.texts[col].size()));
+        // A text wider than its column ends in an ellipsis.
+        cell->SetAlignment(kUgTextEllipsisEnd);
     }
     if (col == 0) cell->SetParam(reinterpret_cast<intptr_t>(r.key));
     return kUgSuccess;

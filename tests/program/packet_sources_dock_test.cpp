@@ -191,7 +191,8 @@ wxString StatusLine() {
 // (a warning while it is down, information once it is up again), never a
 // message box that waits; the row heading says "went down" while it is.
 // With its notice closed, good news opens none and goes to the status line.
-// A list started on the adapter while it is down says so.
+// A list started on the adapter while it is down says so on the status
+// line; the notice has told it already, so no message box repeats it.
 TEST(LiveLink, AFlappingLinkKeepsOneNoticeUpToDateAndAStartWhileDownSaysSo) {
     if (!LiveLinkReady()) GTEST_SKIP() << "no network namespace can be made here";
     size_t index = 0;
@@ -248,7 +249,9 @@ TEST(LiveLink, AFlappingLinkKeepsOneNoticeUpToDateAndAStartWhileDownSaysSo) {
     // A packet list of this adapter alone, started while its link is down.
     ASSERT_TRUE(SetInterfaceDown(kLiveLinkAdapter));
     ASSERT_TRUE(WaitFor([&] { return source->Condition() == SourceCondition::kDown; }));
+    ASSERT_TRUE(WaitFor([&] { return told(false); }));
     TestApp().messages.clear();
+    TestApp().GetMainFrame()->SetStatusText("");
     wxDocument* list = NewDocument(kCmdFileNewPacketList, [](omSettingsDlg& dialog) {
         wxListCtrl* adapters = ShowPacketSourcesPage(dialog);
         if (!adapters) return;
@@ -260,10 +263,9 @@ TEST(LiveLink, AFlappingLinkKeepsOneNoticeUpToDateAndAStartWhileDownSaysSo) {
     const std::string said = "Packet source " + std::to_string(index + 1) + " (" +
                              kLiveLinkAdapter +
                              ") went down: it delivers no packets until it is up again.";
-    EXPECT_TRUE(WaitFor([&] {
-        return std::find(TestApp().messages.begin(), TestApp().messages.end(), said) !=
-               TestApp().messages.end();
-    })) << ::testing::PrintToString(TestApp().messages);
+    EXPECT_TRUE(WaitFor([&] { return StatusLine() == said; })) << StatusLine();
+    PumpEvents();
+    EXPECT_TRUE(TestApp().messages.empty()) << ::testing::PrintToString(TestApp().messages);
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

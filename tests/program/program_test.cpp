@@ -817,6 +817,25 @@ TEST(Program, EveryPageOfEveryNewDocumentsSettingsFits) {
     EXPECT_EQ(ExitProgram(), 0);
 }
 
+namespace {
+
+// The texts of a schedule window's lines, the newest first.
+std::vector<std::string> StatusLines(wxDocument* doc) {
+    std::vector<std::string> lines;
+    auto* view = dynamic_cast<CMessageView*>(doc->GetFirstView());
+    if (!view) return lines;
+    omMessageList& messages = const_cast<omMessageList&>(view->GetMessages());
+    for (long row = 0; row < messages.GetNumRows(); ++row) {
+        CUGCell cell;
+        std::string text;
+        if (messages.GetCell(0, row, &cell) == kUgSuccess) cell.GetTextCopy(text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+}  // namespace
+
 // The replayed adapter that has played its file to the end stays on the
 // Packet Sources page, marked as ended, and a document started on it says so.
 TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
@@ -863,12 +882,25 @@ TEST(Program, AnEndedReplayStaysListedAndADocumentStartedOnItSaysSo) {
                TestApp().messages.end();
     })) << ::testing::PrintToString(TestApp().messages);
 
-    // A Scheduled Collector, which starts collecting by itself, says so too.
+    // The source's end is told in a box once: documents made on it later say
+    // so on the main window's status line, and in their own status lines.
+    const auto statusLine = [] {
+        return TestApp().GetMainFrame()->GetStatusBar()->GetStatusText(0).utf8_string();
+    };
+    TestApp().GetMainFrame()->SetStatusText("");
+    ASSERT_NE(NewDocument(kCmdFileNewPacketList), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return statusLine() == said; })) << statusLine();
+    // A Scheduled Collector, which starts collecting by itself, as well.
+    TestApp().GetMainFrame()->SetStatusText("");
     auto* collector = dynamic_cast<CSchedCollDoc*>(NewDocument(kCmdFileNewScheduledCollector));
     ASSERT_NE(collector, nullptr);
     EXPECT_TRUE(WaitFor([&] {
-        return std::count(TestApp().messages.begin(), TestApp().messages.end(), said) == 2;
-    })) << ::testing::PrintToString(TestApp().messages);
+        const std::vector<std::string> lines = StatusLines(collector);
+        return std::find(lines.begin(), lines.end(), said) != lines.end();
+    })) << ::testing::PrintToString(StatusLines(collector));
+    PumpEvents();
+    EXPECT_EQ(std::count(TestApp().messages.begin(), TestApp().messages.end(), said), 1)
+        << ::testing::PrintToString(TestApp().messages);
     EXPECT_TRUE(collector->IsCollecting());
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
@@ -890,21 +922,6 @@ bool PlayEveryReplayToItsEnd() {
 std::string EndedNote(const CPacketSource& source) {
     return "Packet source " + std::to_string(source.GetDeviceInfo()->sourceIndex + 1) + " (" +
            source.GetDeviceInfo()->adapterName + ") has ended: it delivers no more packets.";
-}
-
-// The texts of a schedule window's lines, the newest first.
-std::vector<std::string> StatusLines(wxDocument* doc) {
-    std::vector<std::string> lines;
-    auto* view = dynamic_cast<CMessageView*>(doc->GetFirstView());
-    if (!view) return lines;
-    omMessageList& messages = const_cast<omMessageList&>(view->GetMessages());
-    for (long row = 0; row < messages.GetNumRows(); ++row) {
-        CUGCell cell;
-        std::string text;
-        if (messages.GetCell(0, row, &cell) == kUgSuccess) cell.GetTextCopy(text);
-        lines.push_back(text);
-    }
-    return lines;
 }
 
 }  // namespace
@@ -934,11 +951,14 @@ TEST(Program, AScheduledCollectorStoppedWithoutPacketsSaysItsListHoldsNone) {
 }
 
 // Two replayed adapters, both played to their end before a report generator's
-// periods: every period lists each ended source in a line of its own, and one
-// message box names them, once.
-TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOnce) {
+// periods: every period lists each ended source in a line of its own, and a
+// run that nobody started by hand opens no message box. At 1280x800 the
+// status column leaves the time in sight: a long line ends in an ellipsis
+// and shows whole in its tooltip.
+TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineWithoutABox) {
     const CCaptureManager& capture = TestApp().GetCaptureManager();
     ASSERT_EQ(capture.Sources().size(), 2u) << "the suite runs over two replays";
+    TestApp().GetMainFrame()->SetSize(wxSize(1280, 800));
     platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
     platform::ScopedClockSource useClock(clock);
     ASSERT_TRUE(PlayEveryReplayToItsEnd());
@@ -972,10 +992,27 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineAndBoxesItOn
             return countOf(ended[0]) == period && countOf(ended[1]) == period;
         })) << ::testing::PrintToString(StatusLines(doc));
         PumpEvents();
-        EXPECT_EQ(TestApp().messages, std::vector<std::string>{ended[0] + "\n" + ended[1]})
-            << "one box for both, in the first period only";
+        EXPECT_EQ(TestApp().messages, std::vector<std::string>{});
     }
+    PumpEvents();
     SaveScreenshot(TestApp().GetMainFrame(), "program_report_status.png");
+    auto* view = dynamic_cast<CMessageView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CGridCtrl& grid = *view->GetGrid();
+    ASSERT_EQ(grid.GetNumberCols(), 2);
+    EXPECT_LE(grid.GetColSize(0) + grid.GetColSize(1), grid.GetGridWindow()->GetClientSize().x)
+        << "the Time column in sight";
+    const std::vector<std::string> shown = StatusLines(doc);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(grid.GetNumberRows()));
+    bool cut = false;
+    for (long row = 0; row < grid.GetNumberRows(); ++row) {
+        const wxString text = wxString::FromUTF8(shown[static_cast<size_t>(row)]);
+        EXPECT_EQ(grid.CutText(1, row), "") << "the time whole";
+        const wxString tip = grid.CutText(0, row);
+        EXPECT_TRUE(tip.empty() || tip == text) << tip;
+        cut = cut || !tip.empty();
+    }
+    EXPECT_TRUE(cut) << "a line longer than its column";
     for (const std::string& line : StatusLines(doc)) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << "one message a line: " << line;
     }

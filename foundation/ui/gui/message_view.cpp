@@ -16,6 +16,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(CMessageView, CGridView);
 namespace {
 
 constexpr int kMessageColumnWidth = 150;
+// The widest a message's text makes a column that has columns after it:
+// wide enough for most messages, narrow enough to leave the later columns
+// (the time) in sight on a small screen.
+constexpr int kMaxFittedColumnWidth = 420;
 
 }  // namespace
 
@@ -55,7 +59,9 @@ void CMessageView::OnUpdateHint(wxView* sender, int hint, void* object) {
 
 void CMessageView::WidenColumnsFor(const CDisplayMessage& message) {
     // A message's texts (a time as the user's locale writes it, a reason)
-    // show whole: its columns grow, and never shrink under the user.
+    // show whole: its columns grow, and never shrink under the user. A column
+    // with columns after it grows only so far; a longer text ends in an
+    // ellipsis and shows whole in its tooltip.
     constexpr int kCellMargins = 8;
     CGridCtrl* grid = GetGrid();
     wxClientDC dc(grid->GetGridWindow());
@@ -63,7 +69,8 @@ void CMessageView::WidenColumnsFor(const CDisplayMessage& message) {
     const std::optional<std::string>* texts[] = {&message.text0, &message.text1};
     for (int col = 0; col < std::min(columns_, 2); ++col) {
         if (!*texts[col]) continue;
-        const int needed = dc.GetTextExtent(wxString::FromUTF8(**texts[col])).x + kCellMargins;
+        int needed = dc.GetTextExtent(wxString::FromUTF8(**texts[col])).x + kCellMargins;
+        if (col < columns_ - 1) needed = std::min(needed, grid->FromDIP(kMaxFittedColumnWidth));
         if (needed > grid->GetColWidth(col)) grid->SetColWidth(col, needed);
     }
 }

@@ -118,7 +118,7 @@ void CSchedCollDoc::OnStartCollection() {
     const std::vector<omSchedCollObject*> runs = Runs();
     if (runs.empty()) return;
     // Sources that ended before this start send the collection nothing.
-    const std::string ended = EndedSourcesNote();
+    const std::vector<CPacketSourceBase*> ended = EndedSources();
     std::string failure;
     if (!StartRun(*runs.front(), failure)) {
         DropFailedRun(*runs.front(), failure);

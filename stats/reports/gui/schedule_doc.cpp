@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source_base.h"
 #include "foundation/ui/gui/message_view.h"
@@ -176,7 +177,7 @@ void CScheduleDoc::BeginRun(uint64_t serial) {
     omScheduleObject* run = RunOfSerial(serial);
     if (!run) return;  // StopAll has taken it
     // Sources that ended before this start send the run nothing.
-    const std::string ended = EndedSourcesNote();
+    const std::vector<CPacketSourceBase*> ended = EndedSources();
     std::string failure;
     if (!StartRun(*run, failure)) {
         DropFailedRun(*run, failure);
@@ -380,24 +381,15 @@ void CScheduleDoc::TellRunFailure(const std::string& why) {
     if (!IsAutomaticMode()) RunFailureTeller()(why);
 }
 
-std::string CScheduleDoc::EndedSourcesNote() const {
+std::vector<CPacketSourceBase*> CScheduleDoc::EndedSources() const {
     const CPacketSink* sink = GetPacketSink();
-    return sink ? sink->SourcesNotDeliveringNote(Sources()) : std::string();
+    return sink ? sink->SourcesNotDelivering(Sources()) : std::vector<CPacketSourceBase*>();
 }
 
-void CScheduleDoc::TellEndedSources(const std::string& ended) {
+void CScheduleDoc::TellEndedSources(std::span<CPacketSourceBase* const> ended) {
     if (IsAutomaticMode()) return;
-    // Sources that are back may end again: that is told anew.
-    if (ended.empty()) endedTold_.clear();
-    // A start by hand is answered every time; a planned period lists the
-    // ended sources again, and a box names only those no box has named.
-    std::string box;
-    for (const std::string_view line : SplitLines(ended)) {
-        if (!IsManual() && !endedTold_.emplace(line).second) continue;
-        box += box.empty() ? "" : "\n";
-        box += line;
-    }
-    if (!ended.empty()) TellLater(link_, ended, box);
+    const SilentSourcesNews news = NewsOfSilentSources(ended, IsManual());
+    if (!news.lines.empty()) TellLater(link_, news.lines, news.untold);
 }
 
 std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,14 +101,14 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // window and a message box, shown on the UI thread (called on any
     // thread). Nothing in automatic mode, where the run fails instead.
     void TellRunFailure(const std::string& why);
-    // What the user is told of the sources the sink's settings choose that
-    // have ended, were removed or are down; empty when none is.
-    std::string EndedSourcesNote() const;
-    // Tells the note as TellRunFailure does, a line of the window for each
-    // source that ended; its message box comes at every start by hand, and
-    // for planned runs names only the sources no box has named yet (UI
+    // The sources the sink's settings choose that have ended, were removed
+    // or are down.
+    std::vector<CPacketSourceBase*> EndedSources() const;
+    // Tells of them as TellRunFailure does, a line of the window for each
+    // source. A planned run is unattended: it opens no message box. A start
+    // by hand gets one for the sources no box or notice has told of yet (UI
     // thread).
-    void TellEndedSources(const std::string& ended);
+    void TellEndedSources(std::span<CPacketSourceBase* const> ended);
 
     // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
     // back (a failed open) no longer calls into the document.
@@ -236,9 +236,7 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     std::vector<RunEntry> runs_;
     std::vector<omScheduleObject*> running_;
     uint64_t lastSerial_ = 0;
-    // The ended sources a message box has named, and the failure of the
-    // last planned start when it failed (UI thread).
-    std::set<std::string> endedTold_;
+    // The failure of the last planned start when it failed (UI thread).
     std::string lastStartFailure_;
     std::atomic<bool> schedulingActive_{false};
     std::atomic<int64_t> nextStart_{0};
