@@ -157,8 +157,33 @@ void CStatSettingsModel::LoadLastColumns(const omDir& appSection) {
 
 bool CStatSettingsModel::ChooseModule(int index, const omDir& appSection) {
     if (index < 0 || !chooser_.SelectIndex(index)) return false;
+    std::vector<StatColumnRow> before = std::move(rows_);
     LoadLastColumns(appSection);
+    if (rows_.empty()) KeepOrDefaultColumns(before);
     return true;
+}
+
+void CStatSettingsModel::KeepOrDefaultColumns(const std::vector<StatColumnRow>& before) {
+    // A module chosen for the first time keeps the columns it shares with
+    // the one before (same column of the same meaning), so that the page
+    // never offers OK with nothing to show.
+    const StatTypeEntry* type = chooser_.GetSelectedType();
+    if (!type) return;
+    rows_.clear();
+    for (const StatColumnRow& row : before) {
+        const StatColumnDef* def = FindStatColumn(type->columnTable, row.fields.columnId);
+        if (def && def->FitsClasses(type->columnClasses) &&
+            std::strcmp(def->name, row.def->name) == 0) {
+            rows_.push_back({def, row.fields});
+        }
+    }
+    if (!rows_.empty()) return;
+    const StatColumnDef* def = FindStatColumn(type->columnTable, kDefaultStatColumnId);
+    if (!def || !def->FitsClasses(type->columnClasses)) {
+        const auto offered = StatValueColumns(*type);
+        def = offered.empty() ? nullptr : offered.front();
+    }
+    if (def) rows_.push_back({def, NewStatColumnEntry(*def)});
 }
 
 std::vector<const StatColumnDef*> CStatSettingsModel::ValueColumns() const {

@@ -74,7 +74,9 @@ class CStatSettingsModel {
     // module the defaults of Reset are shown. The problems found.
     uint32_t Load(const omDir& section, const omDir& appSection, bool easyMode);
     // The user picked another item: the value list follows and the module's
-    // last stored columns replace the rows. False outside the list.
+    // last stored columns replace the rows; a module without stored columns
+    // keeps the rows it also offers, or else shows its packet total (its
+    // first column when it has none). False outside the list.
     bool ChooseModule(int index, const omDir& appSection);
 
     // The columns the value list offers for the chosen module.
@@ -100,6 +102,7 @@ class CStatSettingsModel {
 
   private:
     void LoadLastColumns(const omDir& appSection);
+    void KeepOrDefaultColumns(const std::vector<StatColumnRow>& before);
     // The application's last module with its last columns, else "L3AddrStat"
     // with "Total Packets".
     void SelectDefaults(const omDir& appSection, bool easyMode);
