@@ -51,6 +51,17 @@ omDirStatColumnEntry::Fields NewStatColumnEntry(const StatColumnDef& def) {
     return fields;
 }
 
+const StatColumnDef* FirstStatColumn(const std::vector<const StatColumnDef*>& offered) {
+    const auto packets = std::find_if(offered.begin(), offered.end(), [](const StatColumnDef* def) {
+        return !def->IsText() && def->quantity == StatQuantity::kPackets && def->shift == 0;
+    });
+    if (packets != offered.end()) return *packets;
+    const auto counter = std::find_if(offered.begin(), offered.end(),
+                                      [](const StatColumnDef* def) { return !def->IsText(); });
+    if (counter != offered.end()) return *counter;
+    return offered.empty() ? nullptr : offered.front();
+}
+
 std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type, uint32_t mask) {
     std::vector<const StatColumnDef*> columns;
     const auto table = StatColumnsOf(type.columnTable);
@@ -178,12 +189,9 @@ void CStatSettingsModel::KeepOrDefaultColumns(const std::vector<StatColumnRow>& 
         }
     }
     if (!rows_.empty()) return;
-    const StatColumnDef* def = FindStatColumn(type->columnTable, kDefaultStatColumnId);
-    if (!def || !def->FitsClasses(type->columnClasses)) {
-        const auto offered = StatValueColumns(*type);
-        def = offered.empty() ? nullptr : offered.front();
+    if (const StatColumnDef* def = FirstStatColumn(StatValueColumns(*type))) {
+        rows_.push_back({def, NewStatColumnEntry(*def)});
     }
-    if (def) rows_.push_back({def, NewStatColumnEntry(*def)});
 }
 
 std::vector<const StatColumnDef*> CStatSettingsModel::ValueColumns() const {

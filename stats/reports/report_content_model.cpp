@@ -154,11 +154,8 @@ void CReportContentModel::KeepOrDefaultColumns(int slot,
             });
         if (same != offered.end()) rows.push_back({*same, row.fields});
     }
-    if (!rows.empty() || offered.empty()) return;
-    const auto total = std::find_if(offered.begin(), offered.end(), [](const StatColumnDef* def) {
-        return static_cast<int32_t>(def->id) == kDefaultStatColumnId;
-    });
-    AddColumn(slot, total != offered.end() ? **total : *offered.front());
+    if (!rows.empty()) return;
+    if (const StatColumnDef* def = FirstStatColumn(offered)) AddColumn(slot, *def);
 }
 
 std::vector<const StatColumnDef*> CReportContentModel::ValueColumns(int slot) const {

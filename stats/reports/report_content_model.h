@@ -68,8 +68,8 @@ class CReportContentModel {
     bool SetEnabled(int slot, bool enabled);
     // Another module for a slot: its last stored columns replace the rows;
     // a module without stored columns keeps the rows it also offers, or
-    // else starts with its packet total (its first column when it has
-    // none). False for a key no statistics type has.
+    // else starts with its first packet count (FirstStatColumn). False for
+    // a key no statistics type has.
     bool ChooseModule(int slot, const std::string& key, const omDir& appSection);
     // The columns the value list offers for a slot's module.
     std::vector<const StatColumnDef*> ValueColumns(int slot) const;

@@ -158,14 +158,17 @@ TEST(DocumentSettings, AStatisticsModuleChosenForTheFirstTimeComesWithColumns) {
     const StatTypeEntry* detailed = FindStatType("HighDetlProtStat");
     ASSERT_NE(detailed, nullptr);
     int rows = -1;
+    wxString first;
     wxDocument* doc = NewDocument(kCmdFileNewStatistics, [&](omSettingsDlg& dialog) {
         ChooseStatisticsModule(dialog, *detailed);
         auto* grid = dynamic_cast<wxGrid*>(dialog.FindWindow(CDlgStatSettings::kGridId));
         rows = grid ? grid->GetNumberRows() : -1;
+        if (rows > 0) first = grid->GetCellValue(0, CStatSettingsGrid::kColValue);
         // Without a column OK would keep the dialog open.
         if (rows == 0) AddStatisticsColumn(dialog, "Packets");
     });
     EXPECT_GT(rows, 0);
+    EXPECT_EQ(first, "Packets") << "the module's packet count, not a text column";
     auto* stats = dynamic_cast<CPacketStatDoc*>(doc);
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->ModuleKey(), "HighDetlProtStat");

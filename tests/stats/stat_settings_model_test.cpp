@@ -370,7 +370,7 @@ TEST_F(StatSettings, AModuleChosenForTheFirstTimeOffersColumnsOfItsOwn) {
     // Every module, chosen without stored columns after the default page:
     // OK has columns to write, each one the module offers.
     for (const char* key : {"L2AddrStat", "L3toL3Stat", "L3betwL3Stat", "HighDetlProtStat",
-                            "L4BaseProtStat", "NICStat", "VLANStat"}) {
+                            "L2DetlProtStat", "L4BaseProtStat", "NICStat", "VLANStat"}) {
         SCOPED_TRACE(key);
         CStatSettingsModel model;
         omDir section = NewDir();
@@ -379,6 +379,7 @@ TEST_F(StatSettings, AModuleChosenForTheFirstTimeOffersColumnsOfItsOwn) {
         ASSERT_GE(item, 0);
         ASSERT_TRUE(model.ChooseModule(item, app_));
         ASSERT_FALSE(model.Rows().empty());
+        EXPECT_FALSE(model.Rows().front().def->IsText()) << "a count";
         const auto offered = model.ValueColumns();
         for (const StatColumnRow& row : model.Rows()) {
             EXPECT_NE(std::find(offered.begin(), offered.end(), row.def), offered.end())
