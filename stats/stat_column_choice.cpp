@@ -51,6 +51,17 @@ omDirStatColumnEntry::Fields NewStatColumnEntry(const StatColumnDef& def) {
     return fields;
 }
 
+const StatColumnDef* FirstStatColumn(const std::vector<const StatColumnDef*>& offered) {
+    const auto packets = std::find_if(offered.begin(), offered.end(), [](const StatColumnDef* def) {
+        return !def->IsText() && def->quantity == StatQuantity::kPackets && def->shift == 0;
+    });
+    if (packets != offered.end()) return *packets;
+    const auto counter = std::find_if(offered.begin(), offered.end(),
+                                      [](const StatColumnDef* def) { return !def->IsText(); });
+    if (counter != offered.end()) return *counter;
+    return offered.empty() ? nullptr : offered.front();
+}
+
 std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type, uint32_t mask) {
     std::vector<const StatColumnDef*> columns;
     const auto table = StatColumnsOf(type.columnTable);
@@ -157,8 +168,30 @@ void CStatSettingsModel::LoadLastColumns(const omDir& appSection) {
 
 bool CStatSettingsModel::ChooseModule(int index, const omDir& appSection) {
     if (index < 0 || !chooser_.SelectIndex(index)) return false;
+    std::vector<StatColumnRow> before = std::move(rows_);
     LoadLastColumns(appSection);
+    if (rows_.empty()) KeepOrDefaultColumns(before);
     return true;
+}
+
+void CStatSettingsModel::KeepOrDefaultColumns(const std::vector<StatColumnRow>& before) {
+    // A module chosen for the first time keeps the columns it shares with
+    // the one before (same column of the same meaning), so that the page
+    // never offers OK with nothing to show.
+    const StatTypeEntry* type = chooser_.GetSelectedType();
+    if (!type) return;
+    rows_.clear();
+    for (const StatColumnRow& row : before) {
+        const StatColumnDef* def = FindStatColumn(type->columnTable, row.fields.columnId);
+        if (def && def->FitsClasses(type->columnClasses) &&
+            std::strcmp(def->name, row.def->name) == 0) {
+            rows_.push_back({def, row.fields});
+        }
+    }
+    if (!rows_.empty()) return;
+    if (const StatColumnDef* def = FirstStatColumn(StatValueColumns(*type))) {
+        rows_.push_back({def, NewStatColumnEntry(*def)});
+    }
 }
 
 std::vector<const StatColumnDef*> CStatSettingsModel::ValueColumns() const {

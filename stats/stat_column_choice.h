@@ -27,6 +27,9 @@ omDirStatColumnEntry::Fields NewStatColumnEntry(const StatColumnDef& def);
 
 // The columns a type offers (those of its table that fit its column
 // classes and have a flag of the mask; -1 takes every one), in table order.
+// The column a module chosen without stored columns starts with: its first
+// packet count, else its first counter, else its first column; null for none.
+const StatColumnDef* FirstStatColumn(const std::vector<const StatColumnDef*>& offered);
 std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type,
                                                    uint32_t mask = 0xFFFFFFFFu);
 
@@ -74,7 +77,9 @@ class CStatSettingsModel {
     // module the defaults of Reset are shown. The problems found.
     uint32_t Load(const omDir& section, const omDir& appSection, bool easyMode);
     // The user picked another item: the value list follows and the module's
-    // last stored columns replace the rows. False outside the list.
+    // last stored columns replace the rows; a module without stored columns
+    // keeps the rows it also offers, or else shows its first packet count
+    // (FirstStatColumn). False outside the list.
     bool ChooseModule(int index, const omDir& appSection);
 
     // The columns the value list offers for the chosen module.
@@ -100,6 +105,7 @@ class CStatSettingsModel {
 
   private:
     void LoadLastColumns(const omDir& appSection);
+    void KeepOrDefaultColumns(const std::vector<StatColumnRow>& before);
     // The application's last module with its last columns, else "L3AddrStat"
     // with "Total Packets".
     void SelectDefaults(const omDir& appSection, bool easyMode);

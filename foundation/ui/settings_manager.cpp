@@ -151,9 +151,17 @@ bool omSettingsManager::ActivatePage(int group, int item) {
     omSettingsPage* page = pages[item];
     if (page == currentPage_) return true;
     if (currentPage_) currentPage_->Deactivate();
-    if (!page->CreatePageWindow(*this, true)) return false;
+    // What the page does to its controls while it is filled and activated
+    // is no edit of the user's.
+    filling_ = true;
+    if (!page->CreatePageWindow(*this, true)) {
+        filling_ = false;
+        return false;
+    }
+    unvisited_.erase(page);
     currentPage_ = page;
     page->OnActivatePage();
+    filling_ = false;
     openGroup_ = group;
     if (view_) view_->OnPageActivated(*page);
     return true;
@@ -176,6 +184,22 @@ bool omSettingsManager::CanApply() const {
     return currentPage_ && !noApply_ && currentPage_->SupportsApply();
 }
 
+bool omSettingsManager::OffersApply() const {
+    if (noApply_) return false;
+    for (const omSettingsPage* page : ShownPages()) {
+        if (page->SupportsApply()) return true;
+    }
+    return false;
+}
+
+bool omSettingsManager::HasChangesToApply() const {
+    return CanApply() && modified_.count(currentPage_) != 0;
+}
+
+void omSettingsManager::SetPageModified(const omSettingsPage& page) {
+    if (!filling_) modified_.insert(&page);
+}
+
 bool omSettingsManager::CanSaveLoad() const {
     return currentPage_ && currentPage_->SupportsSaveLoad();
 }
@@ -186,6 +210,7 @@ void omSettingsManager::NotifyApplied(const std::string* key) {
 
 bool omSettingsManager::Apply() {
     if (!CanApply() || !currentPage_->ApplyChanges()) return false;
+    modified_.erase(currentPage_);
     applied_ = true;
     const std::string key = KeyOf(*currentPage_);
     NotifyApplied(&key);
@@ -197,7 +222,7 @@ bool omSettingsManager::ClosePages(bool ok, bool force) {
     bool refused = false;
     const std::vector<omSettingsPage*> pages = ShownPages();
     for (omSettingsPage* page : pages) {
-        if (!page->HasWindow() || page->Validate(ok)) continue;
+        if (!page->HasWindow() || IsUnvisited(*page) || page->Validate(ok)) continue;
         if (!force) {
             const int32_t position = barPositions_.at(page);
             ActivatePage(SettingsBarGroup(position), SettingsBarItem(position));
@@ -222,7 +247,9 @@ bool omSettingsManager::ClosePages(bool ok, bool force) {
     const bool apply = ok && !refused;
     bool anyApplied = false;
     for (omSettingsPage* page : pages) {
-        if (apply && page->HasWindow() && page->ApplyChanges()) anyApplied = true;
+        if (apply && page->HasWindow() && !IsUnvisited(*page) && page->ApplyChanges()) {
+            anyApplied = true;
+        }
         page->OnCloseManager();
         page->SettingsDir().Release();
         if (!page->DestroyPageWindow() && !force) result = false;
@@ -235,6 +262,8 @@ bool omSettingsManager::ClosePages(bool ok, bool force) {
 void omSettingsManager::ClearRun() {
     barPositions_.clear();
     descriptions_.clear();
+    modified_.clear();
+    unvisited_.clear();
     visible_.clear();
     callback_ = nullptr;
     userValue_ = nullptr;
@@ -254,9 +283,18 @@ bool omSettingsManager::EnsureHiddenWindow(omSettingsPage& page) {
     return page.HasWindow() || page.CreatePageWindow(*this, false);
 }
 
+void omSettingsManager::MakeAllPageWindows() {
+    for (omSettingsPage* page : ShownPages()) {
+        if (!page->HasWindow() && page->CreatePageWindow(*this, false)) unvisited_.insert(page);
+    }
+}
+
 void omSettingsManager::ResetAllPages(int flags) {
     for (omSettingsPage* page : ShownPages()) {
-        if (EnsureHiddenWindow(*page)) page->OnResetAll(flags);
+        if (!EnsureHiddenWindow(*page)) continue;
+        page->OnResetAll(flags);
+        unvisited_.erase(page);
+        modified_.insert(page);
     }
 }
 
@@ -274,7 +312,10 @@ void omSettingsManager::LoadPagesFromDir(const omDir& dir, int flags) {
     for (omSettingsPage* page : ShownPages()) {
         omDir sub;
         if (!dir.FindSubDir(KeyOf(*page), sub)) continue;
-        if (EnsureHiddenWindow(*page)) page->LoadFromDir(sub, flags);
+        if (!EnsureHiddenWindow(*page)) continue;
+        page->LoadFromDir(sub, flags);
+        unvisited_.erase(page);
+        modified_.insert(page);
     }
 }
 
@@ -348,11 +389,15 @@ bool omSettingsManager::LoadCurrentPage() {
             Message(kMsgSettingsOpenFailed, platform::FileErrorText(*path, file.LastErrno()));
             return false;
         }
-        if (currentPage_->ImportFile(*path, file)) return true;
+        if (currentPage_->ImportFile(*path, file)) {
+            modified_.insert(currentPage_);
+            return true;
+        }
     }
     omDir tree;
     if (!ReadFileTold(*path, tree, currentPage_->GetIdentifier())) return false;
     currentPage_->LoadFromDir(tree, kPageFileFlags);
+    modified_.insert(currentPage_);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,17 @@ class omSettingsManager {
     // Ctrl+Tab (+1) and Ctrl+Shift+Tab (-1): the neighbour in the current
     // group, wrapping around.
     bool ActivateNeighbour(int step);
-    // The Apply button.
+    // Makes the windows of the shown pages that have none, hidden, so that
+    // the window can take the size of its largest page at once. A page made
+    // so is neither validated nor applied at close unless it is shown or
+    // filled (reset, loaded) in the run.
+    void MakeAllPageWindows();
+    // The Apply button: applies the current page; its edits are then no
+    // longer pending.
     bool Apply();
+    // The user changed something on the page since it was filled or last
+    // applied.
+    void SetPageModified(const omSettingsPage& page);
     // Validates, applies (ok) and closes the pages of the run. With force a
     // refusal does not stop the closing, but then nothing is applied.
     bool ClosePages(bool ok, bool force);
@@ -107,7 +117,13 @@ class omSettingsManager {
     std::optional<int32_t> GetBarPosition(const omSettingsPage& page) const;
     std::string GetDescription(const omSettingsPage& page) const;
     std::string GetCaption() const;
+    // The current page can apply (the opener allows it, the page supports it).
     bool CanApply() const;
+    // Apply offered in this run at all: the opener allows it and a shown
+    // page supports it.
+    bool OffersApply() const;
+    // Apply would act now: the current page can apply and has edits pending.
+    bool HasChangesToApply() const;
     bool CanSaveLoad() const;
     int GetOpenGroup() const { return openGroup_; }
     void SetOpenGroup(int group) { openGroup_ = group; }
@@ -155,6 +171,8 @@ class omSettingsManager {
     // The shown pages in bar order.
     std::vector<omSettingsPage*> ShownPages() const;
     bool EnsureHiddenWindow(omSettingsPage& page);
+    // Whether the page's window was made only to be measured.
+    bool IsUnvisited(const omSettingsPage& page) const { return unvisited_.count(&page) != 0; }
     std::string KeyOf(const omSettingsPage& page) const;
     void NotifyApplied(const std::string* key);
     void ClearRun();
@@ -164,7 +182,10 @@ class omSettingsManager {
     std::vector<omSettingsBarGroup> bar_;
     std::map<const omSettingsPage*, int32_t> barPositions_;
     std::map<const omSettingsPage*, std::string> descriptions_;
+    std::set<const omSettingsPage*> modified_;
+    std::set<const omSettingsPage*> unvisited_;
     bool initialised_ = false;
+    bool filling_ = false;
     bool noApply_ = false;
     bool applied_ = false;
     omSettingsAppliedFn callback_ = nullptr;

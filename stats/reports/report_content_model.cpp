@@ -1,6 +1,7 @@
 #include "stats/reports/report_content_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "stats/reports/report_object.h"
@@ -129,11 +130,32 @@ bool CReportContentModel::ChooseModule(int slot, const std::string& key, const o
     if (slot < 0 || slot >= kSlots || !FindStatType(key.c_str())) return false;
     Slot& s = At(slot);
     s.module = key;
+    std::vector<ReportColumnRow> before = std::move(s.rows);
     omDir last;
     s.rows = !appSection.IsNull() && appSection.FindSubDir(key, last)
                  ? ReadColumns(key, last)
                  : std::vector<ReportColumnRow>{};
+    if (s.rows.empty()) KeepOrDefaultColumns(slot, before);
     return true;
+}
+
+void CReportContentModel::KeepOrDefaultColumns(int slot,
+                                               const std::vector<ReportColumnRow>& before) {
+    // A module chosen for the first time keeps the columns it shares with
+    // the one before (same column of the same meaning), so that the page
+    // never offers OK with nothing to report.
+    const auto offered = ValueColumns(slot);
+    auto& rows = At(slot).rows;
+    for (const ReportColumnRow& row : before) {
+        const auto same =
+            std::find_if(offered.begin(), offered.end(), [&](const StatColumnDef* def) {
+                return static_cast<int32_t>(def->id) == row.fields.columnId &&
+                       std::strcmp(def->name, row.def->name) == 0;
+            });
+        if (same != offered.end()) rows.push_back({*same, row.fields});
+    }
+    if (!rows.empty()) return;
+    if (const StatColumnDef* def = FirstStatColumn(offered)) AddColumn(slot, *def);
 }
 
 std::vector<const StatColumnDef*> CReportContentModel::ValueColumns(int slot) const {

@@ -66,8 +66,10 @@ class CReportContentModel {
     Slot& At(int slot) { return slots_[static_cast<size_t>(slot)]; }
     const Slot& At(int slot) const { return slots_[static_cast<size_t>(slot)]; }
     bool SetEnabled(int slot, bool enabled);
-    // Another module for a slot: its last stored columns replace the rows.
-    // False for a key no statistics type has.
+    // Another module for a slot: its last stored columns replace the rows;
+    // a module without stored columns keeps the rows it also offers, or
+    // else starts with its first packet count (FirstStatColumn). False for
+    // a key no statistics type has.
     bool ChooseModule(int slot, const std::string& key, const omDir& appSection);
     // The columns the value list offers for a slot's module.
     std::vector<const StatColumnDef*> ValueColumns(int slot) const;
@@ -87,5 +89,6 @@ class CReportContentModel {
 
   private:
     static std::vector<ReportColumnRow> ReadColumns(const std::string& module, const omDir& slot);
+    void KeepOrDefaultColumns(int slot, const std::vector<ReportColumnRow>& before);
     std::array<Slot, kSlots> slots_{};
 };

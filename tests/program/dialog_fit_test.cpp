@@ -1,6 +1,7 @@
 // Dialogs as a user sees them on a small screen: the IPv6 address filter
 // page with long names fits a 1280x800 screen with every address whole and
-// gives the dialog back its size for the next page; File > Open opens
+// the dialog keeps its size for the next page; the settings dialog of every
+// File > New command keeps one size and place from page to page; File > Open opens
 // inside the screen, filtered to packet lists; the customize dialog shows
 // its names whole.
 
@@ -67,14 +68,13 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
         info->SetUserName("Branch office gateway of the northern warehouse, rack " +
                           std::to_string(host));
     }
-    wxSize firstPage;
     wxSize needed;
+    wxSize onTheFilterPage;
     wxSize backAtFirstPage;
     std::vector<std::string> cut;
     bool plusInSight = false;
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
         PumpEvents();
-        firstPage = dialog.GetSize();
         omSettingsManager& manager = dialog.GetManager();
         auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
         const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
@@ -119,7 +119,9 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
         const wxRect shown = dialog.GetPageParent()->GetScreenRect();
         plusInSight = plus && shown.Contains(plus->GetScreenRect());
         SaveScreenshot(&dialog, "dialog_fit_ip6_filter_page.png");
-        // A page that needs less: the dialog is back at its size.
+        onTheFilterPage = dialog.GetSize();
+        // A page that needs less: the dialog keeps its size, and its
+        // buttons their place.
         manager.ActivatePage(0, 0);
         PumpEvents();
         backAtFirstPage = dialog.GetSize();
@@ -130,7 +132,7 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
     EXPECT_LE(needed.x, kSmallScreenWidth);
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     EXPECT_TRUE(plusInSight);
-    EXPECT_EQ(backAtFirstPage, firstPage);
+    EXPECT_EQ(backAtFirstPage, onTheFilterPage);
     EXPECT_EQ(ExitProgram(), 0);
 }
 
@@ -158,6 +160,58 @@ TEST(DialogFit, AnIpv6AddressTypedOnTheFilterPageShowsWhole) {
     SendCommand(TestApp().GetMainFrame(), appcmd::kCmdFileNewPacketList);
     PumpEvents();
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Every page of every File > New command's settings dialog, stepped through
+// as a user does: the dialog opens at the size its largest page needs,
+// inside the screen, and keeps it, so that OK stays under the pointer; every
+// page fits it without scrolling.
+TEST(DialogFit, EveryNewDocumentsSettingsDialogKeepsItsSizeFromPageToPage) {
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const std::pair<int, const char*> commands[] = {
+        {appcmd::kCmdFileNewPacketList, "packet_list"},
+        {appcmd::kCmdFileNewStatistics, "statistics"},
+        {appcmd::kCmdFileNewLoadOverTime, "load_over_time"},
+        {appcmd::kCmdFileNewReport, "report"},
+        {appcmd::kCmdFileNewScheduledCollector, "collector"}};
+    for (const auto& [command, name] : commands) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> moved;
+        std::vector<std::string> tooSmall;
+        wxRect opened;
+        WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
+            PumpEvents();
+            opened = dialog.GetScreenRect();
+            wxWindow* ok = dialog.FindWindow(wxID_OK);
+            const wxPoint okAt = ok->GetScreenPosition();
+            omSettingsManager& manager = dialog.GetManager();
+            const auto groups = manager.GetBar();
+            for (size_t g = 0; g < groups.size(); ++g) {
+                for (size_t i = 0; i < groups[g].pages.size(); ++i) {
+                    manager.ActivatePage(static_cast<int>(g), static_cast<int>(i));
+                    PumpEvents();
+                    const std::string title = groups[g].pages[i]->GetTitle();
+                    if (dialog.GetScreenRect() != opened || ok->GetScreenPosition() != okAt) {
+                        moved.push_back(title);
+                    }
+                    auto* page = dynamic_cast<omSettingsWxPage*>(groups[g].pages[i]);
+                    if (!page || !page->GetWindow()) continue;
+                    const wxSize best = page->GetWindow()->GetBestSize();
+                    const wxSize area = dialog.GetPageParent()->GetClientSize();
+                    if (best.x > area.x || best.y > area.y) tooSmall.push_back(title);
+                }
+            }
+            SaveScreenshot(&dialog, std::string("dialog_fit_new_") + name + ".png");
+            PressButton(dialog, wxID_CANCEL);
+        });
+        SendCommand(TestApp().GetMainFrame(), command);
+        PumpEvents();
+        EXPECT_TRUE(screen.Contains(opened))
+            << opened.x << "," << opened.y << " " << opened.width << "x" << opened.height;
+        EXPECT_TRUE(moved.empty()) << ::testing::PrintToString(moved);
+        EXPECT_TRUE(tooSmall.empty()) << ::testing::PrintToString(tooSmall);
+    }
     EXPECT_EQ(ExitProgram(), 0);
 }
 

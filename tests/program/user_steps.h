@@ -89,9 +89,6 @@ inline void ChooseStatisticsModule(omSettingsDlg& dialog, const StatTypeEntry& t
         box->GetEventHandler()->ProcessEvent(chosen);
         break;
     }
-    // A type chosen for the first time shows no column yet: the user adds
-    // a packet count.
-    AddStatisticsColumn(dialog, "Packets");
 }
 
 // View > Customize as the user opens it; the dialog, or null.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,9 @@ TEST_F(StatSettings, OkWritesTheModuleAndItsColumnsForTheSink) {
 
     const int item = model_.Chooser().IndexOf("L2AddrStat");
     ASSERT_TRUE(model_.ChooseModule(item, app_));
-    EXPECT_TRUE(model_.Rows().empty()) << "no columns stored for the module yet";
+    EXPECT_EQ(RowIds(), std::vector<int32_t>{kTotalPackets})
+        << "no columns stored for the module yet: the packet total is kept";
+    ASSERT_TRUE(model_.RemoveRow(0));
     omDir untouched = NewDir();
     EXPECT_FALSE(model_.Save(untouched, &app_)) << "no column: nothing written";
     EXPECT_EQ(untouched.GetString(kStatModuleKey, nullptr), nullptr);
@@ -351,7 +354,7 @@ TEST_F(StatSettings, ModuleWithoutColumnsTakesItsLastOnes) {
     // Last columns of L2AddrStat stored by an earlier page.
     model_.Reset(section_, app_, false);
     ASSERT_TRUE(model_.ChooseModule(model_.Chooser().IndexOf("L2AddrStat"), app_));
-    ASSERT_TRUE(model_.AddColumn(Column(kTotalPackets)));
+    ASSERT_EQ(RowIds(), std::vector<int32_t>{kTotalPackets});
     ASSERT_TRUE(model_.AddColumn(*model_.ValueColumns().front()));
     ASSERT_TRUE(model_.Save(section_, &app_));
 
@@ -361,6 +364,31 @@ TEST_F(StatSettings, ModuleWithoutColumnsTakesItsLastOnes) {
     EXPECT_EQ(model.Load(bare, app_, false), kStatColumnsMissing);
     EXPECT_EQ(model.Rows().size(), 2u);
     EXPECT_EQ(StoredColumns(app_.GetSubDir("L2AddrStat")), StoredColumns(section_));
+}
+
+TEST_F(StatSettings, AModuleChosenForTheFirstTimeOffersColumnsOfItsOwn) {
+    // Every module, chosen without stored columns after the default page:
+    // OK has columns to write, each one the module offers.
+    for (const char* key : {"L2AddrStat", "L3toL3Stat", "L3betwL3Stat", "HighDetlProtStat",
+                            "L2DetlProtStat", "L4BaseProtStat", "NICStat", "VLANStat"}) {
+        SCOPED_TRACE(key);
+        CStatSettingsModel model;
+        omDir section = NewDir();
+        model.Reset(section, NewDir(), false);
+        const int item = model.Chooser().IndexOf(key);
+        ASSERT_GE(item, 0);
+        ASSERT_TRUE(model.ChooseModule(item, app_));
+        ASSERT_FALSE(model.Rows().empty());
+        EXPECT_FALSE(model.Rows().front().def->IsText()) << "a count";
+        const auto offered = model.ValueColumns();
+        for (const StatColumnRow& row : model.Rows()) {
+            EXPECT_NE(std::find(offered.begin(), offered.end(), row.def), offered.end())
+                << row.def->name;
+            EXPECT_EQ(row.fields.columnId, static_cast<int32_t>(row.def->id));
+        }
+        EXPECT_TRUE(model.Save(section, nullptr));
+        EXPECT_STREQ(section.GetString(kStatModuleKey, nullptr), key);
+    }
 }
 
 }  // namespace

@@ -223,6 +223,12 @@ void omCheckTreeCtrl::OnLeftDown(wxMouseEvent& event) {
     SetFocus();
     ToggleItem(HandleOf(item));
     wxTreeCtrl::SelectItem(item);
+    TellChanged(item);
+}
+
+void omCheckTreeCtrl::TellChanged(const wxTreeItemId& item) {
+    wxTreeEvent changed(wxEVT_TREE_STATE_IMAGE_CLICK, this, item);
+    ProcessWindowEvent(changed);
 }
 
 void omCheckTreeCtrl::OnLeftDoubleClick(wxMouseEvent& event) {
@@ -236,7 +242,10 @@ void omCheckTreeCtrl::OnKeyDown(wxKeyEvent& event) {
     const wxTreeItemId selection = GetSelection();
     switch (event.GetKeyCode()) {
         case WXK_SPACE:
-            if (selection.IsOk()) ToggleItem(HandleOf(selection));
+            if (selection.IsOk()) {
+                ToggleItem(HandleOf(selection));
+                TellChanged(selection);
+            }
             return;
         case WXK_INSERT:
         case WXK_F2:
@@ -327,4 +336,6 @@ void omCheckTreeCtrl::ShowContextMenu(const wxTreeItemId& item, const wxPoint& p
 void omCheckTreeCtrl::OnCtxCommand(int commandId, intptr_t) {
     if (!rightClicked_.IsOk()) return;
     ContextCommand(HandleOf(rightClicked_), commandId);
+    // The command may have removed the item.
+    TellChanged(GetRootItem());
 }

@@ -66,6 +66,9 @@ class omCheckTreeCtrl : public wxTreeCtrl, public omCheckTreeBase, public omCtxC
 
   private:
     void LoadImages();
+    // Tells the parents that the user changed the tree at `item` (a check
+    // toggled, a context command): a wxEVT_TREE_STATE_IMAGE_CLICK event.
+    void TellChanged(const wxTreeItemId& item);
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);

@@ -1,15 +1,21 @@
 #include "foundation/ui/gui/settings_manager_dlg.h"
 
 #include <wx/button.h>
+#include <wx/clrpicker.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -32,6 +38,40 @@ constexpr int kCaptionPoints = 12;
 constexpr int kPageScrollStep = 10;
 constexpr const char* kTitle = "Settings";
 
+// Whether a control sends the event when its user changes what it holds
+// (typing, ticking, choosing, a page's Add or Remove, an edited cell).
+bool IsEditEvent(wxEventType type) {
+    static const wxEventType kEdits[] = {wxEVT_TEXT,
+                                         wxEVT_CHECKBOX,
+                                         wxEVT_RADIOBUTTON,
+                                         wxEVT_RADIOBOX,
+                                         wxEVT_CHOICE,
+                                         wxEVT_COMBOBOX,
+                                         wxEVT_LISTBOX,
+                                         wxEVT_LISTBOX_DCLICK,
+                                         wxEVT_CHECKLISTBOX,
+                                         wxEVT_SPINCTRL,
+                                         wxEVT_SPINCTRLDOUBLE,
+                                         wxEVT_SLIDER,
+                                         wxEVT_BUTTON,
+                                         wxEVT_COLOURPICKER_CHANGED,
+                                         wxEVT_LIST_ITEM_CHECKED,
+                                         wxEVT_LIST_ITEM_UNCHECKED,
+                                         wxEVT_LIST_ITEM_ACTIVATED,
+                                         wxEVT_LIST_END_LABEL_EDIT,
+                                         wxEVT_TREE_END_LABEL_EDIT,
+                                         wxEVT_TREE_STATE_IMAGE_CLICK,
+                                         wxEVT_GRID_CELL_CHANGED};
+    return std::find(std::begin(kEdits), std::end(kEdits), type) != std::end(kEdits);
+}
+
+bool IsWithin(const wxWindow* window, const wxWindow* ancestor) {
+    for (; window; window = window->GetParent()) {
+        if (window == ancestor) return true;
+    }
+    return false;
+}
+
 // wx wildcards have no empty pair at their end.
 wxString Wildcard(std::string_view filter) {
     while (!filter.empty() && filter.back() == '|') filter.remove_suffix(1);
@@ -39,6 +79,29 @@ wxString Wildcard(std::string_view filter) {
 }
 
 }  // namespace
+
+// Sees every event before its handlers do (a page's handler need not pass
+// it on) and tells the dialog of the edits made on its current page.
+class SettingsEditWatch : public wxEventFilter {
+  public:
+    explicit SettingsEditWatch(omSettingsDlg& dialog) : dialog_(dialog) {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~SettingsEditWatch() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override {
+        if (!IsEditEvent(event.GetEventType())) return Event_Skip;
+        const auto* page = dynamic_cast<omSettingsWxPage*>(dialog_.GetManager().GetCurrentPage());
+        const auto* control = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (page && page->GetWindow() && IsWithin(control, page->GetWindow())) {
+            dialog_.OnPageEdited();
+        }
+        return Event_Skip;
+    }
+
+  private:
+    omSettingsDlg& dialog_;
+};
 
 int omSettingsDlg::DoModal(omSettingsManager& manager, wxWindow* parent) {
     omSettingsDlg dialog(manager, parent);
@@ -73,7 +136,13 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
-        if (!event.IsShown()) onScreen_ = false;
+        if (!event.IsShown()) {
+            onScreen_ = false;
+            return;
+        }
+        // Controls on screen may ask for a few pixels more than before:
+        // the dialog takes them now, not at the first change of page.
+        CallAfter([this] { GrowToFit(); });
     });
     // The window's close box is Cancel; a close that cannot be refused
     // closes the pages without asking them.
@@ -110,8 +179,12 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
         if (event.GetSize() != fittedSize_) userSize_ = event.GetSize();
     });
 
+    editWatch_ = std::make_unique<SettingsEditWatch>(*this);
     manager_.AttachView(this);
     manager_.InitRun();
+    // Every page made now, so that the window takes its largest page's size.
+    manager_.MakeAllPageWindows();
+    ShowApplyState();
     RestoreRect();
     userSize_ = GetSize();
     // A size kept from an earlier run may be too small for the page shown now.
@@ -119,6 +192,7 @@ omSettingsDlg::omSettingsDlg(omSettingsManager& manager, wxWindow* parent)
 }
 
 omSettingsDlg::~omSettingsDlg() {
+    editWatch_.reset();
     if (manager_.GetView() != this) return;
     if (manager_.IsInitialised()) manager_.ClosePages(false, true);
     manager_.AttachView(nullptr);
@@ -162,25 +236,35 @@ void omSettingsDlg::RestoreRect() {
 
 wxWindow* omSettingsDlg::GetPageParent() const { return pageArea_; }
 
+wxSize omSettingsDlg::LargestPageSize(bool wholeColumns) const {
+    AskForWholeListColumns(*pageArea_, wholeColumns);
+    wxSize largest = pageArea_->GetSizer()->GetMinSize();
+    for (wxWindow* child : pageArea_->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        child->InvalidateBestSize();
+        largest.IncTo(child->GetBestSize());
+    }
+    if (wholeColumns) AskForWholeListColumns(*pageArea_, false);
+    return largest;
+}
+
 void omSettingsDlg::GrowToFit() {
-    // A page needs its controls' room, the bar its names' width: the window
-    // grows to what the layout needs and never gets smaller than the user
-    // made it; a page that needs less than the one before gets the window
-    // back at the user's size. It stays inside the screen's work area,
-    // moving back as it grows; a page larger than that area scrolls.
-    // Lists that show a column whole beside others would like room for all
-    // their columns, and take it where the screen has it.
+    // Every page needs its controls' room, the bar its names' width: the
+    // window grows to what the largest page needs and never gets smaller
+    // by itself, so that its buttons stay in place from page to page. It
+    // stays inside the screen's work area, moving back as it grows; a page
+    // larger than that area scrolls. Lists that show a column whole beside
+    // others would like room for all their columns, and take it where the
+    // screen has it.
     const wxSize around = GetSize() - pageArea_->GetSize();
-    const auto neededSize = [&] {
+    const auto neededSize = [&](bool wholeColumns) {
         wxSize needed = ClientToWindowSize(GetSizer()->GetMinSize());
-        needed.IncTo(pageArea_->GetSizer()->GetMinSize() + around);
+        needed.IncTo(LargestPageSize(wholeColumns) + around);
         return needed;
     };
-    AskForWholeListColumns(*pageArea_, true);
-    const wxSize wanted = neededSize();
-    AskForWholeListColumns(*pageArea_, false);
-    wxSize size = userSize_.IsFullySpecified() ? userSize_ : GetSize();
-    size.IncTo(neededSize());
+    const wxSize wanted = neededSize(true);
+    wxSize size = GetSize();
+    size.IncTo(neededSize(false));
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
@@ -214,7 +298,7 @@ void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
         caption_->SetLabel(wxString::FromUTF8(
             bar_->ItemText(SettingsBarGroup(*position), SettingsBarItem(*position))));
     }
-    apply_->Enable(manager_.CanApply());
+    ShowApplyState();
     savePage_->Enable(manager_.CanSaveLoad());
     loadPage_->Enable(manager_.CanSaveLoad());
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -268,11 +352,32 @@ void omSettingsDlg::OnOK() { CloseRun(true); }
 
 void omSettingsDlg::OnCancel() { CloseRun(false); }
 
-void omSettingsDlg::OnApply() { manager_.Apply(); }
+void omSettingsDlg::ShowApplyState() {
+    // A run whose opener takes no Apply does not offer it.
+    const bool offered = manager_.OffersApply();
+    if (apply_->IsShown() != offered) {
+        apply_->Show(offered);
+        Layout();
+    }
+    apply_->Enable(manager_.HasChangesToApply());
+}
+
+void omSettingsDlg::OnApply() {
+    manager_.Apply();
+    ShowApplyState();
+}
+
+void omSettingsDlg::OnPageEdited() {
+    if (const omSettingsPage* page = manager_.GetCurrentPage()) manager_.SetPageModified(*page);
+    apply_->Enable(manager_.HasChangesToApply());
+}
 
 void omSettingsDlg::OnSavePage() { manager_.SaveCurrentPage(); }
 
-void omSettingsDlg::OnLoadPage() { manager_.LoadCurrentPage(); }
+void omSettingsDlg::OnLoadPage() {
+    manager_.LoadCurrentPage();
+    ShowApplyState();
+}
 
 void omSettingsDlg::OnHelpButton() {
     const uint32_t context = manager_.CurrentPageHelpContext();

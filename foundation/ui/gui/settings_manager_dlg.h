@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 
 class omSettingsPageBarCtrl;
 class wxButton;
+class wxEventFilter;
 class wxPanel;
 class wxStaticText;
 
@@ -44,9 +46,10 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     // Where page windows live.
     wxWindow* GetPageParent() const;
     omSettingsPageBarCtrl* GetPageBar() const { return bar_; }
-    // Sizes the window for the active page and the bar (after a page is
-    // shown, or the bar's width changed): the size the user gave it, larger
-    // where they need more.
+    // Sizes the window for its largest page and the bar (when it opens, a
+    // page grew, or the bar's width changed): the size it has, larger where
+    // they need more. It never shrinks by itself, so that its buttons stay
+    // where they are from page to page.
     void GrowToFit();
     wxStaticText* GetCaption() const { return caption_; }
 
@@ -61,6 +64,8 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     void OnOK();
     void OnCancel();
     void OnApply();
+    // A control of the current page changed: Apply can act.
+    void OnPageEdited();
     void OnSavePage();
     void OnLoadPage();
     void OnHelpButton();
@@ -77,6 +82,11 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     // Closes the run; ends or destroys the dialog when the pages agree.
     void CloseRun(bool ok);
     void OnCharHook(wxKeyEvent& event);
+    // The largest size a page window asks for, with every list column
+    // whole when asked.
+    wxSize LargestPageSize(bool wholeColumns) const;
+    // Apply shown when the run offers it, enabled when it would act.
+    void ShowApplyState();
 
     omSettingsManager& manager_;
     omSettingsPageBarCtrl* bar_ = nullptr;
@@ -90,6 +100,8 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
     wxSize userSize_;
     wxSize fittedSize_;
     FileChooser fileChooser_;
+    // Tells the dialog of edits made on the current page.
+    std::unique_ptr<wxEventFilter> editWatch_;
     MessageSink messageSink_;
     // Whether the dialog has been on screen since it was last shown.
     bool onScreen_ = false;

@@ -229,6 +229,49 @@ TEST_F(SettingsManager, ApplyButtonAndNoApply) {
     EXPECT_FALSE(manager_.Apply());
 }
 
+TEST_F(SettingsManager, ApplyWaitsForAnEditOfTheCurrentPage) {
+    Open();
+    EXPECT_TRUE(manager_.OffersApply());
+    EXPECT_FALSE(manager_.HasChangesToApply()) << "nothing edited yet";
+    manager_.SetPageModified(a_);
+    EXPECT_TRUE(manager_.HasChangesToApply());
+    ASSERT_TRUE(manager_.ActivatePage(1, 0));
+    EXPECT_FALSE(manager_.HasChangesToApply()) << "the edit is on another page";
+    ASSERT_TRUE(manager_.ActivatePage(0, 0));
+    EXPECT_TRUE(manager_.HasChangesToApply());
+    EXPECT_TRUE(manager_.Apply());
+    EXPECT_FALSE(manager_.HasChangesToApply()) << "applied";
+    // A refused apply leaves the edit pending.
+    manager_.SetPageModified(a_);
+    a_.changed = false;
+    EXPECT_FALSE(manager_.Apply());
+    EXPECT_TRUE(manager_.HasChangesToApply());
+    EXPECT_TRUE(manager_.ClosePages(false, false));
+
+    // The opener that takes no Apply: not offered, whatever is edited.
+    for (const char* key : {"a", "b"}) manager_.AddVisiblePage(key);
+    manager_.SetNoApply(true);
+    ASSERT_TRUE(manager_.InitRun());
+    manager_.SetPageModified(a_);
+    EXPECT_FALSE(manager_.OffersApply());
+    EXPECT_FALSE(manager_.HasChangesToApply());
+    EXPECT_TRUE(manager_.ClosePages(false, false));
+}
+
+TEST_F(SettingsManager, PagesMadeOnlyToBeMeasuredAreNeitherValidatedNorApplied) {
+    Open();
+    manager_.MakeAllPageWindows();
+    EXPECT_TRUE(b_.HasWindow());
+    EXPECT_TRUE(c_.HasWindow());
+    b_.accept = false;  // would refuse OK, had the user seen it
+    ASSERT_TRUE(manager_.ActivatePage(0, 1));
+    log_.clear();
+    EXPECT_TRUE(manager_.ClosePages(true, false));
+    EXPECT_EQ(log_, (std::vector<std::string>{"a: validate ok", "c: validate ok", "a: apply 0",
+                                              "a: close", "c: apply 0", "c: close", "b: close"}));
+    EXPECT_FALSE(b_.HasWindow()) << "its window goes with the run";
+}
+
 TEST_F(SettingsManager, CloseRules) {
     struct Case {
         const char* name;

@@ -105,8 +105,8 @@ TEST_F(StatSettingsPage, ChosenModuleAndColumnsMakeADocumentCount) {
     EXPECT_EQ(grid->GetCellValue(0, CStatSettingsGrid::kColValue), "Total Packets");
 
     ChooseModule("B)  LAN Traffic per System");
-    EXPECT_EQ(grid->GetNumberRows(), 0) << "no columns stored for the module yet";
-    AddValue("Total Packets");
+    ASSERT_EQ(grid->GetNumberRows(), 1) << "no columns stored for the module yet";
+    EXPECT_EQ(grid->GetCellValue(0, CStatSettingsGrid::kColValue), "Total Packets");
     AddValue("Total Bytes");
     ASSERT_EQ(grid->GetNumberRows(), 2);
     grid->SetCellValue(1, CStatSettingsGrid::kColFormat, "Bar");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ TEST(ReportContentModel, ADisabledEmptySlotIsSavedAnEnabledOneRefused) {
     CReportContentModel model;
     model.Reset(omDir());
     ASSERT_TRUE(model.ChooseModule(2, "HighDetlProtStat", omDir()));
+    ASSERT_FALSE(model.At(2).rows.empty()) << "a module chosen first starts with a column";
+    const auto offered = model.ValueColumns(2);
+    for (const ReportColumnRow& row : model.At(2).rows) {
+        EXPECT_NE(std::find(offered.begin(), offered.end(), row.def), offered.end());
+    }
+    while (!model.At(2).rows.empty()) ASSERT_TRUE(model.RemoveRow(2, 0));
     EXPECT_EQ(model.FirstRefusedSlot(), -1) << "slot 3 is disabled";
     omDir section = NewDir();
     EXPECT_TRUE(model.Save(section, nullptr));
@@ -57,7 +64,8 @@ TEST(ReportContentModel, SavedSlotsAreTheReportsModules) {
     ASSERT_TRUE(model.SetChart(0, 1, "Pie (Large)", 20));
     ASSERT_TRUE(model.SetEnabled(1, true));
     ASSERT_TRUE(model.ChooseModule(1, "L2AddrStat", omDir()));
-    ASSERT_TRUE(model.AddColumn(1, Column(kTotalPackets)));
+    ASSERT_EQ(model.At(1).rows.size(), 1u);
+    EXPECT_EQ(model.At(1).rows[0].fields.columnId, kTotalPackets);
     ASSERT_TRUE(model.SetChart(1, 0, "Horz Bar (HTML)", 0));
     ASSERT_TRUE(model.SetEnabled(3, false));
     ASSERT_TRUE(model.ChooseModule(3, "NICStat", omDir()));

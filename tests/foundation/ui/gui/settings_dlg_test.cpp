@@ -126,7 +126,8 @@ TEST_F(SettingsDialog, SwitchPagesSaveAndLoadAPage) {
     EXPECT_EQ(dialog->GetCaption()->GetLabel(), "Page one");
     EXPECT_EQ(one_.Field()->GetValue(), "hello");
     EXPECT_TRUE(one_.GetWindow()->IsShown());
-    EXPECT_FALSE(two_.HasWindow());
+    ASSERT_TRUE(two_.HasWindow()) << "made at once, so that the dialog takes its size";
+    EXPECT_FALSE(two_.GetWindow()->IsShown());
 
     // Choosing the other page in the bar switches to it.
     wxTreeItemIdValue inner;
