@@ -1,11 +1,14 @@
 #include "capture/gui/capture_doc_base.h"
 
 #include <wx/app.h>
+#include <wx/docview.h>
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "addressdb/filter_bit_registry.h"
 #include "capture/capture_manager.h"
@@ -114,6 +117,21 @@ template <typename TBase>
 void vexaBaseDoc<TBase>::SetDocumentTitle(const wxString& title) {
     this->SetTitle(title);
     for (wxView* view : this->GetViewsVector()) view->OnChangeFilename();
+}
+
+template <typename TBase>
+void vexaBaseDoc<TBase>::SetDistinctTitle(const wxString& name) {
+    std::vector<wxString> taken;
+    if (wxDocManager* manager = this->GetDocumentManager()) {
+        for (const wxDocument* doc : manager->GetDocumentsVector()) {
+            if (doc != this) taken.push_back(doc->GetTitle());
+        }
+    }
+    wxString title = name;
+    for (int n = 2; std::find(taken.begin(), taken.end(), title) != taken.end(); ++n) {
+        title = wxString::Format("%s (%d)", name, n);
+    }
+    SetDocumentTitle(title);
 }
 
 template <typename TBase>

@@ -88,6 +88,10 @@ class vexaBaseDoc : public TBase, public IF_CaptureDocument {
     bool OnNewDocument() override;
     // Sets the title and shows it in the document's windows.
     void SetDocumentTitle(const wxString& title);
+    // SetDocumentTitle with `name`, numbered " (2)", " (3)", ... while
+    // another open document bears it, so that two documents of one kind
+    // read apart in tabs, menus and the sinks pane.
+    void SetDistinctTitle(const wxString& name);
 
     // A modified document asks whether to save it first: Yes saves (a failed
     // or cancelled save keeps it open), No drops the changes, Cancel keeps

@@ -32,6 +32,11 @@ wxString TextLabelsBoxLabel(const std::string& toolbar) {
 std::string NormaliseAccelerator(const std::string& text) {
     wxAcceleratorEntry entry;
     if (text.empty() || !entry.FromString(Text(text)) || !entry.IsOk()) return {};
+    // Without Ctrl or Alt only a function key is a shortcut: any other key
+    // is one the user types or moves with in lists and text boxes, which a
+    // shortcut would take from every window of the program.
+    const bool function = entry.GetKeyCode() >= WXK_F1 && entry.GetKeyCode() <= WXK_F24;
+    if (!(entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT)) && !function) return {};
     return entry.ToRawString().utf8_string();
 }
 

@@ -159,5 +159,6 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     bool loaded_ = false;
 };
 
-// Normalises a key text ("ctrl+n" to "Ctrl+N"); empty when it is no key.
+// Normalises a key text ("ctrl+n" to "Ctrl+N"); empty when it is no key or
+// a key that types or moves without Ctrl or Alt ("x", "Shift+X", "Delete").
 std::string NormaliseAccelerator(const std::string& text);

@@ -79,7 +79,7 @@ void CPacketStatDoc::SetTitleFromModule() {
     if (!collector) return;
     const CCaptureAppContext* context = Context();
     const bool easy = context ? context->IsEasyStatistics() : kEasyStatsDefault;
-    SetDocumentTitle(wxString::FromUTF8(collector->GetStatType().GetDisplayName(easy)));
+    SetDistinctTitle(wxString::FromUTF8(collector->GetStatType().GetDisplayName(easy)));
 }
 
 void CPacketStatDoc::AddStatView(CPacketStatView* view) {

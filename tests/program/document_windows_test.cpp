@@ -1,10 +1,12 @@
 // The windows of documents as the user tells them apart: two windows of one
-// packet list are numbered in their titles, and File > Exit brings the
-// document it asks about to the front.
+// packet list are numbered in their titles, two documents of one kind are
+// numbered in theirs, and File > Exit brings the document it asks about to
+// the front.
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/mdi.h>
+#include <wx/toplevel.h>
 
 #include <functional>
 #include <string>
@@ -90,6 +92,32 @@ TEST(DocumentWindows, NewWindowNumbersTheTitlesAndExitAsksInFrontOfTheDocument) 
     EXPECT_EQ(ExitProgram(), 0);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(inFront, asked);
+}
+
+// A second statistics or load-over-time document of the same kind is
+// numbered, in its title and in its window's; a third after the first is
+// closed takes the number that is free.
+TEST(DocumentWindows, TwoDocumentsOfOneKindReadApart) {
+    for (const int command : {kCmdFileNewStatistics, kCmdFileNewLoadOverTime}) {
+        SCOPED_TRACE(command);
+        wxDocument* first = NewDocument(command);
+        wxDocument* second = NewDocument(command);
+        ASSERT_TRUE(first && second);
+        const wxString name = first->GetTitle();
+        EXPECT_EQ(second->GetTitle(), name + " (2)");
+        auto* frame = dynamic_cast<wxTopLevelWindow*>(second->GetFirstView()->GetFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->GetTitle().StartsWith(name + " (2)")) << frame->GetTitle();
+        first->DeleteAllViews();
+        PumpEvents();
+        wxDocument* third = NewDocument(command);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third->GetTitle(), name);
+        second->DeleteAllViews();
+        third->DeleteAllViews();
+        PumpEvents();
+    }
+    EXPECT_EQ(ExitProgram(), 0);
 }
 
 // Window > New Window on a list that still collects (its replay has ended,

@@ -120,7 +120,7 @@ bool CTimeStatDoc::OnNewDocument() {
         if (const StatTypeEntry* type = FindStatType(Settings().module.c_str())) {
             const CCaptureAppContext* context = Context();
             const bool easy = context ? context->IsEasyStatistics() : kEasyStatsDefault;
-            SetDocumentTitle(wxString::FromUTF8(type->GetDisplayName(easy)));
+            SetDistinctTitle(wxString::FromUTF8(type->GetDisplayName(easy)));
         }
     }
     return true;

@@ -218,7 +218,11 @@ TEST_F(CustomizeDialogTest, SystemFontBoxDisablesTheListFontAndOnlyGridFontsSend
 TEST_F(CustomizeDialogTest, PagesHandTheirEditsToTheFrameOnOkAndNothingOnCancel) {
     Open(CCustomizeShortkeysPage::kPageId);
     auto& keys = PageOf<CCustomizeShortkeysPage>();
-    EXPECT_FALSE(keys.AssignKey(57601, "Nonsense+Key"));
+    // Not keys, or keys a user types and moves with in every window.
+    for (const char* refused : {"Nonsense+Key", "x", "Shift+X", "5", "Space", "Delete", "Left"})
+        EXPECT_FALSE(keys.AssignKey(57601, refused)) << refused;
+    for (const char* taken : {"F5", "Shift+F6", "Alt+X", "Ctrl+Delete"})
+        EXPECT_EQ(NormaliseAccelerator(taken).empty(), false) << taken;
     ASSERT_TRUE(keys.AssignKey(57601, "ctrl+n"));  // taken from "New"
     EXPECT_EQ(keys.GetEditedKeys(), (std::vector<CShortcutKey>{{57601, "Ctrl+N"}}));
 
