@@ -2,11 +2,16 @@
 
 #include <utility>
 
-bool InstanceMessageQueue::Take(InstanceMessage message) {
-    std::lock_guard lock(mutex_);
-    if (ending_) return false;
-    taken_.push_back(std::move(message));
-    return true;
+bool InstanceMessageQueue::Take(std::shared_ptr<PendingHandOver> handOver) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!ending_) {
+            taken_.push_back(std::move(handOver));
+            return true;
+        }
+    }
+    handOver->Refuse(InstanceAnswer::kEnding);
+    return false;
 }
 
 void InstanceMessageQueue::RunTaken() {
@@ -15,14 +20,16 @@ void InstanceMessageQueue::RunTaken() {
     if (!startupDone_ || running_) return;
     running_ = true;
     for (;;) {
-        InstanceMessage message;
+        std::shared_ptr<PendingHandOver> next;
         {
             std::lock_guard lock(mutex_);
             if (ending_ || taken_.empty()) break;
-            message = std::move(taken_.front());
+            next = std::move(taken_.front());
             taken_.pop_front();
         }
-        handler_(message);
+        // Not carried out when its start was answered otherwise meanwhile
+        // (busy), or has gone.
+        if (next->Take()) handler_(next->Message());
     }
     running_ = false;
 }
@@ -32,16 +39,22 @@ void InstanceMessageQueue::FinishStartup() {
     RunTaken();
 }
 
-std::vector<InstanceMessage> InstanceMessageQueue::BeginEnding() {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    std::vector<InstanceMessage> dropped(std::make_move_iterator(taken_.begin()),
-                                         std::make_move_iterator(taken_.end()));
-    taken_.clear();
-    return dropped;
+void InstanceMessageQueue::BeginEnding() {
+    std::deque<std::shared_ptr<PendingHandOver>> refused;
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+        refused.swap(taken_);
+    }
+    for (const auto& handOver : refused) handOver->Refuse(InstanceAnswer::kEnding);
 }
 
 void InstanceMessageQueue::EndCalledOff() {
     std::lock_guard lock(mutex_);
     ending_ = false;
+}
+
+size_t InstanceMessageQueue::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return taken_.size();
 }

@@ -2,43 +2,49 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "shell/gui/single_instance.h"
 
 // The command lines of later starts, from the thread that listens for them
-// to the UI thread, which carries them out in arrival order. Those that
-// arrive while start-up runs wait until it is done; one that arrives while
-// another is being carried out (an error box it shows lets further messages
-// in) waits its turn, so none is dropped or run out of order. Once the
-// program has begun to end, nothing is taken or carried out any more: the
-// documents and their templates go with the end.
+// to the UI thread, which carries them out in arrival order. A later start
+// is told its command line was taken only when the UI thread is about to
+// carry it out, so nothing a start was told taken is ever dropped. Those
+// that arrive while start-up runs wait until it is done; one that arrives
+// while another is being carried out (an error box it shows lets further
+// messages in) waits its turn. Once the program has begun to end, every
+// waiting and every later start is answered that the program ends (it then
+// waits for the end and runs on its own): the documents and their templates
+// go with the end.
 class InstanceMessageQueue {
   public:
     using Handler = std::function<void(const InstanceMessage&)>;
 
     explicit InstanceMessageQueue(Handler handler) : handler_(std::move(handler)) {}
 
-    // Any thread: keeps the message to be carried out; false, and nothing
-    // kept, once the program is ending.
-    bool Take(InstanceMessage message);
-    // UI thread: carries out every message taken, including those taken
-    // meanwhile, unless start-up is not done yet or the program is ending.
+    // Any thread: keeps the command line to be answered and carried out;
+    // once the program is ending, answers so at once and returns false.
+    bool Take(std::shared_ptr<PendingHandOver> handOver);
+    // UI thread: answers and carries out every command line kept, including
+    // those kept meanwhile, unless start-up is not done yet or the program
+    // is ending.
     void RunTaken();
     // UI thread: start-up is done; carries out what waited for it.
     void FinishStartup();
-    // Any thread: from now on nothing is taken or carried out. Returns the
-    // messages taken that will not be carried out.
-    std::vector<InstanceMessage> BeginEnding();
+    // Any thread: from now on nothing is taken or carried out; every command
+    // line kept is answered that the program ends.
+    void BeginEnding();
     // UI thread: the end was called off (a document's save question was
-    // cancelled): messages are taken again.
+    // cancelled): command lines are taken again.
     void EndCalledOff();
+    // How many command lines wait for their answer.
+    size_t Waiting() const;
 
   private:
     Handler handler_;
-    std::mutex mutex_;
-    std::deque<InstanceMessage> taken_;
+    mutable std::mutex mutex_;
+    std::deque<std::shared_ptr<PendingHandOver>> taken_;
     bool ending_ = false;
     // UI thread only.
     bool startupDone_ = false;

@@ -8,31 +8,44 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The message: this magic, the folder and every parameter, each ended by a
 // zero byte.
-constexpr std::string_view kMagic{"VEXA-INSTANCE-2\0", 16};
-// The answer once the running instance has the message: this magic, its
+constexpr std::string_view kMagic{"VEXA-INSTANCE-3\0", 16};
+// The answers, by InstanceAnswer: the magic, then the running instance's
 // process id in decimal and its display, each ended by a zero byte.
-constexpr std::string_view kAnswerMagic{"VEXA-TAKEN-2\0", 13};
-// The answer of a running instance that is ending and took nothing: this
-// magic, then as above.
-constexpr std::string_view kEndingMagic{"VEXA-ENDING-2\0", 14};
+constexpr std::string_view kAnswerMagics[] = {
+    {"VEXA-TAKEN-3\0", 13},
+    {"VEXA-ENDING-3\0", 14},
+    {"VEXA-BUSY-3\0", 12},
+};
 // A command line larger than this is refused.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
 constexpr size_t kMaxPidDigits = 10;
 constexpr size_t kMaxDisplayBytes = 256;
-constexpr int kIoTimeoutMs = 5000;
+// Connections the running instance reads or holds unanswered at once; more
+// are closed at once.
+constexpr size_t kMaxConnections = 32;
 // How often a later start tries again while the running instance starts or
-// ends, and how long it gives one that is starting to listen.
+// ends, how long it gives one that is starting to listen, and how often a
+// wait looks whether it was cut short.
 constexpr std::chrono::milliseconds kRetryInterval{100};
 constexpr std::chrono::milliseconds kStartingWait{5000};
+constexpr std::chrono::milliseconds kCancelCheck{50};
+// How long StopListening waits for the listening thread, which ends as soon
+// as it is woken.
+constexpr std::chrono::milliseconds kStopWait{10000};
 
 bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -43,42 +56,391 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
     return true;
 }
 
-bool WaitFd(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    int r;
-    do {
-        r = poll(&p, 1, timeoutMs);
-    } while (r < 0 && errno == EINTR);
-    return r > 0;
+bool PeerIsThisUser(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
+           cred.uid == geteuid();
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        if (!WaitFd(fd, POLLOUT, kIoTimeoutMs)) return false;
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
+bool Cancelled(const std::function<bool()>& cancelled) { return cancelled && cancelled(); }
+
+enum class Wait { kReady, kTimedOut, kCancelled };
+
+// Waits for `events` on `fd` until `deadline`, looking every so often
+// whether the wait was cut short.
+Wait WaitFd(int fd, short events, Clock::time_point deadline,
+            const std::function<bool()>& cancelled) {
+    for (;;) {
+        if (Cancelled(cancelled)) return Wait::kCancelled;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return Wait::kTimedOut;
+        const auto slice = cancelled ? std::min(left, kCancelCheck) : left;
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<long long>(slice.count(), INT_MAX)));
+        // An error shows in the call that follows.
+        if (r > 0 || (r < 0 && errno != EINTR)) return Wait::kReady;
     }
-    return true;
 }
 
-// Reads to the peer's end of writing; false on a timeout, an error or too much.
-bool ReadAll(int fd, std::string& out) {
+// Sleeps for `duration`; false when the wait was cut short.
+bool SleepUnlessCancelled(std::chrono::milliseconds duration,
+                          const std::function<bool()>& cancelled) {
+    const auto until = Clock::now() + duration;
+    while (Clock::now() < until) {
+        if (Cancelled(cancelled)) return false;
+        platform::SleepFor(std::min(
+            kCancelCheck, std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now())));
+    }
+    return !Cancelled(cancelled);
+}
+
+enum class Io { kDone, kFailed, kTimedOut, kCancelled };
+
+Io WriteAll(int fd, const std::string& bytes, Clock::time_point deadline,
+            const std::function<bool()>& cancelled) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const Wait wait = WaitFd(fd, POLLOUT, deadline, cancelled);
+        if (wait == Wait::kCancelled) return Io::kCancelled;
+        if (wait == Wait::kTimedOut) return Io::kTimedOut;
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Io::kFailed;
+        done += static_cast<size_t>(n);
+    }
+    return Io::kDone;
+}
+
+// Reads what is there now, to the peer's end of writing; kDone at that end,
+// kFailed on an error or too much, kTimedOut while more may come.
+Io ReadAvailable(int fd, std::string& out) {
     char buffer[4096];
     for (;;) {
-        if (!WaitFd(fd, POLLIN, kIoTimeoutMs)) return false;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (out.size() + static_cast<size_t>(n) > kMaxMessageBytes) return false;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0) return Io::kDone;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Io::kTimedOut : Io::kFailed;
+        }
+        if (out.size() + static_cast<size_t>(n) > kMaxMessageBytes) return Io::kFailed;
         out.append(buffer, static_cast<size_t>(n));
     }
 }
 
+// Reads to the peer's end of writing, at most until `deadline`.
+Io ReadAll(int fd, std::string& out, Clock::time_point deadline,
+           const std::function<bool()>& cancelled) {
+    for (;;) {
+        const Wait wait = WaitFd(fd, POLLIN, deadline, cancelled);
+        if (wait == Wait::kCancelled) return Io::kCancelled;
+        if (wait == Wait::kTimedOut) return Io::kTimedOut;
+        const Io read = ReadAvailable(fd, out);
+        if (read != Io::kTimedOut) return read;
+    }
+}
+
 }  // namespace
+
+// --- The running instance's side ----------------------------------------------
+
+PendingHandOver::PendingHandOver(int fd, InstanceMessage message, InstanceHolder self)
+    : fd_(fd), message_(std::move(message)), self_(std::move(self)) {}
+
+PendingHandOver::~PendingHandOver() { Send(InstanceAnswer::kEnding); }
+
+bool PendingHandOver::Take() { return Send(InstanceAnswer::kTaken); }
+
+void PendingHandOver::Refuse(InstanceAnswer why) { Send(why); }
+
+bool PendingHandOver::Answered() const {
+    std::lock_guard lock(mutex_);
+    return fd_ < 0;
+}
+
+bool PendingHandOver::Send(InstanceAnswer answer) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return false;
+    // A few hundred bytes into a socket whose peer sent all it had and now
+    // only reads: they fit at once, or the peer has gone.
+    const std::string bytes = SingleInstance::EncodeAnswer(self_, answer);
+    ssize_t n;
+    do {
+        n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    close(fd_);
+    fd_ = -1;
+    return n == static_cast<ssize_t>(bytes.size());
+}
+
+struct SingleInstance::Listener {
+    int listenFd = -1;
+    int wakeFds[2] = {-1, -1};
+    std::function<void(std::shared_ptr<PendingHandOver>)> handler;
+    InstanceHolder self;
+    std::chrono::milliseconds limit{};
+
+    ~Listener() {
+        for (int fd : {listenFd, wakeFds[0], wakeFds[1]}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    void Serve();
+};
+
+// Every connection is read and answered within its limit, all of them side
+// by side: a peer that sends slowly or not at all holds up nobody, and the
+// loop is always ready for its wake-up.
+void SingleInstance::Listener::Serve() {
+    struct Reading {
+        int fd;
+        Clock::time_point deadline;
+        std::string bytes;
+    };
+    struct Unanswered {
+        std::shared_ptr<PendingHandOver> pending;
+        Clock::time_point deadline;
+    };
+    std::vector<Reading> reading;
+    std::vector<Unanswered> unanswered;
+    for (;;) {
+        const auto now = Clock::now();
+        std::erase_if(reading, [&](const Reading& r) {
+            if (r.deadline > now) return false;
+            close(r.fd);
+            return true;
+        });
+        std::erase_if(unanswered, [&](const Unanswered& u) {
+            if (u.deadline <= now) u.pending->Refuse(InstanceAnswer::kBusy);
+            return u.pending->Answered();
+        });
+        std::vector<pollfd> fds{{listenFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
+        auto next = Clock::time_point::max();
+        for (const Reading& r : reading) {
+            fds.push_back({r.fd, POLLIN, 0});
+            next = std::min(next, r.deadline);
+        }
+        for (const Unanswered& u : unanswered) next = std::min(next, u.deadline);
+        const int timeout =
+            next == Clock::time_point::max()
+                ? -1
+                : static_cast<int>(std::clamp<long long>(
+                      std::chrono::ceil<std::chrono::milliseconds>(next - now).count(), 0,
+                      INT_MAX));
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents != 0) break;
+        for (size_t i = reading.size(); i-- > 0;) {
+            if (fds[2 + i].revents == 0) continue;
+            const Io read = ReadAvailable(reading[i].fd, reading[i].bytes);
+            if (read == Io::kTimedOut) continue;
+            Reading done = std::move(reading[i]);
+            reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
+            InstanceMessage message;
+            if (read != Io::kDone || !Decode(done.bytes, message)) {
+                close(done.fd);
+                continue;
+            }
+            auto pending = std::make_shared<PendingHandOver>(done.fd, std::move(message), self);
+            unanswered.push_back({pending, done.deadline});
+            if (handler) handler(std::move(pending));
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) continue;
+            // Only a start of this user hands anything over.
+            if (reading.size() + unanswered.size() < kMaxConnections && PeerIsThisUser(fd)) {
+                reading.push_back({fd, Clock::now() + limit, {}});
+            } else {
+                close(fd);
+            }
+        }
+    }
+    for (const Reading& r : reading) close(r.fd);
+    for (const Unanswered& u : unanswered) u.pending->Refuse(InstanceAnswer::kEnding);
+}
+
+bool SingleInstance::Listen(std::function<void(std::shared_ptr<PendingHandOver>)> handler,
+                            std::string display, std::chrono::milliseconds connectionLimit) {
+    if (lockFd_ < 0 || listener_) return false;
+    sockaddr_un address;
+    if (!MakeAddress(SocketPath(), address)) return false;
+    // Only the lock holder gets here: a socket file left by an instance that
+    // died is stale.
+    unlink(SocketPath().c_str());
+    auto listener = std::make_shared<Listener>();
+    listener->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener->listenFd < 0 ||
+        bind(listener->listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+            0) {
+        return false;
+    }
+    listener_ = listener;
+    if (listen(listener->listenFd, 8) != 0 || pipe2(listener->wakeFds, O_CLOEXEC) != 0) {
+        StopListening();
+        return false;
+    }
+    listener->handler = std::move(handler);
+    if (display.size() > kMaxDisplayBytes) display.resize(kMaxDisplayBytes);
+    listener->self = {static_cast<long>(getpid()), std::move(display)};
+    listener->limit = connectionLimit;
+    if (!thread_.Start([listener] { listener->Serve(); })) {
+        StopListening();
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::StopListening() {
+    if (!listener_) return;
+    if (thread_.Running()) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t n = write(listener_->wakeFds[1], &wake, 1);
+        thread_.JoinFor(kStopWait);
+    }
+    listener_.reset();
+    unlink(SocketPath().c_str());
+}
+
+// --- The later start's side ----------------------------------------------------
+
+SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path& socketPath,
+                                                    const InstanceMessage& message,
+                                                    InstanceHolder& holder, std::string* error,
+                                                    const std::function<bool()>& cancelled) {
+    sockaddr_un address;
+    if (!MakeAddress(socketPath, address)) {
+        *error = "The socket path " + socketPath.string() + " is too long.";
+        return HandOver::kRefused;
+    }
+    const std::string unreachable =
+        "The running vexa cannot be reached at " + socketPath.string() + ".";
+    struct stat st {};
+    if (lstat(socketPath.c_str(), &st) != 0) {
+        *error = unreachable;
+        return HandOver::kUnreachable;
+    }
+    const std::string foreign = "The socket " + socketPath.string() +
+                                " belongs to another user's process: nothing was handed over.";
+    if (!IsOwnFile(socketPath, S_IFSOCK)) {
+        *error = foreign;
+        return HandOver::kForeign;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        *error = unreachable;
+        return HandOver::kUnreachable;
+    }
+    // The file may be this user's while another process listens on it.
+    if (!PeerIsThisUser(fd)) {
+        close(fd);
+        *error = foreign;
+        return HandOver::kForeign;
+    }
+    const auto deadline = Clock::now() + kAnswerLimit;
+    Io io = WriteAll(fd, Encode(message), deadline, cancelled);
+    std::string answer;
+    if (io == Io::kDone) {
+        shutdown(fd, SHUT_WR);
+        io = ReadAll(fd, answer, deadline, cancelled);
+        // An answer that came as the wait was cut short still counts.
+        if (io == Io::kCancelled && ReadAvailable(fd, answer) == Io::kDone) io = Io::kDone;
+    }
+    close(fd);
+    InstanceAnswer kind = InstanceAnswer::kTaken;
+    switch (io) {
+        case Io::kCancelled:
+            *error = "The hand-over to the running vexa was cut short.";
+            return HandOver::kCancelled;
+        case Io::kTimedOut:
+            *error = "The running vexa at " + socketPath.string() + " did not answer within " +
+                     std::to_string(kAnswerLimit.count() / 1000) + " s.";
+            return HandOver::kRefused;
+        case Io::kFailed:
+        case Io::kDone:
+            if (answer.empty()) {
+                // It was ending or starting, or it is of another version.
+                *error = "The running vexa at " + socketPath.string() +
+                         " closed the connection without an answer.";
+                return HandOver::kUnreachable;
+            }
+            if (io == Io::kFailed || !DecodeAnswer(answer, holder, &kind)) {
+                *error = "The running vexa at " + socketPath.string() +
+                         " answered in a form of another version.";
+                return HandOver::kRefused;
+            }
+            break;
+    }
+    switch (kind) {
+        case InstanceAnswer::kTaken:
+            return HandOver::kTaken;
+        case InstanceAnswer::kEnding:
+            return HandOver::kEnding;
+        case InstanceAnswer::kBusy:
+            *error = "The running vexa did not take the command line in time.";
+            return HandOver::kBusy;
+    }
+    return HandOver::kRefused;
+}
+
+SingleInstance::Outcome SingleInstance::HandOverOrWait(
+    const std::function<LockAttempt(std::string*)>& tryLock, const InstanceMessage& message,
+    InstanceHolder& holder, std::string* error, const Waiting& waiting) {
+    const auto start = Clock::now();
+    bool toldEnding = false;
+    for (;;) {
+        if (Cancelled(waiting.cancelled)) return Outcome::kCancelled;
+        const LockAttempt attempt = tryLock(error);
+        switch (attempt.result) {
+            case LockAttempt::Result::kTaken:
+                return Outcome::kFirst;
+            case LockAttempt::Result::kForeign:
+                return Outcome::kForeign;
+            case LockAttempt::Result::kFailed:
+                return Outcome::kFailed;
+            case LockAttempt::Result::kHeld:
+                break;
+        }
+        HandOver handOver = HandOver::kRefused;
+        if (attempt.socket.empty()) {
+            *error = "The running vexa takes no command lines.";
+        } else {
+            handOver = HandOverTo(attempt.socket, message, holder, error, waiting.cancelled);
+        }
+        switch (handOver) {
+            case HandOver::kTaken:
+                return Outcome::kHandedOver;
+            case HandOver::kBusy:
+                return Outcome::kBusy;
+            case HandOver::kForeign:
+                return Outcome::kForeign;
+            case HandOver::kCancelled:
+                return Outcome::kCancelled;
+            case HandOver::kEnding:
+                if (!toldEnding && waiting.onEnding) waiting.onEnding(holder);
+                toldEnding = true;
+                break;
+            case HandOver::kUnreachable:
+                // The running instance may still be starting (it listens a
+                // moment after it took its lock) or ending.
+                if (!toldEnding && Clock::now() - start >= kStartingWait) {
+                    return Outcome::kNoAnswer;
+                }
+                break;
+            case HandOver::kRefused:
+                // Once it is known to be ending, only its end is awaited.
+                if (!toldEnding) return Outcome::kNoAnswer;
+                break;
+        }
+        if (toldEnding && Clock::now() - start >= waiting.endingWait) return Outcome::kEnding;
+        if (!SleepUnlessCancelled(kRetryInterval, waiting.cancelled)) return Outcome::kCancelled;
+    }
+}
+
+// --- The lock ---------------------------------------------------------------------
 
 std::filesystem::path SingleInstance::DefaultFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
@@ -95,6 +457,51 @@ SingleInstance::~SingleInstance() {
     StopListening();
     if (lockFd_ >= 0) close(lockFd_);
 }
+
+bool SingleInstance::IsOwnFile(const std::filesystem::path& path, mode_t type) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == geteuid();
+}
+
+SingleInstance::LockAttempt SingleInstance::TakeLock(std::string* error) {
+    LockAttempt attempt;
+    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
+        return attempt;
+    }
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+        attempt.result = LockAttempt::Result::kTaken;
+        return attempt;
+    }
+    const int lockError = errno;
+    close(lockFd_);
+    lockFd_ = -1;
+    if (lockError == EWOULDBLOCK) {
+        attempt.result = LockAttempt::Result::kHeld;
+        attempt.socket = SocketPath();
+    } else {
+        *error = "Cannot lock " + LockPath().string() + ": " + std::strerror(lockError);
+    }
+    return attempt;
+}
+
+SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message, std::string* error,
+                                                const Waiting& waiting) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    // The folder holds the socket that takes command lines: the user's alone.
+    struct stat st {};
+    if (lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        *error = "Cannot use the folder " + folder_.string() + " for the instance lock.";
+        return Outcome::kFailed;
+    }
+    chmod(folder_.c_str(), 0700);
+    return HandOverOrWait([this](std::string* why) { return TakeLock(why); }, message, holder_,
+                          error, waiting);
+}
+
+// --- The wire form ------------------------------------------------------------------
 
 std::string SingleInstance::Encode(const InstanceMessage& message) {
     std::string bytes(kMagic);
@@ -129,8 +536,8 @@ bool SingleInstance::Decode(const std::string& bytes, InstanceMessage& out) {
     return true;
 }
 
-std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, bool ending) {
-    std::string bytes(ending ? kEndingMagic : kAnswerMagic);
+std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, InstanceAnswer answer) {
+    std::string bytes(kAnswerMagics[static_cast<size_t>(answer)]);
     bytes += std::to_string(holder.pid);
     bytes += '\0';
     bytes += holder.display;
@@ -138,12 +545,14 @@ std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, bool endi
     return bytes;
 }
 
-bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out, bool* ending) {
-    std::string_view magic;
-    for (const std::string_view candidate : {kAnswerMagic, kEndingMagic}) {
-        if (bytes.compare(0, candidate.size(), candidate) == 0) magic = candidate;
+bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
+                                  InstanceAnswer* answer) {
+    size_t kind = std::size(kAnswerMagics);
+    for (size_t i = 0; i < std::size(kAnswerMagics); ++i) {
+        if (bytes.compare(0, kAnswerMagics[i].size(), kAnswerMagics[i]) == 0) kind = i;
     }
-    if (magic.empty()) return false;
+    if (kind == std::size(kAnswerMagics)) return false;
+    const std::string_view magic = kAnswerMagics[kind];
     const size_t pidEnd = bytes.find('\0', magic.size());
     if (pidEnd == std::string::npos) return false;
     const std::string_view pid =
@@ -156,162 +565,6 @@ bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
     }
     out.pid = std::stol(std::string(pid));
     out.display = bytes.substr(pidEnd + 1, displayEnd - pidEnd - 1);
-    if (ending) *ending = magic == kEndingMagic;
+    if (answer) *answer = static_cast<InstanceAnswer>(kind);
     return true;
-}
-
-bool SingleInstance::TakeLock(std::string* error, bool* held) {
-    *held = false;
-    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
-        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return true;
-    const int lockError = errno;
-    close(lockFd_);
-    lockFd_ = -1;
-    if (lockError == EWOULDBLOCK) {
-        *held = true;
-    } else {
-        *error = "Cannot lock " + LockPath().string() + ": " + std::strerror(lockError);
-    }
-    return false;
-}
-
-SingleInstance::Outcome SingleInstance::Acquire(
-    const InstanceMessage& message, std::string* error, std::chrono::milliseconds endingWait,
-    const std::function<void(const InstanceHolder&)>& onEnding) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    // The folder holds the socket that takes command lines: the user's alone.
-    struct stat st {};
-    if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        *error = "Cannot use the folder " + folder_.string() + " for the instance lock.";
-        return Outcome::kFailed;
-    }
-    chmod(folder_.c_str(), 0700);
-
-    const auto start = std::chrono::steady_clock::now();
-    bool toldEnding = false;
-    for (;;) {
-        bool held = false;
-        if (TakeLock(error, &held)) return Outcome::kFirst;
-        if (!held) return Outcome::kFailed;
-        switch (HandOverTo(SocketPath(), message, holder_, error)) {
-            case HandOver::kTaken:
-                return Outcome::kHandedOver;
-            case HandOver::kRefused:
-                return Outcome::kFailed;
-            case HandOver::kEnding:
-                if (!toldEnding && onEnding) onEnding(holder_);
-                toldEnding = true;
-                break;
-            case HandOver::kUnreachable:
-                // The running instance may still be starting (its socket
-                // comes right after its lock), or ending (its socket goes
-                // before its lock).
-                if (!toldEnding && std::chrono::steady_clock::now() - start >= kStartingWait) {
-                    return Outcome::kFailed;
-                }
-                break;
-        }
-        if (toldEnding && std::chrono::steady_clock::now() - start >= endingWait) {
-            return Outcome::kEnding;
-        }
-        platform::SleepFor(kRetryInterval);
-    }
-}
-
-SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path& socketPath,
-                                                    const InstanceMessage& message,
-                                                    InstanceHolder& holder, std::string* error) {
-    sockaddr_un address;
-    if (!MakeAddress(socketPath, address)) {
-        *error = "The socket path " + socketPath.string() + " is too long.";
-        return HandOver::kRefused;
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) close(fd);
-        *error = "The running instance cannot be reached at " + socketPath.string() + ".";
-        return HandOver::kUnreachable;
-    }
-    const std::string bytes = Encode(message);
-    std::string answer;
-    bool ending = false;
-    const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && shutdown(fd, SHUT_WR) == 0 &&
-                    ReadAll(fd, answer) && DecodeAnswer(answer, holder, &ending);
-    close(fd);
-    if (!ok) {
-        *error = "The running instance did not take the command line.";
-        return HandOver::kRefused;
-    }
-    return ending ? HandOver::kEnding : HandOver::kTaken;
-}
-
-bool SingleInstance::Listen(std::function<bool(InstanceMessage)> handler, std::string display) {
-    if (lockFd_ < 0 || listenFd_ >= 0) return false;
-    sockaddr_un address;
-    if (!MakeAddress(SocketPath(), address)) return false;
-    // Only the lock holder gets here: a socket file left by an instance that
-    // died is stale.
-    unlink(SocketPath().c_str());
-    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) return false;
-    if (bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listenFd_, 8) != 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        StopListening();
-        return false;
-    }
-    handler_ = std::move(handler);
-    if (display.size() > kMaxDisplayBytes) display.resize(kMaxDisplayBytes);
-    self_ = {static_cast<long>(getpid()), std::move(display)};
-    if (!thread_.Start([this] { ServeLoop(); })) {
-        StopListening();
-        return false;
-    }
-    return true;
-}
-
-void SingleInstance::ServeLoop() {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::string bytes;
-        InstanceMessage message;
-        if (ReadAll(fd, bytes) && Decode(bytes, message)) {
-            // Taken or not is settled before the answer goes: a later start
-            // is never told its command line was taken when it will not run.
-            const bool taken = handler_ && handler_(std::move(message));
-            const std::string answer = EncodeAnswer(self_, !taken);
-            WriteAll(fd, answer.data(), answer.size());
-        }
-        close(fd);
-    }
-}
-
-void SingleInstance::StopListening() {
-    if (thread_.Running()) {
-        const char wake = 1;
-        if (write(wakeFds_[1], &wake, 1) < 0) {
-        }
-        thread_.JoinFor(std::chrono::milliseconds(10000));
-    }
-    for (int& fd : wakeFds_) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-    if (listenFd_ >= 0) {
-        close(listenFd_);
-        listenFd_ = -1;
-        unlink(SocketPath().c_str());
-    }
 }

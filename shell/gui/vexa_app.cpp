@@ -1,5 +1,6 @@
 #include "shell/gui/vexa_app.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -179,92 +180,159 @@ bool CVexaApp::CheckSingleInstance() {
     message.folder = std::filesystem::current_path(ec).string();
     message.params = CommandLineParams();
     std::string error;
-    const auto ending = [](const InstanceHolder& holder) {
-        std::fprintf(stderr,
-                     "vexa: the running vexa (process %ld) is ending: this start waits "
-                     "for its end\n",
-                     holder.pid);
-    };
-    switch (instance_->Acquire(message, &error, SingleInstance::kEndingWait, ending)) {
-        case SingleInstance::Outcome::kHandedOver:
-            TellHandedOver(instance_->Holder(), commandLine_);
-            return false;
-        case SingleInstance::Outcome::kEnding:
-            std::fprintf(stderr,
-                         "vexa: the running vexa (process %ld) has not ended: start vexa "
-                         "again once it has\n",
-                         instance_->Holder().pid);
-            exitStatus_ = 1;
-            return false;
+    const SingleInstance::Outcome outcome = instance_->Acquire(message, &error, HandOverWaiting());
+    switch (outcome) {
+        case SingleInstance::Outcome::kFirst:
+            break;
+        case SingleInstance::Outcome::kNoAnswer:
         case SingleInstance::Outcome::kFailed:
             // The program still runs, only later starts are not handed over.
             std::fprintf(stderr, "vexa: %s\n", error.c_str());
             instance_.reset();
             break;
-        case SingleInstance::Outcome::kFirst:
-            break;
+        default:
+            TellStartEnded(outcome, instance_->Holder(), error, {});
+            return false;
     }
     if (!TakeSettingsFolder(message)) return false;
     if (instance_) {
         instance_->Listen(
-            [this](InstanceMessage m) {
-                if (!handovers_.Take(std::move(m))) return false;
-                CallAfter([this] { handovers_.RunTaken(); });
-                return true;
+            [this](std::shared_ptr<PendingHandOver> handOver) {
+                if (handovers_.Take(std::move(handOver))) {
+                    CallAfter([this] { handovers_.RunTaken(); });
+                }
             },
             DisplayName());
     }
     return true;
 }
 
+SingleInstance::Waiting CVexaApp::HandOverWaiting() {
+    SingleInstance::Waiting waiting;
+    waiting.onEnding = [](const InstanceHolder& holder) {
+        std::fprintf(stderr,
+                     "vexa: the running vexa (process %ld) is ending: this start waits "
+                     "for its end\n",
+                     holder.pid);
+    };
+    // The signal handler's thread marks the end; the wait looks at it.
+    waiting.cancelled = [this] { return signalled_.load(); };
+    return waiting;
+}
+
+void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHolder& holder,
+                              const std::string& error, const std::string& lockFolder) {
+    exitStatus_ = 1;
+    const std::string locked =
+        lockFolder.empty() ? "the instance lock in " + SingleInstance::DefaultFolder().string()
+                           : "the settings in " + lockFolder;
+    switch (outcome) {
+        case SingleInstance::Outcome::kHandedOver:
+            TellHandedOver(holder, commandLine_);
+            exitStatus_ = 0;
+            return;
+        case SingleInstance::Outcome::kEnding:
+            std::fprintf(stderr,
+                         "vexa: the running vexa (process %ld) has not ended: start vexa "
+                         "again once it has\n",
+                         holder.pid);
+            return;
+        case SingleInstance::Outcome::kBusy:
+            std::fprintf(stderr,
+                         "vexa: the running vexa (process %ld) did not take the command line "
+                         "in time: nothing was opened; start vexa again\n",
+                         holder.pid);
+            return;
+        case SingleInstance::Outcome::kForeign:
+            std::fprintf(stderr,
+                         "vexa: another user's process holds %s, so nothing was handed over "
+                         "to it: %s\n",
+                         locked.c_str(), error.c_str());
+            return;
+        case SingleInstance::Outcome::kCancelled:
+            std::fprintf(stderr,
+                         "vexa: this start was ended while it waited for the running vexa: "
+                         "nothing was opened\n");
+            return;
+        case SingleInstance::Outcome::kNoAnswer: {
+            const std::string who =
+                holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : "";
+            std::fprintf(stderr,
+                         "vexa: the settings in %s are in use by the running vexa%s: one vexa at "
+                         "a time may use them; end that one, or start this one with other "
+                         "settings (XDG_CONFIG_HOME)\n",
+                         lockFolder.c_str(), who.c_str());
+            return;
+        }
+        case SingleInstance::Outcome::kFirst:
+        case SingleInstance::Outcome::kFailed:
+            break;
+    }
+    std::fprintf(stderr, "vexa: %s\n", error.c_str());
+}
+
 bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
-    settingsLock_ =
-        std::make_unique<SettingsFolderLock>(platform::RegistryStore::DefaultFile().parent_path());
+    const std::filesystem::path folder = platform::RegistryStore::DefaultFile().parent_path();
+    const std::filesystem::path socket =
+        instance_ ? instance_->SocketPath() : std::filesystem::path();
+    long holderPid = 0;
+    const auto tryLock = [&](std::string* error) {
+        using Result = SingleInstance::LockAttempt::Result;
+        SingleInstance::LockAttempt attempt;
+        settingsLock_ = std::make_unique<SettingsFolderLock>(folder);
+        std::string why;
+        switch (settingsLock_->Take(socket, &why)) {
+            case SettingsFolderLock::Result::kTaken:
+                // The lock holds all the same; only a later program cannot name this one.
+                if (!why.empty()) std::fprintf(stderr, "vexa: %s\n", why.c_str());
+                attempt.result = Result::kTaken;
+                return attempt;
+            case SettingsFolderLock::Result::kFailed:
+                *error = why;
+                settingsLock_.reset();
+                return attempt;
+            case SettingsFolderLock::Result::kHeld:
+                break;
+        }
+        const SettingsFolderLock::Holder holder = settingsLock_->HolderOf();
+        const std::filesystem::path lockFile = settingsLock_->LockPath();
+        settingsLock_.reset();
+        holderPid = holder.pid;
+        // What another user's lock file names is no program of this user.
+        if (!SingleInstance::IsOwnFile(lockFile, S_IFREG)) {
+            *error = "The lock file " + lockFile.string() + " is not this user's own.";
+            attempt.result = Result::kForeign;
+            return attempt;
+        }
+        attempt.result = Result::kHeld;
+        attempt.socket = holder.socket;
+        return attempt;
+    };
+    // A program of another runtime folder (another login of the same user)
+    // still takes the start when its socket can be reached.
     std::string error;
-    switch (settingsLock_->Take(instance_ ? instance_->SocketPath() : std::filesystem::path(),
-                                &error)) {
-        case SettingsFolderLock::Result::kTaken:
-            if (!error.empty()) std::fprintf(stderr, "vexa: %s\n", error.c_str());
+    InstanceHolder taker;
+    const SingleInstance::Outcome outcome =
+        SingleInstance::HandOverOrWait(tryLock, message, taker, &error, HandOverWaiting());
+    switch (outcome) {
+        case SingleInstance::Outcome::kFirst:
             return true;
-        case SettingsFolderLock::Result::kFailed:
+        case SingleInstance::Outcome::kFailed:
             // Nothing tells whether another program uses the folder; this
             // one runs all the same, as before the lock.
             std::fprintf(stderr, "vexa: %s\n", error.c_str());
-            settingsLock_.reset();
             return true;
-        case SettingsFolderLock::Result::kHeld:
+        case SingleInstance::Outcome::kNoAnswer:
+            taker.pid = holderPid;
+            break;
+        default:
             break;
     }
-    const SettingsFolderLock::Holder holder = settingsLock_->HolderOf();
-    const std::string folder = settingsLock_->Folder().string();
-    settingsLock_.reset();
-    // A program of another runtime folder (another login of the same user)
-    // still takes the start when its socket can be reached.
-    InstanceHolder taker;
-    if (!holder.socket.empty() &&
-        SingleInstance::HandOverTo(holder.socket, message, taker, &error) ==
-            SingleInstance::HandOver::kTaken) {
-        TellHandedOver(taker, commandLine_);
-        return false;
-    }
-    const std::string who = holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : "";
-    std::fprintf(stderr,
-                 "vexa: the settings in %s are in use by the running vexa%s: one vexa at a "
-                 "time may use them; end that one, or start this one with other "
-                 "settings (XDG_CONFIG_HOME)\n",
-                 folder.c_str(), who.c_str());
-    exitStatus_ = 1;
+    TellStartEnded(outcome, taker, error, folder.string());
     return false;
 }
 
-void CVexaApp::StopTakingHandOvers() {
-    for (const InstanceMessage& dropped : handovers_.BeginEnding()) {
-        vexaCommandLineInfo info = ParseCommandLine(dropped.params);
-        info.MakeFileNamesAbsolute(dropped.folder);
-        std::fprintf(stderr, "vexa: not carried out, the program is ending: %s\n",
-                     info.HandOverText().c_str());
-    }
-}
+void CVexaApp::StopTakingHandOvers() { handovers_.BeginEnding(); }
 
 void CVexaApp::OnMainFrameCloseCalledOff() {
     // A signal's end is never called off.
@@ -976,9 +1044,9 @@ void CVexaApp::ExitInstance() {
     // A display lost from here on ends the process at once, as it did
     // before start-up.
     WatchDisplayLoss({});
-    // Later starts are no longer taken.
+    // Later starts are answered that the program ends until its locks are
+    // free: a start that waits for the end then runs on its own.
     StopTakingHandOvers();
-    if (instance_) instance_->StopListening();
     // A main window still open (a test ends the program) goes first, with
     // its documents and its worker.
     if (CMainFrame* frame = mainFrame_) {
@@ -1013,6 +1081,7 @@ void CVexaApp::ExitInstance() {
     help_.reset();
     // The settings folder is free before the runtime folder's lock: a start
     // that waited for this program's end takes both.
+    if (instance_) instance_->StopListening();
     settingsLock_.reset();
     instance_.reset();
 }

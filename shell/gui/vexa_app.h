@@ -148,6 +148,8 @@ class CVexaApp : public wxApp,
     const vexaCommandLineInfo& CommandLine() const { return commandLine_; }
     // Command lines of later starts carried out so far.
     size_t HandledInstanceMessages() const { return handledMessages_; }
+    // Command lines of later starts waiting for their answer.
+    size_t WaitingInstanceMessages() const { return handovers_.Waiting(); }
     const CRegistryKey& SettingsKey() const { return settingsKey_; }
     wxDocTemplate* FindTemplate(SinkDocumentKind kind) const;
 
@@ -169,9 +171,15 @@ class CVexaApp : public wxApp,
     // when another program holds it: the start is handed over to that one
     // or refused with a message that names it.
     bool TakeSettingsFolder(const InstanceMessage& message);
-    // The program has begun to end: later starts are answered so, and the
-    // command lines taken but not yet carried out are named on standard
-    // error (any thread).
+    // How a later start waits for a running program: it says so when that
+    // one is ending, and a signal cuts the wait short.
+    SingleInstance::Waiting HandOverWaiting();
+    // Says how a start that ends without running came to end and sets its
+    // exit status; `lockFolder` is the folder whose lock it found held.
+    void TellStartEnded(SingleInstance::Outcome outcome, const InstanceHolder& holder,
+                        const std::string& error, const std::string& lockFolder);
+    // The program has begun to end: later starts, and those whose command
+    // lines wait, are answered so (any thread).
     void StopTakingHandOvers();
     bool OpenSettingsKey();
     bool LoadEngines();

@@ -1,67 +1,106 @@
 #include "shell/gui/instance_message_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-InstanceMessage Message(const std::string& file) { return {"/start", {file}}; }
+// A later start whose command line names `file`, connected to the running
+// program's end of the connection; the answer it got, if any.
+class Start {
+  public:
+    explicit Start(const std::string& file) {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        fd_ = fds[1];
+        handOver_ = std::make_shared<PendingHandOver>(fds[0], InstanceMessage{"/start", {file}},
+                                                      InstanceHolder{4242, ":1"});
+    }
+    ~Start() { close(fd_); }
+    std::shared_ptr<PendingHandOver> HandOver() const { return handOver_; }
+    std::optional<InstanceAnswer> Answer() {
+        char buffer[256];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) answer_.append(buffer, static_cast<size_t>(n));
+        InstanceHolder holder;
+        InstanceAnswer kind;
+        if (!SingleInstance::DecodeAnswer(answer_, holder, &kind)) return std::nullopt;
+        return kind;
+    }
 
-std::vector<std::string> Files(const std::vector<InstanceMessage>& messages) {
-    std::vector<std::string> files;
-    for (const InstanceMessage& m : messages) files.push_back(m.params.front());
-    return files;
-}
+  private:
+    int fd_ = -1;
+    std::string answer_;
+    std::shared_ptr<PendingHandOver> handOver_;
+};
 
 // A hand-over carried out during start-up shows an error box; while it is
 // up, another start hands its file over (and the box's event loop runs the
-// queue again). All are carried out, in order.
+// queue again). All are carried out, in order, and each start is told taken
+// only once its turn has come.
 TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
     std::vector<std::string> run;
     InstanceMessageQueue* self = nullptr;
+    Start a("a.kpz"), b("b.kpz"), c("c.kpz"), d("d.kpz");
     InstanceMessageQueue queue([&](const InstanceMessage& message) {
         run.push_back(message.params.front());
         if (message.params.front() == "a.kpz") {
-            EXPECT_TRUE(self->Take(Message("c.kpz")));
+            EXPECT_TRUE(self->Take(c.HandOver()));
             self->RunTaken();
+            EXPECT_EQ(c.Answer(), std::nullopt) << "its turn comes after b";
         }
     });
     self = &queue;
 
-    EXPECT_TRUE(queue.Take(Message("a.kpz")));
-    EXPECT_TRUE(queue.Take(Message("b.kpz")));
+    EXPECT_TRUE(queue.Take(a.HandOver()));
+    EXPECT_TRUE(queue.Take(b.HandOver()));
     queue.RunTaken();
     EXPECT_TRUE(run.empty()) << "start-up is not done yet";
+    EXPECT_EQ(a.Answer(), std::nullopt);
+    EXPECT_EQ(queue.Waiting(), 2u);
     queue.FinishStartup();
     EXPECT_EQ(run, (std::vector<std::string>{"a.kpz", "b.kpz", "c.kpz"}));
+    for (Start* start : {&a, &b, &c}) EXPECT_EQ(start->Answer(), InstanceAnswer::kTaken);
 
-    EXPECT_TRUE(queue.Take(Message("d.kpz")));
+    EXPECT_TRUE(queue.Take(d.HandOver()));
     queue.RunTaken();
     EXPECT_EQ(run.back(), "d.kpz") << "carried out at once after start-up";
+    EXPECT_EQ(d.Answer(), InstanceAnswer::kTaken);
 }
 
-// Once the program has begun to end, nothing is taken, and what was taken
-// but not yet carried out is handed back (to be named) instead of running
-// over documents and templates that the end takes away. An end that is
-// called off takes messages again.
-TEST(InstanceMessageQueue, NothingIsTakenOrCarriedOutOnceTheEndHasBegun) {
+// Once the program has begun to end, nothing is taken or carried out: every
+// start that waits, and every later one, is answered that the program ends
+// (it then waits for the end and runs on its own). A start already answered
+// busy is not carried out. An end that is called off takes starts again.
+TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingRuns) {
     std::vector<std::string> run;
     InstanceMessageQueue queue([&](const InstanceMessage& m) { run.push_back(m.params.front()); });
     queue.FinishStartup();
 
-    EXPECT_TRUE(queue.Take(Message("taken-before.kpz")));
-    EXPECT_EQ(Files(queue.BeginEnding()), std::vector<std::string>{"taken-before.kpz"});
-    EXPECT_FALSE(queue.Take(Message("during.kpz")));
+    Start before("taken-before.kpz"), during("during.kpz"), after("after.kpz"), late("late.kpz");
+    EXPECT_TRUE(queue.Take(before.HandOver()));
+    queue.BeginEnding();
+    EXPECT_EQ(before.Answer(), InstanceAnswer::kEnding);
+    EXPECT_FALSE(queue.Take(during.HandOver()));
+    EXPECT_EQ(during.Answer(), InstanceAnswer::kEnding);
     queue.RunTaken();
     EXPECT_TRUE(run.empty());
-    EXPECT_TRUE(queue.BeginEnding().empty());
+    EXPECT_EQ(queue.Waiting(), 0u);
 
     queue.EndCalledOff();
-    EXPECT_TRUE(queue.Take(Message("after.kpz")));
+    EXPECT_TRUE(queue.Take(late.HandOver()));
+    late.HandOver()->Refuse(InstanceAnswer::kBusy);
+    EXPECT_TRUE(queue.Take(after.HandOver()));
     queue.RunTaken();
     EXPECT_EQ(run, std::vector<std::string>{"after.kpz"});
+    EXPECT_EQ(late.Answer(), InstanceAnswer::kBusy);
+    EXPECT_EQ(after.Answer(), InstanceAnswer::kTaken);
 }
 
 }  // namespace

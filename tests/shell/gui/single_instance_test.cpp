@@ -1,17 +1,22 @@
 #include "shell/gui/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/threads.h"
 #include "shell/gui/desktop_registration.h"
 #include "tests/gui_test_runner.h"
+#include "tests/shell/gui/other_user.h"
 
 namespace {
 
@@ -22,6 +27,13 @@ std::filesystem::path TempFolder(const char* name) {
     return base;
 }
 
+// The running instance's handler that takes every command line at once.
+std::function<void(std::shared_ptr<PendingHandOver>)> TakeAll(std::atomic<int>& taken) {
+    return [&taken](std::shared_ptr<PendingHandOver> handOver) {
+        if (handOver->Take()) ++taken;
+    };
+}
+
 TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
     const std::filesystem::path folder = TempFolder("instance");
     SingleInstance first(folder);
@@ -29,14 +41,14 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
     ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
 
     std::mutex mutex;
-    std::condition_variable arrived;
     std::vector<InstanceMessage> received;
     ASSERT_TRUE(first.Listen(
-        [&](InstanceMessage m) {
+        [&](std::shared_ptr<PendingHandOver> handOver) {
+            // Told taken only once the instance has it.
             std::lock_guard lock(mutex);
-            received.push_back(std::move(m));
-            arrived.notify_all();
-            return true;
+            received.push_back(handOver->Message());
+            EXPECT_TRUE(handOver->Take());
+            EXPECT_FALSE(handOver->Take()) << "answered once";
         },
         ":7"));
 
@@ -47,25 +59,26 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
     EXPECT_EQ(second.Holder().pid, static_cast<long>(getpid()));
     EXPECT_EQ(second.Holder().display, ":7");
     {
-        std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return !received.empty(); });
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].folder, message.folder);
         EXPECT_EQ(received[0].params, message.params);
     }
     first.StopListening();
     EXPECT_FALSE(std::filesystem::exists(first.SocketPath()));
 
-    // Nobody listens while the lock is held: the later start fails instead of
+    // Nobody listens while the lock is held: the later start ends instead of
     // taking over.
     SingleInstance third(folder);
-    EXPECT_EQ(third.Acquire(message, &error), SingleInstance::Outcome::kFailed);
+    EXPECT_EQ(third.Acquire(message, &error), SingleInstance::Outcome::kNoAnswer);
     std::filesystem::remove_all(folder);
 }
 
 // A running instance that is ending takes nothing: a later start is told so
 // (with the process that ends) and waits, up to the time it is given, until
 // the instance has ended and it runs as the first, or the end is called off
-// and the instance takes the command line after all.
+// and the instance takes the command line after all, or a signal cuts the
+// wait short.
 TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
     const std::filesystem::path folder = TempFolder("ending");
     auto first = std::make_unique<SingleInstance>(folder);
@@ -73,10 +86,12 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
     ASSERT_EQ(first->Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
     std::atomic<bool> ending{true};
     std::atomic<int> taken{0};
-    ASSERT_TRUE(first->Listen([&](InstanceMessage) {
-        if (ending) return false;
-        ++taken;
-        return true;
+    ASSERT_TRUE(first->Listen([&](std::shared_ptr<PendingHandOver> handOver) {
+        if (ending) {
+            handOver->Refuse(InstanceAnswer::kEnding);
+        } else if (handOver->Take()) {
+            ++taken;
+        }
     }));
     const InstanceMessage message{"/here", {"a.kpz"}};
 
@@ -84,38 +99,207 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
     {
         SingleInstance later(folder);
         int told = 0;
-        EXPECT_EQ(later.Acquire(message, &error, std::chrono::milliseconds(0),
-                                [&](const InstanceHolder&) { ++told; }),
-                  SingleInstance::Outcome::kEnding);
+        SingleInstance::Waiting noWait;
+        noWait.endingWait = std::chrono::milliseconds(0);
+        noWait.onEnding = [&](const InstanceHolder&) { ++told; };
+        EXPECT_EQ(later.Acquire(message, &error, noWait), SingleInstance::Outcome::kEnding);
         EXPECT_EQ(later.Holder().pid, static_cast<long>(getpid()));
         EXPECT_EQ(told, 1);
         EXPECT_EQ(taken, 0);
     }
-    // Waiting: the end is called off, the command line is taken.
-    // Waiting: the instance ends, the start is the first.
-    for (const bool calledOff : {true, false}) {
-        SCOPED_TRACE(calledOff ? "called off" : "ended");
+    enum class Then { kCalledOff, kEnded, kCancelled };
+    const struct {
+        Then then;
+        SingleInstance::Outcome outcome;
+        int taken;
+    } cases[] = {
+        {Then::kCancelled, SingleInstance::Outcome::kCancelled, 0},
+        {Then::kCalledOff, SingleInstance::Outcome::kHandedOver, 1},
+        {Then::kEnded, SingleInstance::Outcome::kFirst, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
         std::atomic<bool> waiting{false};
+        std::atomic<bool> cancelled{false};
         SingleInstance later(folder);
         SingleInstance::Outcome outcome = SingleInstance::Outcome::kFailed;
         std::thread start([&] {
             std::string why;
-            outcome = later.Acquire(message, &why, std::chrono::seconds(60),
-                                    [&](const InstanceHolder&) { waiting = true; });
+            outcome = later.Acquire(message, &why,
+                                    {.endingWait = kWaitCap * 2,
+                                     .onEnding = [&](const InstanceHolder&) { waiting = true; },
+                                     .cancelled = [&] { return cancelled.load(); }});
         });
-        EXPECT_TRUE(WaitFor([&] { return waiting.load(); }, std::chrono::seconds(30)))
-            << "told that it ends";
-        if (calledOff) {
-            ending = false;
-        } else {
-            first.reset();
+        EXPECT_TRUE(WaitFor([&] { return waiting.load(); })) << "told that it ends";
+        switch (c.then) {
+            case Then::kCalledOff:
+                ending = false;
+                break;
+            case Then::kEnded:
+                first.reset();
+                break;
+            case Then::kCancelled:
+                cancelled = true;
+                break;
         }
         start.join();
-        EXPECT_EQ(outcome, calledOff ? SingleInstance::Outcome::kHandedOver
-                                     : SingleInstance::Outcome::kFirst);
-        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_TRUE(WaitUntil([&] { return taken == c.taken; })) << taken;
         ending = true;
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A command line the running instance has not settled within the
+// connection's limit (its start-up still runs, say) is answered busy, and
+// then is no longer carried out: the start was told it was not taken.
+TEST(SingleInstance, ACommandLineNotSettledInTimeIsAnsweredBusyAndNotCarriedOut) {
+    const std::filesystem::path folder = TempFolder("busy");
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::mutex mutex;
+    std::shared_ptr<PendingHandOver> kept;
+    ASSERT_TRUE(first.Listen(
+        [&](std::shared_ptr<PendingHandOver> handOver) {
+            std::lock_guard lock(mutex);
+            kept = std::move(handOver);
+        },
+        {}, std::chrono::milliseconds(300)));
+    SingleInstance later(folder);
+    EXPECT_EQ(later.Acquire({"/here", {"late.kpz"}}, &error), SingleInstance::Outcome::kBusy);
+    EXPECT_EQ(later.Holder().pid, static_cast<long>(getpid()));
+    std::lock_guard lock(mutex);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->Take());
+    std::filesystem::remove_all(folder);
+}
+
+// A peer that connects and sends part of a message, or nothing, holds up
+// nobody: another start is served meanwhile, the slow one is closed at the
+// connection's limit, and the listener ends at once when asked, its thread
+// joined.
+TEST(SingleInstance, ASlowPeerIsClosedAtItsLimitAndHoldsUpNothing) {
+    const std::filesystem::path folder = TempFolder("slow");
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::atomic<int> taken{0};
+    ASSERT_TRUE(first.Listen(TakeAll(taken), {}, std::chrono::milliseconds(500)));
+    const auto connect = [&] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, first.SocketPath().c_str());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    const std::string half = SingleInstance::Encode({"/slow", {"x.kpz"}}).substr(0, 10);
+    const int slow = connect();
+    ASSERT_EQ(send(slow, half.data(), half.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(half.size()));
+    const int silent = connect();
+
+    SingleInstance later(folder);
+    EXPECT_EQ(later.Acquire({"/here", {"a.kpz"}}, &error), SingleInstance::Outcome::kHandedOver);
+    // The start has its answer a moment before the handler counts it.
+    EXPECT_TRUE(WaitUntil([&] { return taken == 1; }));
+    for (const int fd : {slow, silent}) {
+        char byte;
+        EXPECT_TRUE(WaitUntil([&] { return recv(fd, &byte, 1, MSG_DONTWAIT) == 0; }))
+            << "closed without an answer";
+        close(fd);
+    }
+
+    const int stuck = connect();
+    ASSERT_EQ(send(stuck, half.data(), half.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(half.size()));
+    const uint64_t abandoned = platform::AbandonedThreadCount();
+    first.StopListening();
+    EXPECT_EQ(platform::AbandonedThreadCount(), abandoned);
+    close(stuck);
+    EXPECT_EQ(taken, 1);
+    std::filesystem::remove_all(folder);
+}
+
+// A start hands nothing to a listener of another user: not when the
+// socket file is another user's, not through a link of its own to one, not
+// when the file is its own but another user's process listens on it.
+TEST(SingleInstance, NothingIsHandedToAnotherUsersListener) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a process of another user";
+    const std::filesystem::path base = TempFolder("foreign-listener");
+    const std::filesystem::path foreign = base / "theirs";
+    std::filesystem::create_directories(foreign);
+    std::filesystem::permissions(base, std::filesystem::perms(0755));
+    ASSERT_EQ(chown(foreign.c_str(), kOtherUid, kOtherUid), 0);
+    const std::string socket = (foreign / "instance.sock").string();
+    const std::string answer = SingleInstance::EncodeAnswer({4242, ":9"});
+    const std::string none;
+    OtherUserProcess listener;
+    ASSERT_TRUE(listener.Start(ForeignListenerBody(socket, none, none, answer)));
+
+    const auto expectRefused = [](const std::filesystem::path& path) {
+        SCOPED_TRACE(path.string());
+        InstanceHolder holder;
+        std::string error;
+        EXPECT_EQ(SingleInstance::HandOverTo(path, {"/root", {"secret.kpz"}}, holder, &error),
+                  SingleInstance::HandOver::kForeign);
+        EXPECT_EQ(holder.pid, 0);
+        EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    };
+    expectRefused(socket);
+    const std::filesystem::path symlinked = base / "link.sock";
+    std::filesystem::create_symlink(socket, symlinked);
+    expectRefused(symlinked);
+    // The same socket under a name that this user owns.
+    const std::filesystem::path owned = base / "owned.sock";
+    ASSERT_EQ(link(socket.c_str(), owned.c_str()), 0);
+    ASSERT_EQ(lchown(owned.c_str(), geteuid(), getegid()), 0);
+    expectRefused(owned);
+    EXPECT_EQ(listener.Stop(), 0) << "bytes the other user's process was sent";
+    std::filesystem::remove_all(base);
+}
+
+// The running instance takes nothing from a start of another user: the
+// connection closes without an answer and the handler never hears of it.
+TEST(SingleInstance, TheRunningInstanceTakesNothingFromAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a process of another user";
+    const std::filesystem::path folder = TempFolder("foreign-start");
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::atomic<int> taken{0};
+    ASSERT_TRUE(first.Listen(TakeAll(taken)));
+    // The other user may reach the socket; only its credentials keep it out.
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(first.SocketPath(), std::filesystem::perms(0777));
+    const std::string socket = first.SocketPath().string();
+    const std::string message = SingleInstance::Encode({"/tmp", {"theirs.kpz"}});
+    OtherUserProcess start;
+    ASSERT_TRUE(start.Start([&socket, &message](int stopFd, int readyFd) -> long {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return -1;
+        }
+        send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        long answered = 0;
+        char buffer[256];
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[1].revents != 0) return -2;
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            answered += n;
+        }
+        [[maybe_unused]] const ssize_t ready = write(readyFd, "r", 1);
+        return answered;
+    }));
+    EXPECT_EQ(start.Stop(), 0) << "answer bytes the other user's start got";
+    EXPECT_EQ(taken, 0);
     std::filesystem::remove_all(folder);
 }
 
@@ -146,19 +330,22 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
     ASSERT_TRUE(SingleInstance::DecodeAnswer(good, holder));
     EXPECT_EQ(holder.pid, 4242);
     EXPECT_EQ(holder.display, ":1.0");
-    bool ending = true;
-    ASSERT_TRUE(
-        SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({7, ""}), holder, &ending));
-    EXPECT_EQ(holder.display, "");
-    EXPECT_FALSE(ending);
-    ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ":2"}, true), holder,
-                                             &ending));
-    EXPECT_EQ(holder.pid, 8);
-    EXPECT_TRUE(ending);
+    for (const InstanceAnswer kind :
+         {InstanceAnswer::kTaken, InstanceAnswer::kEnding, InstanceAnswer::kBusy}) {
+        InstanceAnswer decoded = InstanceAnswer::kTaken;
+        ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ""}, kind),
+                                                 holder, &decoded));
+        EXPECT_EQ(holder.pid, 8);
+        EXPECT_EQ(holder.display, "");
+        EXPECT_EQ(decoded, kind);
+    }
 
     const std::string magic = good.substr(0, good.find("4242"));
     const std::string bad[] = {
-        "A",                                           // the one-byte answer of another build
+        "A",  // the one-byte answer of another build
+        std::string("VEXA-TAKEN-2\0"
+                    "1\0:1\0",
+                    18),                               // the answer of an earlier version
         good.substr(0, good.size() - 1),               // unterminated
         good + "x",                                    // bytes after the display
         magic + std::string("\0:1\0", 4),              // no process id

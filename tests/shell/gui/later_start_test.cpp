@@ -1,0 +1,97 @@
+// A start of the program itself that finds its folders held by another
+// process: it ends at once when a signal cuts its wait short, and hands
+// nothing to another user's process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/gui/single_instance.h"
+#include "tests/shell/gui/other_user.h"
+#include "tests/shell/gui/program_run.h"
+#include "tests/shell/gui/vexa_test_app.h"
+
+namespace {
+
+// Runtime, settings and data folders of a start of its own under `home`.
+std::vector<std::string> OwnFolders(const std::filesystem::path& home) {
+    for (const char* sub : {"run", "config", "data"}) {
+        std::filesystem::create_directories(home / sub);
+    }
+    return {"XDG_RUNTIME_DIR=" + (home / "run").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_DATA_HOME=" + (home / "data").string(), "VEXA_REPLAY="};
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Ctrl+C ends a start that waits for an ending program at once; it says so
+// and opens nothing.
+TEST(LaterStart, ASignalEndsAStartThatWaitsForAnEndingProgram) {
+    const std::filesystem::path home = std::filesystem::path(TestHome()) / "waiting-start";
+    const std::vector<std::string> env = OwnFolders(home);
+    SingleInstance ending(home / "run" / "vexa");
+    std::string error;
+    ASSERT_EQ(ending.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    ASSERT_TRUE(ending.Listen([](std::shared_ptr<PendingHandOver> handOver) {
+        handOver->Refuse(InstanceAnswer::kEnding);
+    }));
+    const std::filesystem::path errors = home / "stderr.txt";
+    const pid_t start = StartProgram({"waits.kpz"}, home.string(), env, errors.string());
+    ASSERT_GT(start, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(errors).find("is ending: this start waits") != std::string::npos;
+    })) << ReadFile(errors);
+    ASSERT_EQ(kill(start, SIGINT), 0);
+    EXPECT_EQ(WaitForProgram(start), 1);
+    EXPECT_NE(ReadFile(errors).find("ended while it waited for the running vexa: nothing was "
+                                    "opened"),
+              std::string::npos)
+        << ReadFile(errors);
+}
+
+// Another user's process holds a settings folder shared with this user and
+// answers as a running vexa does: the start sends it nothing, says who holds
+// the folder and ends with status 1.
+TEST(LaterStart, ASettingsFolderHeldByAnotherUsersProcessGetsNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a process of another user";
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                       ("vexa-foreign-settings-" + std::to_string(getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    std::filesystem::permissions(base, std::filesystem::perms(0755));
+    const std::vector<std::string> env = OwnFolders(base);
+    const std::filesystem::path settings = base / "config" / "vexa";
+    const std::filesystem::path theirs = base / "theirs";
+    for (const std::filesystem::path& folder : {settings, theirs}) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(chown(folder.c_str(), kOtherUid, kOtherUid), 0);
+    }
+    const std::string socket = (theirs / "instance.sock").string();
+    const std::string lockFile = (settings / "instance.lock").string();
+    const std::string lockText = "1\n" + socket + "\n";
+    const std::string answer = SingleInstance::EncodeAnswer({4242, ":9"});
+    OtherUserProcess listener;
+    ASSERT_TRUE(listener.Start(ForeignListenerBody(socket, lockFile, lockText, answer)));
+
+    const std::filesystem::path errors = base / "stderr.txt";
+    EXPECT_EQ(WaitForProgram(StartProgram({"secret.kpz"}, base.string(), env, errors.string())), 1);
+    const std::string said = ReadFile(errors);
+    EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("handed over"), std::string::npos) << said;
+    EXPECT_EQ(listener.Stop(), 0) << "bytes the other user's process was sent";
+    std::filesystem::remove_all(base);
+}
+
+}  // namespace
