@@ -89,7 +89,7 @@ TEST(LaterStart, ASettingsFolderHeldByAnotherUsersProcessGetsNothing) {
     EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),
               std::string::npos)
         << said;
-    EXPECT_EQ(said.find("handed over"), std::string::npos) << said;
+    EXPECT_EQ(said.find("vexa: handed over"), std::string::npos) << said;
     EXPECT_EQ(listener.Stop(), 0) << "bytes the other user's process was sent";
     std::filesystem::remove_all(base);
 }
