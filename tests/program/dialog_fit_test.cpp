@@ -5,7 +5,6 @@
 // inside the screen, filtered to packet lists; the customize dialog shows
 // its names whole.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -28,6 +27,7 @@
 #include "addressdb/addr_database.h"
 #include "addressdb/gui/dlg_address_filter.h"
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/gtk_call.h"
 #include "shell/gui/customize_pages.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -218,9 +218,8 @@ TEST(DialogFit, EveryNewDocumentsSettingsDialogKeepsItsSizeFromPageToPage) {
 // The place and size of a dialog GTK draws, as GTK has it.
 wxRect GtkWindowRect(wxDialog& dialog) {
     using Get = void (*)(void* window, int* a, int* b);
-    static const auto position =
-        reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
-    static const auto size = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    static const auto position = GtkCall<Get>("gtk_window_get_position");
+    static const auto size = GtkCall<Get>("gtk_window_get_size");
     wxRect rect;
     if (!position || !size || !dialog.GetHandle()) return rect;
     position(dialog.GetHandle(), &rect.x, &rect.y);
