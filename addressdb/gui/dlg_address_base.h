@@ -40,8 +40,6 @@ class CDlgAddressBase : public omSettingsWxPage {
     CAddressFilterModel& Model() { return model_; }
     wxListCtrl* GetAddressList() const { return addressList_; }
     wxTextCtrl* GetAddressEdit() const { return edit_; }
-    wxButton* GetAddButton() const { return addButton_; }
-    wxButton* GetColorButton() const { return colorButton_; }
 
     // The "+" button: adds the edit's address (white space removed); the
     // row, or -1 when the text was refused (its message shown).
@@ -88,9 +86,6 @@ class CDlgAddressBase : public omSettingsWxPage {
     CAddressFilterModel model_;
     wxListCtrl* addressList_ = nullptr;
     wxTextCtrl* edit_ = nullptr;
-    wxButton* addButton_ = nullptr;
-    // Shows the selection's common colour and opens the colour popup.
-    wxButton* colorButton_ = nullptr;
     uint32_t shownColor_ = 0;
     // Set while the page fills its lists: check-box events are its own.
     bool filling_ = false;
