@@ -10,10 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "shell/gui/single_instance.h"
 #include "tests/program/program_test_app.h"
+#include "tests/wait_until.h"
 
 using namespace appcmd;
 
@@ -58,11 +58,7 @@ TEST(EndingHandOver, AStartAfterASignalIsToldTheProgramEnds) {
     const size_t before = TestApp().HandledInstanceMessages();
     ASSERT_EQ(raise(SIGTERM), 0);
     // The signal's thread marks the end; the UI thread is not run meanwhile.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!TestApp().IsEndingOnSignal() && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(TestApp().IsEndingOnSignal());
+    ASSERT_TRUE(WaitUntil([] { return TestApp().IsEndingOnSignal(); }));
     InstanceHolder holder;
     EXPECT_EQ(StartLater("after-the-signal.kpz", &holder), SingleInstance::Outcome::kEnding);
     ExpectEndedAsExitEnds();
