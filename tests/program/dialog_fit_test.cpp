@@ -75,25 +75,15 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
     bool plusInSight = false;
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
         PumpEvents();
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) {
-            ADD_FAILURE() << "no IPv6 Address Filter page";
+        CDlgAddressFilter* page = ShowAddressFilterPage(dialog, "ip6flt");
+        if (!page) {
             PressButton(dialog, wxID_CANCEL);
             return;
         }
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        PumpEvents();
         // The first two addresses to the destination list (a double click
         // each), the next two to the source list.
         wxListCtrl* addresses = page->GetAddressList();
-        for (long item : {0L, 1L}) {
-            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
-            activated.m_itemIndex = item;
-            activated.SetEventObject(addresses);
-            addresses->GetEventHandler()->ProcessEvent(activated);
-        }
+        DoubleClickAddresses(*addresses, {0, 1});
         for (long item = 0; item < addresses->GetItemCount(); ++item) {
             addresses->SetItemState(item, item >= 2 ? wxLIST_STATE_SELECTED : 0,
                                     wxLIST_STATE_SELECTED);
