@@ -112,17 +112,16 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
     auto* part = new wxBoxSizer(wxVERTICAL);
     auto* entry = new wxBoxSizer(wxHORIZONTAL);
     const int colorId = groups ? kGroupsColorId : CDlgEditAddressInfo::kColorId;
-    // Shows the selection's common colour and opens the colour popup.
-    auto* colorButton = new wxButton(&panel, colorId, wxEmptyString, wxDefaultPosition,
-                                     wxDefaultSize, wxBU_EXACTFIT);
+    colorButton_ = new wxButton(&panel, colorId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxBU_EXACTFIT);
     edit_ = new wxTextCtrl(&panel, groups ? kGroupsEditId : kEditId, wxEmptyString,
                            wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     edit_->SetValidator(AddressMaskValidator(def_.editMask));
-    auto* addButton = new wxButton(&panel, groups ? kGroupsAddId : kAddId, "&+", wxDefaultPosition,
-                                   wxDefaultSize, wxBU_EXACTFIT);
-    entry->Add(colorButton, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
+    addButton_ = new wxButton(&panel, groups ? kGroupsAddId : kAddId, "&+", wxDefaultPosition,
+                              wxDefaultSize, wxBU_EXACTFIT);
+    entry->Add(colorButton_, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
     entry->Add(edit_, 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
-    entry->Add(addButton, 0, wxALIGN_CENTER_VERTICAL);
+    entry->Add(addButton_, 0, wxALIGN_CENTER_VERTICAL);
     part->Add(entry, 0, wxEXPAND | wxBOTTOM, 4);
     part->Add(SettingsPageSeparator(panel, groups ? kGroupsLabelId : kAddressesLabelId,
                                     groups ? "Address Groups:" : "Addresses:"),

@@ -86,6 +86,9 @@ class CDlgAddressBase : public omSettingsWxPage {
     CAddressFilterModel model_;
     wxListCtrl* addressList_ = nullptr;
     wxTextCtrl* edit_ = nullptr;
+    wxButton* addButton_ = nullptr;
+    // Shows the selection's common colour and opens the colour popup.
+    wxButton* colorButton_ = nullptr;
     uint32_t shownColor_ = 0;
     // Set while the page fills its lists: check-box events are its own.
     bool filling_ = false;

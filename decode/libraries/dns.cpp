@@ -302,31 +302,24 @@ constexpr auto kNetbiosFlags =
 
 constexpr NameList kNodeTypes = PackedNames("B Node\0P Node\0M Node\0Reserved");
 
-constexpr BitGroup kNbFlags[] = {
-    {.bitWidth = 1,
-     .level = 0,
-     .prefix = "NetBIOS",
-     .names = PackedNames("Unique\0Group"),
-     .suffix = "Name"},
-    {.label = "Owner Node Type",
-     .bitWidth = 2,
-     .level = 0,
-     .flags = kGroupDecimal,
-     .names = kNodeTypes},
-    {.bitWidth = 13, .level = 10},  // reserved
-};
+// The first bits of a name's flags, in registrations and in node status.
+constexpr BitGroup kUniqueOrGroupName = {.bitWidth = 1,
+                                         .level = 0,
+                                         .prefix = "NetBIOS",
+                                         .names = PackedNames("Unique\0Group"),
+                                         .suffix = "Name"};
+constexpr BitGroup kOwnerNodeType = {.label = "Owner Node Type",
+                                     .bitWidth = 2,
+                                     .level = 0,
+                                     .flags = kGroupDecimal,
+                                     .names = kNodeTypes};
+
+// The flags of a name in the name records: those two, then 13 reserved bits.
+constexpr BitGroup kNbFlags[] = {kUniqueOrGroupName, kOwnerNodeType, {.bitWidth = 13, .level = 10}};
 
 constexpr BitGroup kNbstatNameFlags[] = {
-    {.bitWidth = 1,
-     .level = 0,
-     .prefix = "NetBIOS",
-     .names = PackedNames("Unique\0Group"),
-     .suffix = "Name"},
-    {.label = "Owner Node Type",
-     .bitWidth = 2,
-     .level = 0,
-     .flags = kGroupDecimal,
-     .names = kNodeTypes},
+    kUniqueOrGroupName,
+    kOwnerNodeType,
     {.bitWidth = 1, .level = 0, .prefix = "Deregister", .names = kOffOn},
     {.bitWidth = 1,
      .level = 0,
