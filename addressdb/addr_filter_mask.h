@@ -50,6 +50,7 @@ class CAddrFilterMask {
     uint32_t DestAny() const { return Load(destAny_); }
     uint32_t Link() const { return Load(link_); }
     uint32_t SourceAny() const { return Load(sourceAny_); }
+    uint32_t SourceInvert() const { return Load(sourceInvert_); }
 
   private:
     static uint32_t Load(const std::atomic<uint32_t>& word) {
