@@ -12,6 +12,7 @@
 
 #include "capture_test_util.h"
 #include "platform/capture/live_capture_adapter.h"
+#include "platform/clock.h"
 #include "test_network.h"
 #include "tests/wait_until.h"
 
