@@ -112,7 +112,7 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
         onTheFilterPage = dialog.GetSize();
         // A page that needs less: the dialog keeps its size, and its
         // buttons their place.
-        manager.ActivatePage(0, 0);
+        dialog.GetManager().ActivatePage(0, 0);
         PumpEvents();
         backAtFirstPage = dialog.GetSize();
         PressButton(dialog, wxID_CANCEL);
