@@ -48,7 +48,6 @@ class CAddrFilterMask {
     void SetLink(uint32_t bit, bool useOr);
 
     uint32_t DestAny() const { return Load(destAny_); }
-    uint32_t DestInvert() const { return Load(destInvert_); }
     uint32_t Link() const { return Load(link_); }
     uint32_t SourceAny() const { return Load(sourceAny_); }
     uint32_t SourceInvert() const { return Load(sourceInvert_); }

@@ -200,7 +200,6 @@ class omDirVLanIdName : public omRecordedValue<omDirVLanIdName, omDirBaseAddrNam
     }
 
     uint16_t Id() const { return id_; }
-    void SetId(uint16_t id) { id_ = id; }
 
     omValBaseData* Clone() const override;
     bool Equals(const omValBaseData& other) const override;

@@ -34,13 +34,14 @@
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
 #include "shell/capture_engines.h"
+#include "tests/without_worker.h"
 
 namespace bench {
 
 // The application of the benchmarks: the engines the program loads at start,
 // no tick sources, no worker thread (a benchmark runs the detail decode
 // itself), no settings dialog.
-class GuiBenchApp : public wxApp, public CCaptureAppContext {
+class GuiBenchApp : public wxApp, public WithoutWorker<CCaptureAppContext> {
   public:
     bool OnInit() override { return true; }
 
@@ -54,11 +55,6 @@ class GuiBenchApp : public wxApp, public CCaptureAppContext {
     bool IsAutoStart() const override { return false; }
     void UpdateAllDocumentViews(wxView*, uint32_t, wxObject*) override {}
     void PostDocumentsHint(uint32_t, void*) override {}
-    bool PostWorkerJob(const void*, std::function<void()>, std::function<void()> drop) override {
-        if (drop) drop();
-        return false;
-    }
-    void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
 
   private:

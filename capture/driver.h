@@ -13,7 +13,6 @@ class CDriver {
     virtual bool Close() { return true; }
     virtual bool Enable() = 0;
     virtual bool Disable() = 0;
-    virtual std::string GetFileName() const { return {}; }
     // The base name of the adapter devices, numbered 0..9.
     virtual std::string GetDeviceName() const { return {}; }
     virtual void DeleteWrittenFile() {}

@@ -61,7 +61,6 @@ class CDriverNT final : public CDriver {
     bool Close() override;
     bool Enable() override { return open_; }
     bool Disable() override { return true; }
-    std::string GetFileName() const override { return "omcap.sys"; }
     std::string GetDeviceName() const override { return "omcap"; }
 
     // Runs the starter with a command word: "temp" serves the captures until

@@ -29,7 +29,7 @@ void CLargeMappedFile::ShrinkWindowToFile() {
     if (fileSize_ < windowSize_) windowSize_ = fileSize_;
 }
 
-bool CLargeMappedFile::OpenMapping(int fd, uint32_t access, const std::string& name) {
+bool CLargeMappedFile::OpenMapping(int fd, uint32_t access) {
     // Views are copies: what is written to them would never reach the file.
     if (fd < 0 || fd_ >= 0 || (access & kAccessWrite) != 0) return false;
     struct stat st;
@@ -39,7 +39,6 @@ bool CLargeMappedFile::OpenMapping(int fd, uint32_t access, const std::string& n
     fd_ = copy;
     fileSize_ = static_cast<uint64_t>(st.st_size);
     ShrinkWindowToFile();
-    if (!name.empty()) path_ = name;
     opened_ = true;
     return true;
 }

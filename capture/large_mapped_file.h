@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 // A file of any size read through a sliding window: only one view of at most
 // the window size is held at a time, aligned to the allocation granularity
@@ -47,7 +46,7 @@ class CLargeMappedFile {
     // its own). False when fd is invalid, a mapping exists, the access asks
     // for writing or the file's size cannot be read. A file smaller than the
     // window shrinks the window.
-    bool OpenMapping(int fd, uint32_t access, const std::string& name = {});
+    bool OpenMapping(int fd, uint32_t access);
     // Shares the other object's mapping: same file and size. False when this
     // object has a mapping or the other has none.
     bool ShareMapping(const CLargeMappedFile& other);
@@ -61,8 +60,6 @@ class CLargeMappedFile {
     // Moves the position; from the end only offsets of 0 or less. False (and
     // *cause = kBadSeekCause) when that is broken or the result is before 0.
     bool Seek(int64_t offset, SeekFrom from, int* cause = nullptr);
-    void SetFilePath(const std::string& path) { path_ = path; }
-    const std::string& GetFilePath() const { return path_; }
 
     // Reads min(n, bytes left) at the position, mapping views as needed;
     // returns the bytes read (fewer when a view cannot be mapped).
@@ -76,7 +73,6 @@ class CLargeMappedFile {
 
     // Drops the view and closes the mapping.
     void Close();
-    void Abort() { Close(); }
     // Drops the current view only (position back to 0) and its memory.
     void UnmapView();
 
@@ -105,7 +101,6 @@ class CLargeMappedFile {
     uint8_t* viewBase_ = nullptr;
     uint64_t viewStart_ = 0;
     uint64_t viewEnd_ = 0;
-    std::string path_;
     std::unique_ptr<uint8_t[]> viewMemory_;  // window size, taken with the first view
     bool shrunk_ = false;
 };

@@ -4,17 +4,17 @@
 
 #include "addressdb/address_info.h"
 #include "decode/address_lookup.h"
+#include "platform/mac_address.h"
 
 namespace {
 
-constexpr size_t kMacLength = 6;
 constexpr size_t kIp4Length = 4;
 constexpr size_t kIp6Length = 16;
 
 size_t LengthOf(TaggedAddress family) {
     switch (family) {
         case TaggedAddress::Mac:
-            return kMacLength;
+            return kMacBytes;
         case TaggedAddress::Ip4:
             return kIp4Length;
         case TaggedAddress::Ip6:
@@ -44,7 +44,7 @@ IF_AddressInfo* FindTaggedAddress(const AddressLookup& addresses, const RtfLineT
     IF_AddressInfo* info = nullptr;
     switch (family) {
         case TaggedAddress::Mac:
-            info = addresses.LookupMacAddr(bytes.first<kMacLength>());
+            info = addresses.LookupMacAddr(bytes.first<kMacBytes>());
             break;
         case TaggedAddress::Ip4:
             info = addresses.LookupIp4Addr(bytes.first<kIp4Length>());

@@ -7,10 +7,9 @@
 #include "decode/fixed_text.h"
 #include "decode/packet.h"
 #include "decode/rtf_line_ends.h"
+#include "platform/mac_address.h"
 
 namespace {
-
-constexpr size_t kMacAddressLength = 6;
 
 // Hex pairs without separator, the text form of bytes without a family.
 void WriteHexText(rtfstream& pane, std::span<const uint8_t> bytes) {
@@ -38,7 +37,7 @@ void CDumpWriter::WriteDatabaseName(AddressKind kind, std::span<const uint8_t> b
     IF_AddressInfo* info = nullptr;
     switch (kind) {
         case AddressKind::Mac:
-            info = addresses_->LookupMacAddr(bytes.first<6>());
+            info = addresses_->LookupMacAddr(bytes.first<kMacBytes>());
             break;
         case AddressKind::Ip4:
             info = addresses_->LookupIp4Addr(bytes.first<4>());
@@ -149,7 +148,7 @@ int CDumpWriter::PrintAddressValue(CPacket* packet, const char* label, uint32_t 
 
 int CDumpWriter::PrintBytes(CPacket* packet, const char* label, size_t width, uint32_t format) {
     return PrintAddressValue(packet, label, format, nullptr, width,
-                             width == kMacAddressLength ? AddressKind::Mac : AddressKind::None);
+                             width == kMacBytes ? AddressKind::Mac : AddressKind::None);
 }
 
 int CDumpWriter::PrintIp4Address(CPacket* packet, const char* label, uint32_t format,
@@ -212,15 +211,13 @@ int CDumpWriter::PrintAddressLine(CPacket* packet, std::string_view label,
 
 int CDumpWriter::PrintL2DestAddress(CPacket* packet, size_t length, DumpStyle style) {
     const CPacketDecodeInfo* d = packet->decodeInfo;
-    TagAddressLine(packet, length == kMacAddressLength ? AddressKind::Mac : AddressKind::None,
-                   length);
+    TagAddressLine(packet, length == kMacBytes ? AddressKind::Mac : AddressKind::None, length);
     return PrintAddress(packet, destLabel_, d ? d->l2Destination : nullptr, length, style);
 }
 
 int CDumpWriter::PrintL2SrcAddress(CPacket* packet, size_t length, DumpStyle style) {
     const CPacketDecodeInfo* d = packet->decodeInfo;
-    TagAddressLine(packet, length == kMacAddressLength ? AddressKind::Mac : AddressKind::None,
-                   length);
+    TagAddressLine(packet, length == kMacBytes ? AddressKind::Mac : AddressKind::None, length);
     return PrintAddress(packet, srcLabel_, d ? d->l2Source : nullptr, length, style);
 }
 

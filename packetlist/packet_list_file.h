@@ -10,6 +10,7 @@
 #include "capture/device_info_archive.h"
 #include "foundation/values/time_reference.h"
 #include "platform/capture/capture_contract.h"
+#include "platform/packet_record_header.h"
 
 // A packet-list file (.kpz), little-endian throughout:
 //
@@ -54,7 +55,8 @@ inline constexpr uint32_t kLegacyFormatVersion = 1;
 // The largest record a file may hold: the record header and the largest frame
 // any capture back end takes. Longer lengths are damage, and the reader never
 // reserves room for more.
-inline constexpr uint32_t kMaxStoredRecordBytes = 16 + platform::kMaxLargestFrame;
+inline constexpr uint32_t kMaxStoredRecordBytes =
+    kPacketRecordHeaderBytes + platform::kMaxLargestFrame;
 // No note typed into a document comes near this.
 inline constexpr size_t kMaxNoteBytes = 16u << 20;
 

@@ -23,7 +23,11 @@ namespace appcmd {
 inline constexpr int kCmdFileNewPacketList = 57600;
 inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdFilePrintSetup = 57606;
-inline constexpr int kCmdFileMru1 = 57616;  // the recent files follow it
+inline constexpr int kCmdFileMru1 = 57616;   // the recent files follow it
+inline constexpr int kCmdFileMruSlots = 16;  // the ids kept for recent files
+inline constexpr bool IsRecentFileCommand(int command) {
+    return command >= kCmdFileMru1 && command < kCmdFileMru1 + kCmdFileMruSlots;
+}
 inline constexpr int kCmdHelp = 57671;
 inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;

@@ -9,6 +9,7 @@
 inline constexpr uint32_t kStrPacketSources = 123;    // the Packet Sources window's title
 inline constexpr uint32_t kStrCommonGroup = 128;      // "Common": the settings dialog's page group
 inline constexpr uint32_t kStrDefaultColour = 26536;  // "Default": the automatic colour
+inline constexpr uint32_t kStrUntitled = 61443;       // the title of a document without a name
 
 // Messages.
 inline constexpr uint32_t kMsgNoFilterBitLeft = 3004;  // no filter bit for a sink or view filter

@@ -17,6 +17,7 @@
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/starter_channel.h"
 #include "platform/capture/starter_ring.h"
+#include "platform/packet_record_header.h"
 #include "starter/starter_command.h"
 #include "starter/starter_security.h"
 
@@ -197,11 +198,7 @@ class ServedDevice {
             if (read.status == CaptureStatus::kTimedOut) {
                 // A quiet adapter's losses travel in a record without a frame.
                 if (const uint32_t lost = TakeLost(); lost != 0) {
-                    const uint64_t noTime = 0;
-                    const uint32_t reserved = 0;
-                    std::memcpy(room.data(), &noTime, sizeof noTime);
-                    std::memcpy(room.data() + 8, &lost, sizeof lost);
-                    std::memcpy(room.data() + 12, &reserved, sizeof reserved);
+                    WriteRecordHeader(room.data(), {0, lost, 0});
                     ring_->Commit(kPacketRecordHeaderBytes);
                 }
                 continue;

@@ -23,7 +23,6 @@ class omDirPointerRef : public omRecordedValue<omDirPointerRef> {
     static omTypeRecord& typeRecord;
 
     const void* Ref() const { return ref_; }
-    void SetRef(const void* ref) { ref_ = ref; }
 
     omValBaseData* Clone() const override { return new omDirPointerRef(ref_); }
     bool Equals(const omValBaseData& other) const override;
@@ -70,7 +69,6 @@ class omDirPointerTripleRef : public omRecordedValue<omDirPointerTripleRef> {
 
     const void* First() const { return first_; }
     const void* Second() const { return second_; }
-    const void* Third() const { return third_; }
 
     omValBaseData* Clone() const override {
         return new omDirPointerTripleRef(first_, second_, third_);

@@ -40,8 +40,6 @@ class CDlgAddressBase : public omSettingsWxPage {
     CAddressFilterModel& Model() { return model_; }
     wxListCtrl* GetAddressList() const { return addressList_; }
     wxTextCtrl* GetAddressEdit() const { return edit_; }
-    wxButton* GetAddButton() const { return addButton_; }
-    wxButton* GetColorButton() const { return colorButton_; }
 
     // The "+" button: adds the edit's address (white space removed); the
     // row, or -1 when the text was refused (its message shown).

@@ -26,6 +26,7 @@
 #include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source.h"
+#include "capture/source_mask.h"
 #include "capture/tick_notification_source.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -454,7 +455,7 @@ void CPacketSourceView::RefreshCounters() {
     }
     if (ended) CallAfter([this] { ShowNames(); });
     if (mask == 0) return;
-    for (uint32_t n = 0; mask != 0 && n < 32; ++n, mask >>= 1) {
+    for (uint32_t n = 0; mask != 0 && n < kMaxPacketSources; ++n, mask >>= 1) {
         if (!(mask & 1)) continue;
         CPacketSource* source = doc->Source(n);
         if (!source) continue;

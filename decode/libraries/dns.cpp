@@ -213,15 +213,15 @@ constexpr NameList kQueryResponse = PackedNames("Query\0Response");
 // A single blank names the set bit with nothing: "Recursion Desired".
 constexpr NameList kNotOrNothing = PackedNames("not\0 ");
 
-// The header flags of DNS; multicast DNS keeps them under its own name.
-constexpr std::array<BitGroup, 8> HeaderFlags(const char* protocol) {
+// The header flags that DNS, multicast DNS and the NetBIOS name service
+// share: their names of the opcodes and response codes (none: the number
+// alone) and, in the NetBIOS name service, the broadcast bit after two
+// reserved ones (else three reserved bits).
+constexpr std::array<BitGroup, 9> HeaderFlags(const char* protocol, NameList opcodes,
+                                              bool broadcast, NameList responseCodes) {
     return {{
         {.bitWidth = 1, .level = 0, .prefix = protocol, .names = kQueryResponse},
-        {.label = "Opcode",
-         .bitWidth = 4,
-         .level = 10,
-         .flags = kGroupDecimal,
-         .names = PackedNames("QUERY\0IQUERY\0STATUS")},
+        {.label = "Opcode", .bitWidth = 4, .level = 10, .flags = kGroupDecimal, .names = opcodes},
         {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
         {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
         {.bitWidth = 1,
@@ -235,13 +235,24 @@ constexpr std::array<BitGroup, 8> HeaderFlags(const char* protocol) {
          .prefix = "Recursion",
          .names = kNotOrNothing,
          .suffix = "Available"},
-        {.bitWidth = 3, .level = 10},  // reserved
-        {.label = "Response Code", .bitWidth = 4, .level = 10, .flags = kGroupDecimal},
+        {.bitWidth = 2, .level = 10},  // reserved
+        broadcast ? BitGroup{.bitWidth = 1,
+                             .level = 10,
+                             .flags = kGroupNewLine,
+                             .prefix = "Broadcast",
+                             .names = kOffOn}
+                  : BitGroup{.bitWidth = 1, .level = 10},  // reserved
+        {.label = "Response Code",
+         .bitWidth = 4,
+         .level = 10,
+         .flags = kGroupDecimal,
+         .names = responseCodes},
     }};
 }
 
-constexpr auto kDnsFlags = HeaderFlags("DNS");
-constexpr auto kMdnsFlags = HeaderFlags("mDNS");
+constexpr NameList kDnsOpcodes = PackedNames("QUERY\0IQUERY\0STATUS");
+constexpr auto kDnsFlags = HeaderFlags("DNS", kDnsOpcodes, false, {});
+constexpr auto kMdnsFlags = HeaderFlags("mDNS", kDnsOpcodes, false, {});
 
 constexpr BitGroup kMdnsQuestionClass[] = {
     {.bitWidth = 1, .level = 10, .prefix = "Unicast response", .names = kOffOn},
@@ -284,63 +295,31 @@ constexpr ValueNameRow kNetbiosOpcodes[] = {
     {0, "Query"}, {5, "Registration"}, {6, "Release"}, {7, "WACK"}, {8, "Refresh"}, {},
 };
 
-constexpr BitGroup kNetbiosFlags[] = {
-    {.bitWidth = 1, .level = 0, .prefix = "NetBIOS-NS", .names = kQueryResponse},
-    {.label = "Opcode",
-     .bitWidth = 4,
-     .level = 10,
-     .flags = kGroupDecimal,
-     .names = TableNames(kNetbiosOpcodes)},
-    {.bitWidth = 1, .level = 10, .prefix = "Authoritative Answer", .names = kOffOn},
-    {.bitWidth = 1, .level = 10, .prefix = "Truncation", .names = kOffOn},
-    {.bitWidth = 1,
-     .level = 10,
-     .flags = kGroupNewLine,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Desired"},
-    {.bitWidth = 1,
-     .level = 10,
-     .prefix = "Recursion",
-     .names = kNotOrNothing,
-     .suffix = "Available"},
-    {.bitWidth = 2, .level = 10},  // reserved
-    {.bitWidth = 1, .level = 10, .flags = kGroupNewLine, .prefix = "Broadcast", .names = kOffOn},
-    {.label = "Response Code",
-     .bitWidth = 4,
-     .level = 10,
-     .flags = kGroupDecimal,
-     .names = PackedNames("No error\0Format error\0Server failure\0?\0Unsupported Request\0"
-                          "Refused\0Already Active\0Name in Conflict")},
-};
+constexpr auto kNetbiosFlags =
+    HeaderFlags("NetBIOS-NS", TableNames(kNetbiosOpcodes), true,
+                PackedNames("No error\0Format error\0Server failure\0?\0Unsupported Request\0"
+                            "Refused\0Already Active\0Name in Conflict"));
 
 constexpr NameList kNodeTypes = PackedNames("B Node\0P Node\0M Node\0Reserved");
 
-constexpr BitGroup kNbFlags[] = {
-    {.bitWidth = 1,
-     .level = 0,
-     .prefix = "NetBIOS",
-     .names = PackedNames("Unique\0Group"),
-     .suffix = "Name"},
-    {.label = "Owner Node Type",
-     .bitWidth = 2,
-     .level = 0,
-     .flags = kGroupDecimal,
-     .names = kNodeTypes},
-    {.bitWidth = 13, .level = 10},  // reserved
-};
+// The first bits of a name's flags, in registrations and in node status.
+constexpr BitGroup kUniqueOrGroupName = {.bitWidth = 1,
+                                         .level = 0,
+                                         .prefix = "NetBIOS",
+                                         .names = PackedNames("Unique\0Group"),
+                                         .suffix = "Name"};
+constexpr BitGroup kOwnerNodeType = {.label = "Owner Node Type",
+                                     .bitWidth = 2,
+                                     .level = 0,
+                                     .flags = kGroupDecimal,
+                                     .names = kNodeTypes};
+
+// The flags of a name in the name records: those two, then 13 reserved bits.
+constexpr BitGroup kNbFlags[] = {kUniqueOrGroupName, kOwnerNodeType, {.bitWidth = 13, .level = 10}};
 
 constexpr BitGroup kNbstatNameFlags[] = {
-    {.bitWidth = 1,
-     .level = 0,
-     .prefix = "NetBIOS",
-     .names = PackedNames("Unique\0Group"),
-     .suffix = "Name"},
-    {.label = "Owner Node Type",
-     .bitWidth = 2,
-     .level = 0,
-     .flags = kGroupDecimal,
-     .names = kNodeTypes},
+    kUniqueOrGroupName,
+    kOwnerNodeType,
     {.bitWidth = 1, .level = 0, .prefix = "Deregister", .names = kOffOn},
     {.bitWidth = 1,
      .level = 0,

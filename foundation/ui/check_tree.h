@@ -68,7 +68,6 @@ class omCheckTreeData : public omValBaseData {
     omCheckTreeGroup* Parent() const { return parent_; }
     omTreeItemHandle Handle() const { return handle_; }
     intptr_t OwnerData() const { return ownerData_; }
-    void SetOwnerData(intptr_t data) { ownerData_ = data; }
 
     // 16: the user toggles the node.
     virtual void OnToggle(omCheckTreeBase& tree) = 0;

@@ -322,9 +322,7 @@ void omSettingsManager::LoadPagesFromDir(const omDir& dir, int flags) {
 std::optional<std::filesystem::path> omSettingsManager::ChooseFile(bool open,
                                                                    std::string_view extraFilter) {
     if (!view_) return std::nullopt;
-    auto path = view_->ChooseSettingsFile(open, extraFilter);
-    if (path) filePath_ = *path;
-    return path;
+    return view_->ChooseSettingsFile(open, extraFilter);
 }
 
 void omSettingsManager::Message(uint32_t id, const std::string& reason) {

@@ -132,8 +132,6 @@ class omSettingsManager {
     void SetLastPageKey(std::string_view key) { lastPageKey_ = key; }
     const omRect& GetSavedRect() const { return savedRect_; }
     void SetSavedRect(const omRect& rect) { savedRect_ = rect; }
-    void SetExpandedGroup(int group) { expandedGroup_ = group; }
-    const std::filesystem::path& GetFilePath() const { return filePath_; }
 
     // Operations on every page of the run (windows made hidden when needed).
     void ResetAllPages(int flags);
@@ -198,7 +196,6 @@ class omSettingsManager {
     std::string startPageKey_;
     omRect savedRect_;
     int expandedGroup_ = 1;
-    std::filesystem::path filePath_;
     omSettingsView* view_ = nullptr;
     HiddenViewMaker hiddenViewMaker_;
 };

@@ -51,7 +51,6 @@ class CUGCell {
 
     // Forgets every property.
     void ClearAll() { *this = CUGCell(); }
-    uint32_t PropertyFlags() const { return flags_; }
     bool IsSet(uint32_t bit) const { return (flags_ & bit) != 0; }
 
     // Text (data type 1).

@@ -204,10 +204,6 @@ bool omDir::RemoveValue(std::string_view name) {
     return dir_ && dir_->Remove(NameKey(name), omDirPart::kValue);
 }
 
-bool omDir::RemoveIndexedValue(int32_t index) {
-    return dir_ && dir_->Remove(IndexKey(index), omDirPart::kValue);
-}
-
 bool omDir::HasSubDir(std::string_view name) const {
     omDirNamedData* entry = dir_ ? dir_->FindEntry(NameKey(name)) : nullptr;
     return entry && entry->SubDir();

@@ -73,7 +73,6 @@ class omDir {
     bool InsertKeyedValue(omValBaseData* key, omValBaseData* value);
 
     bool RemoveValue(std::string_view name);
-    bool RemoveIndexedValue(int32_t index);
 
     bool HasSubDir(std::string_view name) const;
     omDir GetSubDir(std::string_view name) const;

@@ -14,7 +14,6 @@ class omDirDirIteratorBase {
     omDir* Next();
     // The text of the current entry's key when it is a string, else null.
     const char* CurrentName() const;
-    omDirNamedData* CurrentEntry() const { return current_; }
 
   private:
     omIteratorPtr<omDirIterator> entries_;
@@ -36,7 +35,6 @@ class omDirValIteratorBase {
     omValBaseData* CurrentKey() const { return current_ ? current_->Key() : nullptr; }
     // The text of the current value when it is a string, else null.
     const char* CurrentString() const;
-    omDirNamedData* CurrentEntry() const { return current_; }
 
   private:
     omIteratorPtr<omDirIterator> entries_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/packet_record_header.h"
 
 namespace platform {
 
@@ -265,10 +266,7 @@ uint32_t CaptureAdapter::WriteRecord(std::span<uint8_t> buffer, int64_t ticks, c
     // A count too large for the header goes with the next records.
     const uint32_t lost = lostPending_.load(std::memory_order_relaxed) == 0 ? 0 : TakeLost();
     uint8_t* record = buffer.data();
-    const uint32_t reserved = 0;
-    std::memcpy(record, &ticks, sizeof ticks);
-    std::memcpy(record + 8, &lost, sizeof lost);
-    std::memcpy(record + 12, &reserved, sizeof reserved);
+    WriteRecordHeader(record, {static_cast<uint64_t>(ticks), lost, 0});
     std::memcpy(record + kPacketRecordHeaderBytes, frame, copied);
     if (++recordsSinceActivityNote_ >= kRecordsPerActivityNote) {
         recordsSinceActivityNote_ = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mac_address.h"
 #include "platform/packet_record_header.h"
 
 // The contract between the program and its capture driver: request codes, the
@@ -48,7 +49,6 @@ inline constexpr uint32_t kVendorDescriptionBytes = 200;
 // MAC requests: 12 bytes, the address at offset 4.
 inline constexpr uint32_t kMacRequestBytes = 12;
 inline constexpr uint32_t kMacRequestOffset = 4;
-inline constexpr uint32_t kMacBytes = 6;
 
 // Frames per read, idle time and lost count: 8 bytes, the answer at offset 4.
 inline constexpr uint32_t kSmallRequestBytes = 8;

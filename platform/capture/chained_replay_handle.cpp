@@ -5,6 +5,7 @@
 
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_capture_adapter.h"
+#include "platform/packet_record_header.h"
 
 namespace platform {
 
@@ -88,13 +89,12 @@ CaptureResult ChainedReplayHandle::Read(std::span<uint8_t> buffer, int timeoutMs
 
 void ChainedReplayHandle::CarryLost(std::span<uint8_t> record) {
     if (carriedLost_ == 0) return;
-    uint32_t lost;
-    std::memcpy(&lost, &record[8], sizeof lost);
-    const uint64_t room = UINT32_MAX - lost;
+    PacketRecordHeader header = ReadRecordHeader(record.data());
+    const uint64_t room = UINT32_MAX - header.lostCount;
     const uint32_t added = static_cast<uint32_t>(std::min(carriedLost_, room));
-    lost += added;
+    header.lostCount += added;
     carriedLost_ -= added;
-    std::memcpy(&record[8], &lost, sizeof lost);
+    WriteRecordHeader(record.data(), header);
 }
 
 std::string ChainedReplayHandle::ErrorText() const {

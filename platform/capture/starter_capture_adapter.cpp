@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/packet_record_header.h"
 
 namespace platform {
 
@@ -155,9 +156,7 @@ CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64
         if (got == StarterRing::Outcome::kDone) {
             if (entry.length == kPacketRecordHeaderBytes) {
                 // No frame: the losses of a quiet adapter.
-                uint32_t lost;
-                std::memcpy(&lost, entry.record + 8, sizeof lost);
-                AddLost(lost);
+                AddLost(ReadRecordHeader(entry.record).lostCount);
                 ring_->Release(entry);
                 continue;
             }
@@ -166,19 +165,16 @@ CaptureResult StarterCaptureAdapter::ReadRecord(std::span<uint8_t> buffer, int64
                 ring_->Release(entry);
                 continue;
             }
-            int64_t ticks;
-            uint32_t lost;
-            std::memcpy(&ticks, entry.record, sizeof ticks);
-            std::memcpy(&lost, entry.record + 8, sizeof lost);
-            AddLost(lost);
+            const PacketRecordHeader header = ReadRecordHeader(entry.record);
+            AddLost(header.lostCount);
             // Records still in the ring when reception stopped are not delivered.
             if (!Delivering()) {
                 ring_->Release(entry);
                 continue;
             }
-            const uint32_t bytes =
-                WriteRecord(buffer, ticks, entry.record + kPacketRecordHeaderBytes,
-                            entry.length - kPacketRecordHeaderBytes);
+            const uint32_t bytes = WriteRecord(buffer, static_cast<int64_t>(header.timestamp),
+                                               entry.record + kPacketRecordHeaderBytes,
+                                               entry.length - kPacketRecordHeaderBytes);
             ring_->Release(entry);
             return {CaptureStatus::kOk, bytes};
         }

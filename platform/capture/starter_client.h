@@ -67,7 +67,6 @@ class StarterProcess {
     // ended, with its exit code (128 + signal when killed).
     bool WaitEnd(int timeoutMs, int* exitCode);
     bool Ended() const { return ended_; }
-    int ExitCode() const { return exitCode_; }
 
   private:
     class ErrorStream;
@@ -107,7 +106,6 @@ class StarterConnection {
     static bool ReadAnnouncement(const StarterMessage& status, starter::Announcement* announced);
     // What the starter announced; until then, version 1.
     void SetAnnouncement(const starter::Announcement& announced) { announced_ = announced; }
-    uint32_t StarterVersion() const { return announced_.version; }
     // Whether the starter answers `request`; no other request is sent.
     bool Answers(starter::MessageType request) const {
         return (announced_.requests & starter::RequestBit(request)) != 0;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/atomic_file.h"
+#include "platform/markup_escape.h"
 
 namespace chart {
 namespace {
@@ -709,29 +710,6 @@ cairo_status_t AppendSvg(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::string XmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string Page::ToSvg() const {
@@ -761,14 +739,14 @@ std::string Page::ToSvg() const {
                       "<text x=\"%.2f\" y=\"%.2f\" font-size=\"%.2fpx\" fill=\"#%06X\"", t.x, t.y,
                       t.pixels, static_cast<unsigned>(t.colour & 0xFFFFFF));
         elements += number;
-        elements += " font-family=\"" + XmlEscape(SanitizeText(t.font.family)) + "\"";
+        elements += " font-family=\"" + MarkupEscape(SanitizeText(t.font.family)) + "\"";
         if (t.font.bold) elements += " font-weight=\"bold\"";
         if (t.angle != 0) {
             std::snprintf(number, sizeof number, " transform=\"rotate(%.2f %.2f %.2f)\"", -t.angle,
                           t.x, t.y);
             elements += number;
         }
-        elements += ">" + XmlEscape(t.text) + "</text>\n";
+        elements += ">" + MarkupEscape(t.text) + "</text>\n";
     }
     svg.insert(end, elements);
     return svg;

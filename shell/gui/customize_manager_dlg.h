@@ -97,7 +97,6 @@ class COXCustomizeManager : public omContextHelpDialog {
     std::string GetTitleText() const;
     wxWindow* GetPageParent() const;
     wxTreeCtrl* GetBar() const { return bar_; }
-    wxButton* GetApplyButton() const { return apply_; }
     // The bar groups and their pages, in bar order.
     struct Group {
         std::string name;

@@ -175,7 +175,7 @@ std::vector<CCustomizeCommand> CMainFrame::GetCustomizeCommands() const {
             if (item->IsSeparator() || item->IsSubMenu()) continue;
             const int command = cmd::CommandFromWxId(item->GetId());
             // The recent files are no commands of their own.
-            if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
+            if (IsRecentFileCommand(command)) continue;
             commands.push_back({command, category, PlainLabel(*item).utf8_string(),
                                 item->GetHelp().utf8_string()});
         }

@@ -182,7 +182,7 @@ void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys) 
         for (wxMenuItem* item : bar.GetMenu(m)->GetMenuItems()) {
             if (item->IsSeparator() || item->IsSubMenu()) continue;
             const int command = cmd::CommandFromWxId(item->GetId());
-            if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 16) continue;
+            if (IsRecentFileCommand(command)) continue;
             wxString label = item->GetItemLabel().BeforeFirst('\t');
             for (const CShortcutKey& key : keys) {
                 if (key.command == command && !key.accelerator.empty()) {

@@ -22,8 +22,7 @@ constexpr auto kInsistAfter = std::chrono::milliseconds(500);
 void RespondCancel(void* gtkDialog) {
     static const auto respond =
         GtkCall<void (*)(void* dialog, int response)>("gtk_dialog_response");
-    constexpr int kGtkResponseCancel = -6;
-    if (respond && gtkDialog) respond(gtkDialog, kGtkResponseCancel);
+    if (respond && gtkDialog) respond(gtkDialog, gtkresponse::kCancel);
 }
 
 // Whether the running handler was dispatched by a loop nested in another

@@ -14,6 +14,8 @@ wxString RecentFileLabel(size_t index, const wxString& path) {
     return wxString::Format("&%zu ", index + 1) + shown;
 }
 
+static_assert(kRecentFileCount <= appcmd::kCmdFileMruSlots);
+
 CRecentFileHistory::CRecentFileHistory()
     : wxFileHistory(kRecentFileCount, cmd::WxIdFromCommand(appcmd::kCmdFileMru1)) {}
 

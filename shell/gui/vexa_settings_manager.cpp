@@ -76,7 +76,6 @@ void CVexaSettingsManager::Add(std::unique_ptr<omSettingsPage> page) {
 }
 
 void CVexaSettingsManager::SetFilterBit(uint32_t bit) {
-    filterBit_ = bit;
     for (auto& page : pages_) page->SetUserValue(static_cast<int>(bit));
 }
 

@@ -23,7 +23,6 @@ class CVexaSettingsManager : public omSettingsManager {
 
     // Hands the filter bit to every page.
     void SetFilterBit(uint32_t bit);
-    uint32_t GetFilterBit() const { return filterBit_; }
     const std::vector<std::unique_ptr<omSettingsPage>>& GetPages() const { return pages_; }
 
     // Runs the dialog over the settings tree of the application (the tree's
@@ -35,7 +34,6 @@ class CVexaSettingsManager : public omSettingsManager {
     void Add(std::unique_ptr<omSettingsPage> page);
 
     std::vector<std::unique_ptr<omSettingsPage>> pages_;
-    uint32_t filterBit_ = 0;
 };
 
 // The window of CVexaSettingsManager: restores the state of the last run

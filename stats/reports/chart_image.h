@@ -52,7 +52,6 @@ class omChart {
     int Width() const { return width_; }
     int Height() const { return height_; }
     int Resolution() const { return resolution_; }
-    void SetResolution(int dpi) { resolution_ = dpi; }
     bool IsCreated() const { return surface_ != nullptr; }
     // The drawing as it is now (tests, the page view); false before Create.
     bool GetImage(platform::RgbImage& out) const;

@@ -6,14 +6,6 @@ bool omQCPage::AddGraph(std::unique_ptr<omQCGraphWnd> graph) {
     return true;
 }
 
-void omQCPage::UpdateGraphs() {
-    for (const auto& graph : graphs_) {
-        if (auto* updating = dynamic_cast<omUpdatingQCGraphWnd*>(graph.get())) {
-            updating->UpdateGraph();
-        }
-    }
-}
-
 chart::Page omQCPage::BuildPage() const {
     chart::Page page(width_, height_, resolution_ > 0 ? resolution_ : 96);
     page.background = background_;

@@ -19,13 +19,6 @@ class omQCGraphWnd {
     virtual void DrawGraph(chart::Graph& graph, const omQCPage& page) = 0;
 };
 
-// A graph over changing data: the page calls its update hook when new data
-// arrived (for example after a period of a history), before the next drawing.
-class omUpdatingQCGraphWnd : public omQCGraphWnd {
-  public:
-    virtual void UpdateGraph() {}
-};
-
 // A chart page: its size in pixels, its resolution (fonts are sized for it),
 // a background colour and its graphs, drawn in order. A page can be drawn
 // without being shown: on an image (omChart::Render), into an SVG file, or by
@@ -47,14 +40,11 @@ class omQCPage {
         width_ = width;
         height_ = height;
     }
-    void SetResolution(int dpi) { resolution_ = dpi; }
     void SetBackground(chart::Colour colour) { background_ = colour; }
 
     // Takes the graph; false (the graph freed) when the page holds 16 already.
     bool AddGraph(std::unique_ptr<omQCGraphWnd> graph);
 
-    // Calls the update hook of every updating graph.
-    void UpdateGraphs();
     // The page as the chart kit draws it: size, resolution, background and
     // each graph as its draw hook describes it.
     chart::Page BuildPage() const;

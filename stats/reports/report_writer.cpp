@@ -10,6 +10,7 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
+#include "platform/markup_escape.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
@@ -112,31 +113,14 @@ std::string ReportHtmlEscape(std::string_view text) {
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text.front());
         if (c < 0x80) {
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\'':
-                    out += "&#39;";
-                    break;
-                default:
-                    // XML has no control characters but tab and line ends,
-                    // not even as references.
-                    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
-                        out += "&#65533;";
-                    } else {
-                        out += static_cast<char>(c);
-                    }
-                    break;
+            if (const char* reference = MarkupReference(text.front())) {
+                out += reference;
+            } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+                // XML has no control characters but tab and line ends, not
+                // even as references.
+                out += "&#65533;";
+            } else {
+                out += static_cast<char>(c);
             }
             text.remove_prefix(1);
             continue;

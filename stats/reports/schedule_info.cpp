@@ -6,7 +6,6 @@
 #include "foundation/values/ber_archive.h"
 #include "foundation/values/big_endian.h"
 #include "foundation/values/val_string_data.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -96,14 +95,6 @@ bool omScheduleInfo::GetLastStartOfDay(int64_t when, int64_t& last) const {
     const int64_t minutes = int64_t{settings_.startHour} * 60 + every * (span / every);
     last = midnight + minutes * 60;
     return true;
-}
-
-bool omScheduleInfo::GetFirstStartToday(int64_t& first) const {
-    return GetFirstStartOfDay(platform::UnixTimeSeconds(), first);
-}
-
-bool omScheduleInfo::GetLastStartToday(int64_t& last) const {
-    return GetLastStartOfDay(platform::UnixTimeSeconds(), last);
 }
 
 size_t omScheduleInfo::EncodeScheduleContent(omBerArchive& archive) const {

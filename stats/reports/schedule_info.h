@@ -50,9 +50,6 @@ class omScheduleInfo : public omValBaseData {
     // The last start of `when`'s local date that lies before the end hour:
     // midnight + start hour x 60 + N x (((end - start) x 60 - 1) / N) minutes.
     bool GetLastStartOfDay(int64_t when, int64_t& last) const;
-    // The same for the current date.
-    bool GetFirstStartToday(int64_t& first) const;
-    bool GetLastStartToday(int64_t& last) const;
 
     omTypeKey GetTypeKey() const override { return &CreateInstance; }
     omValBaseData* Clone() const override;

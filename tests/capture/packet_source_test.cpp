@@ -359,10 +359,10 @@ TEST_F(PacketSourceTest, AnEndingReadMakesTheThreadCloseItsSource) {
 TEST_F(PacketSourceTest, CloseEndsABlockedThreadAndClosingTwiceIsHarmless) {
     CPacketSource source(device, registry, 1.0);
     ASSERT_TRUE(source.StartCaptureThread(finder));
-    while (true) {  // until the thread waits inside its read
+    ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard guard(shared.mutex);
-        if (shared.reads == 1) break;
-    }
+        return shared.reads == 1;
+    })) << "the thread waits inside its read";
     EXPECT_TRUE(source.Close());
     EXPECT_TRUE(source.WaitForCaptureEnd(0ms));
     EXPECT_FALSE(source.IsOpen());

@@ -5,7 +5,6 @@
 // inside the screen, filtered to packet lists; the customize dialog shows
 // its names whole.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -28,6 +27,7 @@
 #include "addressdb/addr_database.h"
 #include "addressdb/gui/dlg_address_filter.h"
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/gtk_call.h"
 #include "shell/gui/customize_pages.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -75,25 +75,15 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
     bool plusInSight = false;
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
         PumpEvents();
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) {
-            ADD_FAILURE() << "no IPv6 Address Filter page";
+        CDlgAddressFilter* page = ShowAddressFilterPage(dialog, "ip6flt");
+        if (!page) {
             PressButton(dialog, wxID_CANCEL);
             return;
         }
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        PumpEvents();
         // The first two addresses to the destination list (a double click
         // each), the next two to the source list.
         wxListCtrl* addresses = page->GetAddressList();
-        for (long item : {0L, 1L}) {
-            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
-            activated.m_itemIndex = item;
-            activated.SetEventObject(addresses);
-            addresses->GetEventHandler()->ProcessEvent(activated);
-        }
+        DoubleClickAddresses(*addresses, {0, 1});
         for (long item = 0; item < addresses->GetItemCount(); ++item) {
             addresses->SetItemState(item, item >= 2 ? wxLIST_STATE_SELECTED : 0,
                                     wxLIST_STATE_SELECTED);
@@ -122,7 +112,7 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
         onTheFilterPage = dialog.GetSize();
         // A page that needs less: the dialog keeps its size, and its
         // buttons their place.
-        manager.ActivatePage(0, 0);
+        dialog.GetManager().ActivatePage(0, 0);
         PumpEvents();
         backAtFirstPage = dialog.GetSize();
         PressButton(dialog, wxID_CANCEL);
@@ -218,9 +208,8 @@ TEST(DialogFit, EveryNewDocumentsSettingsDialogKeepsItsSizeFromPageToPage) {
 // The place and size of a dialog GTK draws, as GTK has it.
 wxRect GtkWindowRect(wxDialog& dialog) {
     using Get = void (*)(void* window, int* a, int* b);
-    static const auto position =
-        reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
-    static const auto size = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    static const auto position = GtkCall<Get>("gtk_window_get_position");
+    static const auto size = GtkCall<Get>("gtk_window_get_size");
     wxRect rect;
     if (!position || !size || !dialog.GetHandle()) return rect;
     position(dialog.GetHandle(), &rect.x, &rect.y);

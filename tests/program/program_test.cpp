@@ -1179,25 +1179,15 @@ TEST(Program, ASettingsDialogStaysInsideTheScreenWhenAPageWidensIt) {
 TEST(Program, AddressFilterListsShowTheAddressBesideTheName) {
     std::vector<std::string> rows;
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("macflt"));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) {
-            ADD_FAILURE() << "no MAC Address Filter page";
+        CDlgAddressFilter* page = ShowAddressFilterPage(dialog, "macflt");
+        if (!page) {
             PressButton(dialog, wxID_CANCEL);
             return;
         }
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        PumpEvents();
         wxListCtrl* addresses = page->GetAddressList();
         // A double click on each of the first two addresses puts it on the
         // destination list.
-        for (long item : {0L, 1L}) {
-            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses->GetId());
-            activated.m_itemIndex = item;
-            activated.SetEventObject(addresses);
-            addresses->GetEventHandler()->ProcessEvent(activated);
-        }
+        DoubleClickAddresses(*addresses, {0, 1});
         PumpEvents();
         wxListCtrl* list = page->GetDestList();
         wxClientDC dc(list);

@@ -5,15 +5,18 @@
 #include <wx/combobox.h>
 #include <wx/docview.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "addressdb/address_info.h"
+#include "addressdb/gui/dlg_address_filter.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/buffer_data_src_base.h"
@@ -73,6 +76,32 @@ inline bool AddStatisticsColumn(omSettingsDlg& dialog, const wxString& value) {
     values->DeselectAll();
     values->SetSelection(found);
     return PressButton(dialog, CDlgStatSettings::kAddId);
+}
+
+// Shows the address filter page `key` ("macflt", "ip6flt", ...) of the
+// settings dialog, as a click on its entry does; the page, or null (the test
+// failed) when the dialog has no such page.
+inline CDlgAddressFilter* ShowAddressFilterPage(omSettingsDlg& dialog, const std::string& key) {
+    omSettingsManager& manager = dialog.GetManager();
+    auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey(key));
+    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+    if (!position) {
+        ADD_FAILURE() << "no address filter page " << key;
+        return nullptr;
+    }
+    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+    PumpEvents();
+    return page;
+}
+
+// A double click on each of `items` of an address page's list of addresses.
+inline void DoubleClickAddresses(wxListCtrl& addresses, std::initializer_list<long> items) {
+    for (const long item : items) {
+        wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, addresses.GetId());
+        activated.m_itemIndex = item;
+        activated.SetEventObject(&addresses);
+        addresses.GetEventHandler()->ProcessEvent(activated);
+    }
 }
 
 // Chooses the statistics type in the dialog's module box as the user does.

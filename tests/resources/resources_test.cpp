@@ -16,7 +16,7 @@ TEST(StringTable, IdsAreUniqueAndLookupsFindTheirText) {
         EXPECT_TRUE(seen.insert(row.id).second) << "duplicate string id " << row.id;
         EXPECT_EQ(LoadResString(row.id), row.text);
     }
-    EXPECT_EQ(LoadResString(61443), "Untitled");
+    EXPECT_EQ(LoadResString(kStrUntitled), "Untitled");
     EXPECT_TRUE(LoadResString(1).empty());
 }
 

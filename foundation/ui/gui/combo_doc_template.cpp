@@ -7,11 +7,11 @@
 
 #include "foundation/ui/gui/combo_doc_frame.h"
 #include "foundation/ui/gui/size_control_bar.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 namespace {
 
-constexpr int kUntitledStringId = 61443;
 constexpr int kCreateDocFailedStringId = 61700;
 
 wxString ResString(int id) { return wxString::FromUTF8(std::string(LoadResString(id))); }
@@ -65,7 +65,7 @@ wxString omComboDocTemplate::DocString(int index) const {
 void omComboDocTemplate::SetDefaultTitle(wxDocument* doc) const {
     wxString title = title_;
     if (title.empty()) title = DocString(1);
-    if (title.empty()) title = ResString(kUntitledStringId);
+    if (title.empty()) title = ResString(kStrUntitled);
     doc->SetTitle(title);
 }
 

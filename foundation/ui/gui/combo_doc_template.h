@@ -34,7 +34,6 @@ class omComboDocTemplate : public wxDocTemplate {
     omSizeControlBar* GetBar() const { return bar_.get(); }
     // The size the bar is docked with when it is made (250 x 200 unless set).
     void SetBarSize(const wxSize& size) { barSize_ = size; }
-    const wxSize& GetBarSize() const { return barSize_; }
     int GetBarId() const { return barId_; }
     const wxString& GetTitleText() const { return title_; }
 

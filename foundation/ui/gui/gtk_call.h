@@ -9,3 +9,9 @@ template <typename Function>
 Function GtkCall(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
+
+// GTK's response ids, the answers a dialog that GTK runs itself gives.
+namespace gtkresponse {
+inline constexpr int kAccept = -3;
+inline constexpr int kCancel = -6;
+}  // namespace gtkresponse

@@ -54,7 +54,6 @@ class CUGCtrl : public wxGrid {
     void SetSH_Width(int width);  // side heading
     int GetSH_Width() const { return GetRowLabelSize(); }
     void SetTH_Height(int height);  // top heading
-    int GetTH_Height() const { return GetColLabelSize(); }
     void SetDefRowHeight(int height);
     void SetDefFont(const wxFont& font);
 

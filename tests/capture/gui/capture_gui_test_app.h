@@ -21,6 +21,7 @@
 #include "foundation/values/dir_handle.h"
 #include "foundation/values/time_reference.h"
 #include "tests/capture_app_context_fake.h"
+#include "tests/without_worker.h"
 
 // The document a sink opens in these tests: it only keeps its sink.
 class SinkTestDoc : public wxDocument {
@@ -50,7 +51,10 @@ class NoLinkFinder : public IF_LinkProtocolFinder {
 // are cheap (filter bits, tick sources, time, a capture manager over
 // replayed files) and fakes for what the windows ask of the application
 // (documents opened for sinks, hint broadcasts).
-class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CaptureAppContextFake {
+// No worker: every job is dropped.
+class CaptureGuiTestApp : public wxApp,
+                          public omUiAppContext,
+                          public WithoutWorker<CaptureAppContextFake> {
   public:
     bool OnInit() override;
     int OnExit() override;
@@ -70,12 +74,6 @@ class CaptureGuiTestApp : public wxApp, public omUiAppContext, public CaptureApp
     bool IsAutomaticMode() const override { return true; }
     void UpdateAllDocumentViews(wxView* sender, uint32_t hint, wxObject* object) override;
     void PostDocumentsHint(uint32_t hint, void* object) override;
-    // No worker: every job is dropped.
-    bool PostWorkerJob(const void*, std::function<void()>, std::function<void()> drop) override {
-        if (drop) drop();
-        return false;
-    }
-    void CancelWorkerJobs(const void*) override {}
     wxDocument* OpenSinkDocument(CPacketSink* sink, const std::string& path) override;
 
     // Starts a new capture manager over replayed files.

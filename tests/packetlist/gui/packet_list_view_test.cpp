@@ -176,12 +176,12 @@ TEST_F(PacketListViewTest, ToggledBookmarkMakesTheDocumentModified) {
     view_->RefreshRows();
     ASSERT_EQ(view_->DataSource().GetNumRows(), 1);
     view_->Grid()->SetGridCursor(0, 0);
-    for (const uint32_t flag : {1u, 0u}) {
+    for (const uint32_t flag : {CPacketDecodeInfo::kBookmarkFlag, 0u}) {
         doc_->Modify(false);
         view_->ToggleBookmark();
         CPacketDecodeInfo* info = view_->DataSource().GetRowDecodeInfo(0);
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->Flags() & 1, flag);
+        EXPECT_EQ(info->Flags() & CPacketDecodeInfo::kBookmarkFlag, flag);
         info->Release();
         EXPECT_TRUE(doc_->IsModified());
     }
@@ -197,7 +197,7 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
 
     // Filtered again without a view filter: every stored record, with its
     // decode record kept, so a bookmark survives.
-    view_->DataSource().ToggleMark(1, 1);
+    view_->DataSource().ToggleMark(1, CPacketDecodeInfo::kBookmarkFlag);
     view_->Refilter();
     ASSERT_EQ(view_->DataSource().GetNumRows(), 3);
     container_.viewFilterBit = TestApp().registry.AllocateBit();
@@ -206,7 +206,7 @@ TEST_F(PacketListViewTest, RefilterRebuildsRowsAndAClickPostsTheRowsDecode) {
     EXPECT_EQ(view_->DataSource().GetNumRows(), 3);
     CPacketDecodeInfo* info = view_->DataSource().GetRowDecodeInfo(1);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->Flags() & 1, 1u);
+    EXPECT_EQ(info->Flags() & CPacketDecodeInfo::kBookmarkFlag, CPacketDecodeInfo::kBookmarkFlag);
     info->Release();
     EXPECT_EQ(view_->DataSource().PendingLost(2), 0u);
     TestApp().registry.ReleaseFilter(container_.viewSettings, container_.viewFilterBit);

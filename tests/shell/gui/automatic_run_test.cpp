@@ -46,6 +46,7 @@
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
 #include "tests/stats/reports/report_test_support.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -952,20 +953,15 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
                  SetInterfaceUp("vxrecv");
         if (!paired) return;
         const pid_t run = collector.Start({"-o", "-c", settings.string()});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!(collecting = !FilesEndingWith(out, kSchedCollExtension).empty()) &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+        collecting = WaitUntil([&] { return !FilesEndingWith(out, kSchedCollExtension).empty(); },
+                               std::chrono::seconds(120), pause);
         if (collecting) DeleteInterface("vxrecv");
         int raw = 0;
-        while (waitpid(run, &raw, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until + std::chrono::seconds(120)) {
-                kill(run, SIGKILL);
-                waitpid(run, &raw, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!WaitUntil([&] { return waitpid(run, &raw, WNOHANG) != 0; }, std::chrono::seconds(120),
+                       pause)) {
+            kill(run, SIGKILL);
+            waitpid(run, &raw, 0);
         }
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     });

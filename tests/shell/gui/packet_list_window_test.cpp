@@ -435,7 +435,8 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     ASSERT_EQ(againView->Grid()->GetNumberRows(), 2);
     CPacketDecodeInfo* info = againView->DataSource().GetRowDecodeInfo(1);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->Flags() & 1u, 1u) << "the bookmark was saved";
+    EXPECT_EQ(info->Flags() & CPacketDecodeInfo::kBookmarkFlag, CPacketDecodeInfo::kBookmarkFlag)
+        << "the bookmark was saved";
     info->Release();
     again->Close(true);
     PumpEvents();

@@ -185,10 +185,15 @@ TEST_F(SchedCollWindow, AFolderRemovedDuringTheRunIsToldWhenItStops) {
 TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
     Open(false);
     Command(doccmd::kStartCollect);
+    ASSERT_EQ(doc_->Runs().size(), 1u);
+    const omSchedCollObject& run = *doc_->Runs().front();
     const CPacketSource& source = *TestApp().captureManager.Sources().at(0);
-    ASSERT_TRUE(WaitFor([&] { return source.HasEnded(); })) << "the replay played to its end";
+    // The source ends once it has read its file; its frames reach the run
+    // afterwards, and a run stopped without them would add a line of its own.
+    ASSERT_TRUE(WaitFor([&] { return source.HasEnded() && run.RecordCount() > 0; }))
+        << "the replay played to its end into the run";
     Command(doccmd::kStopCollect);
-    PumpEvents();  // what that Stop tells
+    ASSERT_EQ(Messages().GetNumRows(), 0) << "a run with packets ends without a line";
     TestApp().captureProblems.clear();
 
     Command(doccmd::kStartCollect);
