@@ -214,7 +214,9 @@ TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
                              ") has ended: it delivers no more packets.";
     ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{said});
-    ASSERT_EQ(Messages().GetNumRows(), 2);
+    std::vector<std::string> lines;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) lines.push_back(Line(row));
+    ASSERT_EQ(Messages().GetNumRows(), 2) << ::testing::PrintToString(lines);
     EXPECT_EQ(Line(0), CSchedCollDoc::kRunningText) << "the collection's state above the lines";
     EXPECT_EQ(Line(1), said);
     Command(doccmd::kStopCollect);
