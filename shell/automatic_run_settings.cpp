@@ -5,10 +5,29 @@
 #include "stats/reports/report_object.h"
 #include "stats/reports/sched_coll_info.h"
 #include "stats/reports/sched_coll_sink.h"
+#include "stats/reports/schedule_output_folder.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_type_entry.h"
 
 namespace {
+
+// The characters of UTF-8 text (the bytes that begin one).
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// Why the schedule's name or folder would keep the run from writing its
+// output as they name it; empty when they can be used.
+std::string ScheduleRefusal(const omScheduleInfo& info) {
+    const omScheduleSettings& schedule = info.Schedule();
+    if (CharacterCount(schedule.name) > kMaxScheduleNameChars) {
+        return "names a file prefix of more than " + std::to_string(kMaxScheduleNameChars) +
+               " characters";
+    }
+    return ScheduleFolderLengthProblem(schedule.directory);
+}
 
 const omReportInfo* StoredReport(const omDir& settings) {
     omDir section;
@@ -25,11 +44,13 @@ const omSchedCollInfo* StoredCollection(const omDir& settings) {
 }
 
 std::string ReportRefusal(const omDir& settings) {
-    if (!StoredReport(settings)) {
+    const omReportInfo* report = StoredReport(settings);
+    if (!report) {
         return StoredCollection(settings)
                    ? "holds the settings of a scheduled collection, not of a report (-c runs it)"
                    : "holds no report settings";
     }
+    if (std::string why = ScheduleRefusal(*report); !why.empty()) return why;
     omDir content;
     if (!settings.FindSubDir(kReportContentSection, content)) {
         return "names no statistics module for the report";
@@ -51,6 +72,7 @@ std::string CollectionRefusal(const omDir& settings) {
                    ? "holds the settings of a report, not of a scheduled collection (-r runs it)"
                    : "holds no scheduled collection settings";
     }
+    if (std::string why = ScheduleRefusal(*collection); !why.empty()) return why;
     if (!collection->IsScheduled()) {
         return "holds a collection started by hand, which never ends by itself; an unattended "
                "run needs a scheduled collection";

@@ -121,6 +121,15 @@ class CaptureDocTestApp : public wxApp,
     }
     wxDocument* OpenSinkDocument(CPacketSink*, const std::string&) override { return nullptr; }
     void ReportCaptureProblem(const std::string& text) override { captureProblems.push_back(text); }
+    // An automatic run's outcomes, in the order they came.
+    void AutomaticRunFailed(const std::string& why) override {
+        automaticOutcomes.push_back("failed: " + why);
+    }
+    void AutomaticRunCutShort(AutomaticRunCut cut, const std::string& why) override {
+        automaticOutcomes.push_back(
+            (cut == AutomaticRunCut::kSourcesLost ? "sources lost: " : "stopped: ") + why);
+    }
+    void AutomaticRunDone() override { automaticOutcomes.push_back("done"); }
 
     omHelpService* GetHelpService() override { return &help; }
     omDir* GetSettingsTree() override { return &settings; }
@@ -128,6 +137,7 @@ class CaptureDocTestApp : public wxApp,
     // Forgets what was recorded; the jobs not run are dropped.
     void ResetRecords() {
         broadcasts.clear();
+        automaticOutcomes.clear();
         posted.clear();
         DropWorkerJobs([](const WorkerPost&) { return true; });
     }
@@ -139,6 +149,7 @@ class CaptureDocTestApp : public wxApp,
     };
 
     std::vector<std::string> captureProblems;
+    std::vector<std::string> automaticOutcomes;
     std::unique_ptr<CDecodeModuleManager> manager;
     std::unique_ptr<CModuleManagerLinkFinder> linkFinder;
     CCaptureManager captureManager;

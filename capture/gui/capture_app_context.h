@@ -83,10 +83,18 @@ class CCaptureAppContext {
     // An automatic run that could not do its work says why; the program then
     // ends with a failure status. Called on any thread (tick, worker).
     virtual void AutomaticRunFailed(const std::string& why) {}
-    // An automatic run ended early because every packet source it collects
-    // from stopped for good; it says so, and the program then ends with the
-    // status of a run cut short (unless a failure's). UI thread.
-    virtual void AutomaticRunCutShort(const std::string& why) {}
+    // What ended an automatic run before the end of its period.
+    enum class AutomaticRunCut {
+        kSourcesLost,  // every packet source it collects from stopped for good
+        kStopped,      // the program was asked to end (a signal, a lost display)
+    };
+    // An automatic run ended before the end of its period; it says how and
+    // what it wrote, and the program then ends with the status of that cut
+    // (unless a failure's). UI thread.
+    virtual void AutomaticRunCutShort(AutomaticRunCut cut, const std::string& why) {}
+    // An automatic run reached the end of its period and finished its output
+    // (a report's may still fail on the worker). UI thread.
+    virtual void AutomaticRunDone() {}
 
   protected:
     ~CCaptureAppContext() = default;

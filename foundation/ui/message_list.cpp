@@ -7,33 +7,35 @@ void omMessageList::Reset(std::vector<std::string> headings) {
     rows_.clear();
 }
 
-omMessageList::Row* omMessageList::Find(const void* key) {
-    auto it =
-        std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; });
-    return it == rows_.end() ? nullptr : &*it;
+std::deque<omMessageList::Row>::iterator omMessageList::FirstLine() {
+    return std::find_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.line; });
 }
 
 bool omMessageList::Apply(const CDisplayMessage& message) {
     const std::optional<std::string>* given[] = {&message.text0, &message.text1};
     switch (message.operation) {
         case CDisplayMessage::kAdd: {
-            Row row{message.key, std::vector<std::string>(std::max(ColumnCount(), 2))};
+            const bool line = message.line || !message.key;
+            Row row{message.key, std::vector<std::string>(std::max(ColumnCount(), 2)), line};
             for (int i = 0; i < 2; ++i) row.texts[i] = given[i]->value_or("");
             // Rows with a key tell a state that later changes (a run that is
             // scheduled, then running): they stay together at the top, above
             // the lines that tell what happened, newest first in each part.
-            auto at = rows_.begin();
-            if (!row.key) {
-                at = std::find_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.key; });
-            }
-            rows_.insert(at, std::move(row));
+            rows_.insert(line ? FirstLine() : rows_.begin(), std::move(row));
             return true;
         }
         case CDisplayMessage::kUpdate: {
-            Row* row = Find(message.key);
-            if (!row) return false;
+            auto row = std::find_if(rows_.begin(), rows_.end(),
+                                    [&](const Row& r) { return r.key == message.key; });
+            if (row == rows_.end()) return false;
             for (int i = 0; i < 2; ++i) {
                 if (given[i]->has_value()) row->texts[i] = **given[i];
+            }
+            if (row->line) {
+                // Newest first: the line told again moves to the top of the lines.
+                Row moved = std::move(*row);
+                rows_.erase(row);
+                rows_.insert(FirstLine(), std::move(moved));
             }
             return true;
         }

@@ -10,7 +10,9 @@
 // One message for message lists, sent with view hint 14: add a row, or
 // update or remove the row that carries the key. A row with a key (a state
 // that changes) is added at the top; one without (a line of what happened)
-// below every row with a key.
+// below every row with a key. A line may carry a key too (`line`), so that
+// what happens again updates its one line, which then comes first among the
+// lines again.
 struct CDisplayMessage {
     enum Operation { kAdd = 0, kUpdate = 1, kRemove = 2 };
 
@@ -18,6 +20,7 @@ struct CDisplayMessage {
     std::optional<std::string> text1;
     int operation = kAdd;
     const void* key = nullptr;  // identifies the row (a schedule's run, ...)
+    bool line = false;          // added among the lines, not the states
 };
 
 // The rows of a message list: column 0 carries the key as its parameter; the
@@ -38,9 +41,10 @@ class omMessageList : public CUGDataSource {
     struct Row {
         const void* key;
         std::vector<std::string> texts;
+        bool line;  // among the lines of what happened
     };
-
-    Row* Find(const void* key);
+    // Where the lines begin.
+    std::deque<Row>::iterator FirstLine();
 
     std::vector<std::string> headings_;
     std::deque<Row> rows_;

@@ -128,6 +128,11 @@ std::string CommandLineUsage() {
            "  an unattended run ended early: every packet source it collects from was\n"
            "     removed or failed, or the capture starter ended; what it had collected\n"
            "     is written\n"
+           "  " +
+           std::to_string(kExitCutShort) +
+           "  an unattended run was cut short by a signal (SIGTERM, SIGINT, SIGHUP) or\n"
+           "     a lost display; what it had collected is written\n"
+           "  A failure (1) wins over an early end (3), and that over a cut (4).\n"
            "  any other: vexa could not start (no display, or a switch it does not support)\n";
 }
 

@@ -64,6 +64,10 @@ inline constexpr int kExitFailed = 1;  // a file or its settings could not be us
 // An unattended run ended early, with what it had collected: every packet
 // source it collects from was removed or failed, or its capture starter ended.
 inline constexpr int kExitSourcesLost = 3;
+// An unattended run was cut short by a signal or a lost display, with what it
+// had collected. A failure's status wins over both early ends, and lost
+// sources win over a cut.
+inline constexpr int kExitCutShort = 4;
 
 // What "vexa --help" prints: the command line and the exit statuses.
 std::string CommandLineUsage();

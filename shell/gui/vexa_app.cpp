@@ -932,8 +932,7 @@ int CVexaApp::EndOnDisplayLoss() {
             SaveRecentFiles(GetRegistryStore(), GetRegistryBasePath(), recent->Files());
         }
     }
-    if (exitStatus_ != 0) return exitStatus_;
-    return automaticRunFailed_.load() ? 1 : 0;
+    return ExitStatus(0);
 }
 
 void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
@@ -1019,17 +1018,28 @@ void CVexaApp::AutomaticRunFailed(const std::string& why) {
     automaticRunFailed_.store(true);
 }
 
-void CVexaApp::AutomaticRunCutShort(const std::string& why) {
+void CVexaApp::AutomaticRunCutShort(AutomaticRunCut cut, const std::string& why) {
     PrintUnattendedMessage(why);
-    automaticRunCutShort_ = true;
+    (cut == AutomaticRunCut::kSourcesLost ? automaticRunSourcesLost_ : automaticRunStopped_) = true;
 }
 
-int CVexaApp::OnRun() {
-    const int status = wxApp::OnRun();
+int CVexaApp::ExitStatus(int status) {
     if (exitStatus_ != 0) return exitStatus_;
     if (automaticRunFailed_.load()) return kExitFailed;
-    return automaticRunCutShort_ ? kExitSourcesLost : status;
+    if (automaticRunSourcesLost_) return kExitSourcesLost;
+    if (automaticRunStopped_) return kExitCutShort;
+    const bool runAsked = commandLine_.report || commandLine_.scheduledCollector;
+    if (commandLine_.automatic && runAsked && signalled_.load() && !automaticRunDone_) {
+        automaticRunStopped_ = true;
+        PrintUnattendedMessage(
+            "the unattended run was cut short before it began (a signal or a lost display); "
+            "nothing was written");
+        return kExitCutShort;
+    }
+    return status;
 }
+
+int CVexaApp::OnRun() { return ExitStatus(wxApp::OnRun()); }
 
 int CVexaApp::OnExit() {
     ExitInstance();

@@ -115,7 +115,8 @@ class CVexaApp : public wxApp,
     wxMenuBar* CreateDocumentMenuBar() override;
     void ReportCaptureProblem(const std::string& text) override { ShowMessage(text, true); }
     void AutomaticRunFailed(const std::string& why) override;
-    void AutomaticRunCutShort(const std::string& why) override;
+    void AutomaticRunCutShort(AutomaticRunCut cut, const std::string& why) override;
+    void AutomaticRunDone() override { automaticRunDone_ = true; }
     // The recent-file list of the File menu; null before start-up made it.
     CRecentFileHistory* GetRecentFiles() const;
     // Opens recent file `index`; a file that does not open leaves the list.
@@ -205,6 +206,11 @@ class CVexaApp : public wxApp,
     // data file and the recent files are stored; the window placement stays
     // as last stored. Returns the exit status.
     int EndOnDisplayLoss();
+    // The exit status: a start-up failure's, else an automatic run's outcome
+    // (a failure, lost sources, a cut, in that order), else `status`. An
+    // automatic run asked to end before its run was made (while it starts)
+    // was cut short too, and says so.
+    int ExitStatus(int status);
     // The data file, and the message that names what could not be stored.
     void StoreUserData();
     // A signal came during start-up: start-up goes no further, and the main
@@ -262,8 +268,12 @@ class CVexaApp : public wxApp,
     int exitStatus_ = 0;
     // Set on the tick or worker thread by a document whose automatic run failed.
     std::atomic<bool> automaticRunFailed_{false};
-    // Set by a document whose automatic run lost every packet source.
-    bool automaticRunCutShort_ = false;
+    // Set by a document whose automatic run lost every packet source, or was
+    // cut short as the program ended (UI thread, also inside a display loss).
+    bool automaticRunSourcesLost_ = false;
+    bool automaticRunStopped_ = false;
+    // Set by the document whose automatic run reached its end.
+    bool automaticRunDone_ = false;
     size_t handledMessages_ = 0;
 };
 

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "platform/folder_creation.h"
+#include "platform/temporary_file.h"
 
 namespace {
 
@@ -17,6 +20,8 @@ constexpr size_t kComputerNameChars = 15;
 // To the second: a run started in the same minute as another gets a name of
 // its own instead of taking the other's file.
 constexpr const char* kFileStartFormat = "%Y-%m-%d %Hh%Mm%Ss";
+// A list placed again is copied in pieces of this size.
+constexpr size_t kCopyChunkBytes = 1 << 16;
 
 }  // namespace
 
@@ -88,18 +93,54 @@ bool omSchedCollObject::OnTick() {
 
 bool omSchedCollObject::CloseFile() {
     if (!writer_) return false;
-    bool ok = writer_->Finish();
-    ok = file_->Close() && ok;
-    if (!ok) closeErrno_ = file_->LastErrno();
+    bool ok = writer_->Finish() && file_->Flush();
+    int error = ok ? 0 : file_->LastErrno();
     std::error_code ec;
-    if (ok && !std::filesystem::exists(filePath_, ec)) {
-        // Its folder was removed meanwhile: the records went with it.
-        closeErrno_ = ENOENT;
+    if (ok && !std::filesystem::exists(std::filesystem::symlink_status(filePath_, ec))) {
+        error = PlaceAgain();
+        ok = error == 0;
+    }
+    if (!file_->Close() && ok) {
+        error = file_->LastErrno();
         ok = false;
     }
+    closeErrno_ = ok ? 0 : error;
     writer_.reset();
     file_.reset();
     return ok;
+}
+
+int omSchedCollObject::PlaceAgain() {
+    const std::filesystem::path path(filePath_);
+    if (!platform::MakeFolders(path.parent_path())) return errno;
+    platform::TemporaryFile copy;
+    if (!copy.Create(path)) return errno;
+    if (!file_->Seek(0)) return file_->LastErrno();
+    std::vector<uint8_t> chunk(kCopyChunkBytes);
+    for (;;) {
+        size_t count = 0;
+        if (!file_->Read(chunk, count)) return file_->LastErrno();
+        if (count == 0) break;
+        for (size_t done = 0; done < count;) {
+            const ssize_t n = ::write(copy.Fd(), chunk.data() + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (!copy.TakeOverAttributes()) return errno;
+    // A name taken meanwhile is never replaced: the list gets a number.
+    const std::string stem = path.stem().string();
+    for (int n = 1; n <= kMaxNameNumber; ++n) {
+        const std::filesystem::path name =
+            path.parent_path() / (NumberedName(stem, n) + path.extension().string());
+        if (copy.LinkAsNew(name)) {
+            filePath_ = name.string();
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 bool omSchedCollObject::WriteFailed() const {

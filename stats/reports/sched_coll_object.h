@@ -44,8 +44,11 @@ class omSchedCollObject : public omScheduleObject {
     // Every tick of a running run (tick thread, hub lock held, so no record
     // is being written) puts its records into the file first.
     bool OnTick() override;
-    // Writes the end mark and closes the file; false when no file was open,
-    // the close failed or the file is no longer there (its folder removed).
+    // Writes the end mark and closes the file; false when no file was open
+    // or the close failed. A file no longer there (its folder removed while
+    // the run collected) is written again whole from the open file, its
+    // folder made again (with a number added to its name when that is taken
+    // meanwhile); false when that fails.
     bool CloseFile();
     // Whether the file's writer failed and refuses every further record.
     bool WriteFailed() const;
@@ -66,6 +69,9 @@ class omSchedCollObject : public omScheduleObject {
     static std::string ComputerName();
 
   private:
+    // CloseFile's placing of a file whose name went: 0, or the system's error.
+    int PlaceAgain();
+
     std::unique_ptr<FileByteStream> file_;
     std::unique_ptr<CPacketListFileWriter> writer_;
     std::string filePath_;

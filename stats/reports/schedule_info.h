@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,10 @@ class omBerArchive;
 // Saturday (the C library's weekday numbers). Bits 8 and up belong to the
 // subclasses.
 inline constexpr uint32_t kScheduleWeekdayMask = 0x7F;
+
+// The longest file-name prefix (`omScheduleSettings::name`) the settings
+// take, in characters.
+inline constexpr size_t kMaxScheduleNameChars = 30;
 
 // The fields of a weekly schedule: on the selected weekdays, from the start
 // hour to the end hour, a run starts every N minutes and lasts M minutes.

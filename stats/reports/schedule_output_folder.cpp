@@ -24,3 +24,12 @@ std::string ScheduleOutputFolder(const std::string& stored) {
     if (stored.empty() || IsWindowsPath(stored)) return DefaultScheduleOutputFolder();
     return stored;
 }
+
+std::string ScheduleFolderLengthProblem(const std::string& stored) {
+    const std::string folder = ScheduleOutputFolder(stored);
+    if (folder.size() <= kMaxScheduleFolderBytes) return {};
+    return "the output folder \"" + folder + "\" is " + std::to_string(folder.size()) +
+           " bytes long: the names of a run's files fit in the system's path limit only with a "
+           "folder of at most " +
+           std::to_string(kMaxScheduleFolderBytes) + " bytes";
+}

@@ -951,8 +951,9 @@ TEST(Program, AScheduledCollectorStoppedWithoutPacketsSaysItsListHoldsNone) {
 }
 
 // Two replayed adapters, both played to their end before a report generator's
-// periods: every period lists each ended source in a line of its own, and a
-// run that nobody started by hand opens no message box. At 1280x800 the
+// periods: each ended source has a line of its own, which every later period
+// updates (its time, how many periods found it so) instead of adding one,
+// and a run that nobody started by hand opens no message box. At 1280x800 the
 // status column leaves the time in sight: a long line ends in an ellipsis
 // and shows whole in its tooltip.
 TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineWithoutABox) {
@@ -988,9 +989,16 @@ TEST(ProgramTwoSources, ReportStatusListsEachEndedSourceOnItsOwnLineWithoutABox)
         ASSERT_TRUE(WaitFor([&] { return nextStart() > lastStart; })) << "a run waits";
         lastStart = nextStart();
         advanceTo(lastStart);
+        const std::string times =
+            period == 1 ? std::string() : " (" + std::to_string(period) + " times)";
         ASSERT_TRUE(WaitFor([&] {
-            return countOf(ended[0]) == period && countOf(ended[1]) == period;
+            return countOf(ended[0] + times) == 1 && countOf(ended[1] + times) == 1;
         })) << ::testing::PrintToString(StatusLines(doc));
+        for (const std::string& line : StatusLines(doc)) {
+            EXPECT_TRUE(line.find("has ended") == std::string::npos ||
+                        line.ends_with(times.empty() ? std::string(".") : times))
+                << "one line a source: " << line;
+        }
         PumpEvents();
         EXPECT_EQ(TestApp().messages, std::vector<std::string>{});
     }

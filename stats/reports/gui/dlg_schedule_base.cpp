@@ -112,13 +112,15 @@ void CDlgScheduleBase::CreateScheduleControls(wxPanel& panel, wxSizer& sizer) {
     auto* output = new wxFlexGridSizer(2, 3, 4, 6);
     output->AddGrowableCol(1);
     output->Add(new wxStaticText(&panel, wxID_ANY, "File Prefix:"), 0, wxALIGN_CENTER_VERTICAL);
+    // No limit on the edits themselves: the toolkit drops a longer text
+    // (from a settings file, the folder browser) whole, leaving the edit
+    // empty, and an empty folder stands for the default one. CheckSchedule
+    // refuses what is too long and says why.
     name_ = new wxTextCtrl(&panel, kNameId);
-    name_->SetMaxLength(kMaxNameChars);
     output->Add(name_, 1, wxEXPAND);
     output->AddSpacer(1);
     output->Add(new wxStaticText(&panel, wxID_ANY, "Directory:"), 0, wxALIGN_CENTER_VERTICAL);
     directory_ = new wxTextCtrl(&panel, kDirectoryId);
-    directory_->SetMaxLength(kMaxDirectoryChars);
     output->Add(directory_, 1, wxEXPAND);
     auto* browse =
         new wxButton(&panel, kBrowseId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -223,11 +225,19 @@ bool CDlgScheduleBase::CheckSchedule() {
         !ReadNumber(for_, 1, kMaxFor, value, "for")) {
         return false;
     }
-    // The limits count characters, as the edits' own limits do.
-    if ((name_ && name_->GetValue().length() > kMaxNameChars) ||
-        (directory_ && directory_->GetValue().length() > kMaxDirectoryChars)) {
-        wxLogError("The text is too long.");
+    if (name_ && name_->GetValue().length() > kMaxNameChars) {
+        wxLogError("The file prefix may have at most %zu characters.", kMaxNameChars);
+        name_->SetFocus();
         return false;
+    }
+    if (directory_) {
+        const std::string problem =
+            ScheduleFolderLengthProblem(directory_->GetValue().utf8_string());
+        if (!problem.empty()) {
+            wxLogError("%s", wxString::FromUTF8("The directory cannot be used: " + problem + "."));
+            directory_->SetFocus();
+            return false;
+        }
     }
     bool anyDay = false;
     for (const wxCheckBox* day : days_) anyDay = anyDay || (day && day->GetValue());

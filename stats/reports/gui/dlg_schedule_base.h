@@ -49,8 +49,7 @@ class CDlgScheduleBase : public omSettingsWxPage {
     static constexpr int kBrowseId = 1123;
     static constexpr int kNameId = 1124;
     static constexpr int kDirectoryId = 1126;
-    static constexpr size_t kMaxNameChars = 30;
-    static constexpr size_t kMaxDirectoryChars = 210;
+    static constexpr size_t kMaxNameChars = kMaxScheduleNameChars;
     static constexpr uint32_t kMsgEndNotAfterStart = 3011;
     static constexpr uint32_t kMsgNoWeekday = 3012;
 

@@ -12,7 +12,8 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CReportDoc, CScheduleDoc);
 
-CReportDoc::CReportDoc() : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
+CReportDoc::CReportDoc()
+    : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText, kRunName}) {}
 
 // A document deleted without its close (a failed open) still ends its runs.
 CReportDoc::~CReportDoc() { EndRuns(); }

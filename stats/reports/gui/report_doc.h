@@ -49,6 +49,7 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     static constexpr const char* kScheduledText = "Report scheduled";
     static constexpr const char* kRunningTillText = "Report running till";
     static constexpr const char* kFailureText = "Report failure";
+    static constexpr const char* kRunName = "The report";
     static constexpr const char* kWriteFailedText = "Failed to write report file";
 
   protected:

@@ -8,7 +8,8 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSchedCollDoc, CScheduleDoc);
 
-CSchedCollDoc::CSchedCollDoc() : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText}) {}
+CSchedCollDoc::CSchedCollDoc()
+    : CScheduleDocOf({kScheduledText, kRunningTillText, kFailureText, kRunName}) {}
 
 // A document deleted without its close (a failed open) still ends its runs.
 CSchedCollDoc::~CSchedCollDoc() { EndRuns(); }
@@ -70,12 +71,13 @@ void CSchedCollDoc::AbortRun(omScheduleObject& run) {
 std::string CSchedCollDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto& collection = static_cast<omSchedCollObject&>(*run);
     // The file closed with its end mark is the run's whole result.
-    const std::string path = collection.FilePath();
     bool complete = false;
     {
         std::lock_guard hub(CNotificationHub::Lock());
         complete = collection.CloseFile();
     }
+    // Named after the close: a list placed again may have got a number.
+    const std::string path = collection.FilePath();
     const int error = collection.FailureErrno();
     const bool empty = collection.RecordCount() == 0;
     // A failed write was told as it happened; an automatic run fails anyway.

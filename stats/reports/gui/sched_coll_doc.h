@@ -51,6 +51,7 @@ class CSchedCollDoc : public CScheduleDocOf<omSchedCollObject, omSchedCollInfo> 
     static constexpr const char* kScheduledText = "Collection scheduled";
     static constexpr const char* kRunningTillText = "Collection running till";
     static constexpr const char* kFailureText = "Packet collection failure";
+    static constexpr const char* kRunName = "The packet collection";
     static constexpr const char* kOpenFailedText = "Failed to create packet-list file";
     static constexpr const char* kWriteFailedText = "Failed to write packet-list file";
     static constexpr const char* kCloseFailedText = "Failed to complete packet-list file";

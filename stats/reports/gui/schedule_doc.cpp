@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/gui/capture_app_context.h"
+#include "capture/device_info.h"
 #include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source_base.h"
@@ -212,6 +213,7 @@ void CScheduleDoc::EndRun(const omScheduleObject& run) {
     if (IsAutomaticMode()) {
         if (IsCollecting()) OnStopCollect();
         if (failure.empty()) {
+            if (CCaptureAppContext* context = GetCaptureAppContext()) context->AutomaticRunDone();
             CloseMainWindow();
         } else {
             FailAutomaticRun(failure);
@@ -232,23 +234,21 @@ void CScheduleDoc::OnSourceLost() {
     const CPacketSink* sink = GetPacketSink();
     if (!IsAutomaticMode() || !sink || !schedulingActive_) return;
     bool chosen = false;
+    std::string notes;
     for (const CPacketSourceBase* source : Sources()) {
         if (!source || !sink->ChoosesSource(*source)) continue;
         if (!source->WasLost()) return;
         chosen = true;
+        std::string note = source->ConditionNote();
+        while (!note.empty() && note.back() == '.') note.pop_back();
+        notes += (notes.empty() ? "" : "; ") + note;
     }
     if (!chosen) return;
     schedulingActive_ = false;
-    const std::string failure = StopAll();
-    if (!failure.empty()) {
-        FailAutomaticRun(failure);
-        return;
-    }
-    if (CCaptureAppContext* context = GetCaptureAppContext()) {
-        context->AutomaticRunCutShort(std::string(texts_.failure) +
-                                      ": every packet source it collects from was removed or "
-                                      "failed; it ended early with what it had collected");
-    }
+    TellAutomaticCut(
+        CCaptureAppContext::AutomaticRunCut::kSourcesLost,
+        "ended early: every packet source it collects from was removed or failed (" + notes + ")",
+        StopRuns(false));
     CloseMainWindow();
 }
 
@@ -259,6 +259,16 @@ void CScheduleDoc::OnRunFailed(omScheduleObject& run) {
 }
 
 std::string CScheduleDoc::StopAll(bool removeLines) {
+    const StoppedRuns stopped = StopRuns(removeLines);
+    if (stopped.count > 0 && IsAutomaticMode()) {
+        TellAutomaticCut(CCaptureAppContext::AutomaticRunCut::kStopped,
+                         "was cut short as the program ended (a signal or a lost display)",
+                         stopped);
+    }
+    return stopped.failure;
+}
+
+CScheduleDoc::StoppedRuns CScheduleDoc::StopRuns(bool removeLines) {
     if (IsCollecting()) OnStopCollect();
     std::vector<RunEntry> runs;
     {
@@ -267,22 +277,41 @@ std::string CScheduleDoc::StopAll(bool removeLines) {
         running_.clear();
         runs.swap(runs_);
     }
-    std::string first;
+    StoppedRuns stopped;
     for (RunEntry& entry : runs) {
+        ++stopped.count;
         entry.run->SetOwner(nullptr);
         entry.run->Cancel();
         if (removeLines) RemoveRunMessage(entry.run.get());
         if (entry.collected) {
+            ++stopped.collected;
             const std::string failure = FinishRun(std::move(entry.run));
             if (!failure.empty()) TellRunFailure(failure);
-            if (first.empty()) first = failure;
+            if (stopped.failure.empty()) stopped.failure = failure;
         } else {
             entry.run.reset();
         }
     }
     std::lock_guard guard(lock_);
     stopping_ = false;
-    return first;
+    return stopped;
+}
+
+void CScheduleDoc::TellAutomaticCut(CCaptureAppContext::AutomaticRunCut cut, const std::string& how,
+                                    const StoppedRuns& stopped) {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (!context) return;
+    // A run whose output could not be completed failed, however it ended.
+    if (!stopped.failure.empty()) {
+        context->AutomaticRunFailed(stopped.failure);
+        return;
+    }
+    const std::string written =
+        stopped.collected > 0
+            ? "what it had collected is written into \"" +
+                  ScheduleOutputFolder(ScheduleSettings().Schedule().directory) + "\""
+            : "it had not begun to collect, so nothing was written";
+    context->AutomaticRunCutShort(cut, std::string(texts_.run) + " " + how + "; " + written + ".");
 }
 
 void CScheduleDoc::EndRuns() {
@@ -389,7 +418,26 @@ std::vector<CPacketSourceBase*> CScheduleDoc::EndedSources() const {
 void CScheduleDoc::TellEndedSources(std::span<CPacketSourceBase* const> ended) {
     if (IsAutomaticMode()) return;
     const SilentSourcesNews news = NewsOfSilentSources(ended, IsManual());
-    if (!news.lines.empty()) TellLater(link_, news.lines, news.untold);
+    const std::string when = TimeText(platform::UnixTimeSeconds());
+    for (const CPacketSourceBase* source : ended) {
+        const SourceCondition condition =
+            source ? source->Condition() : SourceCondition::kCapturing;
+        if (condition == SourceCondition::kCapturing) continue;  // up again meanwhile
+        const CDeviceInfo* device = source->GetDeviceInfo();
+        const SourceLineKey key{device ? device->sourceIndex : 0,
+                                device ? device->adapterName : std::string(),
+                                static_cast<int>(condition)};
+        const auto [entry, added] = sourceLines_.try_emplace(key);
+        SourceLine& line = entry->second;
+        ++line.times;
+        std::string text = source->ConditionNote();
+        if (line.times > 1) text += " (" + std::to_string(line.times) + " times)";
+        BroadcastMessage(
+            nullptr, viewhint::kDisplayMessage,
+            CDisplayMessage{text, when, added ? CDisplayMessage::kAdd : CDisplayMessage::kUpdate,
+                            &line, true});
+    }
+    if (!news.untold.empty()) TellLater(link_, std::string(), news.untold);
 }
 
 std::function<void(const std::string&)> CScheduleDoc::RunFailureTeller() {

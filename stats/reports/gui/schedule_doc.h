@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "capture/gui/capture_app_context.h"
 #include "capture/gui/capture_doc_base.h"
 #include "capture/packet_sink.h"
 #include "foundation/ui/message_list.h"
@@ -43,6 +46,7 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
         const char* scheduled = "";    // the run waits for its start
         const char* runningTill = "";  // the run collects until its end
         const char* failure = "";      // the run could not be made or started
+        const char* run = "";          // the run as the subject of a sentence
     };
 
     explicit CScheduleDoc(const RunTexts& texts);
@@ -71,7 +75,9 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     void EndRun(const omScheduleObject& run);
     // Stops collecting and ends every run: a running one is finished, the
     // others are dropped; `removeLines` also takes away their lines. Returns
-    // the first run's failure to finish (empty: none failed).
+    // the first run's failure to finish (empty: none failed). In automatic
+    // mode a run ended so was cut short as the program ends: the application
+    // hears of its failure, or of the cut and what was written.
     std::string StopAll(bool removeLines = false);
 
     bool IsSchedulingActive() const { return schedulingActive_.load(); }
@@ -105,9 +111,10 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     // or are down.
     std::vector<CPacketSourceBase*> EndedSources() const;
     // Tells of them as TellRunFailure does, a line of the window for each
-    // source. A planned run is unattended: it opens no message box. A start
-    // by hand gets one for the sources no box or notice has told of yet (UI
-    // thread).
+    // source and condition: a run that finds the same again updates that
+    // line (its time, how many times) instead of adding one. A planned run
+    // is unattended: it opens no message box. A start by hand gets one for
+    // the sources no box or notice has told of yet (UI thread).
     void TellEndedSources(std::span<CPacketSourceBase* const> ended);
 
     // vexaBaseDoc: the sink's packets go to the running runs; a sink handed
@@ -210,6 +217,18 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
         CDisplayMessage message;
     };
 
+    // What StopRuns ended.
+    struct StoppedRuns {
+        size_t count = 0;      // runs ended
+        size_t collected = 0;  // of them, runs that had begun to collect
+        std::string failure;   // the first one's failure to finish
+    };
+    // StopAll's work, without telling the application.
+    StoppedRuns StopRuns(bool removeLines);
+    // Automatic mode: tells the application how the stopped runs ended, `how`
+    // saying what cut them short.
+    void TellAutomaticCut(CCaptureAppContext::AutomaticRunCut cut, const std::string& how,
+                          const StoppedRuns& stopped);
     // Takes the run out of both lists; false when it was in neither.
     // `collected`: whether it had joined the running list.
     bool TakeRun(const omScheduleObject& run, std::unique_ptr<omScheduleObject>& owned,
@@ -231,7 +250,17 @@ class CScheduleDoc : public vexaBaseDoc<wxDocument>, public omScheduleOwner {
     static void TellLater(const std::shared_ptr<Link>& link, const std::string& lines,
                           const std::string& box);
 
+    // A packet source's condition, as one line of the window tells it: the
+    // source's number and adapter, and the condition.
+    using SourceLineKey = std::tuple<uint32_t, std::string, int>;
+    struct SourceLine {
+        int times = 0;  // runs that found the source so
+    };
+
     RunTexts texts_;
+    // The lines of TellEndedSources; a line's entry is its key in the views
+    // (UI thread).
+    std::map<SourceLineKey, SourceLine> sourceLines_;
     mutable platform::RecursiveLock lock_;
     std::vector<RunEntry> runs_;
     std::vector<omScheduleObject*> running_;

@@ -74,6 +74,30 @@ TEST(MessageList, StateRowsStayAboveTheLines) {
                                                     "report written|10:05", "source ended|10:01"}));
 }
 
+// A line with a key (a source's end, told at every run) stays one line among
+// the lines: each update gives it its new texts and puts it first among them,
+// never above a state row.
+TEST(MessageList, AKeyedLineIsUpdatedInPlaceOfANewLine) {
+    int run = 0, next = 0, source = 0;
+    omMessageList list;
+    list.Reset({"Report Status", "Time"});
+    list.Apply(Msg(CDisplayMessage::kAdd, &run, "Report running till", "10:05"));
+    CDisplayMessage ended = Msg(CDisplayMessage::kAdd, &source, "source ended", "10:00");
+    ended.line = true;
+    list.Apply(ended);
+    list.Apply(Msg(CDisplayMessage::kAdd, nullptr, "report written", "10:01"));
+    ended.operation = CDisplayMessage::kUpdate;
+    ended.text0 = "source ended (2 runs)";
+    ended.text1 = "10:02";
+    EXPECT_TRUE(list.Apply(ended));
+    list.Apply(Msg(CDisplayMessage::kAdd, &next, "Report scheduled", "10:10"));
+    EXPECT_EQ(Rows(list),
+              (std::vector<std::string>{"Report scheduled|10:10", "Report running till|10:05",
+                                        "source ended (2 runs)|10:02", "report written|10:01"}));
+    list.Apply(Msg(CDisplayMessage::kRemove, &source, std::nullopt, std::nullopt));
+    EXPECT_EQ(list.GetNumRows(), 3);
+}
+
 TEST(MessageList, HeadingsKeysAndReset) {
     int key = 0;
     omMessageList list;

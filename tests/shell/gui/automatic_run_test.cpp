@@ -403,7 +403,8 @@ uint64_t RecordsIn(const fs::path& folder, const std::string& extension) {
 }
 
 // A collection asked to end by SIGTERM ends as its run ends: its file closed
-// with the end mark, the program with status 0. One killed outright has
+// with the end mark, the program with the status of a run cut short, its last
+// line saying so and where the list went. One killed outright has
 // written its records through to its file, which the reader takes up to
 // where it was cut.
 TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
@@ -432,7 +433,13 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
 
     ASSERT_EQ(kill(term, SIGTERM), 0);
     ASSERT_EQ(kill(kill9, SIGKILL), 0);
-    EXPECT_EQ(WaitForProgram(term, std::chrono::seconds(120)), 0) << ended.Errors();
+    EXPECT_EQ(WaitForProgram(term, std::chrono::seconds(120)), kExitCutShort) << ended.Errors();
+    EXPECT_NE(ended.Errors().find("vexa: The packet collection was cut short as the program ended "
+                                  "(a signal or a lost display); what it had collected is "
+                                  "written into \"" +
+                                  (ended.home / "out").string() + "\".\n"),
+              std::string::npos)
+        << ended.Errors();
     EXPECT_EQ(WaitForProgram(kill9, std::chrono::seconds(30)), -1);
 
     const std::vector<fs::path> complete = FilesEndingWith(ended.home / "out", kSchedCollExtension);
@@ -448,7 +455,8 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
 }
 
 // A report run asked to end by a signal writes what it collected, as its end
-// writes it, and leaves no temporary file behind.
+// writes it, leaves no temporary file behind and ends with the status of a
+// run cut short.
 TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     const fs::path root = fs::path(TestHome()) / "signalled-report";
     const FreshAccount reporter(root / "report");
@@ -469,7 +477,8 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     ASSERT_TRUE(running) << reporter.Errors();
 
     ASSERT_EQ(kill(report, SIGTERM), 0);
-    EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(120)), 0) << reporter.Errors();
+    EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(120)), kExitCutShort)
+        << reporter.Errors();
     const std::vector<fs::path> texts = FilesEndingWith(reporter.home / "out", ".txt");
     ASSERT_EQ(texts.size(), 1u);
     const std::string text = ReadText(texts[0]);
@@ -582,7 +591,7 @@ TEST(AutomaticRun, StoresNothingOfTheUsersHoweverItEnds) {
     const auto termStored = termFiles.Now();
 
     ASSERT_EQ(kill(bySignal, SIGTERM), 0);
-    EXPECT_EQ(WaitForProgram(bySignal, std::chrono::seconds(120)), 0) << term.Errors();
+    EXPECT_EQ(WaitForProgram(bySignal, std::chrono::seconds(120)), kExitCutShort) << term.Errors();
     EXPECT_EQ(WaitForProgram(byFailure, std::chrono::seconds(120)), 1) << failing.Errors();
     EXPECT_EQ(WaitForProgram(byItself, std::chrono::seconds(150)), 0) << itself.Errors();
     EXPECT_FALSE(FilesEndingWith(itself.home / "out", ".txt").empty()) << "the report is written";
@@ -744,8 +753,8 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
 // Unattended runs beside an interactive program of the same user (the same
 // runtime and settings folders): each is a run of its own. A failing run
 // says why on its own standard error and ends with status 1; a collection
-// collects in its own process, which its signal ends with status 0 and the
-// file closed; the interactive program runs on and hears nothing of them.
+// collects in its own process, which its signal ends with the status of a
+// run cut short and the file closed; the interactive program runs on and hears nothing of them.
 TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
     FreshAccount account(fs::path(TestHome()) / "beside-interactive");
     account.ReplayPaced();
@@ -776,7 +785,7 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
                                    std::chrono::seconds(120));
     EXPECT_EQ(kill(collecting, 0), 0) << "the collecting run is a process of its own";
     ASSERT_EQ(kill(collecting, SIGTERM), 0);
-    EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), 0)
+    EXPECT_EQ(WaitForProgram(collecting, std::chrono::seconds(120)), kExitCutShort)
         << ReadText(good / "stderr.txt");
     EXPECT_TRUE(collected);
     const std::vector<fs::path> lists = FilesEndingWith(good / "out", kSchedCollExtension);
@@ -790,9 +799,10 @@ TEST(AutomaticRun, BesideAnInteractiveProgramEachRunIsARunOfItsOwn) {
 }
 
 // Losing the display ends the program as SIGTERM ends it, with one line that
-// says so: the program used by hand stores its data file; an unattended
-// report run writes its report, a collection closes its list whole; each
-// ends with status 0 and no memory fault.
+// says so: the program used by hand stores its data file and ends with status
+// 0; an unattended report run writes its report, a collection closes its list
+// whole, and both end with the status of a run cut short; none with a memory
+// fault.
 TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
     // A server of the test's own, taken away from the programs on it as a
     // server that ends (a logout, a dropped remote connection) is.
@@ -842,11 +852,14 @@ TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
         const char* what;
         pid_t pid;
         const FreshAccount& account;
+        int status;
     };
-    for (const Run& run : {Run{"by hand", interactive, byHand}, Run{"report", report, reporter},
-                           Run{"collection", collect, collector}}) {
+    for (const Run& run :
+         {Run{"by hand", interactive, byHand, 0}, Run{"report", report, reporter, kExitCutShort},
+          Run{"collection", collect, collector, kExitCutShort}}) {
         SCOPED_TRACE(run.what);
-        EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), 0) << run.account.Errors();
+        EXPECT_EQ(WaitForProgram(run.pid, std::chrono::seconds(120)), run.status)
+            << run.account.Errors();
         const std::string errors = run.account.Errors();
         EXPECT_NE(errors.find(said), std::string::npos) << errors;
         EXPECT_FALSE(SaysMemoryFault(errors)) << errors;
@@ -970,7 +983,12 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
     ASSERT_TRUE(collecting) << said;
     EXPECT_EQ(status, kExitSourcesLost) << said;
     EXPECT_NE(said.find("was removed"), std::string::npos) << said;
-    EXPECT_NE(said.find("every packet source it collects from was removed or failed"),
+    EXPECT_NE(said.find("every packet source it collects from was removed or failed (Packet "
+                        "source "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(vxrecv) was removed"), std::string::npos) << said;
+    EXPECT_NE(said.find("what it had collected is written into \"" + out.string() + "\""),
               std::string::npos)
         << said;
     const std::vector<fs::path> lists = FilesEndingWith(out, kSchedCollExtension);
@@ -984,7 +1002,7 @@ TEST(AutomaticRun, HelpNamesTheExitStatusesWithoutADisplay) {
     const std::string usage =
         RunTool("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VEXA_PROGRAM) + " --help");
     EXPECT_EQ(usage, CommandLineUsage());
-    for (const int status : {0, kExitFailed, kExitSourcesLost}) {
+    for (const int status : {0, kExitFailed, kExitSourcesLost, kExitCutShort}) {
         EXPECT_NE(usage.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
     }
 }

@@ -25,6 +25,7 @@
 #include "stats/reports/gui/schedule_view.h"
 #include "stats/reports/gui/web_log_doc.h"
 #include "stats/reports/sched_coll_sink.h"
+#include "stats/reports/schedule_output_folder.h"
 #include "tests/menu_command.h"
 #include "tests/stats/reports/gui/schedule_window_test.h"
 #include "tests/stats/reports/gui/settings_page_test.h"
@@ -162,22 +163,38 @@ TEST_F(SchedCollWindow, AnOutputFolderThatCannotBeMadeIsToldAndAStartLaterUsesIt
     Command(doccmd::kStopCollect);
 }
 
-// A collection whose folder is removed while it runs is told as lost when it
-// stops, with the system's reason.
-TEST_F(SchedCollWindow, AFolderRemovedDuringTheRunIsToldWhenItStops) {
-    TestApp().captureProblems.clear();
-    Open(false);
-    Command(doccmd::kStartCollect);
-    ASSERT_EQ(doc_->Runs().size(), 1u);
-    const std::string path = doc_->Runs().front()->FilePath();
-    fs::remove_all(root_);
-    TestApp().captureProblems.clear();  // a replay that has ended
-    Command(doccmd::kStopCollect);
-    const std::string why =
-        "\"" + path + "\": " + CSchedCollDoc::kCloseFailedText + ": No such file or directory";
-    ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
-    EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
-    EXPECT_FALSE(fs::exists(root_)) << "not made again";
+// A collection whose folder is removed while it runs is written whole when
+// it stops: the folder is made again and the list placed there from the
+// open file, with every record and its end mark. Where the folder cannot be
+// made again (a file took its place), that is told with the system's reason.
+TEST_F(SchedCollWindow, AFolderRemovedDuringTheRunIsMadeAgainForTheWholeList) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "a file in the folder's place" : "the folder removed");
+        TestApp().captureProblems.clear();
+        Open(false);
+        Command(doccmd::kStartCollect);
+        ASSERT_EQ(doc_->Runs().size(), 1u);
+        const std::string path = doc_->Runs().front()->FilePath();
+        Replay();
+        const uint64_t records = doc_->Runs().front()->RecordCount();
+        ASSERT_GE(records, replay_->FrameCount());
+        fs::remove_all(root_);
+        if (blocked) std::ofstream(root_) << "a file where the output folder was";
+        TestApp().captureProblems.clear();  // a replay that has ended
+        Command(doccmd::kStopCollect);
+        if (blocked) {
+            const std::string why =
+                "\"" + path + "\": " + CSchedCollDoc::kCloseFailedText + ": Not a directory";
+            ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
+            EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
+            fs::remove(root_);
+        } else {
+            PumpEvents();
+            EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{});
+            EXPECT_EQ(RecordsOf(path), records) << "the whole list, with its end mark";
+        }
+        CloseDocument();
+    }
 }
 
 // A collection started by hand on a source that has played its file to the
@@ -202,7 +219,9 @@ TEST_F(SchedCollWindow, AStartOnAnEndedSourceSaysTheSourceHasEnded) {
                              ") has ended: it delivers no more packets.";
     ASSERT_TRUE(WaitFor([&] { return !TestApp().captureProblems.empty(); }));
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{said});
-    ASSERT_EQ(Messages().GetNumRows(), 2);
+    std::vector<std::string> lines;
+    for (long row = 0; row < Messages().GetNumRows(); ++row) lines.push_back(Line(row));
+    ASSERT_EQ(Messages().GetNumRows(), 2) << ::testing::PrintToString(lines);
     EXPECT_EQ(Line(0), CSchedCollDoc::kRunningText) << "the collection's state above the lines";
     EXPECT_EQ(Line(1), said);
     Command(doccmd::kStopCollect);
@@ -284,6 +303,75 @@ TEST_F(SchedCollWindow, AutomaticModeRunsOnceSilentlyAndEndsTheProgram) {
     EXPECT_FALSE(doc->IsCollecting());
     EXPECT_GE(RecordsOf(path), replay_->FrameCount());
     EXPECT_EQ(Messages().GetNumRows(), 0);
+}
+
+// An automatic run tells the application how it ended, whatever ended it:
+// at the end of its period it is done; closed before (as a signal or a lost
+// display closes it) it was cut short, with what it had collected written
+// (also when its folder went meanwhile: it is made again) or nothing, when
+// its period had not begun; a list that could not be completed is a failure.
+TEST_F(SchedCollWindow, AnAutomaticRunTellsHowItEndedWhateverEndedIt) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    const std::string written =
+        "stopped: The packet collection was cut short as the program ended (a signal or a lost "
+        "display); what it had collected is written into \"" +
+        root_.string() + "\".";
+    const struct Case {
+        const char* what;
+        bool start;  // the period begins
+        bool end;    // the period ends before the close
+        int folder;  // 0 kept, 1 removed, 2 a file in its place
+        std::string outcome;
+    } cases[] = {
+        {"its period ended", true, true, 0, "done"},
+        {"closed while it collects", true, false, 0, written},
+        {"closed after its folder went", true, false, 1, written},
+        {"closed before its period", false, false, 0,
+         "stopped: The packet collection was cut short as the program ended (a signal or a lost "
+         "display); it had not begun to collect, so nothing was written."},
+        {"closed with its folder blocked", true, false, 2, "failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        TestApp().automaticMode = true;
+        TestApp().ResetRecords();
+        auto* doc = new CountingDoc<CSchedCollDoc>();
+        Open(true, doc);
+        ASSERT_EQ(doc->Runs().size(), 1u);
+        omSchedCollObject* run = doc->Runs().front();
+        std::string path;
+        if (c.start) {
+            clock.Advance(5'000'000'000);
+            ASSERT_TRUE(WaitFor([&] { return run->GetState() == omScheduleObject::kRunning; }));
+            Replay();
+            path = run->FilePath();
+        }
+        if (c.folder > 0) fs::remove_all(root_);
+        if (c.folder == 2) std::ofstream(root_) << "a file where the output folder was";
+        if (c.end) {
+            clock.Advance(60LL * 60 * 1'000'000'000);
+            ASSERT_TRUE(WaitFor([&] { return doc->closes > 0; }));
+        }
+        doc->GetFirstView()->GetFrame()->Close(true);
+        PumpEvents();
+        const std::vector<std::string>& told = TestApp().automaticOutcomes;
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0].substr(0, c.outcome.size()), c.outcome);
+        if (c.folder == 2) {
+            EXPECT_NE(
+                told[0].find(std::string(CSchedCollDoc::kCloseFailedText) + ": Not a directory"),
+                std::string::npos)
+                << told[0];
+            fs::remove(root_);
+        } else if (c.start) {
+            EXPECT_GE(RecordsOf(path), replay_->FrameCount());
+        } else {
+            EXPECT_FALSE(fs::exists(root_) && !fs::is_empty(root_)) << "nothing written";
+        }
+        CloseDocument();
+    }
 }
 
 TEST_F(SchedCollWindow, OpensAsAScheduledCollectorsWindow) {
@@ -371,6 +459,44 @@ TEST_F(SchedulePage, RefusesNoWeekdayAndAnEndNotAfterTheStart) {
 
     page_.Every()->SetValue("0");
     EXPECT_FALSE(page_.Validate(true)) << "N below 1 keeps the page open";
+}
+
+// A folder longer than the edits of old took (one 199-byte name, five of 40
+// bytes) shows whole, whether a settings file or the folder browser put it
+// there, and is stored whole: the runs write where it says. One too long for
+// the names of a run's files is refused and nothing is applied.
+TEST_F(SchedulePage, LongFoldersAreKeptWholeAndOneTooLongIsRefused) {
+    const std::string base = "/tmp/vexa-folders";
+    std::string deep = base;
+    for (int i = 0; i < 5; ++i) deep += "/" + std::string(40, static_cast<char>('a' + i));
+    const std::string oneName = base + "/" + std::string(199, 'n');
+    for (const std::string& folder : {deep, oneName}) {
+        SCOPED_TRACE(folder.size());
+        omDir file;
+        ASSERT_TRUE(file.Reset());
+        omScheduleSettings s = omSchedCollInfo().Schedule();
+        s.directory = folder;
+        file.SetValue(CDlgSchedCollSettings::kValueKey,
+                      omRef<omSchedCollInfo>(new omSchedCollInfo(s)).Get());
+        page_.LoadFromDir(file, 0);
+        EXPECT_EQ(page_.Directory()->GetValue().utf8_string(), folder);
+        ASSERT_TRUE(page_.ApplyChanges());
+        EXPECT_EQ(Stored(page_.SettingsDir())->Schedule().directory, folder);
+
+        page_.Directory()->SetValue("");
+        page_.Directory()->SetValue(wxString::FromUTF8(folder));  // as the browser sets it
+        omDir saved;
+        ASSERT_TRUE(saved.Reset());
+        page_.SaveToDir(saved, 0);
+        ASSERT_NE(Stored(saved), nullptr);
+        EXPECT_EQ(Stored(saved)->Schedule().directory, folder);
+    }
+    page_.Directory()->SetValue("/" + std::string(kMaxScheduleFolderBytes, 'f'));
+    EXPECT_FALSE(page_.ApplyChanges());
+    omDir saved;
+    ASSERT_TRUE(saved.Reset());
+    page_.SaveToDir(saved, 0);
+    EXPECT_EQ(Stored(saved), nullptr) << "refused, never stored as another folder";
 }
 
 TEST_F(SchedulePage, ApplyStoresTheScheduleHereAndForTheNextCollector) {
