@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/own_entry.h"
+
 namespace {
 
 // The message: this magic, the folder and every parameter, each ended by a
@@ -162,7 +164,7 @@ bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
 
 bool SingleInstance::TakeLock(std::string* error, bool* held) {
     *held = false;
-    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
         *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
         return false;
@@ -182,15 +184,15 @@ bool SingleInstance::TakeLock(std::string* error, bool* held) {
 SingleInstance::Outcome SingleInstance::Acquire(
     const InstanceMessage& message, std::string* error, std::chrono::milliseconds endingWait,
     const std::function<void(const InstanceHolder&)>& onEnding) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    // The folder holds the socket that takes command lines: the user's alone.
-    struct stat st {};
-    if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        *error = "Cannot use the folder " + folder_.string() + " for the instance lock.";
+    // The folder holds the socket that takes command lines: the user's alone,
+    // or not used at all.
+    std::string why;
+    const int folderFd = platform::OpenOwnFolder(folder_, true, S_IRWXG | S_IRWXO, &why);
+    if (folderFd < 0) {
+        *error = "Cannot use the folder " + folder_.string() + " for the instance lock: " + why;
         return Outcome::kFailed;
     }
-    chmod(folder_.c_str(), 0700);
+    close(folderFd);
 
     const auto start = std::chrono::steady_clock::now();
     bool toldEnding = false;
@@ -315,3 +317,4 @@ void SingleInstance::StopListening() {
         unlink(SocketPath().c_str());
     }
 }
+#include "platform/own_entry.h"
