@@ -1,7 +1,10 @@
 #include "platform/capture/folder_owner_switch.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/if_ether.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +154,10 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
         const int count = ::getgroups(64, groups);
         for (int i = 0; i < count; ++i) out += Line("group", groups[i]);
         out += Line("capture", platform::ProcessMayCapture());
+        // What capturing needs of the kernel: a raw packet socket.
+        const int packets = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        out += Line("packets", packets >= 0 ? 0 : errno);
+        if (packets >= 0) ::close(packets);
         const int fd = ::open((secretFolder / "registry").c_str(), O_RDONLY);
         out += Line("secret", fd >= 0 ? 0 : errno);
         out += Line("copied",
@@ -171,6 +178,7 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
     EXPECT_TRUE(has("group " + std::to_string(user.SecondGid()))) << said;
     EXPECT_FALSE(has("group 0")) << "root's group is gone: " << said;
     EXPECT_TRUE(has("capture 1")) << said;
+    EXPECT_TRUE(has("packets 0")) << said;
     EXPECT_TRUE(has("secret " + std::to_string(EACCES))) << said;
     EXPECT_TRUE(has("copied 0")) << said;
     EXPECT_FALSE(fs::exists(home / ".config" / "vexa" / "registry.damaged"));
