@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/new_entry_owner.h"
-
 namespace platform {
 
 namespace {
@@ -41,11 +39,20 @@ bool CopyBytes(int from, int to) {
 }
 
 // Creates `copy` anew (O_EXCL: never an existing name, link or not) with the
-// bytes of `file`. EEXIST in *error when the name is taken.
+// bytes of `file`, read through the one descriptor this process could open
+// (a FIFO or device planted at the name is neither waited on nor copied). The
+// copy is this process's user's. EEXIST in *error when the name is taken.
 bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy, int* error) {
-    const int from = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int from = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) {
         *error = errno;
+        return false;
+    }
+    struct stat original {};
+    const bool regular = ::fstat(from, &original) == 0 && S_ISREG(original.st_mode);
+    if (!regular) {
+        *error = EINVAL;
+        ::close(from);
         return false;
     }
     const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -54,8 +61,6 @@ bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy
         ::close(from);
         return false;
     }
-    // A root run's copy in a user's settings folder is the user's.
-    GiveNewEntryOwner(copy, to, copy.parent_path());
     const bool copied = CopyBytes(from, to);
     *error = copied ? 0 : EIO;
     ::close(from);

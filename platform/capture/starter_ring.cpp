@@ -88,9 +88,12 @@ std::unique_ptr<StarterRing> StarterRing::Map(int memoryFd, int dataFd, int spac
     ring->dataFd_ = dataFd;
     ring->spaceFd_ = spaceFd;
     struct stat st {};
+    // A descriptor whose seals cannot be read (no sealable memory) may be
+    // shrunk under this process's feet just as well as an unsealed one.
+    const int seals = memoryFd < 0 ? -1 : fcntl(memoryFd, F_GET_SEALS);
     if (memoryFd < 0 || dataFd < 0 || spaceFd < 0 || fstat(memoryFd, &st) != 0 ||
         static_cast<uint64_t>(st.st_size) != mappedBytes || mappedBytes <= kRingDataOffset ||
-        (fcntl(memoryFd, F_GET_SEALS) & F_SEAL_SHRINK) == 0) {
+        seals < 0 || (seals & F_SEAL_SHRINK) == 0) {
         *error = "the capture starter sent no usable ring";
         return nullptr;
     }

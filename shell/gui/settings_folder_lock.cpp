@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/own_entry.h"
 #include "platform/threads.h"
 
 namespace {
@@ -28,11 +30,20 @@ SettingsFolderLock::~SettingsFolderLock() {
 
 SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path& socket,
                                                     std::string* error) {
+    // The program runs as the user of its settings by now (a root run on a
+    // user's folders has become that user), so what is made here is theirs.
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    fd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string why;
+    const int folderFd = platform::OpenOwnFolder(folder_, false, S_IWGRP | S_IWOTH, &why);
+    if (folderFd < 0) {
+        *error = "Cannot use the folder " + folder_.string() + " for its lock: " + why;
+        return Result::kFailed;
+    }
+    fd_ = platform::OpenOwnFile(folderFd, kLockFileName, O_RDWR | O_CREAT, &why);
+    close(folderFd);
     if (fd_ < 0) {
-        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
+        *error = "Cannot use " + LockPath().string() + ": " + why;
         return Result::kFailed;
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -57,7 +68,7 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
 
 void SettingsFolderLock::ReadHolder() {
     for (int attempt = 0; attempt < kReadTries; ++attempt) {
-        const int fd = open(LockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = open(LockPath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         char buffer[kMaxHolderBytes];
         const ssize_t n = fd < 0 ? -1 : pread(fd, buffer, sizeof buffer, 0);
         if (fd >= 0) close(fd);

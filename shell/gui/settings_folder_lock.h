@@ -9,7 +9,9 @@
 // lock file in the settings folder for as long as it runs, with its process
 // id and the socket that takes later starts' command lines written in it; a
 // program that finds the lock taken reads who holds it. The lock goes with
-// the object (or the process).
+// the object (or the process). A folder or lock file that is not the user's
+// alone (a symbolic link, another owner's, one others may change) is refused
+// and not touched.
 class SettingsFolderLock {
   public:
     enum class Result {
@@ -22,6 +24,8 @@ class SettingsFolderLock {
         std::filesystem::path socket;  // empty when it takes no command lines
     };
 
+    static constexpr const char* kLockFileName = "instance.lock";
+
     explicit SettingsFolderLock(std::filesystem::path folder) : folder_(std::move(folder)) {}
     ~SettingsFolderLock();
     SettingsFolderLock(const SettingsFolderLock&) = delete;
@@ -32,7 +36,7 @@ class SettingsFolderLock {
 
     const Holder& HolderOf() const { return holder_; }
     const std::filesystem::path& Folder() const { return folder_; }
-    std::filesystem::path LockPath() const { return folder_ / "instance.lock"; }
+    std::filesystem::path LockPath() const { return folder_ / kLockFileName; }
 
   private:
     void ReadHolder();

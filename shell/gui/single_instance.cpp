@@ -16,6 +16,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/own_entry.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -488,15 +490,15 @@ SingleInstance::LockAttempt SingleInstance::TakeLock(std::string* error) {
 
 SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message, std::string* error,
                                                 const Waiting& waiting) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    // The folder holds the socket that takes command lines: the user's alone.
-    struct stat st {};
-    if (lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        *error = "Cannot use the folder " + folder_.string() + " for the instance lock.";
+    // The folder holds the socket that takes command lines: the user's alone,
+    // or not used at all.
+    std::string why;
+    const int folderFd = platform::OpenOwnFolder(folder_, true, S_IRWXG | S_IRWXO, &why);
+    if (folderFd < 0) {
+        *error = "Cannot use the folder " + folder_.string() + " for the instance lock: " + why;
         return Outcome::kFailed;
     }
-    chmod(folder_.c_str(), 0700);
+    close(folderFd);
     return HandOverOrWait([this](std::string* why) { return TakeLock(why); }, message, holder_,
                           error, waiting);
 }

@@ -100,6 +100,27 @@ TEST_P(DamagedCopyTest, NoFreeNameOrNoFileKeepsNothing) {
     EXPECT_EQ(Read(folder_ / "settings.damaged.99"), "older");
 }
 
+// The copy is made only of a regular file's bytes (a FIFO planted at the name
+// is neither waited on nor copied), and stays this process's own even in a
+// folder of another owner (root run in a user's folder).
+TEST(DamagedCopy, ACopyIsMadeOfARegularFileAndStaysTheProcesssOwn) {
+    std::string dir = (fs::temp_directory_path() / "vexa-damaged-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(dir.data());
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_TRUE(platform::KeepDamagedCopy(folder / "fifo", DamagedCopyMode::kCopy).empty());
+    EXPECT_FALSE(fs::exists(folder / "fifo.damaged"));
+    if (::geteuid() == 0) {
+        std::ofstream(folder / "settings") << "damaged";
+        ASSERT_EQ(::chown(folder.c_str(), 54321, 54321), 0);
+        const fs::path kept =
+            platform::KeepDamagedCopy(folder / "settings", DamagedCopyMode::kCopy);
+        struct stat info {};
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    fs::remove_all(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DamagedCopyTest,
                          ::testing::Values(DamagedCopyMode::kCopy, DamagedCopyMode::kMove),
                          [](const auto& info) {

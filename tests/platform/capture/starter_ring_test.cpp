@@ -1,12 +1,15 @@
 #include "platform/capture/starter_ring.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -132,6 +135,27 @@ TEST(StarterRing, MapRefusesMemoryOfTheWrongSize) {
                                   dup(producer->SpaceFd()), producer->MappedBytes() + 4096,
                                   &error));
     EXPECT_FALSE(StarterRing::Create(5000, &error)) << "not a power of two";
+}
+
+// Memory whose seals cannot be read (a plain file on disk) could be shrunk
+// under the consumer: it is refused even with a sound header and size.
+TEST(StarterRing, MapRefusesMemoryWhoseSealsCannotBeRead) {
+    std::string error;
+    auto producer = StarterRing::Create(4096, &error);
+    ASSERT_TRUE(producer) << error;
+    const int file = open(std::filesystem::current_path().c_str(), O_TMPFILE | O_RDWR, 0600);
+    ASSERT_GE(file, 0) << std::strerror(errno);
+    if (fcntl(file, F_GET_SEALS) != -1) {
+        close(file);
+        GTEST_SKIP() << "files of this file system can be sealed";
+    }
+    std::vector<char> bytes(producer->MappedBytes());
+    ASSERT_EQ(pread(producer->MemoryFd(), bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_FALSE(StarterRing::Map(file, dup(producer->DataFd()), dup(producer->SpaceFd()),
+                                  producer->MappedBytes(), &error));
+    EXPECT_EQ(error, "the capture starter sent no usable ring");
 }
 
 // A producer and a consumer on two threads, each sleeping when it must: every

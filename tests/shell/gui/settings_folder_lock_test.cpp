@@ -1,11 +1,14 @@
 #include "shell/gui/settings_folder_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -38,6 +41,64 @@ TEST(SettingsFolderLock, OneHolderAtATimeNamedToTheOthers) {
     EXPECT_EQ(blocked.Take({}, &error), SettingsFolderLock::Result::kFailed);
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
     std::filesystem::remove_all(base);
+}
+
+// A settings folder or lock file that is not the user's alone is refused
+// with the reason, and nothing is written through it: the program then runs
+// without the lock.
+TEST(SettingsFolderLock, ANameThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("vexa-settings-refused-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "victim");
+    const fs::path victimFile = base / "victim" / "file";
+    std::ofstream(victimFile) << "keep";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* expected;
+        bool rootOnly;
+    };
+    const Case cases[] = {
+        {"folder link",
+         [&](const fs::path& f) { fs::create_directory_symlink(base / "victim", f); },
+         "for its lock: it is a symbolic link", false},
+        {"group-writable folder",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             ::chmod(f.c_str(), 0775);
+         },
+         "for its lock: others may change it (mode 0775)", false},
+        {"lock link",
+         [&](const fs::path& f) {
+             fs::create_directory(f);
+             fs::create_symlink(victimFile, f / "instance.lock");
+         },
+         "instance.lock: it is a symbolic link", false},
+        {"foreign lock",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             std::ofstream(f / "instance.lock") << "";
+             ::chown((f / "instance.lock").c_str(), 54321, 54321);
+         },
+         "instance.lock: it belongs to uid 54321, not to this user", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && geteuid() != 0) continue;
+        const fs::path folder = base / c.name;
+        c.plant(folder);
+        SettingsFolderLock lock(folder);
+        std::string error;
+        EXPECT_EQ(lock.Take("/run/user/1/vexa/instance.sock", &error),
+                  SettingsFolderLock::Result::kFailed);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    std::ifstream in(victimFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    EXPECT_FALSE(fs::exists(base / "victim" / "instance.lock"));
+    fs::remove_all(base);
 }
 
 }  // namespace

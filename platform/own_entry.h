@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// Folders and files that only this process's user may change, opened without
+// following a link: a name another user could have planted or steered (a
+// symbolic link, an entry of another owner, one others may change) is
+// refused rather than used, and nothing is changed through a name.
+
+// Opens `folder` as a descriptor (O_DIRECTORY, O_NOFOLLOW, O_CLOEXEC), first
+// making it (mode 0700, in a parent that exists) when `create` says so and it
+// is missing. -1, with why in *why, when it is not a folder, a symbolic link,
+// not this user's, or has mode bits of `othersMode` (077: others may not
+// enter; 022: others may not change it) set.
+int OpenOwnFolder(const std::filesystem::path& folder, bool create, mode_t othersMode,
+                  std::string* why);
+
+// Opens (O_CREAT makes it, mode 0600) the file `name` of the folder `folderFd`
+// with `flags` and O_NOFOLLOW, O_NONBLOCK (a FIFO planted there is not
+// waited on) and O_CLOEXEC. -1, with why in *why, when it is
+// not a regular file, not this user's, or others may change it.
+int OpenOwnFile(int folderFd, const char* name, int flags, std::string* why);
+
+}  // namespace platform
