@@ -183,7 +183,7 @@ struct StarterProcess::Reaper {
         } while (r < 0 && errno == EINTR);
         if (r == 0) return false;
         // Not our child (reaped elsewhere): ended, with no code.
-        const int code = r != pid                ? -1
+        const int code = r != pid            ? -1
                          : WIFEXITED(status) ? WEXITSTATUS(status)
                                              : 128 + WTERMSIG(status);
         exitCode.store(code, std::memory_order_relaxed);

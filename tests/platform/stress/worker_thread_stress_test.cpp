@@ -22,8 +22,8 @@ TEST(WorkerThreadStress, CancelsOnOtherThreadsRaceTheStop) {
         std::atomic<int> settled{0};
         int posted = 0;
         for (int i = 0; i < 30; ++i) {
-            if (worker.Post(&owners[i % kCancellers], [&settled] { ++settled; },
-                            [&settled] { ++settled; }))
+            if (worker.Post(
+                    &owners[i % kCancellers], [&settled] { ++settled; }, [&settled] { ++settled; }))
                 ++posted;
         }
         std::atomic<bool> go{false};
