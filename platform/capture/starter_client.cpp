@@ -371,7 +371,7 @@ bool StarterConnection::Tell(starter::MessageType request, uint32_t device, uint
 }
 
 std::string StarterConnection::EndText() const {
-    // Its adapters were opened through it, at the program's start.
+    // The program runs a new starter only when it starts.
     const std::string wayBack = " Capture comes back when vexa is started again.";
     if (silent_.load(std::memory_order_acquire)) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kAnswerWait);

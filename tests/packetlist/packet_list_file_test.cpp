@@ -514,7 +514,9 @@ TEST_F(PacketListFileTest, CutAtEveryLengthGivesAnErrorAndThePacketsBeforeTheCut
             for (size_t i = 0; i < loaded.packets.size(); ++i) {
                 EXPECT_EQ(loaded.packets[i].record, whole.packets[i].record);
             }
-            if (cut < kPacketListMagicBytes) {
+            if (cut == 0) {
+                EXPECT_EQ(loaded.result.error, PacketListError::EmptyFile);
+            } else if (cut < kPacketListMagicBytes) {
                 EXPECT_EQ(loaded.result.error, PacketListError::NotPacketListFile);
             } else if (!compressed) {
                 // Only the whole file, end mark and all, reads without error.

@@ -159,15 +159,17 @@ TEST_F(RegistrySettingsTest, FacesThisSystemLacksAreReplacedByItsOwn) {
 // memory has nothing to tell.
 TEST_F(RegistrySettingsTest, ASettingsFileThatCannotBeWrittenIsToldWithItsReason) {
     EXPECT_EQ(SettingsNotWritableNote(*store_), "");
-    std::ofstream(folder_ / "in-the-way") << "x";
-    const fs::path file = folder_ / "in-the-way" / "registry";
+    const fs::path file = folder_ / "config" / "registry";
     for (const bool inMemory : {false, true}) {
         platform::RegistryStore store(file);
         if (inMemory) store.KeepChangesInMemory();
-        // The first write, as a first start makes it.
+        // A file in the folder's place (root may write to any read-only
+        // folder), met by the first write, as a first start makes it.
+        std::ofstream(file.parent_path()) << "in the way";
         CRegistryKey key;
         key.Create(store.Root(), AppRegistryBasePath());
         const std::string note = SettingsNotWritableNote(store);
+        fs::remove(file.parent_path());
         if (inMemory) {
             EXPECT_EQ(note, "");
             continue;
