@@ -82,6 +82,8 @@ class CDriverNT final : public CDriver {
     const std::string& StarterVersionText() const { return versionNote_; }
 
     bool ThroughStarter() const { return throughStarter_; }
+    // The starter serves: it is connected and was neither let go nor ended.
+    bool StarterServes() const { return connection_ && connection_->Alive(); }
     const std::string& StarterPath() const { return starterPath_; }
     StarterOutcome LastStarterOutcome() const { return outcome_; }
     // The starter's (or pkexec's) exit code once it ended, else -1.

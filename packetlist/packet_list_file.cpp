@@ -50,6 +50,8 @@ const char* ReadErrorDetail(PacketListError error) {
             return "The file could not be opened.";
         case PacketListError::ReadFailed:
             return "The file could not be read.";
+        case PacketListError::EmptyFile:
+            return "The file is empty.";
         case PacketListError::Truncated:
             return "The file is cut short.";
         case PacketListError::BadNote:
@@ -134,9 +136,11 @@ bool IsPacketListDamage(PacketListError error) {
     }
 }
 
-std::string PacketListDamageText(PacketListError error, uint64_t records) {
+std::string PacketListDamageText(PacketListError error, const std::filesystem::path& path,
+                                 uint64_t records) {
     const std::string count = std::to_string(records);
-    return std::string(ReadErrorDetail(error)) + "\nThe file breaks after packet " + count +
+    return platform::FileErrorText(path, ReadErrorDetail(error)) +
+           "\nThe file breaks after packet " + count +
            (records == 1 ? "; the packet before the break was opened."
                          : "; the " + count + " packets before the break were opened.");
 }

@@ -81,6 +81,7 @@ struct PacketListHeader {
 enum class PacketListError {
     None,
     NotPacketListFile,  // neither magic
+    EmptyFile,          // no byte at all
     CaptureFile,        // a pcap or pcapng file: replayed or converted, not opened
     VersionMismatch,    // a version above 4, or a legacy version above 1
     CannotOpen,
@@ -119,9 +120,11 @@ std::string PacketListSaveErrorText(PacketListError error, const std::filesystem
 // The damage of the file's bytes themselves (cut short, or a part that cannot
 // be what it claims): the records read before it are whole and usable.
 bool IsPacketListDamage(PacketListError error);
-// A message for a file opened up to its damage: what is wrong and after which
-// packet (the count of whole records read before it) the file breaks.
-std::string PacketListDamageText(PacketListError error, uint64_t records);
+// A message for a file `path` opened up to its damage: the file, what is
+// wrong and after which packet (the count of whole records read before it)
+// it breaks.
+std::string PacketListDamageText(PacketListError error, const std::filesystem::path& path,
+                                 uint64_t records);
 
 // The framework's archived string. The writer turns UTF-8 into Windows-1252
 // (characters it lacks become '?').

@@ -242,6 +242,8 @@ PacketListReadResult CPacketListFileReader::ReadFrom(PacketListByteSource& sourc
         head = source.Peek(kLegacyHeaderBytes);
         if (source.Failed()) {
             result.error = PacketListError::ReadFailed;
+        } else if (head.empty()) {
+            result.error = PacketListError::EmptyFile;
         } else if (IsCaptureFile(head)) {
             result.error = PacketListError::CaptureFile;
         } else if (!IsLegacyPacketFile(head)) {

@@ -44,6 +44,9 @@ struct WorkerThread::Queue {
     // The owner of the job being run, and whether one is.
     bool running = false;
     const void* runningOwner = nullptr;
+    // The worker thread's id while it runs, 0 before and after: callers on any
+    // thread read it here, never from the Thread object that Stop changes.
+    ThreadId workerId = 0;
 };
 
 WorkerThread::WorkerThread() : queue_(std::make_shared<Queue>()) {}
@@ -95,8 +98,9 @@ void WorkerThread::CancelJobsOf(const void* owner) {
         }
     }
     for (Job& job : cancelled) Drop(job);
-    if (thread_.IsCurrent()) return;
     std::unique_lock lock(queue_->mutex);
+    // A job cannot wait for itself.
+    if (queue_->workerId != 0 && queue_->workerId == CurrentThreadId()) return;
     queue_->changed.wait(
         lock, [this, owner] { return !queue_->running || queue_->runningOwner != owner; });
 }
@@ -120,6 +124,7 @@ bool WorkerThread::IsRunning() const {
 void WorkerThread::Run(Queue& queue) {
     LowerCallingThreadPriority();
     std::unique_lock lock(queue.mutex);
+    queue.workerId = CurrentThreadId();
     for (;;) {
         queue.changed.wait(lock, [&queue] { return !queue.jobs.empty() || queue.stopping; });
         // Every job posted before the stop runs before the thread ends.
@@ -137,6 +142,7 @@ void WorkerThread::Run(Queue& queue) {
         queue.runningOwner = nullptr;
         queue.changed.notify_all();
     }
+    queue.workerId = 0;
 }
 
 }  // namespace platform

@@ -42,12 +42,14 @@ class WorkerThread {
     // waits, with no time limit, until the worker runs no job of `owner`:
     // after it, no job reads what the owner frees. Waiting less would let a
     // running job read freed memory, so a job must never wait for the thread
-    // that cancels it. Called on any thread; from inside a job it only drops
-    // (a job cannot wait for itself).
+    // that cancels it. Called on any thread, also while the owner of this
+    // object stops it; from inside a job it only drops (a job cannot wait for
+    // itself).
     void CancelJobsOf(const void* owner);
     // Takes no more jobs, lets the thread run those already queued and waits
     // up to `timeout` for it. False when it did not end in time: it is then
-    // left to end on its own and the fact is reported.
+    // left to end on its own and the fact is reported. Start and Stop are
+    // called on the thread that owns this object.
     bool Stop(std::chrono::milliseconds timeout = kStopTimeout);
 
     // Started and not stopped: posts are taken.

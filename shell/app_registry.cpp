@@ -47,6 +47,15 @@ std::string TidyRegistryFile(platform::RegistryStore& store) {
     return text;
 }
 
+std::string SettingsNotWritableNote(platform::RegistryStore& store) {
+    if (store.Unreadable() || store.KeepsChangesInMemory()) return {};
+    const std::string reason = store.UnsavedReason();
+    if (reason.empty()) return {};
+    return "The settings cannot be stored:\n" + platform::FileErrorText(store.File(), reason) +
+           "\nWhat this session changes in them is kept while vexa runs and stored once the "
+           "file can be written again; until then it would be lost at exit.";
+}
+
 std::string SettingsNotStoredMessage(platform::RegistryStore& store,
                                      const std::string& dataFileFailure) {
     std::string files;

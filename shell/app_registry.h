@@ -61,6 +61,13 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
 // they are.
 std::string TidyRegistryFile(platform::RegistryStore& store);
 
+// What the user is told at start-up when the store's file cannot be written
+// (a full disk, a file in the folder's way): the file and the system's
+// reason. Empty when the file holds every change, when the store keeps its
+// changes in memory, and for a file that could not be read (TidyRegistryFile
+// told that).
+std::string SettingsNotWritableNote(platform::RegistryStore& store);
+
 // What the user is told when the settings of the session could not all be
 // stored: one line for the store's file when it lacks changes of the session
 // (with the system's reason), `dataFileFailure` (the line of the data file

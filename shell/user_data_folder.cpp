@@ -1,10 +1,12 @@
 #include "shell/user_data_folder.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/values/path_utils.h"
 #include "foundation/values/registry_key.h"
+#include "platform/file_error_text.h"
 #include "platform/user_folders.h"
 #include "shell/app_registry.h"
 
@@ -19,8 +21,12 @@ std::string Absolute(const std::string& folder) {
     return ec ? folder : path.lexically_normal().string();
 }
 
-bool UsableFolder(const std::string& folder) {
-    return !folder.empty() && CreateDirectoryPath(folder);
+// Empty when the folder exists or could be made; else the folder and the
+// system's reason.
+std::string FolderProblem(const std::string& folder) {
+    if (folder.empty()) return "No folder was given.";
+    if (CreateDirectoryPath(folder)) return {};
+    return platform::FileErrorText(folder, errno);
 }
 
 }  // namespace
@@ -29,21 +35,26 @@ std::string DefaultUserDataFolder() { return Absolute((platform::DataHome() / "v
 
 bool InitUserDataFolder(CRegistryKey& settings, IF_UserDataFolderUi& ui, std::string& folder) {
     std::string stored;
-    if (settings.ReadString(regval::kUsrPath, stored) && UsableFolder(stored)) {
-        folder = stored;
-        return true;
+    std::string problem;
+    if (settings.ReadString(regval::kUsrPath, stored) && !stored.empty()) {
+        problem = FolderProblem(stored);
+        if (problem.empty()) {
+            folder = stored;
+            return true;
+        }
     }
     std::string proposed = DefaultUserDataFolder();
     for (;;) {
-        const std::optional<std::string> answer = ui.ChooseFolder(proposed);
+        const std::optional<std::string> answer = ui.ChooseFolder(proposed, problem);
         if (!answer) return false;
         std::string chosen = Absolute(*answer);
-        if (UsableFolder(chosen)) {
+        problem = FolderProblem(chosen);
+        if (problem.empty()) {
             settings.WriteString(regval::kUsrPath, chosen);
             folder = chosen;
             return true;
         }
-        if (!ui.AskRetry()) return false;
+        if (!ui.AskRetry(problem)) return false;
         proposed = chosen;
     }
 }

@@ -5,17 +5,21 @@
 
 class CRegistryKey;
 
-// The talk with the user while the user data folder is chosen.
+// The talk with the user while the user data folder is chosen. `problem`
+// names the folder that could not be used and the system's reason
+// ("\"/home/u/data\": Not a directory"); it is empty at a first start.
 class IF_UserDataFolderUi {
   public:
     virtual ~IF_UserDataFolderUi() = default;
-    // Shows the folder chooser with the proposed folder: the edited folder
-    // after OK, the proposed one when the chooser was closed otherwise;
-    // nothing when the program is asked to end meanwhile.
-    virtual std::optional<std::string> ChooseFolder(const std::string& proposed) = 0;
-    // The folder could not be created: true to choose again (Retry), false to
-    // give up (Cancel).
-    virtual bool AskRetry() = 0;
+    // Shows the folder chooser with the proposed folder, and why the stored
+    // one was not taken: the edited folder after OK, the proposed one when
+    // the chooser was closed otherwise; nothing when the program is asked to
+    // end meanwhile.
+    virtual std::optional<std::string> ChooseFolder(const std::string& proposed,
+                                                    const std::string& problem) = 0;
+    // The chosen folder could not be created: true to choose again (Retry),
+    // false to give up (Cancel).
+    virtual bool AskRetry(const std::string& problem) = 0;
 };
 
 // The proposed user data folder: "vexa" in the user's XDG data folder

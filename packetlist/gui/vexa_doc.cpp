@@ -693,8 +693,8 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     if (damaged) {
         damagedSource_ = knownFile_;
         namedAfterDamagedFile_ = true;
-        DocMessageBox(PacketListDamageText(result.error, result.records), wxOK | wxICON_EXCLAMATION,
-                      GetDocumentWindow());
+        DocMessageBox(PacketListDamageText(result.error, path, result.records),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
     }
     return true;
 }

@@ -95,6 +95,15 @@ StarterCaptureAdapter::~StarterCaptureAdapter() {
 }
 
 bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
+    if (filter == kPacketFilterNone) {
+        // A stop holds here at once: records that still come are dropped
+        // (Delivering), so its answer is not waited for. A starter that does
+        // not answer holds up nobody closing a list; the next request that
+        // needs an answer lets it go.
+        [[maybe_unused]] const bool told =
+            connection_->Tell(MessageType::kSetFilter, device_, filter);
+        return true;
+    }
     StarterMessage reply;
     return connection_->Transact(MessageType::kSetFilter, device_, filter, MessageType::kFilterSet,
                                  &reply) &&

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread_event.h"
+
 extern char** environ;
 
 namespace platform {
@@ -167,14 +169,53 @@ std::unique_ptr<StarterProcess> StarterProcess::Start(const std::string& program
     return process;
 }
 
-StarterProcess::~StarterProcess() {
-    // A starter that did not end is left to end by itself once its
-    // connection is gone; only a finished one can be reaped without waiting.
-    if (!ended_) {
-        int code;
-        WaitEnd(0, &code);
+// The end of the process, told by the thread that reaps it.
+struct StarterProcess::Reaper {
+    explicit Reaper(pid_t pid) : pid(pid) {}
+
+    // Reaps the process when it ended (with WNOHANG) or once it ends; false
+    // while it runs.
+    bool Reap(int options) {
+        int status = 0;
+        pid_t r;
+        do {
+            r = waitpid(pid, &status, options);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) return false;
+        // Not our child (reaped elsewhere): ended, with no code.
+        const int code = r != pid            ? -1
+                         : WIFEXITED(status) ? WEXITSTATUS(status)
+                                             : 128 + WTERMSIG(status);
+        exitCode.store(code, std::memory_order_relaxed);
+        ended.Set();
+        return true;
+    }
+
+    // Blocks until the process ends, so the zombie goes at once.
+    static void Run(std::shared_ptr<Reaper> self) { self->Reap(0); }
+
+    const pid_t pid;
+    bool watched = false;  // a thread reaps it
+    std::atomic<int> exitCode{-1};
+    Event ended{true};
+};
+
+StarterProcess::StarterProcess(pid_t pid) : pid_(pid), reaper_(std::make_shared<Reaper>(pid)) {
+    try {
+        // The thread owns a share: a starter left to end by itself is still
+        // reaped after this object is gone.
+        std::thread(&Reaper::Run, reaper_).detach();
+        reaper_->watched = true;
+    } catch (...) {
+        // No thread to spare: WaitEnd looks for the end itself.
     }
 }
+
+StarterProcess::~StarterProcess() = default;
+
+bool StarterProcess::Ended() const { return reaper_->ended.IsSet(); }
+
+int StarterProcess::ExitCode() const { return reaper_->exitCode.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -192,26 +233,22 @@ std::function<std::string()> StarterProcess::LastErrorLineLater() const {
 }
 
 bool StarterProcess::WaitEnd(int timeoutMs, int* exitCode) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!ended_) {
-        int status = 0;
-        const pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            ended_ = true;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
+    const auto wait = std::chrono::milliseconds(timeoutMs);
+    if (reaper_->watched) {
+        if (timeoutMs < 0) {
+            reaper_->ended.Wait();
+        } else {
+            reaper_->ended.WaitFor(wait);
         }
-        if (r < 0 && errno != EINTR) {
-            // Not our child any more (reaped elsewhere): treat as ended.
-            ended_ = true;
-            exitCode_ = -1;
-            break;
+    } else {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!Ended() && !reaper_->Reap(WNOHANG) &&
+               (timeoutMs < 0 || std::chrono::steady_clock::now() < until)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    *exitCode = exitCode_;
-    return ended_;
+    *exitCode = ExitCode();
+    return Ended();
 }
 
 StarterConnection::ConnectResult StarterConnection::Connect(
@@ -325,15 +362,25 @@ bool StarterConnection::Ask(starter::MessageType request, uint32_t device, uint3
            IsAnswer(*reply, answer, device);
 }
 
+bool StarterConnection::Tell(starter::MessageType request, uint32_t device, uint32_t value) {
+    if (!Answers(request)) return false;
+    std::unique_lock line(line_, Clock::now() + kTellLineWait);
+    if (!line.owns_lock() || !SendStarterMessage(fd_, request, device, value)) return false;
+    ++owed_;
+    return true;
+}
+
 std::string StarterConnection::EndText() const {
+    // The program runs a new starter only when it starts.
+    const std::string wayBack = " Capture comes back when vexa is started again.";
     if (silent_.load(std::memory_order_acquire)) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kAnswerWait);
         return "the capture starter did not answer within " + std::to_string(seconds.count()) +
-               " s and was let go.";
+               " s and was let go." + wayBack;
     }
     const std::string words = lastWords_ ? lastWords_() : std::string();
-    if (words.empty()) return "the capture starter has ended.";
-    return "the capture starter has ended: " + words + (words.back() == '.' ? "" : ".");
+    if (words.empty()) return "the capture starter has ended." + wayBack;
+    return "the capture starter has ended: " + words + (words.back() == '.' ? "" : ".") + wayBack;
 }
 
 bool StarterConnection::Alive() const {

@@ -40,7 +40,10 @@ class PrivateRuntimeFolder {
 };
 
 // A started starter process (its process id is the pid of the program that
-// pkexec replaces itself with, so it stays the starter's).
+// pkexec replaces itself with, so it stays the starter's). A thread of its own
+// waits for the process's end and reaps it at once, whether it ended by
+// itself, was killed or was let go: no ended starter lingers as a zombie
+// while the program runs.
 class StarterProcess {
   public:
     // Starts `program` with `args` (argv[1..]) without a shell; standard
@@ -50,8 +53,9 @@ class StarterProcess {
     static std::unique_ptr<StarterProcess> Start(const std::string& program,
                                                  const std::vector<std::string>& args,
                                                  std::string* error);
-    // Takes over a process started otherwise (tests start it in namespaces).
-    explicit StarterProcess(pid_t pid) : pid_(pid) {}
+    // Takes over a child process started otherwise (tests start it in
+    // namespaces); from here on it is reaped here.
+    explicit StarterProcess(pid_t pid);
     ~StarterProcess();
 
     // The last line the ended process wrote to standard error, without its
@@ -64,16 +68,18 @@ class StarterProcess {
 
     pid_t Pid() const { return pid_; }
     // Waits up to timeoutMs (-1: without limit) for the end; true once it
-    // ended, with its exit code (128 + signal when killed).
+    // ended, with its exit code (128 + signal when killed; -1 when it was
+    // reaped elsewhere).
     bool WaitEnd(int timeoutMs, int* exitCode);
-    bool Ended() const { return ended_; }
+    bool Ended() const;
 
   private:
+    int ExitCode() const;
     class ErrorStream;
+    struct Reaper;
 
     pid_t pid_;
-    bool ended_ = false;
-    int exitCode_ = -1;
+    std::shared_ptr<Reaper> reaper_;
     std::shared_ptr<ErrorStream> errors_;
 };
 
@@ -88,6 +94,9 @@ class StarterConnection {
     // How long a request waits for its turn and its answer. A starter that
     // does not answer by then no longer serves: it is hung up on.
     static constexpr std::chrono::milliseconds kAnswerWait{5000};
+    // A serving starter answers whatever holds the line well within it; one
+    // that does not answer holds up a closing list no longer.
+    static constexpr std::chrono::milliseconds kTellLineWait{250};
 
     // Connects to the socket `prefix` in the folder; when expectedPid > 0 the
     // peer must be that process (anything else is not our starter).
@@ -122,6 +131,13 @@ class StarterConnection {
     bool Ask(starter::MessageType request, uint32_t device, uint32_t value,
              starter::MessageType answer, StarterMessage* reply, std::chrono::milliseconds wait);
 
+    // Sends `request` without waiting for its answer, which is owed and
+    // thrown away when it comes: for a request nobody waits on (reception
+    // stopped as the last list closes, on the thread the window waits for).
+    // The line is awaited at most kTellLineWait; false when it stayed busy or
+    // the request could not be sent.
+    bool Tell(starter::MessageType request, uint32_t device, uint32_t value);
+
     // False once the starter hung up (or was hung up on).
     bool Alive() const;
     // Lets the starter go; requests fail from then on.
@@ -132,7 +148,8 @@ class StarterConnection {
     // error's last line).
     void SetLastWords(std::function<std::string()> lastWords) { lastWords_ = std::move(lastWords); }
     // Why the starter no longer serves, for the user: it did not answer in
-    // time, or it ended (with its last words when it left any).
+    // time, or it ended (with its last words when it left any); and how
+    // capture comes back.
     std::string EndText() const;
 
   private:

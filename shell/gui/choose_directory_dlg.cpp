@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <string>
+
 #include "foundation/ui/gui/browse_for_folder_dlg.h"
 
 namespace {
@@ -19,11 +21,17 @@ constexpr const char* kBrowseTitle = "Please choose a folder for default data fi
 constexpr const char* kCannotCreate =
     "Failed to create the directory! Do you want to\nchoose a new location or cancel the "
     "application?";
+constexpr const char* kFolderUnusable = "The folder cannot be used:";
+
+// The question after a failed creation, with the folder and the reason.
+std::string CannotCreateText(const std::string& problem) {
+    return std::string(kCannotCreate) + "\n\n" + problem;
+}
 
 }  // namespace
 
 CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
-                                         std::string browseTitle)
+                                         std::string browseTitle, const std::string& problem)
     : omContextHelpDialog(kTemplateId, parent, "Choose Settings Directory"),
       folder_(std::move(folder)),
       browseTitle_(std::move(browseTitle)),
@@ -37,6 +45,12 @@ CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
     buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 4);
     buttons->Add(new wxButton(this, kBrowseId, "&Browse"), 0);
     auto* all = new wxBoxSizer(wxVERTICAL);
+    if (!problem.empty()) {
+        problem_ = new wxStaticText(
+            this, wxID_ANY, wxString::FromUTF8(std::string(kFolderUnusable) + "\n" + problem));
+        problem_->Wrap(360);
+        all->Add(problem_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    }
     all->Add(prompt, 0, wxEXPAND | wxALL, 8);
     all->Add(edit_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     all->Add(buttons, 0, wxEXPAND | wxALL, 8);
@@ -66,16 +80,18 @@ std::string CChooseDirectoryDlg::Choose() {
     return folder_;
 }
 
-std::optional<std::string> CUserDataFolderUiWx::ChooseFolder(const std::string& proposed) {
+std::optional<std::string> CUserDataFolderUiWx::ChooseFolder(const std::string& proposed,
+                                                             const std::string& problem) {
     if (ending_()) return std::nullopt;
-    CChooseDirectoryDlg dialog(parent_, proposed, kBrowseTitle);
+    CChooseDirectoryDlg dialog(parent_, proposed, kBrowseTitle, problem);
     std::string folder = dialog.Choose();
     if (ending_()) return std::nullopt;
     return folder;
 }
 
-bool CUserDataFolderUiWx::AskRetry() {
-    wxMessageDialog question(parent_, kCannotCreate, wxTheApp ? wxTheApp->GetAppDisplayName() : "",
+bool CUserDataFolderUiWx::AskRetry(const std::string& problem) {
+    wxMessageDialog question(parent_, wxString::FromUTF8(CannotCreateText(problem)),
+                             wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                              wxYES_NO | wxICON_QUESTION);
     question.SetYesNoLabels("&Retry", "Cancel");
     return question.ShowModal() == wxID_YES;

@@ -79,6 +79,13 @@ constexpr unsigned kVersionMinor = 1;
 constexpr uint32_t kTickPeriodMs = 500;
 constexpr int kClockTickGranularityMs = 50;
 
+// Adds a paragraph to a note for the user.
+void AddToNote(std::string& note, const std::string& text) {
+    if (text.empty()) return;
+    if (!note.empty()) note += "\n\n";
+    note += text;
+}
+
 // What an unattended run tells goes to standard error; safe on any thread.
 void PrintUnattendedMessage(const std::string& text) {
     std::fprintf(stderr, "vexa: %s\n", text.c_str());
@@ -416,6 +423,9 @@ bool CVexaApp::InitInstance() {
     if (StartupCutShort()) return true;
     if (!InitUserData()) return StartupCutShort();
     if (StartupCutShort()) return true;
+    // The first writes of the settings are done (a first start's among them):
+    // a file that cannot be written is told now, not only at exit.
+    AddToNote(registryNote_, SettingsNotWritableNote(platform::RegistryStore::CurrentUser()));
 
     CreateTemplates();
     if (!CreateMainFrame()) {

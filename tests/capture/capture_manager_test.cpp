@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -966,6 +967,9 @@ StarterLauncher DoubleLauncher(const std::string& mode, pid_t* started = nullptr
     };
 }
 
+// The process is gone altogether: neither running nor left as a zombie.
+bool Reaped(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
 class StarterDouble : public ::testing::Test {
   protected:
     ::testing::AssertionResult Serve(const std::string& mode) {
@@ -1039,8 +1043,32 @@ TEST_F(StarterDouble, AStarterThatStopsAnsweringIsLetGoAndItsSourceFails) {
         << source->FailureReason();
     EXPECT_TRUE(WaitUntil([&] { return view.posts > 0; }));
     EXPECT_TRUE(source->Unsubscribe(&sink));
+    EXPECT_TRUE(WaitUntil([&] { return Reaped(pid); })) << "no zombie is left while vexa runs";
     LetGo();
     EXPECT_EQ(manager.StarterExitCode(), 0) << "it ended once let go";
+}
+
+// Closing the last list of a starter that no longer answers: the stop of
+// reception is sent without waiting for its answer, so the closing window is
+// held up by nothing and the starter is not let go by the close. The next
+// list's start waits for the answers owed and lets it go.
+TEST_F(StarterDouble, ClosingTheLastListDoesNotWaitForAStarterThatStoppedAnswering) {
+    ASSERT_TRUE(Serve("mute"));
+    RecordingSink sink(engines.registry.AllocateSinkBit());
+    engines.registry.ActivateBits(sink.FilterBit());
+    ASSERT_TRUE(source->Subscribe(&sink));
+    hubtest::FlushHub(*source);
+    source->WatchLink();  // unanswered from here on
+    ASSERT_TRUE(source->Unsubscribe(&sink));
+    EXPECT_TRUE(manager.Driver()->StarterServes()) << "the close waited for its answer";
+    EXPECT_EQ(source->Condition(), SourceCondition::kCapturing);
+
+    ASSERT_TRUE(source->Subscribe(&sink));
+    EXPECT_TRUE(WaitUntil([&] { return source->Condition() == SourceCondition::kFailed; }));
+    EXPECT_EQ(source->FailureReason(),
+              "dbl0: the capture starter did not answer within 5 s and was let go. Capture "
+              "comes back when vexa is started again.");
+    EXPECT_TRUE(source->Unsubscribe(&sink));
 }
 
 // A starter that ends while it serves: its source fails and is told, with
@@ -1053,7 +1081,9 @@ TEST_F(StarterDouble, ASourceWhoseStarterEndsFailsWithTheStartersLastWords) {
     EXPECT_TRUE(WaitUntil([&] { return view.posts > 0; }));
     EXPECT_EQ(source->ConditionNote(),
               "Packet source 1 (dbl0) failed: dbl0: the capture starter has ended: starter "
-              "double: told to end. It delivers no more packets.");
+              "double: told to end. Capture comes back when vexa is started again. It "
+              "delivers no more packets.");
+    EXPECT_TRUE(WaitUntil([&] { return Reaped(pid); })) << "no zombie is left while vexa runs";
     LetGo();
     EXPECT_EQ(manager.StarterExitCode(), 1);
 }

@@ -514,7 +514,9 @@ TEST_F(PacketListFileTest, CutAtEveryLengthGivesAnErrorAndThePacketsBeforeTheCut
             for (size_t i = 0; i < loaded.packets.size(); ++i) {
                 EXPECT_EQ(loaded.packets[i].record, whole.packets[i].record);
             }
-            if (cut < kPacketListMagicBytes) {
+            if (cut == 0) {
+                EXPECT_EQ(loaded.result.error, PacketListError::EmptyFile);
+            } else if (cut < kPacketListMagicBytes) {
                 EXPECT_EQ(loaded.result.error, PacketListError::NotPacketListFile);
             } else if (!compressed) {
                 // Only the whole file, end mark and all, reads without error.
@@ -661,9 +663,10 @@ TEST_F(PacketListFileTest, TheRecordsEndWhereTheFileEnds) {
         EXPECT_EQ(result.error, PacketListError::BytesAfterEnd);
         EXPECT_EQ(compressed.received.size(), c.packets);
     }
-    EXPECT_EQ(PacketListDamageText(PacketListError::BytesAfterEnd, 2),
-              "The packets end before the end of the file: a packet is damaged.\nThe file breaks "
-              "after packet 2; the 2 packets before the break were opened.");
+    EXPECT_EQ(PacketListDamageText(PacketListError::BytesAfterEnd, "/lists/day.kpz", 2),
+              "\"/lists/day.kpz\": The packets end before the end of the file: a packet is "
+              "damaged.\nThe file breaks after packet 2; the 2 packets before the break were "
+              "opened.");
 }
 
 // A record length a few bytes too large runs into the next record's head (or
@@ -878,10 +881,13 @@ TEST_F(PacketListFileTest, CaptureFilesAreToldApartAndTheMessageNamesTheWaysIn) 
          PacketListError::CaptureFile},
         {"three bytes of a pcap magic", {0xD4, 0xC3, 0xB2}, PacketListError::NotPacketListFile},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, PacketListError::NotPacketListFile},
+        {"empty", {}, PacketListError::EmptyFile},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Load(c.head, reader_).result.error, c.error) << c.what;
     }
+    EXPECT_EQ(PacketListReadErrorText(PacketListError::EmptyFile, "/lists/new.kpz", 0),
+              "Failed to read the file.\n\"/lists/new.kpz\": The file is empty.");
     const std::string text = PacketListErrorText(PacketListError::CaptureFile);
     EXPECT_EQ(text.rfind("Failed to read the file.\n", 0), 0u);
     EXPECT_NE(text.find("vexa-dump --save LIST.kpz CAPTURE.pcap"), std::string::npos) << text;

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "tests/private_display.h"
 #include "tests/program/program_test_app.h"
 #include "tests/run_program.h"
+#include "tests/scoped_tmpfs.h"
 #include "tests/test_user_folders.h"
 
 extern char** environ;
@@ -168,6 +170,11 @@ std::string& TestHome() {
     return home;
 }
 
+std::string& FullDiskWhyNot() {
+    static std::string why;
+    return why;
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
@@ -205,6 +212,23 @@ int main(int argc, char** argv) {
         CRegistryKey settings;
         if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
         settings.WriteString(regval::kUsrPath, folders.DataFolder().string());
+    }
+    // The suite FullDiskStart starts on a settings disk that is full: the
+    // data folder chosen before is all its settings file holds.
+    std::optional<ScopedTmpfs> fullDisk;
+    if (suite == "FullDiskStart") {
+        fullDisk.emplace(folders.Home() / "config", 64 * 1024);
+        if (!fullDisk->Mounted()) {
+            FullDiskWhyNot() = fullDisk->WhyNot();
+        } else {
+            std::filesystem::create_directories(
+                platform::RegistryStore::DefaultFile().parent_path());
+            platform::RegistryStore store(platform::RegistryStore::DefaultFile());
+            CRegistryKey settings;
+            if (!settings.Create(store.Root(), AppRegistryBasePath() + "\\Settings")) return 1;
+            settings.WriteString(regval::kUsrPath, folders.DataFolder().string());
+            fullDisk->Fill();
+        }
     }
     if (suite == "LiveLink") {
         // Live capture on the namespace's adapters only.

@@ -51,6 +51,7 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "platform/capture/replay_file.h"
 #include "platform/clock.h"
+#include "platform/registry_store.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/recent_files.h"
 #include "stats/gui/dlg_stat_settings.h"
@@ -296,7 +297,9 @@ TEST(Program, AListOpenedFromADamagedFileIsNeverSavedOverIt) {
     ASSERT_NE(doc, nullptr);
     PumpEvents();
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("The file is cut short."), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[0].find("\"" + path.string() + "\": The file is cut short."),
+              std::string::npos)
+        << prompts[0];
     auto* frame = dynamic_cast<CPacketListFrame*>(FrameOf(doc));
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(MenuEnabled(frame, cmd::kFileSave));
@@ -557,6 +560,26 @@ TEST(Program, SettingsThatCannotBeStoredAreToldAtExit) {
         told[0].find("\"" + (dataFolder / "default.vexa").string() + "\": Read-only file system"),
         std::string::npos)
         << told[0];
+}
+
+// A start on a full settings disk: the user is told at once, in a message
+// box, which file cannot be written and why, not only at exit.
+TEST(FullDiskStart, ASettingsFileThatCannotBeWrittenIsToldAtStart) {
+    if (!FullDiskWhyNot().empty()) {
+        EXPECT_EQ(ExitProgram(), 0);
+        GTEST_SKIP() << FullDiskWhyNot();
+    }
+    const std::string told = "The settings cannot be stored:\n\"" +
+                             platform::RegistryStore::DefaultFile().string() +
+                             "\": No space left on device\n";
+    const auto toldAtStart = [&] {
+        for (const std::string& message : TestApp().messages) {
+            if (message.rfind(told, 0) == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(toldAtStart));
+    EXPECT_EQ(ExitProgram(), 0);
 }
 
 TEST(Program, WithAutomaticStartOffANewPacketListWaitsForStart) {

@@ -97,6 +97,8 @@ class ProgramTestApp : public CVexaApp {
 inline ProgramTestApp& TestApp() { return *static_cast<ProgramTestApp*>(wxTheApp); }
 
 std::string& TestHome();
+// Why the suite FullDiskStart has no full disk to start on; empty when it has.
+std::string& FullDiskWhyNot();
 
 // Asks for the program to start again once this run has ended with every
 // test passed: `test` ("Suite.Name") then runs as that start, in this run's

@@ -154,24 +154,57 @@ TEST_F(RegistrySettingsTest, FacesThisSystemLacksAreReplacedByItsOwn) {
     EXPECT_EQ(stored.hexFace, "Liberation Mono");
 }
 
+// A settings file that cannot be written is told at start-up with its reason,
+// and no more once a write went through; a store that keeps its changes in
+// memory has nothing to tell.
+TEST_F(RegistrySettingsTest, ASettingsFileThatCannotBeWrittenIsToldWithItsReason) {
+    EXPECT_EQ(SettingsNotWritableNote(*store_), "");
+    const fs::path file = folder_ / "config" / "registry";
+    for (const bool inMemory : {false, true}) {
+        platform::RegistryStore store(file);
+        if (inMemory) store.KeepChangesInMemory();
+        // A file in the folder's place (root may write to any read-only
+        // folder), met by the first write, as a first start makes it.
+        std::ofstream(file.parent_path()) << "in the way";
+        CRegistryKey key;
+        key.Create(store.Root(), AppRegistryBasePath());
+        const std::string note = SettingsNotWritableNote(store);
+        fs::remove(file.parent_path());
+        if (inMemory) {
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        EXPECT_EQ(
+            note.rfind(
+                "The settings cannot be stored:\n\"" + file.string() + "\": Not a directory\n", 0),
+            0u)
+            << note;
+    }
+}
+
 // Answers the folder dialog from a script and records what it was shown.
 class ScriptedFolderUi : public IF_UserDataFolderUi {
   public:
-    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
+    std::optional<std::string> ChooseFolder(const std::string& proposed,
+                                            const std::string& problem) override {
         shown.push_back(proposed);
+        problems.push_back(problem);
         if (ending) return std::nullopt;
         if (answers.empty()) return proposed;
         std::string answer = answers.front();
         answers.erase(answers.begin());
         return answer;
     }
-    bool AskRetry() override {
+    bool AskRetry(const std::string& problem) override {
+        problems.push_back(problem);
         ++questions;
         return retry;
     }
 
     std::vector<std::string> answers;
     std::vector<std::string> shown;
+    // Why the chooser was shown, and why a retry was asked, in turn.
+    std::vector<std::string> problems;
     int questions = 0;
     bool retry = true;
     bool ending = false;  // the program was asked to end while the chooser was open
@@ -183,6 +216,7 @@ TEST_F(RegistrySettingsTest, FirstStartProposesTheXdgDataFolderAndStoresTheChoic
     std::string chosen;
     ASSERT_TRUE(InitUserDataFolder(settings_, ui, chosen));
     EXPECT_EQ(ui.shown, std::vector<std::string>{(folder_ / "data" / "vexa").string()});
+    EXPECT_EQ(ui.problems, std::vector<std::string>{""}) << "a first start has nothing to tell";
     EXPECT_EQ(chosen, (folder_ / "data" / "vexa").string());
     EXPECT_TRUE(fs::is_directory(chosen));
     EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), chosen);
@@ -215,6 +249,10 @@ TEST_F(RegistrySettingsTest, AFolderThatCannotBeMadeAsksRetryOrCancel) {
     EXPECT_EQ(ui.questions, 1);
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1], blocked);  // Retry shows the failed choice again
+    // The chooser says why the stored folder was not taken, Retry why the
+    // chosen one could not be made, and the chooser again why it is back.
+    const std::string notADirectory = "\"" + blocked + "\": Not a directory";
+    EXPECT_EQ(ui.problems, (std::vector<std::string>{notADirectory, notADirectory, notADirectory}));
     // Stored absolute, so a later start in another folder finds it.
     EXPECT_EQ(chosen, (folder_ / "relative-choice").string());
     EXPECT_EQ(ReadRegString(settings_, "UsrPath", ""), chosen);

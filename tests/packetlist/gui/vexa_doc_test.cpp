@@ -538,6 +538,14 @@ TEST_F(VexaDocTest, FailedSaveLeavesTheOldFileAndFailedOpenLeavesTheSink) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], PacketListReadErrorText(PacketListError::NotPacketListFile, path, 0));
     EXPECT_EQ(TestApp().docManager->GetDocuments().size(), documents);
+
+    // An empty file is told as what it is, with its name.
+    const std::filesystem::path empty = Dir() / "empty.kpz";
+    { std::ofstream(empty, std::ios::binary); }
+    EXPECT_EQ(OpenFileList(empty), nullptr);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2],
+              "Failed to read the file.\n\"" + empty.string() + "\": The file is empty.");
 }
 
 }  // namespace
@@ -817,14 +825,14 @@ TEST_F(DamagedListFileTest, OpensThePacketsBeforeTheDamageAndSaysWhereTheFileBre
             continue;
         }
         ASSERT_TRUE(doc);
-        EXPECT_EQ(messages_[0], PacketListDamageText(c.error, c.opened));
+        EXPECT_EQ(messages_[0], PacketListDamageText(c.error, path, c.opened));
         EXPECT_TRUE(doc->HasReadOnlyContent());
         EXPECT_EQ(Records(*doc), First(c.opened));
         Close(doc);
     }
-    EXPECT_EQ(PacketListDamageText(PacketListError::Truncated, 4),
-              "The file is cut short.\nThe file breaks after packet 4; the 4 packets before the "
-              "break were opened.");
+    EXPECT_EQ(PacketListDamageText(PacketListError::Truncated, "/lists/day.kpz", 4),
+              "\"/lists/day.kpz\": The file is cut short.\nThe file breaks after packet 4; the 4 "
+              "packets before the break were opened.");
 }
 
 // A list opened from a damaged file never replaces that file, under its own

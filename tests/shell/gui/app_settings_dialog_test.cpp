@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -136,6 +137,19 @@ TEST(AppSettingsDialog, FolderChooserTakesTheEditedFolderOnOkOnly) {
         });
         EXPECT_EQ(dialog.Choose(), "/data/vexa");
     }
+}
+
+// Shown again because a folder could not be used, the chooser says which and
+// why; at a first start it has nothing to say.
+TEST(AppSettingsDialog, FolderChooserTellsWhyAFolderWasNotTaken) {
+    CChooseDirectoryDlg first(nullptr, "/data/vexa", "title");
+    EXPECT_EQ(first.GetProblemText(), nullptr);
+    const std::string problem = "\"/home/u/data\": Not a directory";
+    CChooseDirectoryDlg again(nullptr, "/data/vexa", "title", problem);
+    ASSERT_NE(again.GetProblemText(), nullptr);
+    EXPECT_EQ(again.GetProblemText()->GetLabel().utf8_string(),
+              "The folder cannot be used:\n" + problem);
+    EXPECT_TRUE(again.GetProblemText()->IsShown());
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ inline constexpr const char* kReplayFileB = "802.1D_spanning_tree.pcap";
 // Takes the proposed folder without asking and gives up when it cannot be made.
 class CProposedUserDataFolder : public IF_UserDataFolderUi {
   public:
-    std::optional<std::string> ChooseFolder(const std::string& proposed) override {
+    std::optional<std::string> ChooseFolder(const std::string& proposed,
+                                            const std::string&) override {
         return proposed;
     }
-    bool AskRetry() override { return false; }
+    bool AskRetry(const std::string&) override { return false; }
 };
 
 // The application as the program runs it, except that what it would tell
