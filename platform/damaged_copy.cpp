@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/new_entry_owner.h"
-
 namespace platform {
 
 namespace {
@@ -54,8 +52,6 @@ bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy
         ::close(from);
         return false;
     }
-    // A root run's copy in a user's settings folder is the user's.
-    GiveNewEntryOwner(copy, to, copy.parent_path());
     const bool copied = CopyBytes(from, to);
     *error = copied ? 0 : EIO;
     ::close(from);

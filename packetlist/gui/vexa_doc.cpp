@@ -587,6 +587,11 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     // loop of links is told by the save itself.
     platform::RemoveStaleTemporaryFilesOf(path);
     CPacketListFileWriter writer;
+    // Another's file in a shared folder is written in place: this list, when
+    // read from it, reads on from the copy of its old bytes, so its rows stay
+    // what they are.
+    writer.OnOldBytesKept(
+        [this](int kept, const struct stat& file) { mappedFile_.ReadOnFromCopy(kept, file); });
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
     if (ok) {
