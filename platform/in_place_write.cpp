@@ -68,13 +68,18 @@ bool RenameNoReplace(int folder, const std::string& from, const std::string& to)
     return true;
 }
 
-// The name in `folder` of the regular file `inode` on `device`; empty when none.
-std::string NameOfInode(int folder, dev_t device, ino_t inode) {
+// The name in `folder` of the regular file `inode` on `device` that begins
+// with `start` (a number freed by a deleted file may come to another); empty
+// when none.
+std::string NameOfInode(int folder, dev_t device, ino_t inode, std::string_view start) {
     DIR* names = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!names) return {};
     std::string found;
     while (const dirent* entry = ::readdir(names)) {
-        if (entry->d_ino != inode) continue;
+        if (entry->d_ino != inode ||
+            std::string_view(entry->d_name).substr(0, start.size()) != start) {
+            continue;
+        }
         struct stat info {};
         if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode) {
@@ -91,7 +96,8 @@ std::string NameOfInode(int folder, dev_t device, ino_t inode) {
 bool Restore(int folder, const std::string& name, int kept, ino_t inode) {
     struct stat copy {};
     if (::fstat(kept, &copy) != 0) return false;
-    const std::string file = NameOfInode(folder, copy.st_dev, inode);
+    const std::string file = NameOfInode(folder, copy.st_dev, inode,
+                                         std::string_view(name).substr(0, name.rfind(kKeptMarker)));
     if (file.empty()) return false;
     const Descriptor target(
         ::openat(folder, file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

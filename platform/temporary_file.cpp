@@ -125,12 +125,6 @@ bool CreateMarkedFile(int folder, const std::string& forName, std::string_view m
     return false;
 }
 
-unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) return old.st_mode & 07777;
-    return NewFileMode(privateFile);
-}
-
 bool TemporaryFile::Create(const std::filesystem::path& target) {
     Remove();
     inPlace_ = false;

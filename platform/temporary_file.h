@@ -32,7 +32,8 @@ class TemporaryFile {
     // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
     // Gives the file what the file it replaces has: its permissions, owner
-    // and group; a new file gets ReplacementMode. Where the process may not
+    // and group; a new file gets what open() gives a new file asked for 0666
+    // (0600 when `privateFile`), less what the umask takes away. Where the process may not
     // give the file the old owner or group, the folder decides: in a folder
     // of the process's user the file becomes the user's (the user may take
     // the name anyway); in another's folder, renamed into place it would take
@@ -69,11 +70,6 @@ class TemporaryFile {
     std::filesystem::path target_;
     bool inPlace_ = false;
 };
-
-// The permissions for a file written in place of `target`: those of the file
-// it replaces, else those open() gives a new file asked for 0666 (0600 when
-// `privateFile`), which the process's umask reduces.
-unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile = false);
 
 // `forName` followed by `suffix`, `forName` cut short (at a whole character)
 // as far as the longest name that `folder`'s file system takes needs.

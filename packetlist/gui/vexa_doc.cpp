@@ -665,6 +665,9 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     reader_ = std::make_unique<CPacketListFileReader>();
     sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
     mappedFile_.Close();
+    // A save of this file cut short while it wrote into the file left the
+    // old bytes beside it: they go back before the file is read.
+    platform::RemoveStaleTemporaryFilesOf(path);
     SinkRecordLoader loader(*sink, *sources_);
     const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
     // A file damaged after whole records opens with them; the user is told
