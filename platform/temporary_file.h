@@ -32,9 +32,10 @@ class TemporaryFile {
     // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
     // Gives the file what the file it replaces has: its permissions, owner
-    // and group; a new file gets what open() gives a new file asked for 0666
-    // (0600 when `privateFile`), less what the umask takes away. Where the process may not
-    // give the file the old owner or group, the folder decides: in a folder
+    // and group; a new file gets what open() gives a new file asked for
+    // 0666 (0600 when `privateFile`), less what the umask takes away. Where
+    // the process may not give the file the old owner or group, the folder
+    // decides: in a folder
     // of the process's user the file becomes the user's (the user may take
     // the name anyway); in another's folder, renamed into place it would take
     // the file from its owner (or from the group sharing it), so PutInPlace
