@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/descriptor.h"
+
 uint64_t CLargeMappedFile::Granularity() {
     static const uint64_t granularity = [] {
         const long page = sysconf(_SC_PAGESIZE);
@@ -36,6 +38,7 @@ bool CLargeMappedFile::OpenMapping(int fd, uint32_t access) {
     if (fstat(fd, &st) != 0 || st.st_size < 0) return false;
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
+    file_ = std::make_shared<platform::Descriptor>(copy);
     fd_ = copy;
     fileSize_ = static_cast<uint64_t>(st.st_size);
     ShrinkWindowToFile();
@@ -45,14 +48,25 @@ bool CLargeMappedFile::OpenMapping(int fd, uint32_t access) {
 
 bool CLargeMappedFile::ShareMapping(const CLargeMappedFile& other) {
     if (fd_ >= 0 || other.fd_ < 0) return false;
-    const int copy = fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    fd_ = copy;
+    file_ = other.file_;
+    fd_ = other.fd_;
     shrunk_ = other.shrunk_;
     fileSize_ = other.fileSize_;
     ShrinkWindowToFile();
     opened_ = true;
     return true;
+}
+
+bool CLargeMappedFile::ReadOnFromCopy(int copy, const struct stat& file) {
+    struct stat read {};
+    if (fd_ < 0 || fstat(fd_, &read) != 0 || read.st_dev != file.st_dev ||
+        read.st_ino != file.st_ino) {
+        return false;
+    }
+    // The descriptor every sharer reads through comes to stand for the copy,
+    // in one step: a read on another thread reads the one or the other, and
+    // both hold the same bytes now.
+    return dup3(copy, fd_, O_CLOEXEC) == fd_;
 }
 
 bool CLargeMappedFile::Seek(int64_t offset, SeekFrom from, int* cause) {
@@ -197,7 +211,7 @@ void CLargeMappedFile::UnmapView() {
 void CLargeMappedFile::Close() {
     Unmap();
     viewMemory_.reset();
-    if (fd_ >= 0) ::close(fd_);
+    file_.reset();
     fd_ = -1;
     fileSize_ = 0;
     shrunk_ = false;

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+struct stat;
+namespace platform {
+class Descriptor;
+}
+
 // A file of any size read through a sliding window: only one view of at most
 // the window size is held at a time, aligned to the allocation granularity
 // (the page size here), and a new view is taken when a read leaves it. Reads
@@ -16,6 +21,8 @@
 // mapped page beyond the new end kills the process (SIGBUS), whereas a read
 // only comes back short. A view that comes back short tells the object that
 // the file shrank: its length becomes what is left, and Shrunk() says so.
+// Objects that share a mapping read through one descriptor, so that they
+// can be moved together to a copy of the file (ReadOnFromCopy).
 //
 // Where the framework file would throw (a failed size query, a bad seek, an
 // unsupported write), the operations return false or 0 instead.
@@ -51,6 +58,11 @@ class CLargeMappedFile {
     // object has a mapping or the other has none.
     bool ShareMapping(const CLargeMappedFile& other);
     bool HasMapping() const { return fd_ >= 0; }
+    // When the mapping reads `file`, it reads on (for every object sharing
+    // it) from `copy`, an open file that holds the same bytes: `file` may
+    // then change or shrink under it without changing what it reads. False
+    // when the mapping reads another file or the switch failed.
+    bool ReadOnFromCopy(int copy, const struct stat& file);
     // A view came back shorter than the file was: another program cut the
     // file short. The length is then what was found.
     bool Shrunk() const { return shrunk_; }
@@ -91,7 +103,8 @@ class CLargeMappedFile {
     void Unmap();
     void ShrinkWindowToFile();
 
-    int fd_ = -1;
+    std::shared_ptr<platform::Descriptor> file_;  // shared with the sharers
+    int fd_ = -1;                                 // file_'s descriptor
     uint64_t windowSize_;
     uint64_t largestDirect_;
     uint64_t viewLength_ = 0;

@@ -44,6 +44,7 @@ bool CPacketListFileWriter::Create(const std::filesystem::path& path,
     Abandon();
     file_ = std::make_unique<ReplacingFile>();
     if (!file_->Open(path)) return Fail(PacketListError::CannotCreate);
+    file_->OnOldBytesKept(oldBytesKept_);
     return Start(file_->Stream(), header);
 }
 

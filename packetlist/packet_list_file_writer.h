@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "capture/device_info_archive.h"
 #include "capture/device_info_objects.h"
 #include "packetlist/packet_list_file.h"
+#include "platform/in_place_write.h"
 
 class ByteStream;
 class COXCompressedFile;
@@ -34,6 +36,10 @@ class CPacketListFileWriter {
     bool Begin(ByteStream& stream, const PacketListHeader& header);
     // Writes a new file that takes the place of `path` at Finish.
     bool Create(const std::filesystem::path& path, const PacketListHeader& header);
+    // Told, when Finish writes a file made with Create into the old file
+    // (another's file in a shared folder), of a copy of the old bytes before
+    // they change: a list read from that file reads on from the copy.
+    void OnOldBytesKept(platform::OldBytesKept kept) { oldBytesKept_ = std::move(kept); }
 
     // One packet: the description of its adapter, its decode-record flags
     // (only the low 16 bits are stored) and its record (16-byte record header
@@ -66,6 +72,7 @@ class CPacketListFileWriter {
     static constexpr size_t kFlushBytes = 64 * 1024;
 
     std::unique_ptr<ReplacingFile> file_;
+    platform::OldBytesKept oldBytesKept_;
     std::unique_ptr<COXCompressedFile> compressed_;
     ByteStream* stream_ = nullptr;
     ArchiveWriter buffer_;

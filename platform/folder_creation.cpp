@@ -1,10 +1,13 @@
 #include "platform/folder_creation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
-#include "platform/new_entry_owner.h"
+#include "platform/descriptor.h"
 #include "platform/replaced_file.h"
 
 namespace platform {
@@ -14,45 +17,69 @@ namespace {
 // As many links as the system follows in one path before it gives up.
 constexpr int kMaxLinks = 40;
 
-bool IsFolder(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+bool MakeAt(int base, const std::filesystem::path& folder, int& links, Descriptor& made);
+
+// Makes the folder `name` in `parent` (or reaches it, through a link the
+// system follows), held open as `made`.
+bool MakeOne(int parent, const std::string& name, int& links, Descriptor& made) {
+    made.Reset(::openat(parent, name.c_str(), kFolderFlags));
+    if (made.Valid()) return true;
+    if (errno != ENOENT) return false;
+    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat entry {};
+    if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(entry.st_mode)) {
+        // The folder made (or made meanwhile by another), never a link that
+        // took its name since.
+        made.Reset(::openat(parent, name.c_str(), kFolderFlags | O_NOFOLLOW));
+        return made.Valid();
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+        errno = ENOTDIR;  // a file stands where the folder should be
+        return false;
+    }
+    // A link to a folder that does not exist yet: the folder it names is
+    // made, as writing through the link would need, where the system would
+    // follow the link.
+    if (++links > kMaxLinks) {
+        errno = ELOOP;
+        return false;
+    }
+    if (!MayFollow(parent, entry) || !RootMayWriteThrough(entry, 0)) {
+        errno = EACCES;
+        return false;
+    }
+    std::string text;
+    return ReadLinkAt(parent, name, text) && MakeAt(parent, text, links, made);
 }
 
-bool Make(std::filesystem::path folder, int links) {
+// Makes `folder` (relative to `base` when relative), part by part.
+bool MakeAt(int base, const std::filesystem::path& folder, int& links, Descriptor& made) {
     if (folder.empty()) {
         errno = ENOENT;
         return false;
     }
-    if (links > kMaxLinks) {
-        errno = ELOOP;
-        return false;
+    Descriptor current(::openat(base, folder.is_absolute() ? "/" : ".", kFolderFlags));
+    if (!current.Valid()) return false;
+    for (const std::filesystem::path& part : folder.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        Descriptor next;
+        if (!MakeOne(current.Get(), name, links, next)) return false;
+        current = std::move(next);
     }
-    if (IsFolder(folder)) return true;
-    // "a/b/" is the folder "a/b".
-    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-    const std::filesystem::path parent = folder.parent_path();
-    // The recursion ends at the root, at a relative path's first part, or at
-    // a parent that already exists.
-    if (!parent.empty() && parent != folder && !Make(parent, links)) return false;
-    if (::mkdir(folder.c_str(), 0777) == 0) {
-        GiveNewEntryOwner(folder, -1, parent);
-        return true;
-    }
-    if (errno != EEXIST) return false;
-    if (IsFolder(folder)) return true;  // made meanwhile by someone else
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        std::filesystem::path named;
-        if (!ResolveReplacedFile(folder, named)) return false;
-        return Make(named, links + 1);
-    }
-    errno = ENOTDIR;  // a file stands where the folder should be
-    return false;
+    made = std::move(current);
+    return true;
 }
 
 }  // namespace
 
-bool MakeFolders(const std::filesystem::path& folder) { return Make(folder, 0); }
+bool MakeFolders(const std::filesystem::path& folder) {
+    int links = 0;
+    Descriptor made;
+    return MakeAt(AT_FDCWD, folder, links, made);
+}
 
 }  // namespace platform

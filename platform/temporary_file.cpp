@@ -1,18 +1,20 @@
 #include "platform/temporary_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "platform/new_entry_owner.h"
 #include "platform/replaced_file.h"
 
 namespace platform {
@@ -22,14 +24,8 @@ namespace {
 constexpr std::string_view kMarker = ".~vexa";
 constexpr size_t kRandomChars = 6;
 constexpr int kCreateTries = 10;
-
-// Whether `fd` is still the file that `path` names.
-bool NamesFile(const std::filesystem::path& path, int fd) {
-    struct stat byName {};
-    struct stat open {};
-    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
-           byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
-}
+constexpr std::string_view kRandomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The process's umask, read without changing it: umask() would change it
 // for every thread for a moment.
@@ -46,159 +42,187 @@ unsigned CurrentUmask() {
     return mask;
 }
 
-// A new or renamed name reaches the disk with its folder; best effort.
-void SyncFolderOf(const std::filesystem::path& target) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+unsigned NewFileMode(bool privateFile) { return (privateFile ? 0600u : 0666u) & ~CurrentUmask(); }
+
+// The longest name the folder's file system takes.
+size_t LongestName(int folder) {
+    struct statfs info {};
+    return ::fstatfs(folder, &info) == 0 && info.f_namelen > 0 ? static_cast<size_t>(info.f_namelen)
+                                                               : NAME_MAX;
 }
 
-bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, offset);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-        offset += written;
-    }
-    return true;
+// `name` cut to at most `room` bytes, never inside a UTF-8 character.
+std::string CutToFit(const std::string& name, size_t room) {
+    if (name.size() <= room) return name;
+    size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
 }
 
-// Replaces the bytes of `to` with those of `from`.
-bool CopyInto(int from, int to) {
-    struct stat info {};
-    if (::fstat(from, &info) != 0) return false;
-    const off_t size = info.st_size;
-    // Room for every byte before the first one changes: a full disk or quota
-    // leaves the old file whole.
-    if (size > 0 && ::fallocate(to, 0, 0, size) != 0 && errno != EOPNOTSUPP) return false;
-    char buffer[65536];
-    for (off_t offset = 0; offset < size;) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(size - offset, sizeof buffer));
-        const ssize_t got = ::pread(from, buffer, want, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        if (!WriteAllAt(to, buffer, static_cast<size_t>(got), offset)) return false;
-        offset += got;
+std::string RandomChars() {
+    std::array<unsigned char, kRandomChars> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        // Only uniqueness matters: O_EXCL refuses a name that is taken.
+        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(std::rand());
     }
-    return ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
+    std::string chars;
+    for (const unsigned char byte : bytes) chars += kRandomAlphabet[byte % kRandomAlphabet.size()];
+    return chars;
+}
+
+// The folder a path's file is in, opened for reading its names.
+Descriptor OpenFolderToRead(const std::filesystem::path& folder) {
+    return Descriptor(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
 
-unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) return old.st_mode & 07777;
-    return (privateFile ? 0600u : 0666u) & ~CurrentUmask();
+bool NamesFile(int folder, const std::string& name, int fd) {
+    struct stat byName {};
+    struct stat open {};
+    return ::fstatat(folder, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
+void SyncFolder(int folder) {
+    // An O_PATH descriptor cannot be synced: the folder is opened for it.
+    const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.Valid()) ::fsync(readable.Get());
+}
+
+std::string MarkedName(int folder, const std::string& forName, std::string_view suffix) {
+    const size_t longest = LongestName(folder);
+    // Always a part of the name before the suffix: a name of the suffix alone
+    // is nobody's.
+    const size_t room = longest > suffix.size() ? longest - suffix.size() : 1;
+    std::string name = CutToFit(forName, room);
+    if (name.empty()) name = forName.substr(0, 1);
+    name += suffix;
+    return name;
+}
+
+bool CreateMarkedFile(int folder, const std::string& forName, std::string_view marker,
+                      Descriptor& file, std::string& name) {
+    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+        std::string candidate = MarkedName(folder, forName, std::string(marker) + RandomChars());
+        Descriptor made(::openat(folder, candidate.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!made.Valid()) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // A cleaner of another run may have taken the file before it was
+        // locked: then it is gone from its name, and another is made.
+        if (::flock(made.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            NamesFile(folder, candidate, made.Get())) {
+            file = std::move(made);
+            name = std::move(candidate);
+            return true;
+        }
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool TemporaryFile::Create(const std::filesystem::path& target) {
     Remove();
     inPlace_ = false;
-    std::filesystem::path file;
-    if (!ResolveReplacedFile(target, file)) return false;
-    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-        std::string name = file.string();
-        name += kMarker;
-        name.append(kRandomChars, 'X');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        // A cleaner of another run may have taken the file before it was
-        // locked: then it is gone from its name, and another is made.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(name, fd)) {
-            fd_ = fd;
-            path_ = name;
-            target_ = file;
-            return true;
-        }
-        ::close(fd);
-    }
-    return false;
+    ReplacedFile found;
+    if (!FindReplacedFile(target, found)) return false;
+    Descriptor file;
+    std::string name;
+    if (!CreateMarkedFile(found.folder.Get(), found.name, kMarker, file, name)) return false;
+    const std::filesystem::path folder =
+        found.throughLink ? FolderPath(found.folder.Get())
+                          : (target.has_parent_path() ? target.parent_path() : "");
+    file_ = std::move(file);
+    folder_ = std::move(found.folder);
+    name_ = std::move(name);
+    targetName_ = std::move(found.name);
+    path_ = folder / name_;
+    target_ = found.throughLink ? folder / targetName_ : target;
+    return true;
 }
 
 bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     inPlace_ = false;
     struct stat ours {};
-    if (fd_ < 0 || ::fstat(fd_, &ours) != 0) {
-        if (fd_ < 0) errno = EBADF;
+    if (!file_.Valid() || ::fstat(file_.Get(), &ours) != 0) {
+        if (!file_.Valid()) errno = EBADF;
         return false;
     }
     struct stat old {};
-    if (::stat(target_.c_str(), &old) != 0) {
-        GiveNewEntryOwner(path_, fd_, target_.parent_path());
-        return ::fchmod(fd_, ReplacementMode(target_, privateFile)) == 0;
+    if (::fstatat(folder_.Get(), targetName_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return false;
+        return ::fchmod(file_.Get(), NewFileMode(privateFile)) == 0;
     }
     // The owner first: a change of owner clears the set-id bits.
     if (S_ISREG(old.st_mode) && (old.st_uid != ours.st_uid || old.st_gid != ours.st_gid) &&
-        ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        inPlace_ = true;
-        return true;
+        ::fchown(file_.Get(), old.st_uid, old.st_gid) != 0) {
+        struct stat folder {};
+        if (::fstat(folder_.Get(), &folder) != 0) return false;
+        // Another's folder: the file stays its owner's, written in place.
+        if (folder.st_uid != ::geteuid()) {
+            inPlace_ = true;
+            return true;
+        }
     }
-    return ::fchmod(fd_, old.st_mode & 07777) == 0;
+    return ::fchmod(file_.Get(), old.st_mode & 07777) == 0;
 }
 
-bool TemporaryFile::PutInPlace() {
-    if (fd_ < 0) {
+bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
+    if (!file_.Valid() || name_.empty()) {
         errno = EBADF;
         return false;
     }
-    if (inPlace_) return WriteIntoTarget();
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
-    path_.clear();
-    Close();
-    SyncFolderOf(target_);
-    return true;
-}
-
-bool TemporaryFile::WriteIntoTarget() {
-    const int out = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (out < 0) return false;
-    bool ok = CopyInto(fd_, out);
-    int error = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (inPlace_) {
+        const Descriptor out(::openat(folder_.Get(), targetName_.c_str(),
+                                      O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!out.Valid() || ::fstat(out.Get(), &info) != 0) return false;
+        if (!S_ISREG(info.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        if (!WriteInPlace(folder_.Get(), targetName_, out.Get(), file_.Get(), kept)) return false;
+        Remove();
+        return true;
     }
-    if (!ok) {
-        errno = error;
+    if (::renameat(folder_.Get(), name_.c_str(), folder_.Get(), targetName_.c_str()) != 0) {
         return false;
     }
-    Remove();
+    name_.clear();
+    path_.clear();
+    file_.Reset();
+    SyncFolder(folder_.Get());
     return true;
 }
 
 bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
-    if (fd_ < 0) {
+    if (!file_.Valid() || name_.empty()) {
         errno = EBADF;
         return false;
     }
     // link(2) fails with EEXIST rather than replace; the same name is never
     // half made.
-    if (::link(path_.c_str(), target.c_str()) != 0) return false;
-    SyncFolderOf(target);
+    if (::linkat(folder_.Get(), name_.c_str(), AT_FDCWD, target.c_str(), 0) != 0) return false;
+    const Descriptor folder(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
+                                   O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid()) SyncFolder(folder.Get());
     return true;
 }
 
 void TemporaryFile::Remove() {
     // Keeps errno: a failed step's reason outlives the clean-up after it.
     const int saved = errno;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!name_.empty() && file_.Valid() && NamesFile(folder_.Get(), name_, file_.Get())) {
+        ::unlinkat(folder_.Get(), name_.c_str(), 0);
+    }
+    name_.clear();
     path_.clear();
-    Close();
+    file_.Reset();
     errno = saved;
-}
-
-void TemporaryFile::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
 }
 
 bool IsTemporaryFileName(const std::string& name) {
@@ -208,24 +232,28 @@ bool IsTemporaryFileName(const std::string& name) {
 }
 
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+    const Descriptor opened = OpenFolderToRead(folder);
+    if (!opened.Valid()) return 0;
+    RestoreUnfinishedInPlaceWrites(opened.Get());
+    DIR* names = ::fdopendir(::fcntl(opened.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!names) return 0;
     size_t removed = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::filesystem::path& path = it->path();
-        if (!IsTemporaryFileName(path.filename().string())) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+    while (const dirent* entry = ::readdir(names)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryFileName(name)) continue;
+        const Descriptor fd(
+            ::openat(opened.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.Valid()) continue;
         struct stat info {};
         // Held by a writer: it is in use. Free: its writer is gone. Another
         // user's (in a folder both may write) is theirs to clean.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, fd) &&
-            ::unlink(path.c_str()) == 0) {
+        if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && NamesFile(opened.Get(), name, fd.Get()) &&
+            ::unlinkat(opened.Get(), name.c_str(), 0) == 0) {
             ++removed;
         }
-        ::close(fd);
     }
+    ::closedir(names);
     return removed;
 }
 

@@ -3,15 +3,22 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "platform/descriptor.h"
+#include "platform/in_place_write.h"
 
 namespace platform {
 
 // A file written in place of another is first written as a temporary file
-// beside it, named "<target>.~vexa" and six random characters. Through a
-// symbolic link the target is the file the link names (ResolveReplacedFile):
-// the temporary file goes beside that file and replaces it, the link stays. While its
-// writer lives, the file carries a lock of the writer's; a run that crashed
-// leaves it unlocked, and RemoveStaleTemporaryFiles takes it away.
+// beside it, named "<target>.~vexa" and six random characters (the target's
+// part cut short where the whole would be longer than the folder allows).
+// Through a symbolic link the target is the file the link names
+// (FindReplacedFile): the temporary file goes beside that file and replaces
+// it, the link stays. Every step after Create happens in the folder found
+// then, through its descriptor. While its writer lives, the file carries a
+// lock of the writer's; a run that crashed leaves it unlocked, and
+// RemoveStaleTemporaryFiles takes it away.
 class TemporaryFile {
   public:
     TemporaryFile() = default;
@@ -22,21 +29,24 @@ class TemporaryFile {
 
     // Creates a new temporary file (mode 0600) to replace `target`, open for
     // reading and writing and locked; false with errno set when it cannot be
-    // made (ELOOP: `target` is a loop of links).
+    // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
     // Gives the file what the file it replaces has: its permissions, owner
-    // and group. A new file gets ReplacementMode and, made by root in another
-    // user's folder, that user (NewEntryOwner). Where the process may not give
-    // the file the old owner or group, renamed into place it would take the
-    // file from its owner (or from the group sharing it): PutInPlace then
-    // writes the bytes into the old file instead. False with errno set.
+    // and group; a new file gets what open() gives a new file asked for
+    // 0666 (0600 when `privateFile`), less what the umask takes away. Where
+    // the process may not give the file the old owner or group, the folder
+    // decides: in a folder
+    // of the process's user the file becomes the user's (the user may take
+    // the name anyway); in another's folder, renamed into place it would take
+    // the file from its owner (or from the group sharing it), so PutInPlace
+    // then writes the bytes into the old file instead. False with errno set.
     bool TakeOverAttributes(bool privateFile = false);
     // Renames the file over its target and puts the rename on disk; the file
     // is no longer temporary. After TakeOverAttributes found that the old
     // file cannot keep its owner so, its bytes are replaced in place instead
-    // (room for them is taken first, so a full disk leaves it whole) and the
-    // temporary file goes.
-    bool PutInPlace();
+    // (WriteInPlace: the old bytes are kept beside it until the new ones are
+    // on disk, and `kept` hears of them first) and the temporary file goes.
+    bool PutInPlace(const OldBytesKept& kept = {});
     // Gives the file the name `target` as well, only while no file has that
     // name (never replacing one, in one step), and puts it on disk; the
     // temporary name stays until Remove. False with errno set (EEXIST: the
@@ -45,32 +55,48 @@ class TemporaryFile {
     // Deletes the file (when still there) and gives up its lock.
     void Remove();
 
-    int Fd() const { return fd_; }
+    int Fd() const { return file_.Get(); }
     const std::filesystem::path& Path() const { return path_; }
     // The file it replaces: the target, or the file the target links to.
     const std::filesystem::path& Target() const { return target_; }
+    // Whether PutInPlace writes into the old file (found by TakeOverAttributes).
+    bool WritesInPlace() const { return inPlace_; }
 
   private:
-    void Close();
-    bool WriteIntoTarget();
-
-    int fd_ = -1;
+    Descriptor file_;
+    Descriptor folder_;
+    std::string name_;        // of the temporary file in folder_; empty once gone
+    std::string targetName_;  // of the file replaced, in folder_
     std::filesystem::path path_;
     std::filesystem::path target_;
     bool inPlace_ = false;
 };
 
-// The permissions for a file written in place of `target`: those of the file
-// it replaces, else those open() gives a new file asked for 0666 (0600 when
-// `privateFile`), which the process's umask reduces.
-unsigned ReplacementMode(const std::filesystem::path& target, bool privateFile = false);
+// `forName` followed by `suffix`, `forName` cut short (at a whole character)
+// as far as the longest name that `folder`'s file system takes needs.
+std::string MarkedName(int folder, const std::string& forName, std::string_view suffix);
+
+// Creates a new file (0600, read and write, locked by this process) in
+// `folder` named MarkedName of `forName` with `marker` and six random
+// characters. False with errno set.
+bool CreateMarkedFile(int folder, const std::string& forName, std::string_view marker,
+                      Descriptor& file, std::string& name);
+
+// Whether the open file `fd` is still the file `name` in `folder`.
+bool NamesFile(int folder, const std::string& name, int fd);
+
+// Puts the names in `folder` on disk; best effort.
+void SyncFolder(int folder);
 
 // Whether `name` is a temporary file name of the program.
 bool IsTemporaryFileName(const std::string& name);
 
 // Deletes the current user's temporary files in `folder` that no writer
 // holds any more (left by a run that crashed); the files of runs still
-// writing and those of other users stay. Returns how many were deleted.
+// writing and those of other users stay. First puts back the old bytes of
+// any write in place there that such a run left unfinished
+// (RestoreUnfinishedInPlaceWrites). Returns how many temporary files were
+// deleted.
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 // RemoveStaleTemporaryFiles for the folders where writes of `file` leave
 // theirs: the file's folder and, through a symbolic link, the folder of the

@@ -1,5 +1,6 @@
 #include "foundation/values/file_byte_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,19 @@ bool FileByteStream::Open(const std::filesystem::path& path, Mode mode) {
     lastOp_ = LastOp::None;
     lastErrno_ = 0;
     return file_ ? true : Fail();
+}
+
+bool FileByteStream::OpenDuplicate(int fd) {
+    if (file_ && !Close()) return false;
+    lastOp_ = LastOp::None;
+    lastErrno_ = 0;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return Fail();
+    file_ = ::fdopen(copy, "r+b");
+    if (file_) return true;
+    const bool failed = Fail();
+    ::close(copy);
+    return failed;
 }
 
 bool FileByteStream::Close() {

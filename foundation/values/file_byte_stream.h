@@ -23,6 +23,9 @@ class FileByteStream : public ByteStream {
 
     // False when the file cannot be opened; LastErrno() tells why.
     bool Open(const std::filesystem::path& path, Mode mode);
+    // Reads and writes the open file `fd` (through a duplicate of it, from
+    // its position), which the caller keeps.
+    bool OpenDuplicate(int fd);
     bool Close();
     bool Flush();
     // Flushes the buffered bytes and asks the system to put them on disk.

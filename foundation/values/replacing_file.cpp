@@ -10,7 +10,7 @@ bool ReplacingFile::Open(const std::filesystem::path& target) {
         return false;
     }
     target_ = temp_.Target();
-    if (!stream_.Open(temp_.Path(), FileByteStream::Mode::Update)) {
+    if (!stream_.OpenDuplicate(temp_.Fd())) {
         lastErrno_ = stream_.LastErrno();
         Abandon();
         return false;
@@ -38,7 +38,7 @@ bool ReplacingFile::Seal() {
 
 bool ReplacingFile::Commit() {
     bool ok = Seal();
-    if (ok && !temp_.PutInPlace()) {
+    if (ok && !temp_.PutInPlace(oldBytesKept_)) {
         lastErrno_ = errno;
         ok = false;
     }

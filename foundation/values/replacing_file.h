@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <utility>
 
 #include "foundation/values/file_byte_stream.h"
 #include "platform/temporary_file.h"
@@ -26,9 +27,14 @@ class ReplacingFile {
     bool Open(const std::filesystem::path& target);
     // The temporary file, open for writing.
     FileByteStream& Stream() { return stream_; }
-    // Puts the written bytes on disk and renames them over the target; false,
-    // with LastErrno telling why, when a step failed.
+    // Puts the written bytes on disk and renames them over the target (or,
+    // for another's file in a folder not the user's, writes them into it:
+    // platform::TemporaryFile::PutInPlace); false, with LastErrno telling
+    // why, when a step failed.
     bool Commit();
+    // Told, when Commit writes into the old file, of a copy of its old bytes
+    // before they change (for readers of the file to read on from).
+    void OnOldBytesKept(platform::OldBytesKept kept) { oldBytesKept_ = std::move(kept); }
     // Puts the written bytes on disk (the first time) and gives them the name
     // `name` too, only while no file has it: nothing is ever replaced. The
     // temporary name goes with Abandon. False with LastErrno telling why
@@ -52,4 +58,5 @@ class ReplacingFile {
     bool sealed_ = false;  // the bytes are on disk and the stream closed
     platform::TemporaryFile temp_;
     FileByteStream stream_;
+    platform::OldBytesKept oldBytesKept_;
 };

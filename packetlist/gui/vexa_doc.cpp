@@ -587,6 +587,11 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     // loop of links is told by the save itself.
     platform::RemoveStaleTemporaryFilesOf(path);
     CPacketListFileWriter writer;
+    // Another's file in a shared folder is written in place: this list, when
+    // read from it, reads on from the copy of its old bytes, so its rows stay
+    // what they are.
+    writer.OnOldBytesKept(
+        [this](int kept, const struct stat& file) { mappedFile_.ReadOnFromCopy(kept, file); });
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
     if (ok) {
@@ -660,6 +665,9 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     reader_ = std::make_unique<CPacketListFileReader>();
     sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
     mappedFile_.Close();
+    // A save of this file cut short while it wrote into the file left the
+    // old bytes beside it: they go back before the file is read.
+    platform::RemoveStaleTemporaryFilesOf(path);
     SinkRecordLoader loader(*sink, *sources_);
     const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
     // A file damaged after whole records opens with them; the user is told

@@ -1,6 +1,9 @@
 #include "packetlist/packet_list_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -476,6 +479,78 @@ TEST_F(PacketListFileTest, PlainFileRecordsAreHandedOutByTheirMappedOffsetsCompr
         EXPECT_EQ(cutResult.error, PacketListError::Truncated);
         EXPECT_EQ(cut.received.size(), 200u);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A member saving another member's list in a shared folder writes into the
+// old file. A list read from that file (and whatever shares its mapping)
+// reads on from the kept old bytes: its records stay what they were, though
+// the file now holds a shorter list.
+TEST_F(PacketListFileTest, AListReadFromAFileSavedInPlaceReadsOnWhatItShowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    constexpr uid_t kMember = 54321;
+    constexpr uid_t kOwner = 54322;
+    constexpr gid_t kGroup = 54330;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("vexa_kpz_in_place_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::filesystem::path path = folder / "list.kpz";
+    std::vector<Packet> packets;
+    for (uint32_t i = 0; i < 400; ++i) {
+        packets.push_back({eth0_.get(), 0, MakeRecord(i, 0, Bytes(300, static_cast<uint8_t>(i)))});
+    }
+    {
+        CPacketListFileWriter writer;
+        ASSERT_TRUE(writer.Create(path, MakeHeader(4, false)));
+        for (const Packet& p : packets)
+            ASSERT_TRUE(writer.WriteRecord(p.device, p.flags, p.record));
+        ASSERT_TRUE(writer.Finish());
+    }
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {kGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(kMember) != 0 || ::setuid(kMember) != 0) {
+            ::_exit(100);
+        }
+        CLargeMappedFile mapping(64 * 1024);
+        Collector shown;
+        if (!reader_.Read(path, shown, &mapping).Ok()) ::_exit(1);
+        CLargeMappedFile sharer(64 * 1024);
+        if (!sharer.ShareMapping(mapping)) ::_exit(2);
+        CPacketListFileWriter writer;
+        bool told = false;
+        writer.OnOldBytesKept(
+            [&](int kept, const struct stat& file) { told = mapping.ReadOnFromCopy(kept, file); });
+        if (!writer.Create(path, MakeHeader(4, false))) ::_exit(3);
+        for (size_t i = 0; i < 10; ++i) writer.WriteRecord(packets[i].device, 0, packets[i].record);
+        if (!writer.Finish() || !told) ::_exit(4);
+        for (const Received& r : shown.received) {
+            Bytes again(r.record.size());
+            if (!sharer.Seek(static_cast<int64_t>(r.fileOffset), CLargeMappedFile::kFromBegin) ||
+                sharer.Read(again.data(), again.size()) != again.size() || again != r.record) {
+                ::_exit(5);
+            }
+        }
+        ::_exit(sharer.Shrunk() || mapping.Shrunk() ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOwner) << "written in place";
+    Collector now;
+    EXPECT_TRUE(reader_.Read(path, now).Ok());
+    EXPECT_EQ(now.received.size(), 10u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
     std::filesystem::remove_all(folder);
 }
 

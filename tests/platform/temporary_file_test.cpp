@@ -2,14 +2,25 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -224,9 +235,11 @@ Owner OwnerOf(const fs::path& path) {
     return {s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)};
 }
 
+// No temporary file and no kept copy of old bytes.
 bool NoTemporaryFileIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (platform::IsTemporaryFileName(entry.path().filename().string())) return false;
+        const std::string name = entry.path().filename().string();
+        if (platform::IsTemporaryFileName(name) || platform::IsKeptOldBytesName(name)) return false;
     }
     return true;
 }
@@ -234,13 +247,43 @@ bool NoTemporaryFileIn(const fs::path& folder) {
 constexpr uid_t kUserA = 54321;
 constexpr uid_t kUserB = 54322;
 constexpr gid_t kSharedGroup = 54330;
-constexpr gid_t kOtherGroup = 54331;
+
+// Runs `work` in a child process as `user`, a member of the shared group;
+// its exit status (0: all went well), 200 when it did not exit.
+template <typename Work>
+int RunAs(uid_t user, Work work) {
+    const pid_t child = ::fork();
+    if (child < 0) return 201;
+    if (child == 0) {
+        const gid_t groups[] = {kSharedGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// From now on in this process, fallocate fails as on a file system that
+// does not have it.
+bool RefuseFallocate() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 }  // namespace
 
-// A run as root (with a user's HOME) replaces the user's files: they stay the
-// user's. What it makes in the user's folders is the user's too.
-TEST_F(TemporaryFileTest, RootKeepsTheOwnerOfReplacedFilesAndGivesNewOnesTheFoldersOwner) {
+// A run as root replaces a user's file: it stays the user's.
+TEST_F(TemporaryFileTest, RootKeepsTheOwnerOfReplacedFiles) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     const fs::path old = folder_ / "registry";
     std::ofstream(old) << "old";
@@ -252,23 +295,7 @@ TEST_F(TemporaryFileTest, RootKeepsTheOwnerOfReplacedFilesAndGivesNewOnesTheFold
     EXPECT_EQ(kept.uid, kUserA);
     EXPECT_EQ(kept.gid, kSharedGroup);
     EXPECT_EQ(kept.mode, 0640u);
-
-    const fs::path home = folder_ / "home";
-    fs::create_directory(home);
-    ASSERT_EQ(::chown(home.c_str(), kUserB, kOtherGroup), 0);
-    const fs::path made = home / ".config" / "vexa" / "registry";
-    EXPECT_TRUE(platform::WriteFileAtomically(made, "first", true));
-    for (const fs::path& path : {made, made.parent_path(), made.parent_path().parent_path()}) {
-        const Owner owner = OwnerOf(path);
-        EXPECT_EQ(owner.uid, kUserB) << path;
-        EXPECT_EQ(owner.gid, kOtherGroup) << path;
-    }
-    EXPECT_EQ(OwnerOf(made).mode, 0600u);
-    // Root's own folder stays root's.
-    EXPECT_TRUE(platform::WriteFileAtomically(folder_ / "roots", "x"));
-    EXPECT_EQ(OwnerOf(folder_ / "roots").uid, 0u);
     EXPECT_TRUE(NoTemporaryFileIn(folder_));
-    EXPECT_TRUE(NoTemporaryFileIn(made.parent_path()));
 }
 
 // In a folder that a group shares, a member's save of another member's file
@@ -311,4 +338,208 @@ TEST_F(TemporaryFileTest, AMemberSavingAnotherMembersFileLeavesItTheirs) {
     EXPECT_EQ(Read(readOnly), "the owner's longer old content");
     EXPECT_EQ(OwnerOf(readOnly).uid, kUserB);
     EXPECT_TRUE(NoTemporaryFileIn(folder_));
+}
+
+// A leftover of an earlier run as root in the user's own folder is the
+// user's to replace: renamed into place, the new file is the user's.
+TEST_F(TemporaryFileTest, ARootLeftoverInTheUsersOwnFolderIsReplacedByARename) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a user";
+    ASSERT_EQ(::chown(folder_.c_str(), kUserA, kUserA), 0);
+    const fs::path leftover = folder_ / "settings";
+    std::ofstream(leftover) << "root's old";
+    ASSERT_EQ(::chmod(leftover.c_str(), 0644), 0);
+    EXPECT_EQ(
+        RunAs(kUserA, [&] { return platform::WriteFileAtomically(leftover, "user's") ? 0 : 1; }),
+        0);
+    EXPECT_EQ(Read(leftover), "user's");
+    const Owner owner = OwnerOf(leftover);
+    EXPECT_EQ(owner.uid, kUserA);
+    EXPECT_EQ(owner.mode, 0644u);
+    EXPECT_TRUE(NoTemporaryFileIn(folder_));
+}
+
+// A member's save of another member's file, written in place, killed at any
+// moment: the next start of the member's run (its clean-up) finds the file
+// old or new, whole, and nothing left beside it.
+TEST_F(TemporaryFileTest, AnInPlaceSaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const fs::path list = folder_ / "list.kpz";
+    const std::string old = "old head" + std::string(3 << 20, 'o') + "old tail";
+    const std::string longer = "new head" + std::string(4 << 20, 'n') + "new tail";
+    const std::string shorter = "new head" + std::string(1 << 20, 's') + "new tail";
+    const auto reset = [&] {
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << old;
+        return ::chown(list.c_str(), kUserB, kSharedGroup) == 0 && ::chmod(list.c_str(), 0660) == 0;
+    };
+    ASSERT_TRUE(reset());
+    // How long a whole save takes here: the kills fall within it, most of
+    // them after the new bytes are ready and the old file is written.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunAs(kUserA, [&] { return platform::WriteFileAtomically(list, longer) ? 0 : 1; }),
+              0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(Read(list), longer);
+    ASSERT_EQ(OwnerOf(list).uid, kUserB) << "written in place";
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<long> delay(whole.count() / 3, whole.count());
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(reset());
+        const std::string& content = round % 2 ? shorter : longer;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {kSharedGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) {
+                ::_exit(100);
+            }
+            ::_exit(platform::WriteFileAtomically(list, content) ? 0 : 1);
+        }
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(RunAs(kUserA, [&] { return (platform::RemoveStaleTemporaryFilesOf(list), 0); }),
+                  0);
+        const std::string now = Read(list);
+        EXPECT_TRUE(now == old || now == content) << now.size() << " bytes";
+        EXPECT_EQ(OwnerOf(list).uid, kUserB);
+        EXPECT_TRUE(NoTemporaryFileIn(folder_));
+    }
+}
+
+// Where the file system cannot set room aside, a write that fails half way
+// through the old file's bytes puts them back.
+TEST_F(TemporaryFileTest, AnInPlaceWriteThatFailsHalfWayPutsTheOldBytesBack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const fs::path list = folder_ / "list.kpz";
+    const std::string old(64 * 1024, 'o');
+    std::ofstream(list, std::ios::binary) << old;
+    ASSERT_EQ(::chown(list.c_str(), kUserB, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(list.c_str(), 0660), 0);
+    const int status = RunAs(kUserA, [&] {
+        platform::TemporaryFile temp;
+        const std::string longer(256 * 1024, 'n');
+        if (!temp.Create(list) || ::write(temp.Fd(), longer.data(), longer.size()) !=
+                                      static_cast<ssize_t>(longer.size())) {
+            return 1;
+        }
+        if (!temp.TakeOverAttributes() || !temp.WritesInPlace()) return 2;
+        // Writes end at 128 KiB (EFBIG), and fallocate is not there to fail first.
+        const rlimit limit{128 * 1024, 128 * 1024};
+        if (!RefuseFallocate() || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+            ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 3;
+        }
+        errno = 0;
+        if (temp.PutInPlace()) return 4;
+        return errno == EFBIG ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Read(list), old);
+    EXPECT_EQ(OwnerOf(list).uid, kUserB);
+    EXPECT_TRUE(NoTemporaryFileIn(folder_));
+}
+
+// A name as long as the file system allows is saved: the temporary file's
+// name is cut short before its mark (at a whole character), and a crashed
+// save's is still found and deleted; a file of the user's whose name only
+// looks like the cut name stays.
+TEST_F(TemporaryFileTest, AFileWithTheLongestNameIsSaved) {
+    std::string name;
+    for (int i = 0; i < 125; ++i) name += "\xc3\xa9";  // 250 bytes of two-byte characters
+    name += "x.kpz";
+    ASSERT_EQ(name.size(), 255u);
+    const fs::path file = folder_ / name;
+    EXPECT_TRUE(platform::WriteFileAtomically(file, "first")) << std::strerror(errno);
+    EXPECT_TRUE(platform::WriteFileAtomically(file, "second")) << std::strerror(errno);
+    EXPECT_EQ(Read(file), "second");
+
+    platform::TemporaryFile temp;
+    ASSERT_TRUE(temp.Create(file)) << std::strerror(errno);
+    const std::string made = temp.Path().filename().string();
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_TRUE(platform::IsTemporaryFileName(made)) << made;
+    const std::string base = made.substr(0, made.rfind(".~vexa"));
+    EXPECT_EQ(name.rfind(base, 0), 0u) << "the name's first part";
+    EXPECT_EQ(base.size() % 2, 0u) << "no character cut in two";
+    temp.Remove();
+
+    const fs::path stale = folder_ / (base + ".~vexaAbCdEf");
+    std::ofstream(stale) << "half";
+    const fs::path users = folder_ / base;
+    std::ofstream(users) << "the user's";
+    EXPECT_EQ(platform::RemoveStaleTemporaryFilesOf(file), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(Read(users), "the user's");
+    EXPECT_EQ(Read(file), "second");
+}
+
+// Root writes through another user's link only what that user owns, and no
+// one follows a link another user put in a sticky folder that everyone may
+// write unless that user owns the folder (the system's guard against such
+// links, applied whether it is on or not). Nothing is written or left where
+// a link is refused.
+TEST_F(TemporaryFileTest, LinksOfOtherUsersAreFollowedOnlyWhereTheyMayLead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    const fs::path home = folder_ / "home";
+    const fs::path shared = folder_ / "shared";
+    fs::create_directories(home / "lists");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(home.c_str(), kUserA, kUserA), 0);
+    ASSERT_EQ(::chown((home / "lists").c_str(), kUserA, kUserA), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path rootsFile = folder_ / "roots-only";
+    std::ofstream(rootsFile) << "root's";
+    ASSERT_EQ(::chmod(rootsFile.c_str(), 0600), 0);
+    const fs::path usersFile = home / "lists" / "list.kpz";
+    std::ofstream(usersFile) << "A's";
+    ASSERT_EQ(::chown(usersFile.c_str(), kUserA, kUserA), 0);
+    const auto linkOfA = [](const fs::path& to, const fs::path& link) {
+        fs::create_symlink(to, link);
+        return ::lchown(link.c_str(), kUserA, kUserA) == 0;
+    };
+    ASSERT_TRUE(linkOfA(rootsFile, home / "to-roots.kpz"));
+    ASSERT_TRUE(linkOfA(folder_ / "new-of-roots.kpz", home / "dangling.kpz"));
+    ASSERT_TRUE(linkOfA(usersFile, home / "to-own.kpz"));
+    ASSERT_TRUE(linkOfA(usersFile, shared / "in-shared.kpz"));
+
+    for (const char* refused : {"home/to-roots.kpz", "home/dangling.kpz", "shared/in-shared.kpz"}) {
+        errno = 0;
+        EXPECT_FALSE(platform::WriteFileAtomically(folder_ / refused, "root's write")) << refused;
+        EXPECT_EQ(errno, EACCES) << refused;
+    }
+    EXPECT_EQ(Read(rootsFile), "root's");
+    EXPECT_FALSE(fs::exists(folder_ / "new-of-roots.kpz"));
+    EXPECT_EQ(Read(usersFile), "A's");
+    // Another user in the sticky folder is refused too; A follows A's own link.
+    EXPECT_EQ(RunAs(kUserB,
+                    [&] {
+                        errno = 0;
+                        return !platform::WriteFileAtomically(shared / "in-shared.kpz", "B's") &&
+                                       errno == EACCES
+                                   ? 0
+                                   : 1;
+                    }),
+              0);
+    EXPECT_EQ(
+        RunAs(kUserA,
+              [&] {
+                  return platform::WriteFileAtomically(shared / "in-shared.kpz", "A's new") ? 0 : 1;
+              }),
+        0);
+    EXPECT_EQ(Read(usersFile), "A's new");
+    // Root through A's link to A's file: written, and it stays A's.
+    EXPECT_TRUE(platform::WriteFileAtomically(home / "to-own.kpz", "root's write"));
+    EXPECT_EQ(Read(usersFile), "root's write");
+    EXPECT_EQ(OwnerOf(usersFile).uid, kUserA);
+    EXPECT_TRUE(fs::is_symlink(home / "to-own.kpz"));
+    for (const fs::path& folder : {folder_, home, home / "lists", shared}) {
+        EXPECT_TRUE(NoTemporaryFileIn(folder)) << folder;
+    }
 }

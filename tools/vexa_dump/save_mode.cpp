@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "capture/device_info.h"
@@ -130,11 +131,15 @@ std::string Cause(PacketListError error, int systemError) {
 
 // Why the output's new file could not be made. Once its links are followed,
 // that is a step in the folder it goes to (whatever the old file allows), so
-// the folder is named.
+// the folder is named; a link that is not followed is told by its reason.
 std::string OpenFailure(const std::string& output, int systemError) {
     std::filesystem::path file;
+    std::error_code ec;
     if (!platform::ResolveReplacedFile(output, file)) {
-        return Cause(PacketListError::CannotCreate, systemError);
+        if (std::filesystem::is_symlink(output, ec)) {
+            return Cause(PacketListError::CannotCreate, systemError);
+        }
+        file = output;
     }
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");

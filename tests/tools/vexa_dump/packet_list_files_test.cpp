@@ -529,6 +529,48 @@ TEST(VexaDumpPacketList, SaveAsRootKeepsTheOwnerOfTheList) {
     EXPECT_EQ(ReadAll(kpz).rfind(kPacketListMagic, 0), 0u);
 }
 
+// Run as root, --save follows another user's link only where that user may
+// lead it: never to a file of root's from the user's folder, and never from a
+// sticky folder that everyone writes (the system's guard against such links).
+// The output is refused with the system's reason, and nothing is written.
+TEST(VexaDumpPacketList, SaveAsRootRefusesLinksThatLeadOutOfTheirOwnersReach) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can follow another user's link";
+    constexpr uid_t kUser = 54321;
+    const fs::path folder = TempPath("foreign_links");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    fs::create_directories(folder / "shared");
+    ASSERT_EQ(::chown((folder / "home").c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), 01777), 0);
+    const fs::path rootsFile = folder / "roots.kpz";
+    std::ofstream(rootsFile) << "root's";
+    ASSERT_EQ(::chmod(rootsFile.c_str(), 0600), 0);
+    const fs::path usersFile = folder / "home" / "list.kpz";
+    std::ofstream(usersFile) << "the user's";
+    ASSERT_EQ(::chown(usersFile.c_str(), kUser, kUser), 0);
+    const struct {
+        fs::path link;
+        fs::path to;
+    } kLinks[] = {{folder / "home" / "out.kpz", rootsFile},
+                  {folder / "shared" / "out.kpz", usersFile}};
+    for (const auto& c : kLinks) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.to, c.link);
+        ASSERT_EQ(::lchown(c.link.c_str(), kUser, kUser), 0);
+        // The output is refused before any input is read.
+        const ToolRun run = RunTool({"--save", c.link.string(), SharedCapture(kSample)});
+        EXPECT_EQ(run.exitCode, kExitFileProblem);
+        EXPECT_EQ(run.err, "vexa-dump: " + c.link.string() + ": cannot write: Permission denied\n");
+    }
+    EXPECT_EQ(ReadAll(rootsFile.string()), "root's");
+    EXPECT_EQ(ReadAll(usersFile.string()), "the user's");
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().find(".~vexa") != std::string::npos)
+            << entry.path();
+    }
+    fs::remove_all(folder);
+}
+
 TEST(VexaDumpPacketList, SaveOptions) {
     struct Case {
         std::vector<const char*> args;
