@@ -146,6 +146,12 @@ constexpr omStringRow kRows[] = {
     {23002, "The file contains settings data of the wrong type."},
     {23003, "Failed to open file."},
 
+    // Shortcut keys page of the customize dialog.
+    {3040, "%s is assigned to %s.\nAssign it to %s instead?"},
+    {3041, "%s is assigned to %s."},
+    {3042, "A key without Ctrl or Alt must be a function key (F1-F24)."},
+    {3043, "Not a key: type one as Ctrl+Shift+N or F5."},
+
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},
 

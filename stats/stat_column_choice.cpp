@@ -75,6 +75,21 @@ std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type, ui
     return columns;
 }
 
+std::vector<const StatColumnDef*> StatChartColumns(const StatTypeEntry& type) {
+    std::vector<const StatColumnDef*> columns = StatValueColumns(type, kStatColCumulative);
+    std::erase_if(columns, [](const StatColumnDef* def) { return def->IsText(); });
+    return columns;
+}
+
+const StatColumnDef* StatChartColumn(const StatTypeEntry& type, int32_t id) {
+    const std::vector<const StatColumnDef*> columns = StatChartColumns(type);
+    const auto same = std::find_if(columns.begin(), columns.end(), [id](const StatColumnDef* def) {
+        return static_cast<int32_t>(def->id) == id;
+    });
+    if (same != columns.end()) return *same;
+    return columns.empty() ? nullptr : columns.front();
+}
+
 std::vector<StatColumnRow> ReadStatColumns(const StatTypeEntry& type, const omDir& cols,
                                            int* skipped) {
     std::vector<StatColumnRow> rows;

@@ -33,6 +33,14 @@ const StatColumnDef* FirstStatColumn(const std::vector<const StatColumnDef*>& of
 std::vector<const StatColumnDef*> StatValueColumns(const StatTypeEntry& type,
                                                    uint32_t mask = 0xFFFFFFFFu);
 
+// The columns a load-over-time chart can take as its value: the type's
+// cumulative counters in table order (its text columns carry the cumulative
+// flag as well, but have no number to chart).
+std::vector<const StatColumnDef*> StatChartColumns(const StatTypeEntry& type);
+// The chart column of that id, else the type's first chart column (a stored
+// value may name a text column or one of another table); null for none.
+const StatColumnDef* StatChartColumn(const StatTypeEntry& type, int32_t id);
+
 // What a load found wrong in stored settings; the page shows the fallback.
 enum StatSettingsProblem : uint32_t {
     kStatSettingsSound = 0,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -601,22 +602,47 @@ AxisScale AutoScaleAxis(int axisType, double lengthUnits, double minimum, double
     return scale;
 }
 
+namespace {
+
+// The decimals a label needs to show the step: 0.25 needs two although 0.1
+// would take one, 2.5 needs one.
+int StepDecimals(double step) {
+    if (!(step > 0)) return 0;
+    int decimals = step < 1 ? static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) : 0;
+    while (decimals < 10 && std::fabs(step * std::pow(10.0, decimals) -
+                                      std::round(step * std::pow(10.0, decimals))) > 1e-6) {
+        ++decimals;
+    }
+    return decimals;
+}
+
+}  // namespace
+
 std::string FormatAxisValue(double value, double step, bool exponent) {
     char text[64];
     if (std::fabs(value) < std::fabs(step) * 1e-9) value = 0;
+    if (!exponent && std::fabs(step) > kPlainAxisStepLimit) {
+        // Thousands, millions ... with their letter, so that long numbers
+        // stay short and read like the small ones.
+        static constexpr const char* kUnits[] = {"K", "M", "G", "T", "P", "E"};
+        double scale = 1000;
+        size_t unit = 0;
+        while (unit + 1 < std::size(kUnits) && std::fabs(step) / scale >= 1000) {
+            scale *= 1000;
+            ++unit;
+        }
+        if (std::fabs(step) / scale < 1000) {
+            if (value == 0) return "0";
+            std::snprintf(text, sizeof text, "%.*f %s", StepDecimals(std::fabs(step) / scale),
+                          value / scale, kUnits[unit]);
+            return text;
+        }
+        exponent = true;  // beyond the letters
+    }
     if (exponent) {
         std::snprintf(text, sizeof text, "%.1e", value);
     } else {
-        int decimals = 0;
-        if (step > 0 && step < 1) {
-            decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-            // 0.25 needs two decimals although 0.1 would take one.
-            while (decimals < 10 && std::fabs(step * std::pow(10.0, decimals) -
-                                              std::round(step * std::pow(10.0, decimals))) > 1e-6) {
-                ++decimals;
-            }
-        }
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        std::snprintf(text, sizeof text, "%.*f", StepDecimals(step), value);
     }
     return text;
 }

@@ -48,7 +48,9 @@ struct AxisScale {
 AxisScale AutoScaleAxis(int axisType, double lengthUnits, double minimum, double maximum);
 
 // Label text of an axis value: exponent form ("1.5e+06") when asked, else the
-// decimals the step needs.
+// decimals the step needs; for a step above kPlainAxisStepLimit the value in
+// thousands, millions ... with their letter ("20 K", "2.5 M").
+inline constexpr double kPlainAxisStepLimit = 10000;
 std::string FormatAxisValue(double value, double step, bool exponent);
 
 struct AxisLabel {

@@ -7,6 +7,8 @@
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -16,10 +18,35 @@
 #include <algorithm>
 
 #include "foundation/ui/gui/list_column_fit.h"
+#include "resources/string_table.h"
 
 namespace {
 
+// Texts of the shortcut keys page.
+constexpr uint32_t kMsgKeyTaken = 3040;      // a typed key that another command has
+constexpr uint32_t kStrKeyHeldBy = 3041;     // the key's command, under the key box
+constexpr uint32_t kStrKeyNeedsCtrl = 3042;  // a key without Ctrl or Alt that is no function key
+constexpr uint32_t kStrNoKey = 3043;         // a text that names no key
+
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
+
+wxString ResText(uint32_t id) { return Text(std::string(LoadResString(id))); }
+
+// Reads a key text without the toolkit's log, which reports every text it
+// cannot read; the key box is read at each keystroke.
+bool ParseAccelerator(const std::string& text, wxAcceleratorEntry& entry) {
+    if (text.empty()) return false;
+    wxLogNull quiet;
+    return entry.FromString(Text(text)) && entry.IsOk();
+}
+
+// Without Ctrl or Alt only a function key is a shortcut: any other key is
+// one the user types or moves with in lists and text boxes, which a shortcut
+// would take from every window of the program.
+bool NeedsCtrlOrAlt(const wxAcceleratorEntry& entry) {
+    const bool function = entry.GetKeyCode() >= WXK_F1 && entry.GetKeyCode() <= WXK_F24;
+    return !(entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT)) && !function;
+}
 
 // The toolbars page's box acts on the selected toolbar and names it.
 wxString TextLabelsBoxLabel(const std::string& toolbar) {
@@ -31,13 +58,16 @@ wxString TextLabelsBoxLabel(const std::string& toolbar) {
 
 std::string NormaliseAccelerator(const std::string& text) {
     wxAcceleratorEntry entry;
-    if (text.empty() || !entry.FromString(Text(text)) || !entry.IsOk()) return {};
-    // Without Ctrl or Alt only a function key is a shortcut: any other key
-    // is one the user types or moves with in lists and text boxes, which a
-    // shortcut would take from every window of the program.
-    const bool function = entry.GetKeyCode() >= WXK_F1 && entry.GetKeyCode() <= WXK_F24;
-    if (!(entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT)) && !function) return {};
+    if (!ParseAccelerator(text, entry) || NeedsCtrlOrAlt(entry)) return {};
     return entry.ToRawString().utf8_string();
+}
+
+std::string AcceleratorRefusal(const std::string& text) {
+    if (text.find_first_not_of(' ') == std::string::npos) return {};
+    wxAcceleratorEntry entry;
+    if (!ParseAccelerator(text, entry)) return std::string(LoadResString(kStrNoKey));
+    if (NeedsCtrlOrAlt(entry)) return std::string(LoadResString(kStrKeyNeedsCtrl));
+    return {};
 }
 
 // ---- Tabbed MDI ----
@@ -339,11 +369,15 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     keyEdit_->SetHint("Ctrl+Shift+N, F5, ...");
     auto* assign = new wxButton(&panel, wxID_ANY, "&Assign");
     auto* remove = new wxButton(&panel, wxID_ANY, "&Remove");
-    auto* line = new wxBoxSizer(wxHORIZONTAL);
-    line->Add(new wxStaticText(&panel, wxID_ANY, "&Key:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    line->Add(keyEdit_, 1, wxRIGHT, 4);
-    line->Add(assign, 0, wxRIGHT, 4);
+    note_ = new wxStaticText(&panel, wxID_ANY, wxEmptyString);
+    auto* line = new wxFlexGridSizer(4, 2, 4);
+    line->AddGrowableCol(1);
+    line->Add(new wxStaticText(&panel, wxID_ANY, "&Key:"), 0, wxALIGN_CENTER_VERTICAL);
+    line->Add(keyEdit_, 1, wxEXPAND);
+    line->Add(assign, 0);
     line->Add(remove, 0);
+    line->AddSpacer(0);
+    line->Add(note_, 0, wxEXPAND);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(list_, 1, wxEXPAND | wxALL, 4);
     all->Add(line, 0, wxEXPAND | wxALL, 4);
@@ -356,8 +390,9 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     list_->Bind(wxEVT_LIST_ITEM_SELECTED,
                 [this, selected](wxListEvent&) { keyEdit_->SetValue(Text(KeyOf(selected()))); });
     const auto assignTyped = [this, selected] {
-        if (const int command = selected()) AssignKey(command, keyEdit_->GetValue().utf8_string());
+        if (const int command = selected()) AssignTypedKey(command);
     };
+    keyEdit_->Bind(wxEVT_TEXT, [this, selected](wxCommandEvent&) { ShowKeyNote(selected()); });
     assign->Bind(wxEVT_BUTTON, [assignTyped](wxCommandEvent&) { assignTyped(); });
     // Return in the key's box assigns the key instead of closing the dialog.
     keyEdit_->Bind(wxEVT_TEXT_ENTER, [assignTyped](wxCommandEvent&) { assignTyped(); });
@@ -403,6 +438,54 @@ void CCustomizeShortkeysPage::ShowKeys() {
     if (selected >= 0) list_->SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     // Every command, category and key whole: the dialog grows to the list.
     FitListColumns(*list_, kWidestColumn);
+}
+
+int CCustomizeShortkeysPage::HolderOf(const std::string& accelerator) const {
+    const std::string key = NormaliseAccelerator(accelerator);
+    if (key.empty()) return 0;
+    for (const CShortcutKey& k : keys_) {
+        if (NormaliseAccelerator(k.accelerator) == key) return k.command;
+    }
+    return 0;
+}
+
+std::string CCustomizeShortkeysPage::CommandText(int command) const {
+    for (const CCustomizeCommand& c : commands_) {
+        if (c.id == command) return c.text;
+    }
+    return {};
+}
+
+void CCustomizeShortkeysPage::ShowKeyNote(int command) {
+    if (!note_ || !keyEdit_) return;
+    const std::string typed = keyEdit_->GetValue().utf8_string();
+    wxString note = Text(AcceleratorRefusal(typed));
+    const int holder = HolderOf(typed);
+    if (note.empty() && holder != 0 && holder != command) {
+        note = wxString::Format(ResText(kStrKeyHeldBy), Text(NormaliseAccelerator(typed)),
+                                Text(CommandText(holder)));
+    }
+    if (note == note_->GetLabel()) return;
+    note_->SetLabel(note);
+    note_->GetParent()->Layout();
+}
+
+bool CCustomizeShortkeysPage::AssignTypedKey(int command) {
+    if (!keyEdit_) return false;
+    const std::string typed = keyEdit_->GetValue().utf8_string();
+    const int holder = HolderOf(typed);
+    if (holder != 0 && holder != command) {
+        const wxString question =
+            wxString::Format(ResText(kMsgKeyTaken), Text(NormaliseAccelerator(typed)),
+                             Text(CommandText(holder)), Text(CommandText(command)));
+        if (wxMessageBox(question, Text(GetTitle()), wxYES_NO | wxICON_QUESTION,
+                         wxGetTopLevelParent(keyEdit_)) != wxYES) {
+            return false;
+        }
+    }
+    const bool assigned = AssignKey(command, typed);
+    ShowKeyNote(command);
+    return assigned;
 }
 
 bool CCustomizeShortkeysPage::AssignKey(int command, const std::string& accelerator) {

@@ -11,6 +11,7 @@ class wxChoice;
 class wxListBox;
 class wxListCtrl;
 class wxRadioBox;
+class wxStaticText;
 class wxTextCtrl;
 
 // The tabbed-MDI page: where the document windows' tabs are, at the top or
@@ -134,7 +135,14 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     // Gives the command the key (normalised); the key leaves any other
     // command. False for a text that is no key.
     bool AssignKey(int command, const std::string& accelerator);
+    // Assign or Return: gives the command the key typed in the key box; a
+    // key another command has moves only when the user says so. False when
+    // nothing was assigned.
+    bool AssignTypedKey(int command);
     void RemoveKey(int command);
+    // The key box and the note under it.
+    wxTextCtrl* GetKeyEdit() const { return keyEdit_; }
+    wxStaticText* GetKeyNote() const { return note_; }
 
   protected:
     void CreateControls(wxPanel& panel) override;
@@ -142,6 +150,8 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     void OnDestroyWindow() override {
         loaded_ = false;
         list_ = nullptr;
+        keyEdit_ = nullptr;
+        note_ = nullptr;
     }
 
   private:
@@ -150,15 +160,25 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
 
     void ShowKeys();
     std::string KeyOf(int command) const;
+    // The command that has the key, 0 for none.
+    int HolderOf(const std::string& accelerator) const;
+    std::string CommandText(int command) const;
+    // Under the key box: why the typed text is no key, or which other
+    // command than `command` has it.
+    void ShowKeyNote(int command);
 
     IF_CustomizeFrame& frame_;
     std::vector<CCustomizeCommand> commands_;
     std::vector<CShortcutKey> keys_;
     wxListCtrl* list_ = nullptr;
     wxTextCtrl* keyEdit_ = nullptr;
+    wxStaticText* note_ = nullptr;
     bool loaded_ = false;
 };
 
 // Normalises a key text ("ctrl+n" to "Ctrl+N"); empty when it is no key or
 // a key that types or moves without Ctrl or Alt ("x", "Shift+X", "Delete").
 std::string NormaliseAccelerator(const std::string& text);
+// Why a typed text is no shortcut key; empty when it is one or when nothing
+// is typed.
+std::string AcceleratorRefusal(const std::string& text);

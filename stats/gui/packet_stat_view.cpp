@@ -165,6 +165,8 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         }
     }
     int shownWidths[kMaxStatColumns] = {};
+    // The columns at their default width, by their name; null for the others.
+    const char* defaultWidthNames[kMaxStatColumns] = {};
     std::vector<int> fitted;
     bool addressColumns = false;
     int count = 0;
@@ -184,6 +186,9 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
         const StatColumnDef& def = source.GetColumnDef(fields.columnId);
         const int stored = widths ? widths.GetIndexedInt(fields.columnId, -1) : -1;
         shownWidths[count] = stored >= 0 ? stored : fields.width;
+        if (stored < 0 && fields.width == static_cast<int32_t>(def.width)) {
+            defaultWidthNames[count] = def.name;
+        }
         // Addresses and protocol names widen their column as they come, into
         // the room the counts leave, unless the user sized it; a text cut
         // shows whole in the pointer's tip.
@@ -193,7 +198,14 @@ void CPacketStatView::ApplyColumnLayout(CPacketStatDoc& document, CStatDataSrc& 
     source.SetColumnCount(count);
     if (!grid_) return;
     grid_->SetNumberCols(count);
-    for (int i = 0; i < count; ++i) grid_->SetColWidth(i, shownWidths[i]);
+    for (int i = 0; i < count; ++i) {
+        // A column at its default width leaves its heading room for the sort
+        // arrow beside the whole name.
+        if (const char* name = defaultWidthNames[i]) {
+            shownWidths[i] = std::max(shownWidths[i], grid_->SortedHeadingWidth(name));
+        }
+        grid_->SetColWidth(i, shownWidths[i]);
+    }
     grid_->SetFittedColumns(std::move(fitted), addressColumns);
 }
 

@@ -163,6 +163,13 @@ void CStatGrid::OnColSized(int col, int* width) {
     omBaseGrid::OnColSized(col, width);
 }
 
+int CStatGrid::SortedHeadingWidth(const std::string& name) {
+    wxClientDC dc(GetGridColLabelWindow());
+    dc.SetFont(GetLabelFont());
+    return CUGSortArrowType::HeadingWidth(dc.GetTextExtent(wxString::FromUTF8(name)).x,
+                                          GetColLabelSize());
+}
+
 int CStatGrid::WidestText(int col, const wxFont& font) {
     int x = 0, top = 0;
     CalcUnscrolledPosition(0, 0, &x, &top);

@@ -70,6 +70,9 @@ class CStatGrid : public omBaseGrid, public IF_StatGrid {
 
     // Takes the statistics font again.
     void ApplyStatisticsFont();
+    // The width the heading of a column named so needs to show its name
+    // whole beside the sort arrow.
+    int SortedHeadingWidth(const std::string& name);
 
     // The columns that widen to their texts, as the rows come (a width the
     // user gives one ends that). Where addresses have columns of their own,

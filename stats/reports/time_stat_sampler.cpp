@@ -4,6 +4,7 @@
 
 #include "foundation/values/dir_handle.h"
 #include "stats/stat_collector_base.h"
+#include "stats/stat_column_choice.h"
 #include "stats/stat_sink.h"
 #include "stats/stat_type_entry.h"
 
@@ -12,6 +13,13 @@ TimeStatSampler::~TimeStatSampler() { delete SwapCollector(nullptr); }
 bool TimeStatSampler::LoadSettings(const omDir& sinkSettings) {
     omTimeStatInfo::Fields found;
     if (!FindTimeStatInfo(sinkSettings, &found)) return false;
+    // An older settings file may name a text column, which has no number to
+    // chart: the module's first counter is charted instead.
+    if (const StatTypeEntry* type = FindStatType(found.module.c_str())) {
+        if (const StatColumnDef* def = StatChartColumn(*type, found.valueColumn)) {
+            found.valueColumn = static_cast<uint16_t>(def->id);
+        }
+    }
     auto history = std::unique_ptr<TimeStatHistory>(new (std::nothrow) TimeStatHistory(found));
     if (!history || !history->IsReady()) return false;
     settings_ = std::move(found);

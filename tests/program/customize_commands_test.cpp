@@ -12,8 +12,11 @@
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -116,7 +119,128 @@ class SettingsDialogsOpened : public wxModalDialogHook {
     void Exit(wxDialog*) override {}
 };
 
+// Message boxes answered with `reply`; their texts are recorded.
+class MessageBoxAnswers : public wxModalDialogHook {
+  public:
+    explicit MessageBoxAnswers(int reply) : reply_(reply) { Register(); }
+    ~MessageBoxAnswers() override { Unregister(); }
+    std::vector<std::string> questions;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) return wxID_NONE;
+        questions.push_back(box->GetMessage().utf8_string());
+        return reply_;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    int reply_;
+};
+
+// Whatever the program writes to its log while it lives.
+class RecordedLog : public wxLog {
+  public:
+    RecordedLog() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~RecordedLog() override { wxLog::SetActiveTarget(previous_); }
+    std::vector<std::string> lines;
+
+  protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override {
+        lines.push_back(text.utf8_string());
+    }
+
+  private:
+    wxLog* previous_;
+};
+
 }  // namespace
+
+// On the Shortcut Keys page: a key another command has is named with that
+// command under the box and moves only when the user says Yes; a text that
+// is no shortcut says why beside a greyed Assign; typing a key letter by
+// letter writes nothing to the log.
+TEST(CustomizeShortcutKeys, ATakenKeyIsNamedAndMovesOnlyWhenTheUserSaysSo) {
+    CVexaCustomizeManager* dialog = OpenCustomize();
+    ASSERT_NE(dialog, nullptr);
+    ClickBarEntry(*dialog, "Shortcut Keys");
+    auto* page = dynamic_cast<CCustomizeShortkeysPage*>(dialog->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    wxListCtrl* keys = PageControl<wxListCtrl>(*dialog, [](wxListCtrl&) { return true; });
+    ASSERT_NE(keys, nullptr);
+    wxTextCtrl& key = *page->GetKeyEdit();
+    wxStaticText& note = *page->GetKeyNote();
+    wxButton* assign =
+        PageControl<wxButton>(*dialog, [](wxButton& b) { return b.GetLabelText() == "Assign"; });
+    ASSERT_NE(assign, nullptr);
+    const long holder = keys->FindItem(-1, "New Packet List");
+    ASSERT_NE(holder, -1);
+    ASSERT_EQ(keys->GetItemText(holder, 2), "Ctrl+N");
+    long row = -1;
+    for (long r = 0; r < keys->GetItemCount() && row < 0; ++r) {
+        if (keys->GetItemText(r, 2).empty()) row = r;
+    }
+    ASSERT_NE(row, -1) << "a command without a key";
+    const wxString command = keys->GetItemText(row, 0);
+    keys->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    PumpEvents();
+
+    {
+        RecordedLog log;
+        const std::string typed = "Ctrl+Shift+E";
+        for (size_t n = 1; n <= typed.size(); ++n) {
+            key.SetValue(typed.substr(0, n));
+            dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        }
+        EXPECT_TRUE(assign->IsEnabled());
+        EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
+    }
+
+    // A letter alone is no shortcut, and the page says why.
+    key.SetValue("x");
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(assign->IsEnabled());
+    EXPECT_TRUE(note.IsShown());
+    EXPECT_EQ(note.GetLabel(), "A key without Ctrl or Alt must be a function key (F1-F24).");
+    EXPECT_GT(note.GetSize().x, 0);
+
+    // Ctrl+N is New Packet List's: the note names it, and No keeps it there.
+    key.SetValue("ctrl+n");
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(note.GetLabel(), "Ctrl+N is assigned to New Packet List.");
+    SaveScreenshot(dialog, "customize_shortcut_key_taken.png");
+    {
+        MessageBoxAnswers no(wxID_NO);
+        ASSERT_TRUE(ClickPageButton(*dialog, "Assign"));
+        ASSERT_EQ(no.questions.size(), 1u);
+        EXPECT_EQ(no.questions[0], "Ctrl+N is assigned to New Packet List.\nAssign it to " +
+                                       command.utf8_string() + " instead?");
+    }
+    EXPECT_EQ(keys->GetItemText(holder, 2), "Ctrl+N");
+    EXPECT_EQ(keys->GetItemText(row, 2), "");
+    {
+        MessageBoxAnswers yes(wxID_YES);
+        ASSERT_TRUE(ClickPageButton(*dialog, "Assign"));
+        EXPECT_EQ(yes.questions.size(), 1u);
+    }
+    EXPECT_EQ(keys->GetItemText(holder, 2), "");
+    EXPECT_EQ(keys->GetItemText(row, 2), "Ctrl+N");
+    EXPECT_EQ(note.GetLabel(), "") << "the key is now the selected command's";
+
+    // A key of the command's own, or a free one, is assigned without a question.
+    {
+        MessageBoxAnswers none(wxID_NO);
+        key.SetValue("Ctrl+Shift+E");
+        ASSERT_TRUE(ClickPageButton(*dialog, "Assign"));
+        EXPECT_TRUE(none.questions.empty());
+    }
+    EXPECT_EQ(keys->GetItemText(row, 2), "Ctrl+Shift+E");
+
+    ASSERT_TRUE(PressButton(*dialog, wxID_OK));
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
 
 TEST(CustomizeCommands, EveryMenuIsACategoryWhoseCommandsGoOnAToolbarAndTakeAKey) {
     CPacketListFrame* list = NewPacketList();

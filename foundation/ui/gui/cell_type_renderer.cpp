@@ -248,6 +248,16 @@ wxRect CUGSortArrowType::ArrowRect(const wxRect& heading) {
                   height);
 }
 
+int CUGSortArrowType::HeadingWidth(int textWidth, int headingHeight) {
+    // The heading's border takes 2 pixels on each side; the text keeps 2
+    // from the arrow and a little room from the border.
+    constexpr int kBorder = 2;
+    constexpr int kTextRoom = 4;
+    const int inner = std::max(headingHeight - 2 * kBorder, 1);
+    const int side = std::max(inner / 2, 5) | 1;
+    return 2 * kBorder + kTextRoom + textWidth + 2 + side + 3;
+}
+
 void CUGSortArrowType::OnDrawHeading(CUGCtrl& grid, wxDC& dc, const wxRect& rect, int col,
                                      CUGCell* cell) {
     const int direction = cell->GetCellTypeEx();

@@ -83,4 +83,7 @@ class CUGSortArrowType : public CUGCellType {
                        CUGCell* cell) override;
     // Where the arrow goes in a heading's inner rectangle.
     static wxRect ArrowRect(const wxRect& heading);
+    // The width a heading of that height needs (its border included) to
+    // show a text of `textWidth` whole beside the arrow.
+    static int HeadingWidth(int textWidth, int headingHeight);
 };

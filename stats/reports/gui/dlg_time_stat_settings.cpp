@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/ui/gui/combo_box_width.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
@@ -180,10 +181,11 @@ void CDlgTimeStatSettings::ShowValues(int columnId) {
     values_->Clear();
     const StatTypeEntry* type = chooser_.GetSelectedType();
     if (!type) return;
-    for (const StatColumnDef* def : StatValueColumns(*type, kStatColCumulative)) {
+    const StatColumnDef* chosen = StatChartColumn(*type, columnId);
+    for (const StatColumnDef* def : StatChartColumns(*type)) {
         const int item =
             values_->Append(wxString::FromUTF8(def->name), const_cast<StatColumnDef*>(def));
-        if (static_cast<int>(def->id) == columnId) values_->SetSelection(item);
+        if (def == chosen) values_->SetSelection(item);
     }
 }
 
@@ -215,13 +217,18 @@ void CDlgTimeStatSettings::OnAutoScale() {
 
 void CDlgTimeStatSettings::OnModuleChosen() {
     if (!module_) return;
-    int column = kDefaultColumn;
+    const StatColumnDef* before = nullptr;
     if (values_ && values_->GetSelection() != wxNOT_FOUND) {
-        column =
-            static_cast<const StatColumnDef*>(values_->GetClientData(values_->GetSelection()))->id;
+        before = static_cast<const StatColumnDef*>(values_->GetClientData(values_->GetSelection()));
     }
     if (!chooser_.SelectIndex(module_->GetSelection())) return;
-    ShowValues(column);
+    // The same column of the same meaning stays chosen, else the first.
+    const StatTypeEntry* type = chooser_.GetSelectedType();
+    const StatColumnDef* same =
+        type && before ? FindStatColumn(type->columnTable, static_cast<int32_t>(before->id))
+                       : nullptr;
+    const bool kept = same && std::strcmp(same->name, before->name) == 0;
+    ShowValues(kept ? static_cast<int>(same->id) : -1);
 }
 
 void CDlgTimeStatSettings::OnFilterChanged() {

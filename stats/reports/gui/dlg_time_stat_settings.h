@@ -90,7 +90,8 @@ class CDlgTimeStatSettings : public omSettingsWxPage {
     // Fills the chooser and selects the key; an unknown key selects the
     // default module. True when the key was known.
     bool ShowModule(const std::string& key);
-    // Refills the value list for the chosen module and selects the column.
+    // Refills the value list with the chosen module's chart columns and
+    // selects the column, else the first of them.
     void ShowValues(int columnId);
     bool ReadNumber(wxTextCtrl* edit, long long low, long long high, long long& out,
                     const char* what);

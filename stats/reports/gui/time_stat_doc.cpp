@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -127,8 +128,9 @@ bool CTimeStatDoc::OnNewDocument() {
 }
 
 std::string CTimeStatDoc::ProposedFileName() const {
-    const wxString file = GetFilename();
-    if (!file.empty()) return file.utf8_string();
+    // A new document has the framework's "unnamedN" as its file name until
+    // it is saved.
+    if (GetDocumentSaved() && !GetFilename().empty()) return GetFilename().utf8_string();
     int64_t when = 0;
     if (TimeStatHistory* history = History()) {
         std::lock_guard guard(history->Lock());
@@ -138,12 +140,15 @@ std::string CTimeStatDoc::ProposedFileName() const {
     std::tm local{};
     char stamp[64] = "";
     if (localtime_r(&t, &local)) std::strftime(stamp, sizeof stamp, " %Y-%m-%d %Hh%M", &local);
-    return std::string("Chart") + stamp;
+    std::string name = GetTitle().utf8_string();
+    if (name.empty()) name = "Chart";
+    std::replace(name.begin(), name.end(), '/', '-');  // no folder in a file name
+    return name + stamp;
 }
 
 bool CTimeStatDoc::DoSave(const std::string& path, bool replace) {
-    std::string proposed = path.empty() ? GetFilename().utf8_string() : path;
-    if (replace && proposed.empty()) proposed = ProposedFileName();
+    std::string proposed = path;
+    if (proposed.empty() && (replace || GetDocumentSaved())) proposed = ProposedFileName();
     omTimeStatDocSaveOptions::Fields options = saveOptions_;
     std::string chosen;
     if (!RunChartSaveDialog(GetDocumentWindow(), proposed, options, chosen)) return false;
@@ -167,6 +172,7 @@ bool CTimeStatDoc::OnSaveDocument(const wxString& file) {
         return false;
     }
     SetFilename(file, false);
+    SetDocumentSaved(true);
     return true;
 }
 

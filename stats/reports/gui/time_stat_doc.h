@@ -37,8 +37,8 @@ class CTimeStatDoc : public vexaBaseDoc<wxDocument> {
     const omTimeStatDocSaveOptions::Fields& SaveOptions() const { return saveOptions_; }
     // Takes new options and stores them as the application's "svopt".
     void SetSaveOptions(const omTimeStatDocSaveOptions::Fields& options);
-    // The name a save proposes: the document's file, else "Chart" and the
-    // time of the last period.
+    // The name a save proposes: the file the document was saved to, else
+    // its title ("Chart" without one) and the time of the last period.
     std::string ProposedFileName() const;
     // Asks where and how to save (the chart save dialog) and saves; false
     // when cancelled or the save failed.

@@ -94,11 +94,28 @@ TEST(ChartAutoScale, SimpleEndsAndStepsThatEncloseTheValues) {
     }
 }
 
-TEST(ChartAutoScale, AxisLabelsTakeTheDecimalsOfTheStep) {
-    EXPECT_EQ(chart::FormatAxisValue(0.5, 0.25, false), "0.50");
-    EXPECT_EQ(chart::FormatAxisValue(0.3, 0.1, false), "0.3");
-    EXPECT_EQ(chart::FormatAxisValue(40000, 20000, false), "40000");
-    EXPECT_EQ(chart::FormatAxisValue(1500000, 500000, true), "1.5e+06");
+TEST(ChartAutoScale, AxisLabelsTakeTheDecimalsOfTheStepAndALetterForLargeSteps) {
+    const struct {
+        double value, step;
+        bool exponent;
+        const char* text;
+    } cases[] = {
+        {0.5, 0.25, false, "0.50"},
+        {0.3, 0.1, false, "0.3"},
+        {40000, 10000, false, "40000"},
+        {40000, 20000, false, "40 K"},
+        {0, 20000, false, "0"},
+        {750000, 250000, false, "750 K"},
+        {7500000, 2500000, false, "7.5 M"},
+        {5000000, 2500000, false, "5.0 M"},
+        {4e9, 2e9, false, "4 G"},
+        {4e21, 2e21, false, "4.0e+21"},
+        {1500000, 500000, true, "1.5e+06"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chart::FormatAxisValue(c.value, c.step, c.exponent), c.text)
+            << c.value << " step " << c.step;
+    }
 }
 
 TEST(ChartPage, BarsLabelsAndAxesLandOnTheImage) {

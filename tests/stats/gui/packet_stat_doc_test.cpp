@@ -33,6 +33,7 @@
 #include "stats/gui/packet_stat_frame.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/gui/stat_grid.h"
+#include "stats/stat_column_choice.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
@@ -85,6 +86,11 @@ class StatWindow : public testing::Test {
 
     void Open(const char* module, const std::vector<std::pair<int, int>>& cols, int views = 1) {
         WriteStatSettings(sink_, module, cols);
+        OpenDocument(views);
+    }
+
+    // A document over the sink's settings as they are.
+    void OpenDocument(int views = 1) {
         doc_ = new CPacketStatDoc();
         docAlive_ = doc_;
         doc_->SetDocumentTemplate(TestApp().statTemplate);
@@ -359,6 +365,46 @@ TEST_F(StatWindow, TwoViewsSortOnTheirOwnAndShowTheirArrows) {
     Apply("L2AddrStat", {{0, 35}, {1, kTotalPackets}});
     EXPECT_EQ(HeadingArrow(*View(0).Grid(), 0), 0);
     EXPECT_EQ(HeadingArrow(*View(0).Grid(), 1), 0);
+}
+
+// Columns at the width the settings page gives them: a sorted heading shows
+// its whole name beside the arrow, however long the name.
+TEST_F(StatWindow, SortedHeadingsAtTheirDefaultWidthShowTheirWholeName) {
+    const StatTypeEntry* type = FindStatType("L2AddrStat");
+    ASSERT_NE(type, nullptr);
+    std::vector<const StatColumnDef*> defs;
+    for (int id : {kTotalPackets, 40 /* Max. Total Packets/s */, 0 /* Address (User) */}) {
+        defs.push_back(FindStatColumn(type->columnTable, id));
+        ASSERT_NE(defs.back(), nullptr) << id;
+    }
+    omDir settings;
+    ASSERT_TRUE(settings.Reset());
+    omDir section = settings.GetOrCreateSubDir(kStatSettingsSection);
+    ASSERT_TRUE(section.SetString(kStatModuleKey, "L2AddrStat"));
+    omDir cols = section.GetOrCreateSubDir(kStatColumnsKey);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        ASSERT_TRUE(cols.SetIndexedValue(static_cast<int32_t>(i),
+                                         new omDirStatColumnEntry(NewStatColumnEntry(*defs[i]))));
+    }
+    sink_.SetSettings(settings);
+    omDir& tree = *TestApp().GetSettingsTree();
+    tree.RemoveSubDir(kColumnWidthDirName);
+    OpenDocument();
+    Count(2);
+    CStatGrid& grid = *View().Grid();
+    wxClientDC dc(grid.GetGridColLabelWindow());
+    dc.SetFont(grid.GetLabelFont());
+    for (int col = 0; col < static_cast<int>(defs.size()); ++col) {
+        SCOPED_TRACE(defs[col]->name);
+        grid.OnHeadingClicked(col);
+        ASSERT_NE(HeadingArrow(grid, col), 0);
+        EXPECT_GE(grid.GetColWidth(col), static_cast<int>(defs[col]->width));
+        // The heading's inner rectangle (inside its 2-pixel border) and the
+        // room the arrow leaves the text in it, as the heading is drawn.
+        const wxRect inner = wxRect(0, 0, grid.GetColWidth(col), grid.GetColLabelSize()).Deflate(2);
+        const int textRoom = CUGSortArrowType::ArrowRect(inner).x - 2 - inner.x;
+        EXPECT_GE(textRoom, dc.GetTextExtent(defs[col]->name).x);
+    }
 }
 
 TEST_F(StatWindow, HelpOnFrameAndGridOpensTheStatisticsTopic) {

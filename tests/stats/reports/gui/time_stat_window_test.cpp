@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,9 +30,12 @@
 #include "stats/reports/gui/time_stat_doc.h"
 #include "stats/reports/gui/time_stat_frame.h"
 #include "stats/reports/gui/time_stat_view.h"
+#include "stats/reports/time_stat_chart.h"
 #include "stats/reports/time_stat_history.h"
 #include "stats/reports/time_stat_info.h"
 #include "stats/reports/time_stat_sink.h"
+#include "stats/stat_column_choice.h"
+#include "stats/stat_type_entry.h"
 #include "tests/gui_test_runner.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/reports/gui/reports_test_app.h"
@@ -163,6 +167,37 @@ TEST_F(TimeStatWindow, ReplayedPeriodsReachTheHistoryAndTheChartIsDrawn) {
     }
     EXPECT_GT(coloured, 100u) << "the series are drawn in their colours";
     SaveScreenshot(frame_, "time_stat_window.png");
+}
+
+// Settings of an older version may name a text column of the module (a
+// protocol's name): the window charts the module's first count instead of
+// an empty chart.
+TEST_F(TimeStatWindow, AStoredTextValueChartsTheFirstCount) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const StatTypeEntry* type = FindStatType("HighBaseProtStat");
+    ASSERT_NE(type, nullptr);
+    const std::vector<const StatColumnDef*> offered = StatValueColumns(*type);
+    const auto text = std::find_if(offered.begin(), offered.end(),
+                                   [](const StatColumnDef* def) { return def->IsText(); });
+    ASSERT_NE(text, offered.end());
+    omTimeStatInfo::Fields f;
+    f.module = type->key;
+    f.valueColumn = static_cast<uint16_t>((*text)->id);
+    f.interval = 1;
+    Open(SettingsWith(f));
+    ASSERT_NE(doc_->History(), nullptr);
+    doc_->OnCollectStarting();
+    Replay("bgp-4byte-asn.pcap");
+    Tick(2);
+    doc_->OnCollectStopped();
+    PumpEvents();
+
+    const StatColumnDef* first = StatChartColumns(*type).front();
+    std::lock_guard guard(doc_->History()->Lock());
+    EXPECT_EQ(doc_->History()->Settings().valueColumn, first->id);
+    EXPECT_EQ(TimeStatYTitle(doc_->History()->Settings()).rfind(first->name, 0), 0u);
+    EXPECT_GT(doc_->History()->Totals()[0], 0);
+    EXPECT_GT(doc_->History()->SelectedCount(), 0) << "the protocols are charted";
 }
 
 TEST_F(TimeStatWindow, TheChartIsSavedInTheChosenImageType) {
