@@ -221,8 +221,8 @@ TEST_F(AddrDbFile, ExportFailuresKeepTheOldFile) {
               AddrDbFileResult::kOpenForWriteFailed);
 
     const fs::path blocked = folder_ / "blocked.omadb";
-    fs::create_directory(blocked);  // a folder where the file should go
-    EXPECT_EQ(ExportAddrDbFile(db_, blocked), AddrDbFileResult::kWriteFailed);
+    fs::create_directory(blocked);  // a folder where the file should go: refused before writing
+    EXPECT_EQ(ExportAddrDbFile(db_, blocked), AddrDbFileResult::kOpenForWriteFailed);
     EXPECT_TRUE(fs::is_directory(blocked));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
