@@ -38,13 +38,13 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
     const int folderFd = platform::OpenOwnFolder(folder_, false, S_IWGRP | S_IWOTH, &why);
     if (folderFd < 0) {
         *error = "Cannot use the folder " + folder_.string() + " for its lock: " + why;
-        return Result::kFailed;
+        return HeldByAnotherUser() ? Result::kForeign : Result::kFailed;
     }
     fd_ = platform::OpenOwnFile(folderFd, kLockFileName, O_RDWR | O_CREAT, &why);
     close(folderFd);
     if (fd_ < 0) {
         *error = "Cannot use " + LockPath().string() + ": " + why;
-        return Result::kFailed;
+        return HeldByAnotherUser() ? Result::kForeign : Result::kFailed;
     }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
@@ -64,6 +64,16 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
         *error = "Cannot write " + LockPath().string() + ": " + std::strerror(errno);
     }
     return Result::kTaken;
+}
+
+bool SettingsFolderLock::HeldByAnotherUser() const {
+    const int fd = open(LockPath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid() &&
+                      flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 void SettingsFolderLock::ReadHolder() {

@@ -15,9 +15,10 @@
 class SettingsFolderLock {
   public:
     enum class Result {
-        kTaken,   // this process holds the lock
-        kHeld,    // another process holds it: Holder() names it
-        kFailed,  // the folder or the lock file cannot be used
+        kTaken,    // this process holds the lock
+        kHeld,     // another process holds it: Holder() names it
+        kFailed,   // the folder or the lock file cannot be used
+        kForeign,  // the lock file is another user's and its process holds it
     };
     struct Holder {
         long pid = 0;                  // 0 when it has not written itself in yet
@@ -40,6 +41,10 @@ class SettingsFolderLock {
 
   private:
     void ReadHolder();
+    // Whether the lock file, refused as not this user's own, is another
+    // user's that a process of theirs holds: looked at read-only, changing
+    // nothing.
+    bool HeldByAnotherUser() const;
 
     std::filesystem::path folder_;
     int fd_ = -1;

@@ -298,6 +298,11 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
                 *error = why;
                 settingsLock_.reset();
                 return attempt;
+            case SettingsFolderLock::Result::kForeign:
+                *error = why;
+                settingsLock_.reset();
+                attempt.result = Result::kForeign;
+                return attempt;
             case SettingsFolderLock::Result::kHeld:
                 break;
         }
