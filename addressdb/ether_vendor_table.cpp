@@ -54,9 +54,9 @@ bool CEtherVendorTable::Add(uint32_t code, std::string_view name) {
     return true;
 }
 
-void CEtherVendorTable::LoadFile(const std::filesystem::path& path) {
+bool CEtherVendorTable::LoadFile(const std::filesystem::path& path) {
     CTextFileReader reader(kReadBufferBytes, 0);
-    if (dir_.IsNull() || !reader.Open(path)) return;
+    if (dir_.IsNull() || !reader.Open(path)) return false;
     VendorCodeParser parser(kMaxNameBytes, [this](uint32_t prefix, std::string_view name) {
         // The file writes the prefix bytes in transmission order.
         const std::array<uint8_t, 6> address{static_cast<uint8_t>(prefix >> 16),
@@ -67,6 +67,7 @@ void CEtherVendorTable::LoadFile(const std::filesystem::path& path) {
     // The reader gives every line end as "\n" and 0 at the end of the file.
     for (char c; (c = reader.NextChar()) != 0;) parser.Feed({&c, 1});
     parser.Finish();
+    return true;
 }
 
 void CEtherVendorTable::LoadFolders(std::span<const std::filesystem::path> folders) {

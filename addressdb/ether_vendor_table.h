@@ -60,8 +60,9 @@ class CEtherVendorTable final : public IF_MacVendorNames {
 
     // Makes the (empty) hashed table; false when memory failed.
     bool Init();
-    // Adds the vendors of one file; a file that cannot be read adds nothing.
-    void LoadFile(const std::filesystem::path& path);
+    // Adds the vendors of one file; a file that cannot be read adds nothing
+    // (false).
+    bool LoadFile(const std::filesystem::path& path);
     // Loads "Vendor.Codes" from each folder in turn, so that earlier folders
     // win and later ones can only add prefixes.
     void LoadFolders(std::span<const std::filesystem::path> folders);

@@ -92,6 +92,13 @@ CAddrFilterMask& CFilterBitRegistry::GetMask(std::string_view pageKey) {
     return *found->second;
 }
 
+bool CFilterBitRegistry::AnyAddressFilterOn(uint32_t bit) const {
+    for (const auto& [pageKey, mask] : masks_) {
+        if ((mask->DestAny() & mask->SourceAny() & bit) != bit) return true;
+    }
+    return false;
+}
+
 void CFilterBitRegistry::ApplyFilterPage(std::string_view pageKey, const omDir& page,
                                          uint32_t bit) {
     LoadPageMask(GetMask(pageKey), page, bit);

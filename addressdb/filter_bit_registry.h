@@ -47,6 +47,9 @@ class CFilterBitRegistry {
     // The mask of a page key, made with its start values on first request; the
     // registry keeps it for its own life.
     CAddrFilterMask& GetMask(std::string_view pageKey);
+    // Whether an address filter judges packets on the bit: a side of some
+    // page key's mask is not Off for it.
+    bool AnyAddressFilterOn(uint32_t bit) const;
     // Loads one filter page's settings into the bit of the key's mask.
     void ApplyFilterPage(std::string_view pageKey, const omDir& page, uint32_t bit);
     // Turns a page's lists and modes into the bit's state in the mask. A side

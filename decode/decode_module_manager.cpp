@@ -73,7 +73,9 @@ void CDecodeModuleManager::LoadDecoders(std::span<const omDecodeLibEntry> builti
     for (const omDecodeLibEntry& entry : builtins) AddBuiltinLibrary(entry);
     for (const std::string& folder : searchDirs_) {
         LoadLibrariesInDir(folder);
-        if (vendors_) vendors_->LoadFile(JoinPath(folder, CEtherVendorTable::kFileName));
+        if (vendors_ && vendors_->LoadFile(JoinPath(folder, CEtherVendorTable::kFileName))) {
+            vendorFileRead_ = true;
+        }
     }
     SetMacVendorNames(vendors_.get());
     AddWellKnownAddresses();

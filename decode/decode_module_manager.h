@@ -54,6 +54,9 @@ class CDecodeModuleManager final : public AddressLookup {
     // nothing when the program's path cannot be had.
     void AddProgramSearchDirs();
     const std::vector<std::string>& SearchDirs() const { return searchDirs_; }
+    // Whether LoadDecoders read a "Vendor.Codes" file from a search folder:
+    // without one, MAC addresses have no vendor names.
+    bool VendorFileRead() const { return vendorFileRead_; }
 
     // The start-up load: the built-in libraries, the decoder libraries and
     // "Vendor.Codes" of each search folder, the well-known addresses, then
@@ -165,6 +168,7 @@ class CDecodeModuleManager final : public AddressLookup {
     CDecodeModuleMap modules_;
     CAddrDatabase addrDb_;
     std::unique_ptr<CEtherVendorTable> vendors_;
+    bool vendorFileRead_ = false;
     IF_DecodeModuleManagerImpl interface_;
     std::deque<NamedDescriptor> madeByName_;
     std::map<std::string, CAddrInfo*, std::less<>> namedInfos_;

@@ -77,6 +77,7 @@ constexpr omStringRow kRows[] = {
     {143, "Failed to read the file.\nVersion mismatch."},
     {144, "Failed to read the file.\nThe file was not created by this application."},
     {156, "Save Options"},
+    {23020, "Save Packet List As"},
     {3005, "Are you sure, you want to delete all packets?"},
 
     // Charts: the entry or series that stands for the rest.
@@ -173,6 +174,12 @@ std::string_view LoadResString(uint32_t id) {
     const auto* row = std::find_if(std::begin(kRows), std::end(kRows),
                                    [id](const omStringRow& r) { return r.id == id; });
     return row == std::end(kRows) ? std::string_view() : row->text;
+}
+
+std::string_view LoadResCommandName(uint32_t id) {
+    const std::string_view text = LoadResString(id);
+    const size_t end = text.find('\n');
+    return end == std::string_view::npos ? text : text.substr(end + 1);
 }
 
 std::span<const omStringRow> AllResStrings() { return kRows; }

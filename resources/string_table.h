@@ -14,6 +14,9 @@ struct omStringRow {
 
 // The text of a string id, or an empty view when the table has no such id.
 std::string_view LoadResString(uint32_t id);
+// The short name of a command string (the text after its "\n"), as a
+// title names the command; the whole text when it has no "\n".
+std::string_view LoadResCommandName(uint32_t id);
 
 // Every row in table order (tests check that ids are unique).
 std::span<const omStringRow> AllResStrings();

@@ -1,12 +1,38 @@
 #include "shell/capture_engines.h"
 
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "addressdb/ether_vendor_table.h"
 #include "capture/packet_notification_sink.h"
 #include "decode/decode_data_elem.h"
 #include "decode/libraries/builtin_libraries.h"
 #include "resources/string_table.h"
 
 namespace {
+
 constexpr uint32_t kStringCorrupted = 135;
+
+// Without a vendor file, MAC addresses show in hex: the user hears why once
+// per process, and how the build makes the file.
+void TellOfMissingVendorFile(const std::vector<std::string>& folders) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    std::string where;
+    for (const std::string& folder : folders) {
+        where += (where.empty() ? "" : " or ") + folder;
+    }
+    std::fprintf(stderr,
+                 "vexa: no %s file in %s: MAC addresses show without their vendors' names. "
+                 "The build makes the file from Debian's ieee-data package (apt-get install "
+                 "ieee-data, configure again, then cmake --build <build folder> --target "
+                 "vendor_codes).\n",
+                 CEtherVendorTable::kFileName,
+                 where.empty() ? "the program's folder" : where.c_str());
+}
+
 }  // namespace
 
 CaptureEngines::CaptureEngines() {
@@ -14,6 +40,7 @@ CaptureEngines::CaptureEngines() {
     SetCorruptedDescriptorName(LoadResString(kStringCorrupted).data());
     manager_.AddProgramSearchDirs();
     manager_.LoadDecoders(BuiltinDecodeLibraries());
+    if (!manager_.VendorFileRead()) TellOfMissingVendorFile(manager_.SearchDirs());
     manager_.CompleteLoading();
     time_.Calibrate();
 }

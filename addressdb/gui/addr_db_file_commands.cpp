@@ -10,14 +10,16 @@
 #include "addressdb/gui/address_app_context.h"
 #include "addressdb/gui/dlg_file_import.h"
 #include "foundation/values/dir_handle.h"
+#include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
 
 namespace fs = std::filesystem;
 
 std::optional<fs::path> CAddrDbFileDialogs::ChooseExportFile(wxWindow* parent) {
-    CFileDialogResize dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                             kAddrDbFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    const std::string_view title = LoadResCommandName(appcmd::kCmdExportAddressDb);
+    CFileDialogResize dialog(parent, wxString::FromUTF8(title.data(), title.size()), wxEmptyString,
+                             wxEmptyString, kAddrDbFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return fs::path(dialog.GetPath().utf8_string());
 }

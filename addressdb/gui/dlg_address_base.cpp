@@ -21,6 +21,7 @@
 #include "foundation/ui/gui/colorref_wx.h"
 #include "foundation/ui/gui/colour_popup.h"
 #include "foundation/ui/gui/list_column_fit.h"
+#include "foundation/ui/gui/list_cut_text_tip.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
@@ -91,6 +92,12 @@ int CDlgAddressBase::NameColumnWidth(wxListCtrl& list) {
     return AddressColumnWidth(list, list.GetFont());
 }
 
+int CDlgAddressBase::ListHeightForRows(wxListCtrl& list, int rows) {
+    // A row and the headings take about a line of text and a few pixels.
+    constexpr int kLineRoom = 8;
+    return (rows + 1) * (list.GetCharHeight() + kLineRoom);
+}
+
 int CDlgAddressBase::RawColumnWidth(wxListCtrl& list) {
     return list.GetTextExtent("0123456789ABCDEF").x + 16;
 }
@@ -130,7 +137,11 @@ void CDlgAddressBase::CreateControls(wxPanel& panel) {
         new wxListCtrl(&panel, groups ? kGroupsListId : kAddressListId, wxDefaultPosition,
                        wxSize(-1, 140), wxLC_REPORT | wxLC_EDIT_LABELS);
     addressList_->EnableCheckBoxes(true);
-    addressList_->SetMinSize(wxSize(120, 80));
+    // Rows enough to choose from; the page takes what room the dialog has
+    // beyond.
+    constexpr int kAddressRows = 8;
+    addressList_->SetMinSize(wxSize(120, ListHeightForRows(*addressList_, kAddressRows)));
+    ShowCutListTextsInTips(*addressList_);
     part->Add(addressList_, 1, wxEXPAND);
     LayoutPage(panel, part);
 

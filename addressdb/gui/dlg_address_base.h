@@ -75,6 +75,8 @@ class CDlgAddressBase : public omSettingsWxPage {
     static std::vector<int> SelectedItems(const wxListCtrl* list);
     // The width of a column of address names in `list`'s font.
     static int NameColumnWidth(wxListCtrl& list);
+    // The height of a report list that shows its headings and `rows` rows.
+    static int ListHeightForRows(wxListCtrl& list, int rows);
     // The width of a column of raw addresses of up to eight bytes.
     static int RawColumnWidth(wxListCtrl& list);
     // The address list's column of raw addresses on a filter page.

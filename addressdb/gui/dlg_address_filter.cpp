@@ -15,6 +15,7 @@
 #include "addressdb/filter_bit_registry.h"
 #include "addressdb/gui/address_app_context.h"
 #include "foundation/ui/gui/list_column_fit.h"
+#include "foundation/ui/gui/list_cut_text_tip.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "resources/view_hints.h"
@@ -72,7 +73,9 @@ wxBoxSizer* CDlgAddressFilter::MakeSide(wxPanel& panel, bool destination) {
     row->Add(buttons, 0, wxRIGHT, 4);
     auto* list = new wxListCtrl(&panel, destination ? kDestListId : kSourceListId,
                                 wxDefaultPosition, wxSize(100, 80), wxLC_REPORT);
-    list->SetMinSize(wxSize(80, 60));
+    constexpr int kFilterRows = 5;
+    list->SetMinSize(wxSize(80, ListHeightForRows(*list, kFilterRows)));
+    ShowCutListTextsInTips(*list);
     row->Add(list, 1, wxEXPAND);
     side->Add(row, 1, wxEXPAND);
 

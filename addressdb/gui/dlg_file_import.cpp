@@ -5,6 +5,8 @@
 #include <wx/statbox.h>
 
 #include "addressdb/addr_database_file.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
 
 const char* const kAddrDbFileFilter = "Address DB files (*.omadb)|*.omadb|All files (*.*)|*.*";
 
@@ -47,8 +49,9 @@ uint32_t CDlgFileImportOptions::MergeFlags() const {
 }
 
 CDlgFileImport::CDlgFileImport(wxWindow* parent)
-    : CFileDialogResize(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                        kAddrDbFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST) {
+    : CFileDialogResize(
+          parent, wxString::FromUTF8(LoadResCommandName(appcmd::kCmdImportAddressDb).data()),
+          wxEmptyString, wxEmptyString, kAddrDbFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST) {
     SetExtraControlCreator(&CreateOptions);
 }
 

@@ -197,6 +197,17 @@ wxWindow* CPacketSourceView::CreateViewWindow(wxWindow* parent) {
         event.Skip();
         if (gridBuilt_) CallAfter([this] { FitColumns(); });
     });
+    // F2 and Insert on a source's name come before the windows' shortcut
+    // keys (F2 is a packet list's Next Bookmark), which the toolkit looks up
+    // before the grid hears of the key.
+    grid->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        int key = event.GetKeyCode();
+        if (!event.HasAnyModifiers() && (key == WXK_F2 || key == WXK_INSERT)) {
+            OnGridKeyDown(&key, false);
+            if (key == 0) return;
+        }
+        event.Skip();
+    });
     // Whatever became of the edit, the name cell shows the name fitted to it.
     grid->Bind(wxEVT_GRID_EDITOR_HIDDEN, [this](wxGridEvent& event) {
         event.Skip();

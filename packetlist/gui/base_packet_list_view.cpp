@@ -255,7 +255,7 @@ void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown) {
     }
     // The view filter hides it: nothing is selected and the panes show nothing.
     shownRow_ = -1;
-    grid_->ClearSelection();
+    grid_->DropSelection();
     CancelDecode();
     if (container_) {
         for (wxView* pane : {container_->textView, container_->hexView}) {

@@ -74,7 +74,9 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         // A plain move selects the row reached, once the grid has moved and
         // dealt with its own selection; Shift and Ctrl extend or pick rows.
         if (!wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)) {
-            CallAfter([this, row = event.GetRow()] { SelectCursorRow(row); });
+            CallAfter([this, row = event.GetRow(), dropped = selectionsDropped_] {
+                if (dropped == selectionsDropped_) SelectCursorRow(row);
+            });
         }
     });
     return true;
@@ -253,6 +255,11 @@ void CPacketGrid::FitToVisibleWidth() {
         const int width = std::clamp(share, column.least, column.width);
         if (width != GetColSize(column.col)) SetColWidth(column.col, width);
     }
+}
+
+void CPacketGrid::DropSelection() {
+    ++selectionsDropped_;
+    ClearSelection();
 }
 
 void CPacketGrid::SelectCursorRow(int row) {

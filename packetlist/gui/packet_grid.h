@@ -78,6 +78,11 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     void OnSetup() override;
     void OnKeyDown(int* key, bool processed) override;
 
+    // Nothing selected, not even the row a move of the cursor was about to
+    // select: the grid moves its cursor by itself when rows go, and that row
+    // is not the one the panes show.
+    void DropSelection();
+
     // What the keys and clicks do, also for tests.
     void OnKeyUp();
     void OnLeftClicked(long row);
@@ -113,5 +118,8 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     int shapeIndex_ = -1;
     bool autoScroll_ = true;
     bool keyMoved_ = false;
+    // Counts DropSelection calls: a cursor row selection posted before the
+    // last one is not made.
+    unsigned selectionsDropped_ = 0;
     DecodeRowHandler decodeRow_;
 };

@@ -18,6 +18,7 @@
 #include "capture/gui/doc_prompt.h"
 #include "decode/decode_module_manager.h"
 #include "decode/dump_writer.h"
+#include "decode/protocol_type_filter.h"
 #include "foundation/ui/settings_manager.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/base_packet_list_view.h"
@@ -309,7 +310,22 @@ void CPacketListFrame::EditViewFilter() {
         if (applied) TakeViewSettings(*manager);
         manager->SetCallback(nullptr, nullptr);
     }
-    if (!applied && !hadBit) document->ReleaseViewFilter(container_, false);
+    // A new filter stays only when it hides something: OK after a change of
+    // the columns alone sets none.
+    if (!hadBit && !(applied && ViewFilterRejectsAny())) {
+        document->ReleaseViewFilter(container_,
+                                    container_.rowsFilterBit == container_.viewFilterBit);
+    }
+}
+
+bool CPacketListFrame::ViewFilterRejectsAny() const {
+    CCaptureAppContext* context = GetCaptureAppContext();
+    const uint32_t bit = container_.viewFilterBit;
+    if (!context || bit == 0) return false;
+    if (context->GetFilterBitRegistry().AnyAddressFilterOn(bit)) return true;
+    CProtocolTypeFilter protocols;
+    protocols.Fill(context->GetDecodeModuleManager(), bit);
+    return !protocols.AllChecked();
 }
 
 void CPacketListFrame::TakeViewSettings(const omSettingsManager& manager) {
@@ -330,7 +346,12 @@ void CPacketListFrame::OnViewFilterApplied(const char* pageKey) {
     if (!document || !view) return;
     if (filterManager_) TakeViewSettings(*filterManager_);
     if (!pageKey || kPListColsKey == pageKey) document->PostReapplyViewColumns(view);
-    if (container_.viewFilterBit != 0) view->Refilter();
+    // Rows the filter made are made again; a filter that hides nothing yet
+    // leaves the rows as they are.
+    if (container_.viewFilterBit != 0 &&
+        (container_.rowsFilterBit == container_.viewFilterBit || ViewFilterRejectsAny())) {
+        view->Refilter();
+    }
 }
 
 void CPacketListFrame::RemoveViewFilter() {

@@ -89,6 +89,9 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     // Applied settings of the view filter dialog (null key: OK after an Apply).
     static void ViewFilterApplied(void* frame, const char* pageKey);
     void OnViewFilterApplied(const char* pageKey);
+    // Whether the view filter hides any packet: a protocol or an address
+    // filter rejects on its bit.
+    bool ViewFilterRejectsAny() const;
     // The container's view settings become the dialog's working tree.
     void TakeViewSettings(const omSettingsManager& manager);
     void OnFind(wxFindDialogEvent& event);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kSaveOptionsCaption = 156;
+constexpr int kSaveAsCaption = 23020;
 
 // The options the next Save As dialog's panel shows (the panel creator of a
 // file dialog takes no argument; dialogs run one at a time on the UI thread).
@@ -63,8 +64,8 @@ CSaveOptionDialog::CSaveOptionDialog(wxWindow* parent, const PacketListSaveOptio
 
 CVexaFileDialog::CVexaFileDialog(wxWindow* parent, const std::string& proposedName,
                                  const PacketListSaveOptions& options)
-    : CFileDialogResize(parent, wxFileSelectorPromptStr, wxEmptyString,
-                        wxString::FromUTF8(proposedName), kPacketListFileWildcard,
+    : CFileDialogResize(parent, wxString::FromUTF8(LoadResString(kSaveAsCaption).data()),
+                        wxEmptyString, wxString::FromUTF8(proposedName), kPacketListFileWildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
       options_(options) {
     g_panelOptions = &options_;

@@ -61,16 +61,15 @@ CDisplayFontComboBox::CDisplayFontComboBox(wxWindow* parent, wxWindowID id, bool
     : wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
                  FontNames(fixedOnly), wxCB_READONLY | wxCB_SORT) {}
 
-bool CDisplayFontComboBox::SelectFace(const std::string& face, const std::string& fallback) {
-    for (const std::string& name : {face, fallback}) {
-        const int index = FindString(wxString::FromUTF8(name));
-        if (index != wxNOT_FOUND) {
-            SetSelection(index);
-            return true;
-        }
+void CDisplayFontComboBox::SelectFace(const std::string& face) {
+    if (face.empty()) {
+        SetSelection(wxNOT_FOUND);
+        return;
     }
-    SetSelection(wxNOT_FOUND);
-    return false;
+    const wxString name = wxString::FromUTF8(face);
+    int index = FindString(name);
+    if (index == wxNOT_FOUND) index = Append(name);
+    SetSelection(index);
 }
 
 std::string CDisplayFontComboBox::GetFace() const {
@@ -129,10 +128,10 @@ void CCustomizeFontsPage::OnActivate() {
     if (loaded_) return;
     // Faces this system lacks show as the fonts drawn in their place.
     const CFontSettings fonts = CFontSettings::Load(frame_.GetSettingsKey()).Installed();
-    listFont_->SelectFace(fonts.listFace, std::string(CFontSettings::kDefaultListFace));
-    dumpFont_->SelectFace(fonts.dumpFace, std::string(CFontSettings::kDefaultDumpFace));
-    hexFont_->SelectFace(fonts.hexFace, std::string(CFontSettings::kDefaultHexFace));
-    statsFont_->SelectFace(fonts.statsFace, std::string(CFontSettings::kDefaultStatsFace));
+    listFont_->SelectFace(fonts.listFace);
+    dumpFont_->SelectFace(fonts.dumpFace);
+    hexFont_->SelectFace(fonts.hexFace);
+    statsFont_->SelectFace(fonts.statsFace);
     listSize_->SetValue(wxString::Format("%d", fonts.listSize));
     dumpSize_->SetValue(wxString::Format("%d", fonts.dumpSize));
     statsSize_->SetValue(wxString::Format("%d", fonts.statsSize));

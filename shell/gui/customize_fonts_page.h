@@ -16,9 +16,10 @@ class wxCheckBox;
 class CDisplayFontComboBox : public wxComboBox {
   public:
     CDisplayFontComboBox(wxWindow* parent, wxWindowID id);
-    // Selects the name, else the fallback, else nothing; false when neither
-    // is offered.
-    bool SelectFace(const std::string& face, const std::string& fallback);
+    // Selects the face; one the list lacks (a family the toolkit does not
+    // list, or does not count as fixed-pitch) is added first, so that the
+    // box shows the font in use. An empty face selects nothing.
+    void SelectFace(const std::string& face);
     std::string GetFace() const;
 
   protected:

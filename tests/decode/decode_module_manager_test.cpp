@@ -426,9 +426,15 @@ TEST_F(DecodeModuleManagerTest, VendorCodesOfTheSearchFoldersNameNewMacAddresses
     const fs::path folder =
         fs::temp_directory_path() / ("vexa_vendors_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::ofstream(folder / "Vendor.Codes") << "00000C Acme\n";
     manager_.AddSearchDir(folder.string());
+    CDecodeModuleManager without(filters_);
+    without.AddSearchDir(folder.string());
+    without.LoadDecoders({});
+    EXPECT_FALSE(without.VendorFileRead());
+    without.Clear();
+    std::ofstream(folder / "Vendor.Codes") << "00000C Acme\n";
     manager_.LoadDecoders({});
+    EXPECT_TRUE(manager_.VendorFileRead());
     const std::array<uint8_t, 6> mac = {0x00, 0x00, 0x0C, 0x12, 0x34, 0x56};
     EXPECT_EQ(manager_.Interface().FindMacAddrInfo(mac)->GetSystemName().view(), "Acme-123456");
     manager_.Clear();

@@ -1,10 +1,12 @@
 // View > Customize > Fonts as a user meets it: a new size of the decode
 // view's font reaches the panes of a packet list that is open, a new size of
-// the packet list font refits the columns the user has not sized.
+// the packet list font refits the columns the user has not sized; every face
+// box opens with the font in use.
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
+#include <wx/fontenum.h>
 #include <wx/uiaction.h>
 
 #include <vector>
@@ -15,7 +17,10 @@
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_hex_view.h"
 #include "packetlist/gui/packet_list_frame.h"
+#include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/vexa_rtf_view.h"
+#include "platform/fonts/installed_fonts.h"
+#include "shell/app_registry.h"
 #include "shell/gui/customize_fonts_page.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
@@ -117,5 +122,47 @@ TEST(CustomizeFonts, ADecodeFontSizeReachesTheShownPacketOfAnOpenList) {
         << textLines << " -> " << text->LineHeight() << ", hex " << hexLines << " -> "
         << hex->LineHeight();
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Every face box of the page opens with the font in use, the hex pane's
+// fixed font too, also when the list of fixed-pitch fonts lacks it.
+TEST(CustomizeFonts, EveryFaceBoxOpensWithTheFontInUse) {
+    CVexaCustomizeManager* dialog = OpenCustomize();
+    ASSERT_NE(dialog, nullptr);
+    ClickBarEntry(*dialog, "Fonts");
+    for (int id : {CCustomizeFontsPage::kListFontId, CCustomizeFontsPage::kDumpFontId,
+                   CCustomizeFontsPage::kHexFontId, CCustomizeFontsPage::kStatsFontId}) {
+        auto* box = dynamic_cast<CDisplayFontComboBox*>(dialog->FindWindow(id));
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_NE(box->GetFace(), "") << "box " << id << " opens empty";
+    }
+    auto* hex =
+        dynamic_cast<CDisplayFontComboBox*>(dialog->FindWindow(CCustomizeFontsPage::kHexFontId));
+    EXPECT_EQ(hex->GetFace(), ProgramDumpSettings().hexFont) << "the hex pane's font";
+    SaveScreenshot(dialog, "customize_fonts_page.png");
+    dialog->OnCancel();
+    PumpEvents();
+
+    // A stored hex font the system has but does not count as fixed-pitch is
+    // the one the panes draw in: the box shows it all the same.
+    wxString proportional;
+    const wxArrayString fixed = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, true);
+    for (const wxString& face : wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, false)) {
+        if (proportional.empty() && fixed.Index(face) == wxNOT_FOUND &&
+            platform::IsFontFamilyInstalled(face.utf8_string())) {
+            proportional = face;
+        }
+    }
+    ASSERT_FALSE(proportional.empty());
+    TestApp().GetSettingsKey().WriteString(regval::kHFont, proportional.utf8_string());
+    dialog = OpenCustomize();
+    ASSERT_NE(dialog, nullptr);
+    ClickBarEntry(*dialog, "Fonts");
+    hex = dynamic_cast<CDisplayFontComboBox*>(dialog->FindWindow(CCustomizeFontsPage::kHexFontId));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->GetFace(), proportional.utf8_string());
+    dialog->OnCancel();
+    PumpEvents();
     EXPECT_EQ(ExitProgram(), 0);
 }

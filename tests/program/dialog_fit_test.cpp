@@ -1,6 +1,7 @@
 // Dialogs as a user sees them on a small screen: the IPv6 address filter
-// page with long names fits a 1280x800 screen with every address whole and
-// the dialog keeps its size for the next page; the settings dialog of every
+// page with long names fits a 1280x800 screen with every address whole, its
+// lists show rows enough and cut names whole on hover, and the dialog keeps
+// its size for the next page; the settings dialog of every
 // File > New command keeps one size and place from page to page; File > Open opens
 // inside the screen, filtered to packet lists; the customize dialog shows
 // its names whole.
@@ -18,6 +19,7 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,7 @@
 #include "addressdb/gui/dlg_address_filter.h"
 #include "capture/gui/doc_prompt.h"
 #include "foundation/ui/gui/gtk_call.h"
+#include "foundation/ui/gui/list_cut_text_tip.h"
 #include "shell/gui/customize_pages.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -104,6 +107,26 @@ TEST(DialogFit, TheIpv6FilterPageWithLongNamesFitsASmallScreenWithEveryAddressWh
                 cut.push_back(std::string(l.name) + ": " + text);
             }
         }
+        // The lists use the dialog's room: rows enough to choose from.
+        EXPECT_GE(addresses->GetCountPerPage(), 8);
+        EXPECT_GE(page->GetDestList()->GetCountPerPage(), 5);
+        EXPECT_GE(page->GetSourceList()->GetCountPerPage(), 5);
+        // A name its column cuts shows whole where the pointer rests on it.
+        wxListCtrl& dest = *page->GetDestList();
+        const wxString whole = dest.GetItemText(0, 0);
+        EXPECT_EQ(ListCutText(dest, 0, 0), whole) << "the long name is cut";
+        wxRect cell;
+        ASSERT_TRUE(dest.GetSubItemRect(0, 0, cell));
+        wxUIActionSimulator hand;
+        hand.MouseMove(dest.ClientToScreen(cell.GetPosition() + wxPoint(10, cell.height / 2)));
+        wxString tip;
+        EXPECT_TRUE(WaitFor([&] {
+            for (wxWindow* child : dest.GetChildren()) {
+                if (!child->GetToolTipText().empty()) tip = child->GetToolTipText();
+            }
+            return !tip.empty();
+        }));
+        EXPECT_EQ(tip, whole);
         // The "+" of the address edit, inside the part of the page in sight.
         wxWindow* plus = page->GetWindow()->FindWindow(1032);
         const wxRect shown = dialog.GetPageParent()->GetScreenRect();

@@ -1,16 +1,22 @@
 // The panes of a packet-list window show what is so now: a renamed address
 // in the decoded text at once, nothing once a view filter hides the packet
-// they showed, and a line above the list says how many packets the filter
-// shows of how many; the hex pane scrolls sideways to its long lines.
+// they showed (and then no row is selected), and a line above the list says
+// how many packets the filter shows of how many; OK after a change of the
+// columns alone sets no filter; the hex pane scrolls sideways to its long
+// lines.
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 
 #include <functional>
 #include <string>
 
+#include "addressdb/addr_filter_mask.h"
 #include "addressdb/address_info.h"
+#include "addressdb/gui/dlg_address_filter.h"
 #include "capture/capture_manager.h"
 #include "capture/gui/doc_prompt.h"
 #include "capture/packet_source.h"
@@ -21,6 +27,7 @@
 #include "packetlist/gui/packet_dump_view.h"
 #include "packetlist/gui/packet_grid.h"
 #include "packetlist/gui/packet_hex_view.h"
+#include "packetlist/gui/packet_list_column_settings_page.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "packetlist/gui/vexa_doc.h"
 #include "packetlist/gui/vexa_list_docs.h"
@@ -51,6 +58,44 @@ void FilterOutEveryProtocol(CPacketListFrame& frame, std::function<void()> befor
         PumpEvents();
         page->CheckAll(false);
         if (beforeOk) beforeOk();
+        PressButton(dialog, wxID_OK);
+    });
+    SendCommand(&frame, plcmd::kViewFilter);
+    PumpEvents();
+}
+
+// The page of the view filter dialog with the key, shown as a click on its
+// entry shows it; null when the dialog has none.
+omSettingsPage* ShowFilterPage(omSettingsDlg& dialog, const char* key) {
+    omSettingsManager& manager = dialog.GetManager();
+    omSettingsPage* page = manager.FindPageByKey(key);
+    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
+    if (!position) return nullptr;
+    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
+    PumpEvents();
+    return page;
+}
+
+// View > View Filter with one address of the IPv6 Address Filter page
+// (`raw`, as its list shows it) moved to the destination list, Incl, then OK.
+void IncludeIpv6Destination(CPacketListFrame& frame, const wxString& raw) {
+    WhenModal<omSettingsDlg>([raw](omSettingsDlg& dialog) {
+        auto* page = dynamic_cast<CDlgAddressFilter*>(ShowFilterPage(dialog, "ip6flt"));
+        if (!page) {
+            ADD_FAILURE() << "no IPv6 Address Filter page";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        wxListCtrl* addresses = page->GetAddressList();
+        int found = 0;
+        for (long item = 0; item < addresses->GetItemCount(); ++item) {
+            const bool match = addresses->GetItemText(item, addresses->GetColumnCount() - 1) == raw;
+            found += match ? 1 : 0;
+            addresses->SetItemState(item, match ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+        }
+        EXPECT_EQ(found, 1) << raw;
+        page->MoveToDest();
+        page->GetModeRadio(true, kAddrFilterIncl)->SetValue(true);
         PressButton(dialog, wxID_OK);
     });
     SendCommand(&frame, plcmd::kViewFilter);
@@ -233,6 +278,85 @@ TEST(PacketListPanes, NetworkAddressLinesFollowRenames) {
         address->SetUserName("");
     }
 
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// An address filter that hides the shown packet, far down the list, leaves
+// no row selected while the panes are empty: the rows that stay are fewer
+// than the row the grid's cursor was on, and the grid moves it by itself.
+TEST(PacketListPanes, AnAddressFilterHidingTheShownPacketLeavesNoRowSelected) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    // 245 frames, 128 of them not IPv6 (the IPv6 filter passes them); 15
+    // IPv6 frames to 10::2, frame 242 to 10::1.
+    CPacketListFrame* frame =
+        OpenSavedList(std::string(VEXA_CAPTURES_DIR) + "/pim-packet-assortment.pcap", "pim.kpz");
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    CPacketGrid* grid = view->Grid();
+    ASSERT_TRUE(WaitFor([&] { return grid->GetNumberRows() == 245; }));
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 241));
+    PumpEvents();
+    EXPECT_TRUE(grid->IsInSelection(241, 0));
+
+    IncludeIpv6Destination(*frame, "10::2");
+    EXPECT_EQ(grid->GetNumberRows(), 143);
+    EXPECT_EQ(frame->FilterNote(), "View filter: 143 of 245 packets shown");
+    CRtfPane* text = frame->DumpView()->Pane();
+    CRtfPane* hex = frame->HexView()->Pane();
+    EXPECT_TRUE(WaitFor([&] { return !view->DataSource().Request().IsBusy(); }));
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    EXPECT_EQ(text->PlainText(), "");
+    EXPECT_EQ(hex->PlainText(), "");
+    EXPECT_TRUE(grid->GetSelectedRows().IsEmpty())
+        << "row " << grid->GetSelectedRows()[0] << " selected";
+    SaveScreenshot(frame, "packet_list_address_filter_hides_shown.png");
+
+    // A click on a row that stays shows it, selected.
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, 3));
+    PumpEvents();
+    EXPECT_TRUE(grid->IsInSelection(3, 0));
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// OK in the View Filter dialog after the columns alone changed sets no view
+// filter: every row stays and no note speaks of a filter. A protocol left
+// out does set one.
+TEST(PacketListPanes, AColumnsChangeAloneSetsNoViewFilter) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    CPacketListFrame* frame = OpenSavedList(SecondReplayedCapture(), "columns.kpz");
+    ASSERT_NE(frame, nullptr);
+    CPacketGrid* grid = frame->ListView()->Grid();
+    const long rows = grid->GetNumberRows();
+    const int columns = grid->GetNumberCols();
+    ASSERT_GT(columns, 1);
+
+    WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) {
+        auto* page = dynamic_cast<CDlgPListColSettings*>(ShowFilterPage(dialog, "plcols"));
+        if (!page) {
+            ADD_FAILURE() << "no Packet List Columns page";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        page->GetGrid()->SelectRow(0);
+        page->OnRemove();
+        PressButton(dialog, wxID_OK);
+    });
+    SendCommand(frame, plcmd::kViewFilter);
+    PumpEvents();
+    EXPECT_TRUE(WaitFor([&] { return grid->GetNumberCols() == columns - 1; }))
+        << grid->GetNumberCols() << " columns";
+    EXPECT_EQ(frame->Container().viewFilterBit, 0u);
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    EXPECT_EQ(frame->FilterNote(), "");
+    EXPECT_EQ(grid->GetNumberRows(), rows);
+
+    FilterOutEveryProtocol(*frame);
+    EXPECT_NE(frame->Container().viewFilterBit, 0u);
+    EXPECT_EQ(grid->GetNumberRows(), 0);
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

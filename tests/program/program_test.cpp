@@ -67,6 +67,7 @@
 #include "stats/stat_type_entry.h"
 #include "tests/file_bytes.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/typed_keys.h"
 #include "tests/program/user_steps.h"
 #include "tests/run_tool.h"
 #include "tests/scoped_tmpfs.h"
@@ -1101,7 +1102,8 @@ TEST(ProgramTwoSources, TrafficPerProtocolShowsPlainAndMulticastDnsInRowsOfTheir
 // docked Packet Sources window marks it as ended all the same, in its row
 // heading. Its long name is shortened to keep the loss counters inside the
 // window's width, and whole in its tooltip. A replayed file has no address
-// to keep a name with: a double click on the name says so and edits nothing.
+// to keep a name with: a double click on the name, F2 and Insert say so and
+// edit nothing.
 TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
     auto* sources = dynamic_cast<CPacketSourceDoc*>(TestApp().GetPacketSourceDocument());
     ASSERT_NE(sources, nullptr);
@@ -1157,9 +1159,23 @@ TEST(PacedReplay, TheDockMarksTheEndedSourceAndKeepsItsCountersInSight) {
     grid.ProcessWindowEvent(click);
     PumpEvents();
     EXPECT_FALSE(grid.IsCellEditControlShown());
-    EXPECT_EQ(told, std::vector<std::string>{"The name of packet source 1 (" + name +
-                                             ") cannot be changed here: a name is kept with an "
-                                             "adapter's MAC address, and this source has none."});
+    const std::string why = "The name of packet source 1 (" + name +
+                            ") cannot be changed here: a name is kept with an adapter's MAC "
+                            "address, and this source has none.";
+    EXPECT_EQ(told, std::vector<std::string>{why});
+    // F2 and Insert typed on the name say so as well, while the packet
+    // list's window (whose menu has F2) is open too.
+    for (const char* key : {"F2", "Insert"}) {
+        SCOPED_TRACE(key);
+        told.clear();
+        grid.SetFocus();
+        grid.SetGridCursor(0, 0);
+        PumpEvents();
+        ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {{key}}));
+        EXPECT_TRUE(WaitFor([&] { return !told.empty(); }));
+        EXPECT_EQ(told, std::vector<std::string>{why});
+        EXPECT_FALSE(grid.IsCellEditControlShown());
+    }
     told.clear();
     EXPECT_EQ(ExitProgram(), 0);
 }

@@ -1,6 +1,7 @@
 // A name typed into a save dialog without its extension: the file written is
 // the name with the extension, and the program asks before it replaces that
-// file, as it asks for a name typed whole.
+// file, as it asks for a name typed whole. The file dialogs are titled after
+// what they save, export or import.
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -17,6 +18,7 @@
 #include "addressdb/addr_database_file.h"
 #include "capture/gui/doc_prompt.h"
 #include "decode/decode_module_manager.h"
+#include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
 #include "tests/file_bytes.h"
 #include "tests/program/dialog_answers.h"
@@ -74,7 +76,44 @@ class SaveDialogUser : public wxModalDialogHook {
     int reply_;
 };
 
+// Records the titles of the file dialogs shown and cancels each.
+class FileDialogTitles : public wxModalDialogHook {
+  public:
+    FileDialogTitles() { Register(); }
+    std::vector<std::string> titles;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser) return wxID_NONE;
+        // GTK titles its file chooser with the message.
+        titles.push_back(chooser->GetMessage().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 }  // namespace
+
+TEST(SaveNames, FileDialogsAreTitledAfterWhatTheySaveExportOrImport) {
+    CAddrInfo* info = TestApp().GetDecodeModuleManager().AddrDatabase().FindOrAddIp4Addr(
+        std::array<uint8_t, 4>{10, 9, 0, 2});
+    ASSERT_NE(info, nullptr);
+    info->SetPersistent(true);
+    CPacketListFrame* list = OpenSavedList(ReplayedCapture(), "titles.kpz");
+    ASSERT_NE(list, nullptr);
+    FileDialogTitles shown;
+    SendCommand(list, cmd::kFileSaveAs);
+    PumpEvents();
+    SendCommand(TestApp().GetMainFrame(), appcmd::kCmdExportAddressDb);
+    PumpEvents();
+    SendCommand(TestApp().GetMainFrame(), appcmd::kCmdImportAddressDb);
+    PumpEvents();
+    EXPECT_EQ(shown.titles, (std::vector<std::string>{"Save Packet List As", "Export Address DB",
+                                                      "Import Address DB"}));
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
 
 // File > Export Address DB with "exp" typed where exp.omadb exists: the
 // question names exp.omadb; No keeps it and shows the chooser again, Replace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vexa_dump_test::Quoted;
 using vexa_dump_test::ReadAll;
 using vexa_dump_test::RunTool;
 using vexa_dump_test::ToolRun;
@@ -599,3 +601,27 @@ TEST(VexaDump, RefusesAWrongCommandLineWithTheUsageAndHelpsOnRequest) {
 }
 
 }  // namespace
+
+// A program folder without the vendor file: the program says once, on
+// stderr, that MAC addresses go without vendor names and how the build makes
+// the file; beside the file it says nothing of it.
+TEST(VexaDumpVendorNames, AMissingVendorFileIsToldOnce) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const fs::path folder = fs::path(testing::TempDir()) / "no_vendor_file";
+    fs::create_directories(folder);
+    const fs::path copy = folder / "vexa-dump";
+    fs::copy_file(VEXA_DUMP_TOOL, copy, fs::copy_options::overwrite_existing);
+    const std::string capture = SharedCapture("dns_udp.pcap");
+    const fs::path err = folder / "err";
+    const std::string command = Quoted(copy.string()) + " --classify " + Quoted(capture) + " " +
+                                Quoted(capture) + " >/dev/null 2>" + Quoted(err.string());
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string told = ReadAll(err);
+    const std::string notice = "vexa: no Vendor.Codes file in " + folder.string();
+    EXPECT_NE(told.find(notice), std::string::npos) << told;
+    EXPECT_EQ(told.find(notice), told.rfind(notice)) << "told once";
+    EXPECT_NE(told.find("ieee-data"), std::string::npos) << told;
+    EXPECT_NE(told.find("--target vendor_codes"), std::string::npos) << told;
+    EXPECT_EQ(RunTool({"--classify", capture}).err.find("Vendor.Codes"), std::string::npos);
+    fs::remove_all(folder);
+}
