@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "capture/gui/capture_app_context.h"
 #include "capture/device_info.h"
+#include "capture/gui/capture_app_context.h"
 #include "capture/gui/source_condition_notice.h"
 #include "capture/notification_hub.h"
 #include "capture/packet_source_base.h"
