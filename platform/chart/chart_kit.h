@@ -51,6 +51,9 @@ AxisScale AutoScaleAxis(int axisType, double lengthUnits, double minimum, double
 // decimals the step needs; for a step above kPlainAxisStepLimit the value in
 // thousands, millions ... with their letter ("20 K", "2.5 M").
 inline constexpr double kPlainAxisStepLimit = 10000;
+// An axis whose step is below this takes the exponent form: its plain
+// labels would need more decimals than a label holds.
+inline constexpr double kSmallestDecimalAxisStep = 0.0001;
 std::string FormatAxisValue(double value, double step, bool exponent);
 
 struct AxisLabel {

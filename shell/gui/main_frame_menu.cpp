@@ -198,10 +198,11 @@ void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys) 
 wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys) {
     std::vector<wxAcceleratorEntry> entries;
     for (const CShortcutKey& key : keys) {
+        // Stored keys are read as the Shortcut Keys page reads typed ones:
+        // quietly, and never a key that would take typing from every window.
+        const std::string accelerator = NormaliseAccelerator(key.accelerator);
         wxAcceleratorEntry entry;
-        if (key.accelerator.empty() || !entry.FromString(wxString::FromUTF8(key.accelerator))) {
-            continue;
-        }
+        if (accelerator.empty() || !entry.FromString(wxString::FromUTF8(accelerator))) continue;
         entry.Set(entry.GetFlags(), entry.GetKeyCode(), WxId(key.command));
         entries.push_back(entry);
     }

@@ -30,7 +30,8 @@ std::vector<CShortcutKey> WithDocumentWindowKeys(std::vector<CShortcutKey> keys)
 // Shows each command's key in the menu bar's items (none for a command
 // without one); the recent files keep their labels.
 void ApplyShortcutLabels(wxMenuBar& bar, const std::vector<CShortcutKey>& keys);
-// An accelerator table of shortcut keys; keys that are no key are left out.
+// An accelerator table of shortcut keys; texts that are no key, or a key that
+// types or moves without Ctrl or Alt, are left out (see NormaliseAccelerator).
 wxAcceleratorTable MakeAccelerators(const std::vector<CShortcutKey>& keys);
 // The commands the frame itself handles.
 std::span<const int> FrameCommands();

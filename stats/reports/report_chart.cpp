@@ -210,7 +210,8 @@ void omReportBarGraph::DrawGraph(chart::Graph& graph, const omQCPage& page) {
     graph.yAxis.maximum = scale.maximum;
     graph.yAxis.step = scale.step;
     graph.yAxis.labelFont = font;
-    graph.yAxis.exponentLabels = scale.step < 0.0001 || scale.step > 10000;
+    // Counts of any size read as plain numbers, as load over time shows them.
+    graph.yAxis.exponentLabels = scale.step < chart::kSmallestDecimalAxisStep;
     graph.yAxis.title = chart_.Title();
     graph.yAxis.titleFont = {"Arial", 11, true};
     graph.xAxis.minimum = -0.2;

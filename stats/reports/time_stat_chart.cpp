@@ -122,7 +122,7 @@ chart::Graph BuildTimeStatGraph(TimeStatHistory& history) {
     g.yAxis.labelFont = Arial(11);
     // Counts of any size read as plain numbers ("40 K" above a step of
     // 10000); only a step too small for decimals takes the exponent form.
-    g.yAxis.exponentLabels = scale.step < 0.0001;
+    g.yAxis.exponentLabels = scale.step < chart::kSmallestDecimalAxisStep;
     g.yAxis.gridLines = s.YGridLines();
     g.yAxis.title = TimeStatYTitle(s);
     g.yAxis.titleFont = Arial(11);

@@ -21,6 +21,7 @@
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
 #include "tests/file_bytes.h"
+#include "tests/file_dialog_titles.h"
 #include "tests/program/dialog_answers.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
@@ -74,23 +75,6 @@ class SaveDialogUser : public wxModalDialogHook {
     int depth_ = 0;
     fs::path typed_;
     int reply_;
-};
-
-// Records the titles of the file dialogs shown and cancels each.
-class FileDialogTitles : public wxModalDialogHook {
-  public:
-    FileDialogTitles() { Register(); }
-    std::vector<std::string> titles;
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
-        if (!chooser) return wxID_NONE;
-        // GTK titles its file chooser with the message.
-        titles.push_back(chooser->GetMessage().utf8_string());
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
 };
 
 }  // namespace

@@ -34,12 +34,12 @@ bool Occupied(const wxString& path) {
 
 }  // namespace
 
-CFileDialogResize::CFileDialogResize(wxWindow* parent, const wxString& message,
+CFileDialogResize::CFileDialogResize(wxWindow* parent, const wxString& title,
                                      const wxString& defaultDir, const wxString& defaultFile,
                                      const wxString& wildcard, long style)
     // GTK's own question would name the file typed, which may not be the one
     // written: this dialog asks itself.
-    : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard,
+    : wxFileDialog(parent, title, defaultDir, defaultFile, wildcard,
                    style & ~static_cast<long>(wxFD_OVERWRITE_PROMPT)),
       askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {
     KeepGtkDialogOnScreen(*this);

@@ -3,7 +3,8 @@
 #include <wx/filedlg.h>
 
 // The program's file dialog: every file dialog is one of these. It takes the
-// arguments of wxFileDialog and can always be resized (GTK file choosers
+// arguments of wxFileDialog, its title always named by the caller (the
+// toolkit's default says nothing of what is chosen), and can always be resized (GTK file choosers
 // are). It opens inside its screen's work area, however large GTK would make
 // it.
 //
@@ -15,7 +16,7 @@
 // shows the dialog again with that name in it.
 class CFileDialogResize : public wxFileDialog {
   public:
-    CFileDialogResize(wxWindow* parent, const wxString& message = wxFileSelectorPromptStr,
+    CFileDialogResize(wxWindow* parent, const wxString& title,
                       const wxString& defaultDir = wxEmptyString,
                       const wxString& defaultFile = wxEmptyString,
                       const wxString& wildcard = wxFileSelectorDefaultWildcardStr,

@@ -310,8 +310,8 @@ std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(
     if (fileChooser_) return fileChooser_(open, filter);
     const std::string pattern = "*." + std::string(kSettingsFileExtension);
     CFileDialogResize dialog(
-        this, wxFileSelectorPromptStr, wxEmptyString, open ? wxString(pattern) : wxString(),
-        Wildcard(filter),
+        this, open ? "Load Page" : "Save Page", wxEmptyString,
+        open ? wxString(pattern) : wxString(), Wildcard(filter),
         open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return std::filesystem::path(dialog.GetPath().utf8_string());

@@ -8,6 +8,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/docview.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -327,6 +328,40 @@ TEST(AppCustomize, StartUpRegistersTheSizeClassesOfShortBlocks) {
         const omFixedPool* pool = table.PoolFor(c.total);
         EXPECT_EQ(pool ? pool->ElementSize() : 0u, c.element) << c.total;
     }
+}
+
+// Stored shortcut keys become accelerators as the Shortcut Keys page would
+// take them: a text that is no key, or a letter that would take typing from
+// every window, is left out without a word in the log.
+TEST(AppCustomize, StoredKeysThatAreNoShortcutsAreLeftOutQuietly) {
+    std::vector<std::string> logged;
+    class RecordedLog : public wxLog {
+      public:
+        explicit RecordedLog(std::vector<std::string>& lines) : lines_(lines) {}
+
+      protected:
+        void DoLogTextAtLevel(wxLogLevel, const wxString& text) override {
+            lines_.push_back(text.utf8_string());
+        }
+
+      private:
+        std::vector<std::string>& lines_;
+    } log(logged);
+    wxLog* previous = wxLog::SetActiveTarget(&log);
+    const wxAcceleratorTable table = MakeAccelerators({{kCmdFileNewPacketList, "ctrl+n"},
+                                                       {kCmdFileNewStatistics, "x"},
+                                                       {kCmdFileNewReport, "Ct"}});
+    wxLog::SetActiveTarget(previous);
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+
+    const auto commandOf = [&table](int key, bool control) {
+        wxKeyEvent typed(wxEVT_KEY_DOWN);
+        typed.m_keyCode = key;
+        typed.SetControlDown(control);
+        return table.GetCommand(typed);
+    };
+    EXPECT_EQ(commandOf('N', true), cmd::WxIdFromCommand(kCmdFileNewPacketList));
+    EXPECT_EQ(commandOf('X', false), wxNOT_FOUND);
 }
 
 }  // namespace

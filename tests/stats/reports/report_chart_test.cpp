@@ -304,6 +304,20 @@ TEST_F(ReportChartTest, PieChartPngHasPaletteColoursInItsSlices) {
     }
 }
 
+// Byte counts in the millions label the value axis in plain numbers with
+// their letter, as load over time does, never in exponent form.
+TEST_F(ReportChartTest, LargeCountsLabelTheAxisInPlainNumbers) {
+    ReportChart chart;
+    FakeChartSource source = Rows({2.4e6, 1.1e6});
+    ASSERT_TRUE(chart.Build(1, 5, source, 2));
+    const omReportChartPage page(chart.Width(), chart.Height(), chart.Kind(), chart);
+    const auto svg = dir_ / "bytes.svg";
+    ASSERT_TRUE(page.SaveSvg(svg));
+    const std::string document = ReadAll(svg);
+    EXPECT_NE(document.find(" M<"), std::string::npos) << document;
+    EXPECT_EQ(document.find("e+0"), std::string::npos) << document;
+}
+
 TEST_F(ReportChartTest, EmptyAndHugeDataDrawWithoutCrash) {
     ReportChart chart;
     FakeChartSource empty = Rows({});

@@ -17,6 +17,7 @@
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
+#include "tests/file_dialog_titles.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +179,22 @@ TEST_F(SettingsDialog, EscapeCancelsAndCtrlTabStaysInItsGroup) {
     PumpEvents();
     EXPECT_FALSE(manager_.IsInitialised());
     EXPECT_STREQ(manager_.GetWorkingTree().GetSubDir("one").GetString("text", "none"), "none");
+}
+
+// Save Page and Load Page ask for their file in choosers titled after them;
+// a cancelled chooser writes and loads nothing.
+TEST_F(SettingsDialog, PageFileChoosersAreTitledAfterTheirButtons) {
+    omSettingsDlg* dialog = Open(omDir());
+    dialog->SetFileChooser(nullptr);
+    FileDialogTitles shown;
+    one_.Field()->SetValue("kept");
+    Click(dialog, omSettingsDlg::kSavePageId);
+    Click(dialog, omSettingsDlg::kLoadPageId);
+    EXPECT_EQ(shown.titles, (std::vector<std::string>{"Save Page", "Load Page"}));
+    EXPECT_EQ(one_.Field()->GetValue(), "kept");
+    EXPECT_TRUE(messages_.empty());
+    TypeKey(dialog, WXK_ESCAPE);
+    PumpEvents();
 }
 
 // Keys handled between the show and the first drawing were typed before the
