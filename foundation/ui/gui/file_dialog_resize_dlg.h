@@ -4,9 +4,9 @@
 
 // The program's file dialog: every file dialog is one of these. It takes the
 // arguments of wxFileDialog, its title always named by the caller (the
-// toolkit's default says nothing of what is chosen), and can always be resized (GTK file choosers
-// are). It opens inside its screen's work area, however large GTK would make
-// it.
+// toolkit's default says nothing of what is chosen), and can always be
+// resized (GTK file choosers are). It opens inside its screen's work area,
+// however large GTK would make it.
 //
 // A save dialog writes files of its chosen filter's type: a name typed
 // without an extension gets that filter's (the first filter's when the chosen
