@@ -190,13 +190,14 @@ TEST_F(CustomizeDialogTest, SystemFontBoxDisablesTheListFontAndOnlyGridFontsSend
     ASSERT_TRUE(fonts.ApplyChanges());  // the first apply sets the caches
     frame_->fonts.hints.clear();
 
+    // Another face than the one in use, whichever fixed fonts this machine has.
     auto* hex = dynamic_cast<wxComboBox*>(panel->FindWindow(1079));
-    ASSERT_GT(hex->GetCount(), 0u);
-    hex->SetSelection(hex->GetCount() - 1);
+    ASSERT_GT(hex->GetCount(), 1u);
+    const int other = hex->GetSelection() == 0 ? 1 : 0;
+    hex->SetSelection(other);
     ASSERT_TRUE(fonts.ApplyChanges());
     EXPECT_EQ(frame_->fonts.hints, std::vector<int>{viewhint::kDecodeFontChanged});
-    EXPECT_EQ(ReadRegString(frame_->settings, "HFont", ""),
-              hex->GetString(hex->GetCount() - 1).utf8_string());
+    EXPECT_EQ(ReadRegString(frame_->settings, "HFont", ""), hex->GetString(other).utf8_string());
 
     system->SetValue(true);
     wxCommandEvent click(wxEVT_CHECKBOX, system->GetId());
