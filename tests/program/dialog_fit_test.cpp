@@ -155,18 +155,11 @@ TEST(DialogFit, AnIpv6AddressTypedOnTheFilterPageShowsWhole) {
     std::vector<std::string> cut;
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
         PumpEvents();
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey("ip6flt"));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (position) {
-            manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-            PumpEvents();
+        if (CDlgAddressFilter* page = ShowAddressFilterPage(dialog, "ip6flt")) {
             page->GetAddressEdit()->SetValue("2001:DB8:AAAA:BBBB:CCCC:DDDD:EEEE:FFFF");
             EXPECT_GE(page->AddTypedAddress(), 0);
             PumpEvents();
             cut = CutTexts(*page->GetAddressList(), 2);
-        } else {
-            ADD_FAILURE() << "no IPv6 Address Filter page";
         }
         PressButton(dialog, wxID_CANCEL);
     });

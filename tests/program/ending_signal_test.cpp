@@ -209,15 +209,13 @@ TEST(EndingSignal, WithTheMenuOfTheProtocolGroupTreeOpenOverItsDialog) {
     const size_t before = OpenDocuments();
     WhenMenuShown menus;
     WhenShown<omSettingsDlg> settings([&menus](omSettingsDlg& dialog) {
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) {
+        auto* page =
+            dynamic_cast<CDlgTypeFilter*>(ActivateSettingsPage(dialog, CDlgTypeFilter::kKey));
+        if (!page) {
             ADD_FAILURE() << "no Protocol Type Filter page";
             dialog.EndModal(wxID_CANCEL);
             return;
         }
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
         ClickAt(*page->GetTree(), wxPoint(20, 10), wxMOUSE_BTN_RIGHT);
         // A click that opened no menu raises no signal: the dialog would stay.
         if (!WaitFor([&menus] { return menus.shown > 0; })) {

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
-#include <wx/filedlg.h>
 #include <wx/listbox.h>
-#include <wx/modalhook.h>
 
 #include <mutex>
 #include <string>
@@ -24,6 +22,7 @@
 #include "stats/reports/time_stat_info.h"
 #include "stats/stat_column_def.h"
 #include "stats/stat_type_entry.h"
+#include "tests/cancelled_file_choosers.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
 
@@ -70,24 +69,6 @@ bool ShowsAnEntity(const chart::Graph& graph) {
     }
     return false;
 }
-
-// The file chooser of a save: the name it proposes is recorded and the
-// chooser cancelled.
-class ProposedNames : public wxModalDialogHook {
-  public:
-    ProposedNames() { Register(); }
-    ~ProposedNames() override { Unregister(); }
-    std::vector<std::string> names;
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
-        if (!chooser) return wxID_NONE;
-        names.push_back(chooser->GetFilename().utf8_string());
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 }  // namespace
 
@@ -148,7 +129,7 @@ TEST(LoadOverTime, SaveAsProposesANameAfterTheWindowsTitle) {
     const std::string title = doc->GetTitle().utf8_string();
     ASSERT_FALSE(title.empty());
 
-    ProposedNames chooser;
+    CancelledFileChoosers chooser;
     SendCommand(frame, cmd::kFileSaveAs);
     PumpEvents();
     ASSERT_EQ(chooser.names.size(), 1u);

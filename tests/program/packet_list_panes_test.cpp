@@ -46,16 +46,12 @@ namespace {
 // beforeOk runs while the dialog is still open.
 void FilterOutEveryProtocol(CPacketListFrame& frame, std::function<void()> beforeOk = {}) {
     WhenModal<omSettingsDlg>([beforeOk](omSettingsDlg& dialog) {
-        omSettingsManager& manager = dialog.GetManager();
-        auto* page = dynamic_cast<CDlgTypeFilter*>(manager.FindPageByKey(CDlgTypeFilter::kKey));
-        const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-        if (!position) {
+        auto* page = dynamic_cast<CDlgTypeFilter*>(ShowSettingsPage(dialog, CDlgTypeFilter::kKey));
+        if (!page) {
             ADD_FAILURE() << "no protocol page";
             dialog.EndModal(wxID_CANCEL);
             return;
         }
-        manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-        PumpEvents();
         page->CheckAll(false);
         if (beforeOk) beforeOk();
         PressButton(dialog, wxID_OK);
@@ -64,23 +60,11 @@ void FilterOutEveryProtocol(CPacketListFrame& frame, std::function<void()> befor
     PumpEvents();
 }
 
-// The page of the view filter dialog with the key, shown as a click on its
-// entry shows it; null when the dialog has none.
-omSettingsPage* ShowFilterPage(omSettingsDlg& dialog, const char* key) {
-    omSettingsManager& manager = dialog.GetManager();
-    omSettingsPage* page = manager.FindPageByKey(key);
-    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-    if (!position) return nullptr;
-    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-    PumpEvents();
-    return page;
-}
-
 // View > View Filter with one address of the IPv6 Address Filter page
 // (`raw`, as its list shows it) moved to the destination list, Incl, then OK.
 void IncludeIpv6Destination(CPacketListFrame& frame, const wxString& raw) {
     WhenModal<omSettingsDlg>([raw](omSettingsDlg& dialog) {
-        auto* page = dynamic_cast<CDlgAddressFilter*>(ShowFilterPage(dialog, "ip6flt"));
+        auto* page = ShowAddressFilterPage(dialog, "ip6flt");
         if (!page) {
             ADD_FAILURE() << "no IPv6 Address Filter page";
             dialog.EndModal(wxID_CANCEL);
@@ -334,7 +318,7 @@ TEST(PacketListPanes, AColumnsChangeAloneSetsNoViewFilter) {
     ASSERT_GT(columns, 1);
 
     WhenModal<omSettingsDlg>([](omSettingsDlg& dialog) {
-        auto* page = dynamic_cast<CDlgPListColSettings*>(ShowFilterPage(dialog, "plcols"));
+        auto* page = dynamic_cast<CDlgPListColSettings*>(ShowSettingsPage(dialog, "plcols"));
         if (!page) {
             ADD_FAILURE() << "no Packet List Columns page";
             dialog.EndModal(wxID_CANCEL);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,15 +108,24 @@ std::string& FullDiskWhyNot();
 void StartAgainAfterExit(const std::string& test);
 bool StartedAgain();
 
-// Shows the Packet Sources page of a capture document's settings dialog, as
-// a click on its entry does; the page's list of adapters, or null.
-inline wxListCtrl* ShowPacketSourcesPage(omSettingsDlg& dialog) {
+// Makes the page `key` of the settings dialog its current page, as a click
+// on its bar entry does (the page is drawn once events are pumped); the
+// page, or null when the dialog has no such page.
+inline omSettingsPage* ActivateSettingsPage(omSettingsDlg& dialog, std::string_view key) {
     omSettingsManager& manager = dialog.GetManager();
-    omSettingsPage* page = manager.FindPageByKey(CDlgSelectPacketSources::kKey);
+    omSettingsPage* page = manager.FindPageByKey(key);
     const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
     if (!position) return nullptr;
     manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-    return static_cast<CDlgSelectPacketSources*>(page)->GetList();
+    return page;
+}
+
+// Shows the Packet Sources page of a capture document's settings dialog, as
+// a click on its entry does; the page's list of adapters, or null.
+inline wxListCtrl* ShowPacketSourcesPage(omSettingsDlg& dialog) {
+    auto* page = static_cast<CDlgSelectPacketSources*>(
+        ActivateSettingsPage(dialog, CDlgSelectPacketSources::kKey));
+    return page ? page->GetList() : nullptr;
 }
 
 // The modal dialog of class T that is open, or null.

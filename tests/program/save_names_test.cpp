@@ -20,8 +20,8 @@
 #include "decode/decode_module_manager.h"
 #include "packetlist/gui/packet_list_frame.h"
 #include "shell/gui/main_frame.h"
+#include "tests/cancelled_file_choosers.h"
 #include "tests/file_bytes.h"
-#include "tests/file_dialog_titles.h"
 #include "tests/program/dialog_answers.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
@@ -86,7 +86,7 @@ TEST(SaveNames, FileDialogsAreTitledAfterWhatTheySaveExportOrImport) {
     info->SetPersistent(true);
     CPacketListFrame* list = OpenSavedList(ReplayedCapture(), "titles.kpz");
     ASSERT_NE(list, nullptr);
-    FileDialogTitles shown;
+    CancelledFileChoosers shown;
     SendCommand(list, cmd::kFileSaveAs);
     PumpEvents();
     SendCommand(TestApp().GetMainFrame(), appcmd::kCmdExportAddressDb);

@@ -40,18 +40,6 @@ ApplyLook LookAtApply(omSettingsDlg& dialog) {
     return {apply->IsShown(), apply->IsEnabled()};
 }
 
-// Opens the page with `key` as a click on its bar entry does; false when the
-// dialog has no such page.
-bool ShowPage(omSettingsDlg& dialog, const char* key) {
-    omSettingsManager& manager = dialog.GetManager();
-    omSettingsPage* page = manager.FindPageByKey(key);
-    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-    if (!position) return false;
-    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-    PumpEvents();
-    return true;
-}
-
 wxFrame* FrameOfDocument(wxDocument* doc) {
     return doc ? dynamic_cast<wxFrame*>(doc->GetFirstView()->GetFrame()) : nullptr;
 }
@@ -92,7 +80,7 @@ TEST(DocumentSettings, ApplyActsOnceAPageChangedAndIsOfferedOnlyWhereItCan) {
     WhenModal<omSettingsDlg>([&](omSettingsDlg& dialog) {
         auto* page =
             dynamic_cast<CDlgPListColSettings*>(dialog.GetManager().FindPageByKey("plcols"));
-        if (!page || !ShowPage(dialog, "plcols")) {
+        if (!page || !ShowSettingsPage(dialog, "plcols")) {
             ADD_FAILURE() << "no columns page";
             PressButton(dialog, wxID_CANCEL);
             return;

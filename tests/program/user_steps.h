@@ -78,19 +78,20 @@ inline bool AddStatisticsColumn(omSettingsDlg& dialog, const wxString& value) {
     return PressButton(dialog, CDlgStatSettings::kAddId);
 }
 
+// Shows the page `key` of the settings dialog, as a click on its bar entry
+// does; the page, or null when the dialog has no such page.
+inline omSettingsPage* ShowSettingsPage(omSettingsDlg& dialog, std::string_view key) {
+    omSettingsPage* page = ActivateSettingsPage(dialog, key);
+    if (page) PumpEvents();
+    return page;
+}
+
 // Shows the address filter page `key` ("macflt", "ip6flt", ...) of the
 // settings dialog, as a click on its entry does; the page, or null (the test
 // failed) when the dialog has no such page.
 inline CDlgAddressFilter* ShowAddressFilterPage(omSettingsDlg& dialog, const std::string& key) {
-    omSettingsManager& manager = dialog.GetManager();
-    auto* page = dynamic_cast<CDlgAddressFilter*>(manager.FindPageByKey(key));
-    const auto position = page ? manager.GetBarPosition(*page) : std::nullopt;
-    if (!position) {
-        ADD_FAILURE() << "no address filter page " << key;
-        return nullptr;
-    }
-    manager.ActivatePage(SettingsBarGroup(*position), SettingsBarItem(*position));
-    PumpEvents();
+    auto* page = dynamic_cast<CDlgAddressFilter*>(ShowSettingsPage(dialog, key));
+    if (!page) ADD_FAILURE() << "no address filter page " << key;
     return page;
 }
 

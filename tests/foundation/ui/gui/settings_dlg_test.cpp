@@ -17,7 +17,7 @@
 #include "foundation/ui/settings_manager.h"
 #include "foundation/values/library_types.h"
 #include "foundation/values/type_registry.h"
-#include "tests/file_dialog_titles.h"
+#include "tests/cancelled_file_choosers.h"
 #include "tests/foundation/ui/gui/gui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +186,7 @@ TEST_F(SettingsDialog, EscapeCancelsAndCtrlTabStaysInItsGroup) {
 TEST_F(SettingsDialog, PageFileChoosersAreTitledAfterTheirButtons) {
     omSettingsDlg* dialog = Open(omDir());
     dialog->SetFileChooser(nullptr);
-    FileDialogTitles shown;
+    CancelledFileChoosers shown;
     one_.Field()->SetValue("kept");
     Click(dialog, omSettingsDlg::kSavePageId);
     Click(dialog, omSettingsDlg::kLoadPageId);
