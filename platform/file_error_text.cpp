@@ -1,11 +1,44 @@
 #include "platform/file_error_text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "platform/replaced_file.h"
 
 namespace platform {
+
+namespace {
+
+// What a file of `mode` that is no regular file nor folder is, for a reader.
+const char* SpecialFileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return nullptr;
+}
+
+// The system's reason for `error`, told more plainly where what stands at
+// `path` (through its links) explains it: a name a save refuses, a file
+// another user keeps from the process.
+std::string Reason(const std::filesystem::path& path, int error) {
+    const std::string system = std::strerror(error);
+    struct stat info {};
+    if ((error != ENXIO && error != EACCES) || ::stat(path.c_str(), &info) != 0) return system;
+    if (error == ENXIO) {
+        const char* kind = SpecialFileKind(info.st_mode);
+        return kind ? std::string("it is ") + kind + ", not a regular file" : system;
+    }
+    return S_ISREG(info.st_mode) && info.st_uid != ::geteuid()
+               ? system + " (the file is another user's)"
+               : system;
+}
+
+}  // namespace
 
 std::string FileErrorText(const std::filesystem::path& path, std::string_view reason) {
     std::string text = "\"" + path.string() + "\"";
@@ -23,7 +56,7 @@ std::string FileErrorText(const std::filesystem::path& path, std::string_view re
 }
 
 std::string FileErrorText(const std::filesystem::path& path, int error) {
-    return FileErrorText(path, error != 0 ? std::strerror(error) : "");
+    return FileErrorText(path, error != 0 ? Reason(path, error) : "");
 }
 
 }  // namespace platform

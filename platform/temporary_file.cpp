@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_walk.h"
 #include "platform/replaced_file.h"
 
 namespace platform {
@@ -76,6 +77,25 @@ Descriptor OpenFolderToRead(const std::filesystem::path& folder) {
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+// The nearest folder above `folder` on its file system that the process
+// may read; none (errno set) when there is no such folder.
+Descriptor ReadableFolderOnSameFileSystem(int folder) {
+    struct stat own {};
+    if (::fstat(folder, &own) != 0) return Descriptor();
+    Descriptor current(::openat(folder, "..", kFolderFlags));
+    struct stat below = own;
+    struct stat info {};
+    while (current.Valid() && ::fstat(current.Get(), &info) == 0 && info.st_dev == own.st_dev &&
+           info.st_ino != below.st_ino) {
+        Descriptor readable(::openat(current.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (readable.Valid()) return readable;
+        below = info;
+        current.Reset(::openat(current.Get(), "..", kFolderFlags));
+    }
+    errno = EACCES;
+    return Descriptor();
+}
+
 }  // namespace
 
 bool NamesFile(int folder, const std::string& name, int fd) {
@@ -85,10 +105,16 @@ bool NamesFile(int folder, const std::string& name, int fd) {
            ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
 }
 
-void SyncFolder(int folder) {
+bool SyncFolder(int folder, int onSameFileSystem) {
     // An O_PATH descriptor cannot be synced: the folder is opened for it.
     const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Valid()) ::fsync(readable.Get());
+    if (readable.Valid()) return ::fsync(readable.Get()) == 0;
+    if (errno != EACCES) return false;
+    // A folder the process may write but not read: its whole file system
+    // is put on disk instead.
+    if (onSameFileSystem >= 0) return ::syncfs(onSameFileSystem) == 0;
+    const Descriptor other = ReadableFolderOnSameFileSystem(folder);
+    return other.Valid() && ::syncfs(other.Get()) == 0;
 }
 
 std::string MarkedName(int folder, const std::string& forName, std::string_view suffix) {
@@ -157,18 +183,39 @@ bool TemporaryFile::TakeOverAttributes(bool privateFile) {
         if (errno != ENOENT) return false;
         return ::fchmod(file_.Get(), NewFileMode(privateFile)) == 0;
     }
+    // Whatever took the name since Create lends the file nothing.
+    if (!S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    struct stat folder {};
+    if (::fstat(folder_.Get(), &folder) != 0) return false;
+    const bool ownFolder = folder.st_uid == ::geteuid();
+    // A file made never carries a set-id or sticky bit.
+    const mode_t permissions = old.st_mode & 0777;
     // The owner first: a change of owner clears the set-id bits.
-    if (S_ISREG(old.st_mode) && (old.st_uid != ours.st_uid || old.st_gid != ours.st_gid) &&
-        ::fchown(file_.Get(), old.st_uid, old.st_gid) != 0) {
-        struct stat folder {};
-        if (::fstat(folder_.Get(), &folder) != 0) return false;
-        // Another's folder: the file stays its owner's, written in place.
-        if (folder.st_uid != ::geteuid()) {
+    const bool keepsOwner = (old.st_uid == ours.st_uid && old.st_gid == ours.st_gid) ||
+                            ::fchown(file_.Get(), old.st_uid, old.st_gid) == 0;
+    // The saver's own file, and a leftover of a run as root in the saver's
+    // own folder, are the saver's to replace.
+    if (old.st_uid == ::geteuid() || (old.st_uid == 0 && ownFolder)) {
+        if (!keepsOwner && !ownFolder) {
+            // Another's folder: the file keeps its group, written in place.
             inPlace_ = true;
             return true;
         }
+        return ::fchmod(file_.Get(), permissions) == 0;
     }
-    return ::fchmod(file_.Get(), old.st_mode & 07777) == 0;
+    // Another user's file: a new file in its place must keep its owner and
+    // its hard links. Where it cannot, the bytes go into the old file, and
+    // only where the saver may write that file.
+    if (keepsOwner && old.st_nlink <= 1) return ::fchmod(file_.Get(), permissions) == 0;
+    if (::faccessat(folder_.Get(), targetName_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        return false;
+    }
+    inPlace_ = true;
+    return true;
 }
 
 bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
@@ -194,9 +241,10 @@ bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
     }
     name_.clear();
     path_.clear();
+    // The file has its name; whether the name is on disk is told too.
+    const bool synced = SyncFolder(folder_.Get(), file_.Get());
     file_.Reset();
-    SyncFolder(folder_.Get());
-    return true;
+    return synced;
 }
 
 bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
@@ -206,11 +254,14 @@ bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
     }
     // link(2) fails with EEXIST rather than replace; the same name is never
     // half made.
-    if (::linkat(folder_.Get(), name_.c_str(), AT_FDCWD, target.c_str(), 0) != 0) return false;
-    const Descriptor folder(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
-                                   O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Valid()) SyncFolder(folder.Get());
-    return true;
+    int links = 0;
+    Descriptor folder;
+    std::string name;
+    if (!WalkToName(AT_FDCWD, target, links, folder, name) ||
+        ::linkat(folder_.Get(), name_.c_str(), folder.Get(), name.c_str(), 0) != 0) {
+        return false;
+    }
+    return SyncFolder(folder.Get(), file_.Get());
 }
 
 void TemporaryFile::Remove() {

@@ -31,24 +31,32 @@ class TemporaryFile {
     // reading and writing and locked; false with errno set when it cannot be
     // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
-    // Gives the file what the file it replaces has: its permissions, owner
-    // and group; a new file gets what open() gives a new file asked for
-    // 0666 (0600 when `privateFile`), less what the umask takes away. Where
-    // the process may not give the file the old owner or group, the folder
-    // decides: in a folder
-    // of the process's user the file becomes the user's (the user may take
-    // the name anyway); in another's folder, renamed into place it would take
-    // the file from its owner (or from the group sharing it), so PutInPlace
-    // then writes the bytes into the old file instead. False with errno set.
+    // Gives the file what the file it replaces has: its permission bits
+    // (never a set-id or sticky bit), owner and group; a new file gets what
+    // open() gives a new file asked for 0666 (0600 when `privateFile`), less
+    // what the umask takes away. Only a regular file lends its attributes:
+    // anything else at the name is refused (ENXIO; EISDIR for a folder).
+    // The process's own file is replaced as it is; where the process may not
+    // give it the old owner or group, the folder decides: in the user's own
+    // folder the file becomes the user's, in another's folder PutInPlace
+    // writes the bytes into the old file instead. The same holds for a file
+    // of root's in the user's own folder, a leftover of a run as root.
+    // Another user's file is never taken from its owner nor cut from its hard
+    // links: where a new file cannot keep both, PutInPlace writes into the
+    // old file, and a file the process may not write is refused (EACCES).
+    // False with errno set.
     bool TakeOverAttributes(bool privateFile = false);
     // Renames the file over its target and puts the rename on disk; the file
-    // is no longer temporary. After TakeOverAttributes found that the old
-    // file cannot keep its owner so, its bytes are replaced in place instead
-    // (WriteInPlace: the old bytes are kept beside it until the new ones are
-    // on disk, and `kept` hears of them first) and the temporary file goes.
+    // is no longer temporary (false, with errno set, also when the rename is
+    // made but cannot be put on disk). After TakeOverAttributes found that
+    // the old file cannot be replaced so, its bytes are replaced in place
+    // instead (WriteInPlace: the old bytes are kept beside it until the new
+    // ones are on disk, and `kept` hears of them first) and the temporary
+    // file goes.
     bool PutInPlace(const OldBytesKept& kept = {});
     // Gives the file the name `target` as well, only while no file has that
     // name (never replacing one, in one step), and puts it on disk; the
+    // folder of `target` is walked as FindReplacedFile walks it; the
     // temporary name stays until Remove. False with errno set (EEXIST: the
     // name is taken).
     bool LinkAsNew(const std::filesystem::path& target);
@@ -59,8 +67,6 @@ class TemporaryFile {
     const std::filesystem::path& Path() const { return path_; }
     // The file it replaces: the target, or the file the target links to.
     const std::filesystem::path& Target() const { return target_; }
-    // Whether PutInPlace writes into the old file (found by TakeOverAttributes).
-    bool WritesInPlace() const { return inPlace_; }
 
   private:
     Descriptor file_;
@@ -85,8 +91,11 @@ bool CreateMarkedFile(int folder, const std::string& forName, std::string_view m
 // Whether the open file `fd` is still the file `name` in `folder`.
 bool NamesFile(int folder, const std::string& name, int fd);
 
-// Puts the names in `folder` on disk; best effort.
-void SyncFolder(int folder);
+// Puts the names in `folder` on disk. A folder the process may not read is
+// put on disk with its whole file system, that of `onSameFileSystem` when
+// given (a descriptor of a file there), else of the nearest readable folder
+// above it. False with errno set.
+bool SyncFolder(int folder, int onSameFileSystem = -1);
 
 // Whether `name` is a temporary file name of the program.
 bool IsTemporaryFileName(const std::string& name);

@@ -235,6 +235,11 @@ Owner OwnerOf(const fs::path& path) {
     return {s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)};
 }
 
+ino_t InodeOf(const fs::path& path) {
+    struct stat s {};
+    return ::lstat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
 // No temporary file and no kept copy of old bytes.
 bool NoTemporaryFileIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -421,6 +426,7 @@ TEST_F(TemporaryFileTest, AnInPlaceWriteThatFailsHalfWayPutsTheOldBytesBack) {
     std::ofstream(list, std::ios::binary) << old;
     ASSERT_EQ(::chown(list.c_str(), kUserB, kSharedGroup), 0);
     ASSERT_EQ(::chmod(list.c_str(), 0660), 0);
+    const ino_t inode = InodeOf(list);
     const int status = RunAs(kUserA, [&] {
         platform::TemporaryFile temp;
         const std::string longer(256 * 1024, 'n');
@@ -428,18 +434,20 @@ TEST_F(TemporaryFileTest, AnInPlaceWriteThatFailsHalfWayPutsTheOldBytesBack) {
                                       static_cast<ssize_t>(longer.size())) {
             return 1;
         }
-        if (!temp.TakeOverAttributes() || !temp.WritesInPlace()) return 2;
+        if (!temp.TakeOverAttributes()) return 2;
         // Writes end at 128 KiB (EFBIG), and fallocate is not there to fail first.
         const rlimit limit{128 * 1024, 128 * 1024};
         if (!RefuseFallocate() || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
             ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return 3;
         }
+        // A rename writes no bytes: EFBIG tells that the old file was written.
         errno = 0;
         if (temp.PutInPlace()) return 4;
         return errno == EFBIG ? 0 : 5;
     });
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(InodeOf(list), inode) << "the old file itself was written";
     EXPECT_EQ(Read(list), old);
     EXPECT_EQ(OwnerOf(list).uid, kUserB);
     EXPECT_TRUE(NoTemporaryFileIn(folder_));

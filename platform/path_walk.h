@@ -1,0 +1,54 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/descriptor.h"
+
+namespace platform {
+
+// As many links as the system follows in one path before it gives up.
+constexpr int kMaxLinks = 40;
+
+// How a folder of a walked path is held: for the steps made in it, never
+// for reading it.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The system's guard against links in shared folders: another user's link
+// in a sticky folder that everyone may write is followed only when the
+// folder is that user's too.
+bool MayFollow(int folder, const struct stat& link);
+// Root writing through another user's link writes only what that user owns:
+// the link must not turn root's write onto a file of root's or a third
+// user's. `reachedOwner` owns the file (or the folder) the link leads to.
+bool RootMayWriteThrough(const struct stat& link, uid_t reachedOwner);
+
+// The text of the link `name` in `folder`; false with errno set.
+bool ReadLinkAt(int folder, const std::string& name, std::string& text);
+
+enum class MissingFolders { kFail, kMake };
+
+// Opens the folder `path` names (relative to `base` when relative), one name
+// at a time from a descriptor: each name is opened without following a link,
+// and a link is followed by walking its text the same way (relative to the
+// link's folder), at most kMaxLinks in all (`links` counts them across
+// walks). Every link on the way, in the path or in a link's text, must pass
+// MayFollow, and RootMayWriteThrough for the folder it leads to. With
+// kMake, missing folders are made (0777 less the umask), also where a link
+// names one, but never through a link of another user's by a run as root.
+// False with errno set: ELOOP (too many links), EACCES (a link not
+// followed), ENOTDIR (a file stands in the way), ENOENT, or the system's
+// reason a folder cannot be opened or made.
+bool WalkToFolder(int base, const std::filesystem::path& path, MissingFolders missing, int& links,
+                  Descriptor& folder);
+
+// Opens the folder of the last name of `path` (relative to `base`) as
+// WalkToFolder does, making nothing, and gives that name. False with errno
+// set; EISDIR for a path that names a folder ("a/", "a/..").
+bool WalkToName(int base, const std::filesystem::path& path, int& links, Descriptor& folder,
+                std::string& name);
+
+}  // namespace platform
