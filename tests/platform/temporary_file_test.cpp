@@ -1,10 +1,8 @@
 #include "platform/temporary_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +22,8 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "tests/file_bytes.h"
+#include "tests/platform/run_as.h"
 
 namespace {
 
@@ -249,42 +249,6 @@ bool NoTemporaryFileIn(const fs::path& folder) {
     return true;
 }
 
-constexpr uid_t kUserA = 54321;
-constexpr uid_t kUserB = 54322;
-constexpr gid_t kSharedGroup = 54330;
-
-// Runs `work` in a child process as `user`, a member of the shared group;
-// its exit status (0: all went well), 200 when it did not exit.
-template <typename Work>
-int RunAs(uid_t user, Work work) {
-    const pid_t child = ::fork();
-    if (child < 0) return 201;
-    if (child == 0) {
-        const gid_t groups[] = {kSharedGroup};
-        if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
-            ::_exit(100);
-        }
-        ::_exit(work());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
-
-// From now on in this process, fallocate fails as on a file system that
-// does not have it.
-bool RefuseFallocate() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 }  // namespace
 
 // A run as root replaces a user's file: it stays the user's.
@@ -437,8 +401,8 @@ TEST_F(TemporaryFileTest, AnInPlaceWriteThatFailsHalfWayPutsTheOldBytesBack) {
         if (!temp.TakeOverAttributes()) return 2;
         // Writes end at 128 KiB (EFBIG), and fallocate is not there to fail first.
         const rlimit limit{128 * 1024, 128 * 1024};
-        if (!RefuseFallocate() || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
-            ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        if (!FailSystemCall(__NR_fallocate, EOPNOTSUPP) ||
+            std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return 3;
         }
         // A rename writes no bytes: EFBIG tells that the old file was written.
@@ -550,4 +514,137 @@ TEST_F(TemporaryFileTest, LinksOfOtherUsersAreFollowedOnlyWhereTheyMayLead) {
     for (const fs::path& folder : {folder_, home, home / "lists", shared}) {
         EXPECT_TRUE(NoTemporaryFileIn(folder)) << folder;
     }
+}
+
+namespace {
+
+// What a save of a file in a folder of its saver's leaves there.
+enum class Outcome {
+    kReplaced,  // a new file of the saver's took the name
+    kInPlace,   // the old file holds the new bytes, its owner and links kept
+    kRefused,   // EACCES: nothing changed
+};
+
+struct OwnFolderCase {
+    const char* what;
+    uid_t owner;  // of the old file
+    mode_t mode;
+    bool hardLink;  // the old file has a second name
+    uid_t saver;
+    Outcome outcome;
+};
+
+class SaveInOwnFolderTest : public ::testing::TestWithParam<OwnFolderCase> {};
+
+}  // namespace
+
+// In a shared folder of the saver's own, another user's file keeps its
+// owner, its links and its read-only state: it is written in place where the
+// saver may write it, else refused. The saver's own files (and a leftover of
+// a run as root) are replaced as always.
+TEST_P(SaveInOwnFolderTest, AnotherUsersFileIsNeverTakenFromItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
+    const OwnFolderCase& c = GetParam();
+    std::string dir = (fs::temp_directory_path() / "vexa-own-folder-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(dir.data());
+    const fs::path file = folder / "list.kpz";
+    const fs::path second = folder / "second-name.kpz";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), c.owner, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.hardLink) fs::create_hard_link(file, second);
+    ASSERT_EQ(::chown(folder.c_str(), c.saver, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+    const ino_t inode = InodeOf(file);
+
+    const auto save = [&] {
+        errno = 0;
+        if (platform::WriteFileAtomically(file, "new")) return 0;
+        return errno == EACCES ? 1 : 2;
+    };
+    const int status = c.saver == 0 ? save() : RunAs(c.saver, save);
+    const Owner now = OwnerOf(file);
+    switch (c.outcome) {
+        case Outcome::kReplaced:
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(FileBytes(file), "new");
+            EXPECT_NE(InodeOf(file), inode);
+            EXPECT_EQ(now.uid, c.saver);
+            EXPECT_EQ(now.mode, c.mode & 0777);
+            break;
+        case Outcome::kInPlace:
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(FileBytes(file), "new");
+            EXPECT_EQ(InodeOf(file), inode);
+            EXPECT_EQ(now.uid, c.owner);
+            EXPECT_EQ(now.mode, c.mode);
+            if (c.hardLink) EXPECT_EQ(FileBytes(second), "new");
+            break;
+        case Outcome::kRefused:
+            EXPECT_EQ(status, 1) << "refused as another user's file";
+            EXPECT_EQ(FileBytes(file), "old");
+            EXPECT_EQ(InodeOf(file), inode);
+            EXPECT_EQ(now.uid, c.owner);
+            break;
+    }
+    EXPECT_TRUE(NoTemporaryFileIn(folder));
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SaveInOwnFolderTest,
+    ::testing::Values(
+        OwnFolderCase{"readOnlyToTheSaver", kUserB, 0644, false, kUserA, Outcome::kRefused},
+        OwnFolderCase{"writableByTheSaver", kUserB, 0664, false, kUserA, Outcome::kInPlace},
+        OwnFolderCase{"writableWithAHardLink", kUserB, 0664, true, kUserA, Outcome::kInPlace},
+        // Root keeps the owner of a new file, but not the links of the old.
+        OwnFolderCase{"withAHardLinkSavedByRoot", kUserB, 0644, true, 0, Outcome::kInPlace},
+        OwnFolderCase{"theSaversOwnReadOnly", kUserA, 0444, false, kUserA, Outcome::kReplaced},
+        OwnFolderCase{"theSaversOwnWithAHardLink", kUserA, 0644, true, kUserA, Outcome::kReplaced},
+        OwnFolderCase{"aRootLeftoverUnreadable", 0, 0600, false, kUserA, Outcome::kReplaced}),
+    [](const ::testing::TestParamInfo<OwnFolderCase>& info) { return info.param.what; });
+
+// The rename of a save is put on disk also in a folder the saver may write
+// but not read (through its file system), and a sync that fails fails the
+// save.
+TEST_F(TemporaryFileTest, TheFolderOfASaveIsSyncedOrTheSaveFails) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as a user";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    const fs::path writeOnly = folder_ / "drop";
+    const fs::path readable = folder_ / "open";
+    for (const fs::path& folder : {writeOnly, readable}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kUserA, kUserA), 0);
+    }
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0300), 0);
+    const auto syncs = [](const fs::path& folder) {
+        const platform::Descriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        errno = 0;
+        return platform::SyncFolder(held.Get()) ? 0 : errno;
+    };
+    EXPECT_EQ(
+        RunAs(kUserA,
+              [&] { return platform::WriteFileAtomically(writeOnly / "list.kpz", "new") ? 0 : 1; }),
+        0);
+    EXPECT_EQ(Read(writeOnly / "list.kpz"), "new");
+    EXPECT_EQ(RunAs(kUserA, [&] { return syncs(writeOnly); }), 0);
+    EXPECT_EQ(RunAs(kUserA, [&] { return syncs(readable); }), 0);
+    // Each road really syncs: the failure of its system call is told.
+    EXPECT_EQ(RunAs(kUserA,
+                    [&] {
+                        if (!FailSystemCall(__NR_syncfs, EIO)) return 100;
+                        errno = 0;
+                        if (platform::WriteFileAtomically(writeOnly / "list.kpz", "newer")) {
+                            return 101;
+                        }
+                        return errno == EIO && syncs(writeOnly) == EIO ? 0 : 102;
+                    }),
+              0);
+    EXPECT_EQ(RunAs(kUserA,
+                    [&] {
+                        if (!FailSystemCall(__NR_fsync, EIO)) return 100;
+                        return syncs(readable) == EIO ? 0 : 101;
+                    }),
+              0);
+    EXPECT_EQ(syncs("/nonexistent-folder"), EBADF);
 }
