@@ -22,10 +22,11 @@ const char* SpecialFileKind(mode_t mode) {
     return nullptr;
 }
 
-// The system's reason for `error`, told more plainly where what stands at
-// `path` (through its links) explains it: a name a save refuses, a file
-// another user keeps from the process.
-std::string Reason(const std::filesystem::path& path, int error) {
+}  // namespace
+
+// The system's reason, told more plainly where what stands at the path
+// (through its links) explains it.
+std::string FileErrorReason(const std::filesystem::path& path, int error) {
     const std::string system = std::strerror(error);
     struct stat info {};
     if ((error != ENXIO && error != EACCES) || ::stat(path.c_str(), &info) != 0) return system;
@@ -37,8 +38,6 @@ std::string Reason(const std::filesystem::path& path, int error) {
                ? system + " (the file is another user's)"
                : system;
 }
-
-}  // namespace
 
 std::string FileErrorText(const std::filesystem::path& path, std::string_view reason) {
     std::string text = "\"" + path.string() + "\"";
@@ -56,7 +55,7 @@ std::string FileErrorText(const std::filesystem::path& path, std::string_view re
 }
 
 std::string FileErrorText(const std::filesystem::path& path, int error) {
-    return FileErrorText(path, error != 0 ? Reason(path, error) : "");
+    return FileErrorText(path, error != 0 ? FileErrorReason(path, error) : "");
 }
 
 }  // namespace platform

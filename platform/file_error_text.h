@@ -13,6 +13,8 @@ namespace platform {
 // a FIFO, socket or device that a save refuses (ENXIO), another user's file
 // (EACCES). No reason is added for 0.
 std::string FileErrorText(const std::filesystem::path& path, int error);
+// The reason alone, as FileErrorText tells it.
+std::string FileErrorReason(const std::filesystem::path& path, int error);
 // The same with a reason given as text (none when empty).
 std::string FileErrorText(const std::filesystem::path& path, std::string_view reason);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "decode/packet.h"
 #include "foundation/values/replacing_file.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "platform/file_error_text.h"
 #include "platform/replaced_file.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
@@ -133,6 +135,10 @@ std::string Cause(PacketListError error, int systemError) {
 // that is a step in the folder it goes to (whatever the old file allows), so
 // the folder is named; a link that is not followed is told by its reason.
 std::string OpenFailure(const std::string& output, int systemError) {
+    // What stands at the name (a folder, a FIFO), not the folder, refused it.
+    if (systemError == EISDIR || systemError == ENXIO) {
+        return platform::FileErrorReason(output, systemError);
+    }
     std::filesystem::path file;
     std::error_code ec;
     if (!platform::ResolveReplacedFile(output, file)) {
