@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/file_error_text.h"
 #include "tests/file_bytes.h"
 #include "tests/platform/run_as.h"
 
@@ -560,7 +561,9 @@ TEST_P(SaveInOwnFolderTest, AnotherUsersFileIsNeverTakenFromItsOwner) {
     const auto save = [&] {
         errno = 0;
         if (platform::WriteFileAtomically(file, "new")) return 0;
-        return errno == EACCES ? 1 : 2;
+        const bool toldWhose =
+            platform::FileErrorText(file, errno).find("another user's") != std::string::npos;
+        return errno == EACCES && toldWhose ? 1 : 2;
     };
     const int status = c.saver == 0 ? save() : RunAs(c.saver, save);
     const Owner now = OwnerOf(file);
@@ -581,7 +584,7 @@ TEST_P(SaveInOwnFolderTest, AnotherUsersFileIsNeverTakenFromItsOwner) {
             if (c.hardLink) EXPECT_EQ(FileBytes(second), "new");
             break;
         case Outcome::kRefused:
-            EXPECT_EQ(status, 1) << "refused as another user's file";
+            EXPECT_EQ(status, 1) << "refused, told as another user's file";
             EXPECT_EQ(FileBytes(file), "old");
             EXPECT_EQ(InodeOf(file), inode);
             EXPECT_EQ(now.uid, c.owner);
