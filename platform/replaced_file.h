@@ -30,7 +30,7 @@ struct ReplacedFile {
 // links has it, whether that guard is on or not); a run as root follows a
 // link of another user only to a folder or file (or, for a dangling link,
 // into a folder) of that user. A dangling link names the file the write
-// creates. Only a regular file is replaced: False with errno set: ENXIO
+// creates. Only a regular file is replaced. False with errno set: ENXIO
 // (a FIFO, socket or device holds the name), EISDIR (a folder), ELOOP (a
 // loop of links), EACCES (a link not followed), or the system's reason a
 // folder or link cannot be reached.

@@ -193,7 +193,6 @@ bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     const bool ownFolder = folder.st_uid == ::geteuid();
     // A file made never carries a set-id or sticky bit.
     const mode_t permissions = old.st_mode & 0777;
-    // The owner first: a change of owner clears the set-id bits.
     const bool keepsOwner = (old.st_uid == ours.st_uid && old.st_gid == ours.st_gid) ||
                             ::fchown(file_.Get(), old.st_uid, old.st_gid) == 0;
     // The saver's own file, and a leftover of a run as root in the saver's
