@@ -8,11 +8,13 @@ namespace platform {
 // Replaces `path` with `content` as a whole: the bytes go to a temporary file in
 // the same folder (created when missing), are flushed to disk and renamed over
 // the old file, so a reader sees either the old or the new file, never a mix.
-// Through a symbolic link the file it names is replaced and the link stays.
-// A replaced file keeps its permissions, owner and group (where the process
-// may not give those to a new file, the old file's bytes are replaced in
-// place: TemporaryFile::TakeOverAttributes); a new one is owner-only (0600)
-// when `privateFile` is set, else 0666, each less what the umask takes away.
+// Through a symbolic link the file it names is replaced and the link stays;
+// only a regular file is replaced (FindReplacedFile). A replaced file keeps
+// its permission bits (never a set-id or sticky bit), owner and group, and
+// another user's file its links (where a new file cannot keep these, the old
+// file's bytes are replaced in place, or the save is refused:
+// TemporaryFile::TakeOverAttributes); a new one is owner-only (0600) when
+// `privateFile` is set, else 0666, each less what the umask takes away.
 // Missing folders are made (MakeFolders). False when any step fails, with
 // errno set; the old file is then left as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
