@@ -581,7 +581,9 @@ TEST_P(SaveInOwnFolderTest, AnotherUsersFileIsNeverTakenFromItsOwner) {
             EXPECT_EQ(InodeOf(file), inode);
             EXPECT_EQ(now.uid, c.owner);
             EXPECT_EQ(now.mode, c.mode);
-            if (c.hardLink) EXPECT_EQ(FileBytes(second), "new");
+            if (c.hardLink) {
+                EXPECT_EQ(FileBytes(second), "new");
+            }
             break;
         case Outcome::kRefused:
             EXPECT_EQ(status, 1) << "refused, told as another user's file";
