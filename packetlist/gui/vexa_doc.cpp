@@ -31,10 +31,12 @@
 #include "packetlist/gui/packet_row_iterators.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/save_option_dlg.h"
+#include "packetlist/kept_old_bytes_text.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/packet_list_mapping_window.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
@@ -666,8 +668,14 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
     mappedFile_.Close();
     // A save of this file cut short while it wrote into the file left the
-    // old bytes beside it: they go back before the file is read.
+    // old bytes beside it: they go back before the file is read while the
+    // file is as the cut left it; otherwise the user learns where they are.
+    const platform::InPlaceWriteLeftovers leftovers = platform::SettleInPlaceWritesOf(path);
     platform::RemoveStaleTemporaryFilesOf(path);
+    if (!leftovers.kept.empty()) {
+        DocMessageBox(KeptOldBytesText(path, leftovers.kept), wxOK | wxICON_EXCLAMATION,
+                      GetDocumentWindow());
+    }
     SinkRecordLoader loader(*sink, *sources_);
     const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
     // A file damaged after whole records opens with them; the user is told
