@@ -589,11 +589,11 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     // loop of links is told by the save itself.
     platform::RemoveStaleTemporaryFilesOf(path);
     CPacketListFileWriter writer;
-    // Another's file in a shared folder is written in place: this list, when
-    // read from it, reads on from the copy of its old bytes, so its rows stay
-    // what they are.
+    // Another's file in a shared folder is written in place: every list read
+    // from it reads on from the copy of its old bytes, so its rows stay what
+    // they are.
     writer.OnOldBytesKept(
-        [this](int kept, const struct stat& file) { mappedFile_.ReadOnFromCopy(kept, file); });
+        [this](int kept, const struct stat& file) { ReadOnFromOldBytes(kept, file); });
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
     if (ok) {
@@ -637,6 +637,19 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     knownPath_ = NamedPath(path);
     knownFile_ = IdentityOf(path);
     return true;
+}
+
+void CVexaDoc::ReadOnFromOldBytes(int kept, const struct stat& file) {
+    mappedFile_.ReadOnFromCopy(kept, file);
+    wxDocManager* manager = GetDocumentManager();
+    if (!manager) return;
+    // The others of this program (a second open of the file, another start
+    // handed over to this one); each mapping tells by device and inode
+    // whether it reads that file.
+    for (wxObject* object : manager->GetDocuments()) {
+        auto* other = dynamic_cast<CVexaDoc*>(object);
+        if (other && other != this) other->mappedFile_.ReadOnFromCopy(kept, file);
+    }
 }
 
 std::string CVexaDoc::RecordBytesLostText() const {
