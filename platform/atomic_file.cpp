@@ -6,22 +6,11 @@
 
 #include "platform/folder_creation.h"
 #include "platform/temporary_file.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
 
 // Makes the folder and a temporary file to replace `path` that holds
 // `content` on disk with the permissions the replaced file is to have.
@@ -31,7 +20,8 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     if (!MakeFolders(folder) || !temp.Create(path)) return false;
     const int fd = temp.Fd();
-    return temp.TakeOverAttributes(privateFile) && WriteAll(fd, content) && ::fsync(fd) == 0;
+    return temp.TakeOverAttributes(privateFile) &&
+           WriteAllAt(fd, content.data(), content.size(), 0) && ::fsync(fd) == 0;
 }
 
 }  // namespace

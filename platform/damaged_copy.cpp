@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_bytes_copy.h"
+
 namespace platform {
 
 namespace {
@@ -17,25 +19,6 @@ std::filesystem::path CopyName(const std::filesystem::path& file, int number) {
     name += ".damaged";
     if (number > 0) name += "." + std::to_string(number);
     return name;
-}
-
-// Writes all of `from` to `to`; false on any failure.
-bool CopyBytes(int from, int to) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) return ::fsync(to) == 0;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += put;
-        }
-    }
 }
 
 // Creates `copy` anew (O_EXCL: never an existing name, link or not) with the
@@ -61,7 +44,7 @@ bool CopyTo(const std::filesystem::path& file, const std::filesystem::path& copy
         ::close(from);
         return false;
     }
-    const bool copied = CopyBytes(from, to);
+    const bool copied = CopyFileBytes(from, to);
     *error = copied ? 0 : EIO;
     ::close(from);
     if (::close(to) != 0 || !copied) {

@@ -1,5 +1,8 @@
 #include "platform/registry_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -217,6 +220,17 @@ void MarkDeleted(RegistryNode& node) {
     for (auto& [name, child] : node.subkeys) MarkDeleted(*child);
 }
 
+// Whether `file` is a regular file of another user (not a link) in a folder
+// of the current user's: a rename by the user replaces it.
+bool IsOthersFileInOwnFolder(const std::filesystem::path& file) {
+    struct stat info {};
+    struct stat folder {};
+    const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid != ::geteuid() && ::stat(parent.c_str(), &folder) == 0 &&
+           S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 RegistryStore::RegistryStore(std::filesystem::path file)
@@ -239,6 +253,11 @@ void RegistryStore::Load() {
     // path should be, no permission) is told with the system's reason.
     const int error = ReadOpenError(file_);
     if (error == ENOENT) return;
+    if (error == EACCES && IsOthersFileInOwnFolder(file_)) {
+        loadError_ = std::strerror(error);
+        replacesUnreadable_ = true;
+        return;
+    }
     if (error != 0) {
         loadError_ = std::strerror(error);
         unreadable_ = true;
@@ -360,6 +379,11 @@ std::string RegistryStore::UnsavedReason() {
 RegResult RegistryStore::SetDamageAside() {
     std::lock_guard guard(mutex_);
     return keepDamagedCopy_ ? Save() : RegResult::Ok;
+}
+
+RegResult RegistryStore::ReplaceUnreadable() {
+    std::lock_guard guard(mutex_);
+    return replacesUnreadable_ ? Save() : RegResult::Ok;
 }
 
 void RegistryStore::KeepChangesInMemory() {

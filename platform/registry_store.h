@@ -89,6 +89,14 @@ class RegistryStore {
     // read at all: LoadError is the system's reason, the store starts empty
     // and never writes over the file.
     bool Unreadable() const { return unreadable_; }
+    // The file could not be read, but it is another user's leftover (a run
+    // as root left it) in a folder of the current user's, who may replace it
+    // with a rename: the store starts empty, LoadError is the system's
+    // reason, and ReplaceUnreadable writes the store in its place.
+    bool ReplacesUnreadable() const { return replacesUnreadable_; }
+    // Writes the store in place of such a leftover, so that it is met (and
+    // told) once. Ok when there was nothing to do.
+    RegResult ReplaceUnreadable();
     // Where the damaged file was kept; empty until it was.
     const std::filesystem::path& DamagedCopyPath() const { return damagedCopy_; }
     // Why the file lacks the store's last changes: the system's reason its
@@ -141,6 +149,7 @@ class RegistryStore {
     NodePtr root_;
     std::string loadError_;
     bool unreadable_ = false;
+    bool replacesUnreadable_ = false;
     bool keepDamagedCopy_ = false;
     std::filesystem::path damagedCopy_;
     std::string unsavedReason_;

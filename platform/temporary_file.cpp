@@ -1,6 +1,5 @@
 #include "platform/temporary_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -15,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder_entries.h"
 #include "platform/path_walk.h"
 #include "platform/replaced_file.h"
+#include "platform/stale_own_file.h"
 
 namespace platform {
 
@@ -285,25 +286,13 @@ size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     const Descriptor opened = OpenFolderToRead(folder);
     if (!opened.Valid()) return 0;
     RestoreUnfinishedInPlaceWrites(opened.Get());
-    DIR* names = ::fdopendir(::fcntl(opened.Get(), F_DUPFD_CLOEXEC, 0));
-    if (!names) return 0;
     size_t removed = 0;
-    while (const dirent* entry = ::readdir(names)) {
-        const std::string name = entry->d_name;
-        if (!IsTemporaryFileName(name)) continue;
-        const Descriptor fd(
-            ::openat(opened.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd.Valid()) continue;
-        struct stat info {};
-        // Held by a writer: it is in use. Free: its writer is gone. Another
-        // user's (in a folder both may write) is theirs to clean.
-        if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && NamesFile(opened.Get(), name, fd.Get()) &&
-            ::unlinkat(opened.Get(), name.c_str(), 0) == 0) {
-            ++removed;
-        }
+    for (const FolderEntry& entry : FolderEntries(opened.Get())) {
+        if (!IsTemporaryFileName(entry.name)) continue;
+        // Held by a writer: it is in use. Free: its writer is gone.
+        const Descriptor stale = OpenStaleOwnFile(opened.Get(), entry.name);
+        if (stale.Valid() && ::unlinkat(opened.Get(), entry.name.c_str(), 0) == 0) ++removed;
     }
-    ::closedir(names);
     return removed;
 }
 

@@ -29,6 +29,18 @@ std::string AppRegistryBasePath() {
 std::string TidyRegistryFile(platform::RegistryStore& store) {
     if (!store.KeepsChangesInMemory()) platform::RemoveStaleTemporaryFilesOf(store.File());
     if (store.LoadError().empty()) return {};
+    if (store.ReplacesUnreadable()) {
+        std::string text = "The settings file " + platform::FileErrorText(store.File(), 0) +
+                           " cannot be read: " + store.LoadError() +
+                           ". It is another user's file (left by a run as that user) in your "
+                           "settings folder.";
+        if (store.KeepsChangesInMemory()) return text + "\nThe file was left as it is.";
+        if (store.ReplaceUnreadable() == platform::RegResult::Ok) {
+            return text + "\nIt was replaced by a file of the default settings.";
+        }
+        return text + "\nIt could not be replaced: " + store.UnsavedReason() +
+               ".\nThe settings of this session are stored once it can be.";
+    }
     if (store.Unreadable()) {
         return "The settings file " + platform::FileErrorText(store.File(), 0) +
                " cannot be read: " + store.LoadError() +

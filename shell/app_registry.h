@@ -56,9 +56,10 @@ bool CleanRegistryOnNewVersion(platform::RegistryStore& store, std::string_view 
 // left beside it are removed, as beside the data file. When the file had
 // lines that could not be read: keeps the file aside and writes what was
 // read in its place (once: the file is clean afterwards). A file that could
-// not be read at all is told with the system's reason and left alone. A
-// store that keeps its changes in memory leaves the file and its folder as
-// they are.
+// not be read at all is told with the system's reason and left alone, but
+// for another user's leftover in the user's own folder, which is replaced by
+// the defaults (told once: the file is the user's afterwards). A store that
+// keeps its changes in memory leaves the file and its folder as they are.
 std::string TidyRegistryFile(platform::RegistryStore& store);
 
 // What the user is told at start-up when the store's file cannot be written

@@ -31,10 +31,12 @@
 #include "packetlist/gui/packet_row_iterators.h"
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/gui/save_option_dlg.h"
+#include "packetlist/kept_old_bytes_text.h"
 #include "packetlist/packet_list_file_reader.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "packetlist/packet_list_mapping_window.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
@@ -587,11 +589,11 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     // loop of links is told by the save itself.
     platform::RemoveStaleTemporaryFilesOf(path);
     CPacketListFileWriter writer;
-    // Another's file in a shared folder is written in place: this list, when
-    // read from it, reads on from the copy of its old bytes, so its rows stay
-    // what they are.
+    // Another's file in a shared folder is written in place: every list read
+    // from it reads on from the copy of its old bytes, so its rows stay what
+    // they are.
     writer.OnOldBytesKept(
-        [this](int kept, const struct stat& file) { mappedFile_.ReadOnFromCopy(kept, file); });
+        [this](int kept, const struct stat& file) { ReadOnFromOldBytes(kept, file); });
     bool ok = writer.Create(path, header);
     bool bytesLost = false;
     if (ok) {
@@ -637,6 +639,19 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
     return true;
 }
 
+void CVexaDoc::ReadOnFromOldBytes(int kept, const struct stat& file) {
+    mappedFile_.ReadOnFromCopy(kept, file);
+    wxDocManager* manager = GetDocumentManager();
+    if (!manager) return;
+    // The others of this program (a second open of the file, another start
+    // handed over to this one); each mapping tells by device and inode
+    // whether it reads that file.
+    for (wxObject* object : manager->GetDocuments()) {
+        auto* other = dynamic_cast<CVexaDoc*>(object);
+        if (other && other != this) other->mappedFile_.ReadOnFromCopy(kept, file);
+    }
+}
+
 std::string CVexaDoc::RecordBytesLostText() const {
     return "The file " + wxFileNameFromPath(GetFilename()).utf8_string() +
            " was changed by another program while it was open.\n"
@@ -666,8 +681,14 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     sources_ = std::make_unique<LoadedPacketMaker>(*linkFinder_);
     mappedFile_.Close();
     // A save of this file cut short while it wrote into the file left the
-    // old bytes beside it: they go back before the file is read.
+    // old bytes beside it: they go back before the file is read while the
+    // file is as the cut left it; otherwise the user learns where they are.
+    const platform::InPlaceWriteLeftovers leftovers = platform::SettleInPlaceWritesOf(path);
     platform::RemoveStaleTemporaryFilesOf(path);
+    if (!leftovers.kept.empty()) {
+        DocMessageBox(KeptOldBytesText(path, leftovers.kept), wxOK | wxICON_EXCLAMATION,
+                      GetDocumentWindow());
+    }
     SinkRecordLoader loader(*sink, *sources_);
     const PacketListReadResult result = reader_->Read(path, loader, &mappedFile_);
     // A file damaged after whole records opens with them; the user is told

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -243,6 +244,10 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     std::unique_ptr<LoadedPacketMaker> sources_;
     // The text of that report.
     std::string RecordBytesLostText() const;
+    // Before a save writes the file `file` in place: this list and every
+    // other open list read from that file read on from `kept`, a copy of its
+    // old bytes.
+    void ReadOnFromOldBytes(int kept, const struct stat& file);
 
     // Whether `path` names the damaged file the list was opened from (by
     // device and inode: another name or a link to it is the same file).

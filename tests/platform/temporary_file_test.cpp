@@ -245,7 +245,9 @@ ino_t InodeOf(const fs::path& path) {
 bool NoTemporaryFileIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (platform::IsTemporaryFileName(name) || platform::IsKeptOldBytesName(name)) return false;
+        if (platform::IsTemporaryFileName(name) || name.find(".~vexa-") != std::string::npos) {
+            return false;
+        }
     }
     return true;
 }

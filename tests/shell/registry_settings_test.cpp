@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +21,7 @@
 #include "shell/font_settings.h"
 #include "shell/recent_file_list.h"
 #include "shell/user_data_folder.h"
+#include "tests/plain_user.h"
 
 namespace {
 
@@ -78,6 +82,67 @@ TEST_F(RegistrySettingsTest, StartUpRemovesStaleTemporariesAndTellsAFileThatCann
             << note;
         EXPECT_EQ(fs::exists(staleBeside), inMemory);
         EXPECT_TRUE(fs::is_symlink(file));
+    }
+}
+
+// A settings file a run as root left, 0600, cannot be read by the user. In
+// the user's own folder a rename replaces it: the first start says so and
+// writes the defaults in its place, a later start says nothing. In a folder
+// of root's that the user may write, it stays root's and is told each time.
+TEST_F(RegistrySettingsTest, AnUnreadableRootLeftoverInTheUsersOwnFolderIsReplacedOnce) {
+    const PlainUser user;
+    if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
+    const struct {
+        const char* what;
+        bool usersFolder;
+    } kCases[] = {{"the user's own folder", true}, {"root's folder open to all", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = folder_ / (c.usersFolder ? "own" : "roots");
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+        ASSERT_EQ(c.usersFolder ? ::chown(folder.c_str(), user.Uid(), user.Gid())
+                                : ::chmod(folder.c_str(), 0777),
+                  0);
+        const fs::path file = folder / "registry";
+        std::ofstream(file) << "root's settings";
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        const std::string told = "\"" + file.string() + "\" cannot be read: Permission denied";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {user.Gid()};
+            if (::setgroups(1, groups) != 0 || ::setgid(user.Gid()) != 0 ||
+                ::setuid(user.Uid()) != 0) {
+                ::_exit(100);
+            }
+            const auto start = [&] {
+                platform::RegistryStore store(file);
+                return TidyRegistryFile(store);
+            };
+            const std::string first = start();
+            if (first.find(told) == std::string::npos) ::_exit(1);
+            if (c.usersFolder) {
+                if (first.find(". It is another user's file (left by a run as that user) in "
+                               "your settings folder.\nIt was replaced by a file of the default "
+                               "settings.") == std::string::npos) {
+                    ::_exit(2);
+                }
+                ::_exit(start().empty() ? 0 : 3);
+            }
+            if (first.find("leaves the file as it is") == std::string::npos) ::_exit(4);
+            ::_exit(start() == first ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.usersFolder ? user.Uid() : 0u);
+        if (!c.usersFolder) {
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "root's settings");
+        }
     }
 }
 

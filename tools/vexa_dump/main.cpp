@@ -5,6 +5,7 @@
 
 #include "tools/vexa_dump/bench_mode.h"
 #include "tools/vexa_dump/classify_mode.h"
+#include "tools/vexa_dump/cut_saves.h"
 #include "tools/vexa_dump/dump_mode.h"
 #include "tools/vexa_dump/names_mode.h"
 #include "tools/vexa_dump/options.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitFileProblem;
     }
+    SettleCutSaves(options);
     switch (options.mode) {
         case DumpMode::kClassify:
             return RunClassify(options);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <wx/msgdlg.h>
 
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/packetlist/gui/replayed_source.h"
+#include "tests/plain_user.h"
 #include "tests/shared_captures.h"
 
 namespace {
@@ -983,6 +987,89 @@ TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
     EXPECT_FALSE(std::filesystem::exists(copy));
     rows.Clear();
     Close(doc);
+}
+
+// Acts as `user` on the calling thread only: the raw system calls change one
+// thread's credentials (the C library's wrappers change every thread's).
+// Root again at the end of the scope.
+class ThreadActingAs {
+  public:
+    explicit ThreadActingAs(const PlainUser& user) {
+        const gid_t groups[] = {user.Gid()};
+        acting_ = ::syscall(SYS_setgroups, 1, groups) == 0 &&
+                  ::syscall(SYS_setresgid, -1, user.Gid(), -1) == 0 &&
+                  ::syscall(SYS_setresuid, -1, user.Uid(), -1) == 0;
+    }
+    ~ThreadActingAs() {
+        const gid_t groups[] = {0};
+        ::syscall(SYS_setresuid, -1, 0, -1);
+        ::syscall(SYS_setresgid, -1, 0, -1);
+        ::syscall(SYS_setgroups, 1, groups);
+    }
+    bool Acting() const { return acting_; }
+
+  private:
+    bool acting_ = false;
+};
+
+// Two lists open from one file of root's in a folder of root's that a user
+// may write; one of them, saved there by the user, writes the file in place
+// (the user cannot give a new file root's ownership). Both read on from the
+// bytes they showed: the same records, no row read from the new bytes, no
+// word of another program; the file holds the new list.
+TEST_F(DamagedListFileTest, ListsOfAFileSavedInPlaceByOneOfThemReadOnFromTheBytesTheyShowed) {
+    const PlainUser user;
+    if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
+    std::string shared = (std::filesystem::temp_directory_path() / "vexa-two-docs-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(shared.data()));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::filesystem::path path = std::filesystem::path(shared) / "list.kpz";
+    std::filesystem::copy_file(SavedList("original.kpz"), path);
+    ASSERT_EQ(::chown(path.c_str(), 0, user.Gid()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+
+    CFilePacketListDoc* saving = OpenFileList(path);
+    CFilePacketListDoc* other = OpenFileList(path);
+    ASSERT_TRUE(saving && other);
+    ASSERT_TRUE(other->MappedFile().HasMapping());
+    CFileBufferDataSrc rows;
+    ASSERT_TRUE(rows.ShareMapping(other->MappedFile()));
+    std::unique_ptr<CBufferInternalIterator> blocks(
+        other->GetPacketSink()->CreateInternalIterator());
+    ASSERT_TRUE(blocks && rows.LoadFromIterator(*blocks));
+    ASSERT_EQ(rows.GetNumRows(), 5);
+
+    // A longer note moves every record of the file.
+    saving->comment = "a note long enough to move every record of the file";
+    {
+        const ThreadActingAs acting(user);
+        ASSERT_TRUE(acting.Acting());
+        EXPECT_TRUE(saving->WritePacketList(path));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "written in place";
+
+    EXPECT_EQ(Records(*saving), saved_);
+    EXPECT_EQ(Records(*other), saved_);
+    CPacketDecodeInfo* record = nullptr;
+    for (long row = 0; row < 5; ++row) {
+        const uint8_t* bytes = rows.GetRowPacket(row, &record);
+        ASSERT_TRUE(bytes) << row;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + record->recordLength), saved_[row].bytes);
+    }
+    EXPECT_FALSE(rows.RecordBytesLost());
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+    CFilePacketListDoc* reopened = OpenFileList(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->comment, saving->comment);
+    EXPECT_EQ(Records(*reopened), saved_);
+    rows.Clear();
+    Close(reopened);
+    Close(other);
+    Close(saving);
+    std::filesystem::remove_all(shared);
 }
 
 }  // namespace

@@ -773,3 +773,55 @@ TEST(VexaDumpPacketList, SavedFramesShowTheTimesTheirCapturesStamped) {
     EXPECT_EQ(SavedRows({nanos}, "nanos"), cut);
     EXPECT_EQ(ExpectedRows(nanos), cut);
 }
+
+// A save into a list cut short (planted as it leaves it: the list half new
+// bytes, its old bytes kept beside it, the new bytes' temporary file): a
+// dump puts the old bytes back while the list is as the cut left it and says
+// so; a list written since stays as it is, and the dump says where the old
+// bytes are kept.
+TEST(VexaDumpPacketList, ADumpSettlesACutSaveAsTheWindowDoes) {
+    ASSERT_TRUE(SharedCapturesPresent());
+    const std::string capture = SharedCapture(kSample);
+    const fs::path folder = TempPath("cut_save");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string list = (folder / "cut.kpz").string();
+    ASSERT_EQ(RunTool({"--save", list, capture}, "save").exitCode, 0);
+    const std::string old = ReadAll(list);
+    const std::string made = std::string(old.size() / 2, 'n');
+    const struct {
+        const char* what;
+        std::string listNow;
+        bool putBack;
+    } kCases[] = {{"cut", made + old.substr(made.size()), true},
+                  {"written since", "a list written since", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << c.listNow;
+        struct stat info {};
+        ASSERT_EQ(::stat(list.c_str(), &info), 0);
+        char inode[17];
+        std::snprintf(inode, sizeof inode, "%016llx", static_cast<unsigned long long>(info.st_ino));
+        const fs::path kept = folder / ("cut.kpz.~vexa-" + std::string(inode) + "-AbCdEf");
+        std::ofstream(kept, std::ios::binary) << old;
+        std::ofstream(folder / "cut.kpz.~vexaAbCdEf", std::ios::binary) << made;
+
+        const ToolRun run = RunTool({"--dump=1", list}, c.what);
+        if (c.putBack) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.err.find(list + ": a save into it was cut short: the bytes it held "
+                                          "before are put back"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(ReadAll(list), old);
+            EXPECT_FALSE(fs::exists(kept));
+        } else {
+            EXPECT_NE(run.err.find("kept in " + kept.string() + "."), std::string::npos) << run.err;
+            EXPECT_EQ(ReadAll(list), c.listNow);
+            EXPECT_EQ(ReadAll(kept), old);
+            fs::remove(kept);
+        }
+        fs::remove(folder / "cut.kpz.~vexaAbCdEf");
+    }
+    fs::remove_all(folder);
+}
