@@ -122,11 +122,11 @@ wxString CFileDialogResize::GetTypedName() const {
     // wx keeps no copy of what is typed in GTK's name box.
     static const auto currentName =
         GtkCall<char* (*)(void* chooser)>("gtk_file_chooser_get_current_name");
-    static const auto free = GtkCall<void (*)(void* memory)>("g_free");
-    if (!currentName || !free || !GetHandle() || !HasFdFlag(wxFD_SAVE)) return GetFilename();
+    static const auto release = GtkCall<void (*)(void* memory)>("g_free");
+    if (!currentName || !release || !GetHandle() || !HasFdFlag(wxFD_SAVE)) return GetFilename();
     char* name = currentName(GetHandle());
     const wxString typed = wxString::FromUTF8(name ? name : "");
-    free(name);
+    release(name);
     return typed;
 }
 
