@@ -79,6 +79,8 @@ constexpr omStringRow kRows[] = {
     {156, "Save Options"},
     {23020, "Save Packet List As"},
     {3005, "Are you sure, you want to delete all packets?"},
+    {3050, "Stop the capture first (Capture > Stop)."},
+    {3051, "The list was read from a damaged file: Save As keeps it under another name."},
 
     // Charts: the entry or series that stands for the rest.
     {240, "Other"},
@@ -146,12 +148,16 @@ constexpr omStringRow kRows[] = {
     {23001, "Failed to save settings."},
     {23002, "The file contains settings data of the wrong type."},
     {23003, "Failed to open file."},
+    {23004, "Export Filter Settings"},
+    {23005, "Import Filter Settings"},
+    {23006, "This page has nothing to save or load."},
 
     // Shortcut keys page of the customize dialog.
     {3040, "%s is assigned to %s.\nAssign it to %s instead?"},
     {3041, "%s is assigned to %s."},
     {3042, "A key without Ctrl or Alt must be a function key (F1-F24)."},
     {3043, "Not a key: type one as Ctrl+Shift+N or F5."},
+    {3044, "Choose a command in the list first, then type its key."},
 
     // Commands of the context menu.
     {32794, "Show/Edit Properties\nProperties"},

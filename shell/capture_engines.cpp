@@ -17,7 +17,8 @@ constexpr uint32_t kStringCorrupted = 135;
 
 // Without a vendor file, MAC addresses show in hex: the user hears why once
 // per process, and how the build makes the file.
-void TellOfMissingVendorFile(const std::vector<std::string>& folders) {
+void TellOfMissingVendorFile(std::string_view programName,
+                             const std::vector<std::string>& folders) {
     static std::atomic<bool> told{false};
     if (told.exchange(true)) return;
     std::string where;
@@ -25,22 +26,23 @@ void TellOfMissingVendorFile(const std::vector<std::string>& folders) {
         where += (where.empty() ? "" : " or ") + folder;
     }
     std::fprintf(stderr,
-                 "vexa: no %s file in %s: MAC addresses show without their vendors' names. "
+                 "%.*s: no %s file in %s: MAC addresses show without their vendors' names. "
                  "The build makes the file from Debian's ieee-data package (apt-get install "
                  "ieee-data, configure again, then cmake --build <build folder> --target "
                  "vendor_codes).\n",
+                 static_cast<int>(programName.size()), programName.data(),
                  CEtherVendorTable::kFileName,
                  where.empty() ? "the program's folder" : where.c_str());
 }
 
 }  // namespace
 
-CaptureEngines::CaptureEngines() {
+CaptureEngines::CaptureEngines(std::string_view programName) {
     // Damaged headers are shown as "Corrupted" rather than "?".
     SetCorruptedDescriptorName(LoadResString(kStringCorrupted).data());
     manager_.AddProgramSearchDirs();
     manager_.LoadDecoders(BuiltinDecodeLibraries());
-    if (!manager_.VendorFileRead()) TellOfMissingVendorFile(manager_.SearchDirs());
+    if (!manager_.VendorFileRead()) TellOfMissingVendorFile(programName, manager_.SearchDirs());
     manager_.CompleteLoading();
     time_.Calibrate();
 }

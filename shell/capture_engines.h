@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "addressdb/filter_bit_registry.h"
 #include "capture/packet_source_base.h"
 #include "capture/replay_road.h"
@@ -7,6 +9,9 @@
 #include "foundation/values/time_reference.h"
 
 class CPacketNotificationSink;
+
+// The program's name, as its messages begin.
+inline constexpr std::string_view kProgramName = "vexa";
 
 // The engines of capture and decoding that the application object owns,
 // loaded as the program loads them: the filter bit registry, the decode
@@ -17,7 +22,9 @@ class CPacketNotificationSink;
 // same object.
 class CaptureEngines {
   public:
-    CaptureEngines();
+    // `programName` begins the notes the loading writes to stderr: each
+    // program names itself.
+    explicit CaptureEngines(std::string_view programName = kProgramName);
     ~CaptureEngines();
     CaptureEngines(const CaptureEngines&) = delete;
     CaptureEngines& operator=(const CaptureEngines&) = delete;

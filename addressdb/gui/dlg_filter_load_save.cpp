@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t kTitleStringId = 168;
 constexpr uint32_t kDefaultNameStringId = 169;
+// The titles of the Export and Import buttons' file choosers.
+constexpr uint32_t kExportTitleStringId = 23004;
+constexpr uint32_t kImportTitleStringId = 23005;
 // The gradient of the "Quick Load:" label ends in purple.
 const wxColour kQuickLoadEnd(0x80, 0x00, 0x80);
 
@@ -223,12 +226,12 @@ void CDlgFilterLoadSave::LoadEntry(long row) {
 
 bool CDlgFilterLoadSave::ExportPages() {
     omSettingsManager* manager = GetSettingsDialog();
-    return manager && manager->ExportPages(InclusionFlags());
+    return manager && manager->ExportPages(InclusionFlags(), LoadResString(kExportTitleStringId));
 }
 
 bool CDlgFilterLoadSave::ImportPages() {
     omSettingsManager* manager = GetSettingsDialog();
-    return manager && manager->ImportPages(InclusionFlags());
+    return manager && manager->ImportPages(InclusionFlags(), LoadResString(kImportTitleStringId));
 }
 
 void CDlgFilterLoadSave::ResetAllPages() {

@@ -16,6 +16,9 @@ namespace {
 // settings file is applied without the dialog.
 constexpr int kPageFileFlags = omSettingsPage::kFlagAsk;
 constexpr int kApplyFileFlags = 0;
+// The titles of the choosers of the Save Page and Load Page buttons.
+constexpr std::string_view kSavePageTitle = "Save Page";
+constexpr std::string_view kLoadPageTitle = "Load Page";
 
 bool IsEmptyDir(const omDir& dir) { return dir.IsNull() || dir->IsEmpty(); }
 
@@ -320,9 +323,10 @@ void omSettingsManager::LoadPagesFromDir(const omDir& dir, int flags) {
 }
 
 std::optional<std::filesystem::path> omSettingsManager::ChooseFile(bool open,
-                                                                   std::string_view extraFilter) {
+                                                                   std::string_view extraFilter,
+                                                                   std::string_view title) {
     if (!view_) return std::nullopt;
-    return view_->ChooseSettingsFile(open, extraFilter);
+    return view_->ChooseSettingsFile(open, extraFilter, title);
 }
 
 void omSettingsManager::Message(uint32_t id, const std::string& reason) {
@@ -347,17 +351,17 @@ bool omSettingsManager::ReadFileTold(const std::filesystem::path& path, omDir& t
     return message == 0;
 }
 
-bool omSettingsManager::ExportPages(int flags) {
+bool omSettingsManager::ExportPages(int flags, std::string_view title) {
     omDir set;
     set.Reset();
-    const auto path = ChooseFile(false, {});
+    const auto path = ChooseFile(false, {}, title);
     if (!path) return false;
     SavePagesToDir(set, flags);
     return WriteFileTold(*path, set, SettingsSetIdentifier());
 }
 
-bool omSettingsManager::ImportPages(int flags) {
-    const auto path = ChooseFile(true, {});
+bool omSettingsManager::ImportPages(int flags, std::string_view title) {
+    const auto path = ChooseFile(true, {}, title);
     if (!path) return false;
     omDir set;
     if (!ReadFileTold(*path, set, SettingsSetIdentifier())) return false;
@@ -371,7 +375,7 @@ bool omSettingsManager::SaveCurrentPage() {
     written.Reset();
     currentPage_->SaveToDir(written, kPageFileFlags);
     if (IsEmptyDir(written)) return false;
-    const auto path = ChooseFile(false, {});
+    const auto path = ChooseFile(false, {}, kSavePageTitle);
     if (!path) return false;
     return WriteFileTold(*path, written, currentPage_->GetIdentifier());
 }
@@ -379,7 +383,7 @@ bool omSettingsManager::SaveCurrentPage() {
 bool omSettingsManager::LoadCurrentPage() {
     if (!currentPage_) return false;
     const std::string importFilter = currentPage_->GetImportFilter();
-    const auto path = ChooseFile(true, importFilter);
+    const auto path = ChooseFile(true, importFilter, kLoadPageTitle);
     if (!path) return false;
     if (!importFilter.empty()) {
         FileByteStream file;

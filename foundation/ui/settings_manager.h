@@ -37,9 +37,11 @@ class omSettingsView {
     // The page became the current page: place and focus it, show the caption
     // and the button states.
     virtual void OnPageActivated(omSettingsPage& page) = 0;
-    // A settings file chosen for opening or saving; none when cancelled.
-    virtual std::optional<std::filesystem::path> ChooseSettingsFile(
-        bool open, std::string_view extraFilter) = 0;
+    // A settings file chosen for opening or saving in a chooser titled
+    // `title`; none when cancelled.
+    virtual std::optional<std::filesystem::path> ChooseSettingsFile(bool open,
+                                                                    std::string_view extraFilter,
+                                                                    std::string_view title) = 0;
     // Shows a message of the string table with the exclamation icon.
     void ShowMessage(uint32_t messageId) { ShowMessageWithReason(messageId, {}); }
     // The same with a reason below it (the system's, of a file that could
@@ -138,9 +140,10 @@ class omSettingsManager {
     void SavePagesToDir(omDir& dir, int flags);
     void LoadPagesFromDir(const omDir& dir, int flags);
 
-    // Settings files through the view's file choice and messages.
-    bool ExportPages(int flags);
-    bool ImportPages(int flags);
+    // Settings files through the view's file choice and messages; the
+    // chooser of a whole set is titled `title`.
+    bool ExportPages(int flags, std::string_view title);
+    bool ImportPages(int flags, std::string_view title);
     bool SaveCurrentPage();
     bool LoadCurrentPage();
 
@@ -154,7 +157,8 @@ class omSettingsManager {
     bool ApplySettingsFile(const std::filesystem::path& path);
 
   private:
-    std::optional<std::filesystem::path> ChooseFile(bool open, std::string_view extraFilter);
+    std::optional<std::filesystem::path> ChooseFile(bool open, std::string_view extraFilter,
+                                                    std::string_view title);
     // A message of the string table (none for 0), with the reason below it.
     void Message(uint32_t id, const std::string& reason = {});
     // Writes a settings file and tells a failure with the file and the

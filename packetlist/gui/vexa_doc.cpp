@@ -24,6 +24,7 @@
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
+#include "foundation/ui/gui/greyed_item_reason.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/buffer_data_src_base.h"
 #include "packetlist/gui/dlg_file_properties.h"
@@ -49,6 +50,9 @@ constexpr uint32_t kFirstSizeHint = 1600;
 constexpr uint32_t kSizeHintSlack = 128;
 constexpr size_t kComputerNameChars = 15;
 constexpr uint32_t kIdsConfirmEmptyBuffer = 3005;
+// Why Save or Save As is greyed.
+constexpr uint32_t kIdsStopCaptureToSave = 3050;
+constexpr uint32_t kIdsSaveDamagedAs = 3051;
 
 // Hands the records of a file to the sink's buffer: plain files by their
 // offsets in the mapping, everything else as copies; each record becomes a
@@ -165,17 +169,25 @@ CVexaDoc::CVexaDoc() : mappedFile_(kPacketListMappingWindow) {
         [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting() && !HasReadOnlyContent()); },
         command(doccmd::kEmptyBuffer));
     // A list opened from a damaged file is saved under another name only.
+    // Greyed, Save and Save As say why.
     for (int id : {command(cmd::kFileSave), static_cast<int>(wxID_SAVE)}) {
         Bind(
             wxEVT_UPDATE_UI,
             [this](wxUpdateUIEvent& event) {
-                event.Enable(!IsCollecting() && !namedAfterDamagedFile_);
+                const uint32_t why = IsCollecting()           ? kIdsStopCaptureToSave
+                                     : namedAfterDamagedFile_ ? kIdsSaveDamagedAs
+                                                              : 0;
+                EnableOrSayWhy(event, why == 0, LoadResString(why));
             },
             id);
     }
     for (int id : {command(cmd::kFileSaveAs), static_cast<int>(wxID_SAVEAS)}) {
         Bind(
-            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsCollecting()); }, id);
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& event) {
+                EnableOrSayWhy(event, !IsCollecting(), LoadResString(kIdsStopCaptureToSave));
+            },
+            id);
     }
 }
 

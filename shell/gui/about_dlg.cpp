@@ -55,9 +55,18 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
          std::initializer_list<wxWindow*>{product, version, legal, system, maker, mail}) {
         all->Add(w, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     }
-    all->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 10);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    all->Add(ok, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(all);
+    // Enter and Escape close the box: OK is the default button and holds the
+    // focus, so that a link opens only when the user clicks it or tabs to it.
     SetAffirmativeId(wxID_OK);
+    SetEscapeId(wxID_OK);
+    ok->SetDefault();
+    Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& event) {
+        event.Skip();
+        ok->SetFocus();
+    });
     CentreOnParent();
 }
 

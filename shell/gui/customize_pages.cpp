@@ -23,10 +23,11 @@
 namespace {
 
 // Texts of the shortcut keys page.
-constexpr uint32_t kMsgKeyTaken = 3040;      // a typed key that another command has
-constexpr uint32_t kStrKeyHeldBy = 3041;     // the key's command, under the key box
-constexpr uint32_t kStrKeyNeedsCtrl = 3042;  // a key without Ctrl or Alt that is no function key
-constexpr uint32_t kStrNoKey = 3043;         // a text that names no key
+constexpr uint32_t kMsgKeyTaken = 3040;       // a typed key that another command has
+constexpr uint32_t kStrKeyHeldBy = 3041;      // the key's command, under the key box
+constexpr uint32_t kStrChooseCommand = 3044;  // a key typed while no command is chosen
+constexpr uint32_t kStrKeyNeedsCtrl = 3042;   // a key without Ctrl or Alt that is no function key
+constexpr uint32_t kStrNoKey = 3043;          // a text that names no key
 
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }
 
@@ -389,6 +390,20 @@ void CCustomizeShortkeysPage::CreateControls(wxPanel& panel) {
     };
     list_->Bind(wxEVT_LIST_ITEM_SELECTED,
                 [this, selected](wxListEvent&) { keyEdit_->SetValue(Text(KeyOf(selected()))); });
+    list_->Bind(wxEVT_LIST_ITEM_DESELECTED,
+                [this, selected](wxListEvent&) { ShowKeyNote(selected()); });
+    // A list that takes the focus rings its current row: with no command
+    // chosen, that row becomes the chosen one, so that what looks chosen is.
+    // (The list sets its current row after it tells of the focus.)
+    list_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        list_->CallAfter([list = list_] {
+            const long current = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+            if (current >= 0 && list->GetSelectedItemCount() == 0) {
+                list->SetItemState(current, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            }
+        });
+    });
     const auto assignTyped = [this, selected] {
         if (const int command = selected()) AssignTypedKey(command);
     };
@@ -461,7 +476,9 @@ void CCustomizeShortkeysPage::ShowKeyNote(int command) {
     const std::string typed = keyEdit_->GetValue().utf8_string();
     wxString note = Text(AcceleratorRefusal(typed));
     const int holder = HolderOf(typed);
-    if (note.empty() && holder != 0 && holder != command) {
+    if (note.empty() && command == 0 && !NormaliseAccelerator(typed).empty()) {
+        note = ResText(kStrChooseCommand);
+    } else if (note.empty() && holder != 0 && holder != command) {
         note = wxString::Format(ResText(kStrKeyHeldBy), Text(NormaliseAccelerator(typed)),
                                 Text(CommandText(holder)));
     }

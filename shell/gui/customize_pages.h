@@ -163,8 +163,8 @@ class CCustomizeShortkeysPage : public COXCustomizePage {
     // The command that has the key, 0 for none.
     int HolderOf(const std::string& accelerator) const;
     std::string CommandText(int command) const;
-    // Under the key box: why the typed text is no key, or which other
-    // command than `command` has it.
+    // Under the key box: why the typed text is no key, that a command must
+    // be chosen first (`command` 0), or which other command has the key.
     void ShowKeyNote(int command);
 
     IF_CustomizeFrame& frame_;

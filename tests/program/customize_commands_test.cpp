@@ -157,7 +157,8 @@ class RecordedLog : public wxLog {
 
 }  // namespace
 
-// On the Shortcut Keys page: a key another command has is named with that
+// On the Shortcut Keys page: a key typed before a command is chosen says to
+// choose one first; a key another command has is named with that
 // command under the box and moves only when the user says Yes; a text that
 // is no shortcut says why beside a greyed Assign; typing a key letter by
 // letter writes nothing to the log.
@@ -183,8 +184,27 @@ TEST(CustomizeShortcutKeys, ATakenKeyIsNamedAndMovesOnlyWhenTheUserSaysSo) {
     }
     ASSERT_NE(row, -1) << "a command without a key";
     const wxString command = keys->GetItemText(row, 0);
+
+    // The row the list rings is the chosen one, when it rings one.
+    keys->SetFocus();
+    PumpEvents();
+    const long ringed = keys->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (ringed >= 0) {
+        EXPECT_EQ(keys->GetItemState(ringed, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    }
+    // A free key typed while no command is chosen (a Ctrl+click took the
+    // choice back): Assign stays greyed and the note says why.
+    for (long r = 0; r < keys->GetItemCount(); ++r) keys->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+    PumpEvents();
+    key.SetValue("Ctrl+Shift+E");
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(assign->IsEnabled());
+    EXPECT_EQ(note.GetLabel(), "Choose a command in the list first, then type its key.");
+    SaveScreenshot(dialog, "customize_shortcut_no_command.png");
+
     keys->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     PumpEvents();
+    EXPECT_EQ(note.GetLabel(), "");
 
     {
         RecordedLog log;

@@ -2,17 +2,22 @@
 // settings offers only counts to chart, a value an older settings file
 // names that is no count charts the module's first count instead, the chart
 // shows the entities it counted, and File > Save As proposes a name after
-// the window's title.
+// the window's title whose extension follows the image type chosen, while a
+// typed extension decides the type written.
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/file_dialog_resize_dlg.h"
 #include "platform/chart/chart_kit.h"
 #include "resources/command_ids.h"
 #include "stats/reports/gui/dlg_time_stat_settings.h"
@@ -23,6 +28,8 @@
 #include "stats/stat_column_def.h"
 #include "stats/stat_type_entry.h"
 #include "tests/cancelled_file_choosers.h"
+#include "tests/file_bytes.h"
+#include "tests/program/dialog_answers.h"
 #include "tests/program/program_test_app.h"
 #include "tests/program/user_steps.h"
 
@@ -69,6 +76,36 @@ bool ShowsAnEntity(const chart::Graph& graph) {
     }
     return false;
 }
+
+// The chart's file chooser answered as a user answers it: once it shows,
+// `act` does what the user does in it, then the chooser is accepted.
+class ChartChooserUser : public wxModalDialogHook {
+  public:
+    explicit ChartChooserUser(std::function<void(CFileDialogResize&)> act) : act_(std::move(act)) {
+        Register();
+    }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        auto* chooser = dynamic_cast<CFileDialogResize*>(dialog);
+        if (!chooser || chooser != dialog || entered_++ > 0) return wxID_NONE;
+        wxTheApp->CallAfter([this, chooser] {
+            WaitFor([&] { return chooser->IsShown(); });
+            act_(*chooser);
+            PumpEvents();
+            RespondAsGtk(*chooser, gtkresponse::kAccept);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    std::function<void(CFileDialogResize&)> act_;
+    int entered_ = 0;
+};
+
+bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG", 0) == 0; }
+bool IsBmp(const std::string& bytes) { return bytes.rfind("BM", 0) == 0; }
 
 }  // namespace
 
@@ -135,6 +172,52 @@ TEST(LoadOverTime, SaveAsProposesANameAfterTheWindowsTitle) {
     ASSERT_EQ(chooser.names.size(), 1u);
     EXPECT_EQ(chooser.names[0].rfind(title, 0), 0u) << chooser.names[0];
     EXPECT_EQ(chooser.names[0].find("unnamed"), std::string::npos) << chooser.names[0];
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// Choosing BMP in the chooser turns the proposed ".png" name into ".bmp" and
+// a BMP is written there; a name typed with ".png" while BMP is chosen gets
+// a PNG.
+TEST(LoadOverTime, TheChartsFileNameFollowsTheChosenTypeAndATypedExtensionDecides) {
+    auto* doc = dynamic_cast<CTimeStatDoc*>(NewDocument(kCmdFileNewLoadOverTime));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<wxFrame*>(doc->GetFirstView()->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(TestHome()) / "out" / "charts";
+    std::filesystem::create_directories(folder);
+
+    std::string proposed;
+    std::string followed;
+    {
+        ChartChooserUser user([&](CFileDialogResize& chooser) {
+            proposed = chooser.GetTypedName().utf8_string();
+            chooser.SetPath((folder / "chart.png").string());
+            chooser.SetFilterIndex(kTimeStatBmp24);
+            PumpEvents();
+            followed = chooser.GetTypedName().utf8_string();
+        });
+        SendCommand(frame, cmd::kFileSaveAs);
+        PumpEvents();
+    }
+    EXPECT_EQ(proposed.rfind(doc->GetTitle().utf8_string(), 0), 0u) << proposed;
+    EXPECT_TRUE(proposed.ends_with(".png")) << proposed;
+    EXPECT_EQ(followed, "chart.bmp");
+    EXPECT_TRUE(IsBmp(FileBytes(folder / "chart.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "chart.png"));
+
+    {
+        ChartChooserUser user([&](CFileDialogResize& chooser) {
+            chooser.SetFilterIndex(kTimeStatBmp24);
+            PumpEvents();
+            chooser.SetPath((folder / "typed.png").string());
+        });
+        SendCommand(frame, cmd::kFileSaveAs);
+        PumpEvents();
+    }
+    EXPECT_TRUE(IsPng(FileBytes(folder / "typed.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "typed.bmp"));
 
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);

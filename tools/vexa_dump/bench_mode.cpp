@@ -17,6 +17,7 @@
 #include "platform/capture/chained_replay_handle.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class FileBufferLoadingSink final : public CPacketNotificationSink {
 }  // namespace
 
 int RunBench(const DumpOptions& options) {
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     int status = kExitOk;
     std::vector<std::string> packetLists;
     const std::vector<std::string> captures = SplitPacketListPaths(options.files, &packetLists);

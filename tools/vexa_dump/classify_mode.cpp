@@ -15,6 +15,7 @@
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/escaped_text.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ class ClassifySink : public CPacketNotificationSink {
 }  // namespace
 
 int RunClassify(const DumpOptions& options) {
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     ClassifyWriter writer(stdout);
     ClassifySink sink(writer);
     if (!engines.Collect(sink)) return kExitFileProblem;

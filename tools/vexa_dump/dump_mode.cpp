@@ -23,6 +23,7 @@
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/dump_output.h"
 #include "tools/vexa_dump/pane_capture.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ class DumpSink : public CPacketNotificationSink {
 
 int DumpFiles(const DumpOptions& options) {
     std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     DumpOutput output(stdout);
     FrameDumper dumper(options, output, &engines.Manager());
     DumpSink sink(dumper);
@@ -200,7 +201,7 @@ int DumpFiles(const DumpOptions& options) {
 // Files of one medium play as one long capture, as --bench plays them; the
 // frames are dumped and converted, not written.
 int TimeDump(const DumpOptions& options) {
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     int status = kExitOk;
     std::vector<std::string> packetLists;
     const std::vector<std::string> captures = SplitPacketListPaths(options.files, &packetLists);

@@ -15,6 +15,7 @@
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/escaped_text.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void WriteTaughtNames(const CAddrDatabase& database, std::FILE* out) {
 }
 
 int RunNames(const DumpOptions& options) {
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     CountingSink sink;
     if (!engines.Collect(sink)) return kExitFileProblem;
     ReplayRoad road = engines.Road();

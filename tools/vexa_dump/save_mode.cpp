@@ -26,6 +26,7 @@
 #include "platform/replaced_file.h"
 #include "shell/capture_engines.h"
 #include "tools/vexa_dump/capture_files.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ int RunSave(const DumpOptions& options) {
                                    ": the output must be another file; nothing was written");
         return kExitUsage;
     }
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     PacketListHeader header;
     header.compressed = options.compress;
     header.computerNote = ComputerName();

@@ -13,6 +13,7 @@
 #include "stats/stat_sink.h"
 #include "tools/vexa_dump/capture_files.h"
 #include "tools/vexa_dump/escaped_text.h"
+#include "tools/vexa_dump/tool_name.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void WriteRows(CStatCollectorBase& collector) {
 }  // namespace
 
 int RunStats(const DumpOptions& options) {
-    CaptureEngines engines;
+    CaptureEngines engines(kToolName);
     CStatSink sink;
     CStatModule module(nullptr);
     module.SetSink(&sink);

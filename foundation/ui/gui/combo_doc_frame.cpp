@@ -3,6 +3,8 @@
 #include <wx/aui/framemanager.h>
 #include <wx/sizer.h>
 
+#include "foundation/ui/gui/greyed_item_reason.h"
+
 omMDIComboDocFrame::omMDIComboDocFrame() : dock_(std::make_unique<wxAuiManager>()) {}
 
 omMDIComboDocFrame::~omMDIComboDocFrame() { dock_->UnInit(); }
@@ -17,6 +19,7 @@ bool omMDIComboDocFrame::Create(wxDocManager* manager, wxFrame* parent, wxWindow
     dock_->SetManagedWindow(this);
     dock_->SetDockSizeConstraint(0.5, 0.5);
     dock_->Update();
+    ShowGreyedItemReasons(*this);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/tokenzr.h>
 
+#include "foundation/ui/gui/gtk_call.h"
 #include "foundation/ui/gui/gtk_dialog_screen_fit.h"
 
 namespace {
@@ -43,6 +44,40 @@ CFileDialogResize::CFileDialogResize(wxWindow* parent, const wxString& title,
                    style & ~static_cast<long>(wxFD_OVERWRITE_PROMPT)),
       askReplace_((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) {
     KeepGtkDialogOnScreen(*this);
+    static const auto connect =
+        GtkCall<unsigned long (*)(void* instance, const char* signal, void (*handler)(), void* data,
+                                  void* destroy, int flags)>("g_signal_connect_data");
+    if (connect && GetHandle()) {
+        filterHandler_ = connect(GetHandle(), "notify::filter",
+                                 reinterpret_cast<void (*)()>(&CFileDialogResize::FilterNotified),
+                                 this, nullptr, 0);
+    }
+}
+
+CFileDialogResize::~CFileDialogResize() {
+    static const auto disconnect =
+        GtkCall<void (*)(void* instance, unsigned long handler)>("g_signal_handler_disconnect");
+    if (disconnect && filterHandler_ && GetHandle()) disconnect(GetHandle(), filterHandler_);
+}
+
+void CFileDialogResize::FilterNotified(void* chooser, void*, void* dialog) {
+    // The chosen filter's place among the chooser's filters, which wx added
+    // in the wildcard's order.
+    struct List {
+        void* data;
+        List* next;
+    };
+    static const auto chosen = GtkCall<void* (*)(void*)>("gtk_file_chooser_get_filter");
+    static const auto all = GtkCall<List* (*)(void*)>("gtk_file_chooser_list_filters");
+    static const auto freeList = GtkCall<void (*)(List*)>("g_slist_free");
+    if (!chosen || !all || !freeList) return;
+    void* filter = chosen(chooser);
+    List* filters = all(chooser);
+    int index = 0;
+    const List* at = filters;
+    for (; at && at->data != filter; at = at->next) ++index;
+    freeList(filters);
+    if (at) static_cast<CFileDialogResize*>(dialog)->OnFilterChosen(index);
 }
 
 wxString CFileDialogResize::ExtensionForFilter(const wxString& wildcard, int index) {
@@ -71,13 +106,28 @@ int CFileDialogResize::ShowModal() {
     for (;;) {
         const int answer = wxFileDialog::ShowModal();
         if (answer != wxID_OK || !HasFdFlag(wxFD_SAVE)) return answer;
-        chosen_ = WithExtension(wxFileDialog::GetPath(),
-                                ExtensionForFilter(GetWildcard(), GetFilterIndex()));
+        chosen_ = PathToWrite(wxFileDialog::GetPath());
         if (!askReplace_ || !Occupied(chosen_) || AskReplace(chosen_)) return answer;
         // Back to the chooser, with the name that would have been written.
         SetPath(chosen_);
         chosen_.clear();
     }
+}
+
+wxString CFileDialogResize::PathToWrite(const wxString& typed) {
+    return WithExtension(typed, ExtensionForFilter(GetWildcard(), GetFilterIndex()));
+}
+
+wxString CFileDialogResize::GetTypedName() const {
+    // wx keeps no copy of what is typed in GTK's name box.
+    static const auto currentName =
+        GtkCall<char* (*)(void* chooser)>("gtk_file_chooser_get_current_name");
+    static const auto release = GtkCall<void (*)(void* memory)>("g_free");
+    if (!currentName || !release || !GetHandle() || !HasFdFlag(wxFD_SAVE)) return GetFilename();
+    char* name = currentName(GetHandle());
+    const wxString typed = wxString::FromUTF8(name ? name : "");
+    release(name);
+    return typed;
 }
 
 wxString CFileDialogResize::GetPath() const {

@@ -21,6 +21,7 @@ class CFileDialogResize : public wxFileDialog {
                       const wxString& defaultFile = wxEmptyString,
                       const wxString& wildcard = wxFileSelectorDefaultWildcardStr,
                       long style = wxFD_DEFAULT_STYLE);
+    ~CFileDialogResize() override;
 
     int ShowModal() override;
     wxString GetPath() const override;
@@ -32,10 +33,25 @@ class CFileDialogResize : public wxFileDialog {
     // `path` with `extension` when its file name has none.
     static wxString WithExtension(const wxString& path, const wxString& extension);
 
+    // While a save dialog is shown: the file name typed in it (SetFilename
+    // puts another in its place).
+    wxString GetTypedName() const;
+
+  protected:
+    // The file a save writes when the user accepted `typed`: by default the
+    // name with the chosen filter's extension when it has none.
+    virtual wxString PathToWrite(const wxString& typed);
+    // The user (or SetFilterIndex) chose the filter `index`. (wx tells its
+    // customize hook nothing of it under GTK.)
+    virtual void OnFilterChosen(int /*index*/) {}
+
   private:
+    static void FilterNotified(void* chooser, void* property, void* dialog);
+
     // Asks whether the existing file `path` is to be replaced.
     bool AskReplace(const wxString& path);
 
+    unsigned long filterHandler_ = 0;
     bool askReplace_ = false;
     wxString chosen_;
 };

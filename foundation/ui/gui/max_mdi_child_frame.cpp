@@ -2,16 +2,21 @@
 
 #include <wx/cshelp.h>
 
+#include "foundation/ui/gui/greyed_item_reason.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/help_context.h"
 
-omMaxMDIChildWnd::omMaxMDIChildWnd() { BindHelp(); }
+omMaxMDIChildWnd::omMaxMDIChildWnd() {
+    BindHelp();
+    ShowGreyedItemReasons(*this);
+}
 
 omMaxMDIChildWnd::omMaxMDIChildWnd(wxDocument* doc, wxView* view, wxMDIParentFrame* parent,
                                    wxWindowID id, const wxString& title, const wxPoint& pos,
                                    const wxSize& size, long style)
     : wxDocMDIChildFrame(doc, view, parent, id, title, pos, size, style) {
     BindHelp();
+    ShowGreyedItemReasons(*this);
 }
 
 uint32_t omMaxMDIChildWnd::GetHelpContext() const { return FrameHelpContext(GetHelpId()); }

@@ -37,6 +37,8 @@ constexpr int kCaptionPoints = 12;
 // Pixels a page larger than the screen scrolls by a step.
 constexpr int kPageScrollStep = 10;
 constexpr const char* kTitle = "Settings";
+// The tooltip of Save Page and Load Page while the page has nothing to save.
+constexpr uint32_t kStrNothingToSave = 23006;
 
 // Whether a control sends the event when its user changes what it holds
 // (typing, ticking, choosing, a page's Add or Remove, an edited cell).
@@ -299,18 +301,26 @@ void omSettingsDlg::OnPageActivated(omSettingsPage& page) {
             bar_->ItemText(SettingsBarGroup(*position), SettingsBarItem(*position))));
     }
     ShowApplyState();
-    savePage_->Enable(manager_.CanSaveLoad());
-    loadPage_->Enable(manager_.CanSaveLoad());
+    // Greyed, they say why when the pointer rests on them.
+    const bool canSaveLoad = manager_.CanSaveLoad();
+    const std::string_view nothing = LoadResString(kStrNothingToSave);
+    const wxString why =
+        canSaveLoad ? wxString() : wxString::FromUTF8(nothing.data(), nothing.size());
+    for (wxButton* button : {savePage_, loadPage_}) {
+        button->Enable(canSaveLoad);
+        button->SetToolTip(why);
+    }
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
-std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(
-    bool open, std::string_view extraFilter) {
+std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(bool open,
+                                                                       std::string_view extraFilter,
+                                                                       std::string_view title) {
     const std::string filter = SettingsFileFilter(extraFilter);
     if (fileChooser_) return fileChooser_(open, filter);
     const std::string pattern = "*." + std::string(kSettingsFileExtension);
     CFileDialogResize dialog(
-        this, open ? "Load Page" : "Save Page", wxEmptyString,
+        this, wxString::FromUTF8(title.data(), title.size()), wxEmptyString,
         open ? wxString(pattern) : wxString(), Wildcard(filter),
         open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;

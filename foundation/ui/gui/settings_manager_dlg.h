@@ -72,8 +72,8 @@ class omSettingsDlg : public omContextHelpDialog, public omSettingsView {
 
     void OnBarChanged() override;
     void OnPageActivated(omSettingsPage& page) override;
-    std::optional<std::filesystem::path> ChooseSettingsFile(bool open,
-                                                            std::string_view extraFilter) override;
+    std::optional<std::filesystem::path> ChooseSettingsFile(bool open, std::string_view extraFilter,
+                                                            std::string_view title) override;
     void ShowMessageWithReason(uint32_t messageId, const std::string& reason) override;
 
   private:

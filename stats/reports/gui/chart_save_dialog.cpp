@@ -1,6 +1,7 @@
 #include "stats/reports/gui/chart_save_dialog.h"
 
 #include <wx/filedlgcustomize.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <charconv>
@@ -36,37 +37,76 @@ bool ApplyChartSaveFields(const ChartSaveFields& fields, int imageType,
     return true;
 }
 
+namespace {
+
+// The extension of an image type, without its dot.
+std::string ExtensionOf(int imageType) {
+    return CFileDialogResize::ExtensionForFilter(kChartSaveFilter, imageType).utf8_string();
+}
+
+// The image type whose extension `path` ends in, preferring `preferred`;
+// -1 for none.
+int TypeOfExtension(const std::string& path, int preferred) {
+    const wxFileName name(wxString::FromUTF8(path));
+    if (!name.HasExt()) return -1;
+    const std::string extension = name.GetExt().Lower().utf8_string();
+    if (preferred >= 0 && ExtensionOf(preferred) == extension) return preferred;
+    for (int type = 0; type < kTimeStatImageTypeCount; ++type) {
+        if (ExtensionOf(type) == extension) return type;
+    }
+    return -1;
+}
+
+}  // namespace
+
+ChartSaveTarget ChartSaveTargetFor(const std::string& path, int chosenType) {
+    const int typed = TypeOfExtension(path, chosenType);
+    if (typed >= 0) return {path, typed};
+    return {path + "." + ExtensionOf(chosenType), chosenType};
+}
+
+std::string ChartNameForType(const std::string& name, int imageType) {
+    std::string stem = name;
+    if (TypeOfExtension(name, -1) >= 0) stem.erase(stem.rfind('.'));
+    return stem + "." + ExtensionOf(imageType);
+}
+
 class CChartSaveDialog::Hook : public wxFileDialogCustomizeHook {
   public:
     explicit Hook(CChartSaveDialog& dialog) : dialog_(dialog) {}
 
     void AddCustomControls(wxFileDialogCustomize& customizer) override {
-        const omTimeStatDocSaveOptions::Fields& o = dialog_.options_;
+        const ChartSaveFields& shown = dialog_.fields_;
         width_ = customizer.AddTextCtrl("Width:");
-        width_->SetValue(std::to_string(o.width));
+        width_->SetValue(wxString::FromUTF8(shown.width));
         height_ = customizer.AddTextCtrl("Height:");
-        height_->SetValue(std::to_string(o.height));
+        height_->SetValue(wxString::FromUTF8(shown.height));
         resolution_ = customizer.AddTextCtrl("Resolution (dpi):");
-        resolution_->SetValue(std::to_string(o.resolution));
+        resolution_->SetValue(wxString::FromUTF8(shown.resolution));
     }
 
-    void UpdateCustomControls() override {
-        const bool sized = dialog_.GetCurrentlySelectedFilterIndex() != kTimeStatVector;
+    void UpdateCustomControls() override { ShowType(dialog_.GetFilterIndex()); }
+
+    // The fields size a raster image only; the typed name takes the type's
+    // extension when the user chooses another type.
+    void ShowType(int type) {
         for (wxFileDialogTextCtrl* field : {width_, height_, resolution_}) {
-            if (field) field->Enable(sized);
+            if (field) field->Enable(type != kTimeStatVector);
         }
+        if (type < 0 || type >= kTimeStatImageTypeCount || type == shownType_) return;
+        shownType_ = type;
+        const std::string typed = dialog_.GetTypedName().utf8_string();
+        if (!typed.empty()) dialog_.SetFilename(wxString::FromUTF8(ChartNameForType(typed, type)));
     }
 
     void TransferDataFromCustomControls() override {
-        const ChartSaveFields fields{width_->GetValue().utf8_string(),
-                                     height_->GetValue().utf8_string(),
-                                     resolution_->GetValue().utf8_string()};
-        dialog_.accepted_ =
-            ApplyChartSaveFields(fields, dialog_.GetFilterIndex(), dialog_.options_);
+        dialog_.fields_ = {width_->GetValue().utf8_string(), height_->GetValue().utf8_string(),
+                           resolution_->GetValue().utf8_string()};
     }
 
   private:
     CChartSaveDialog& dialog_;
+    int shownType_ = dialog_.imageType_;
     wxFileDialogTextCtrl* width_ = nullptr;
     wxFileDialogTextCtrl* height_ = nullptr;
     wxFileDialogTextCtrl* resolution_ = nullptr;
@@ -74,29 +114,42 @@ class CChartSaveDialog::Hook : public wxFileDialogCustomizeHook {
 
 CChartSaveDialog::CChartSaveDialog(wxWindow* parent, const std::string& path,
                                    const omTimeStatDocSaveOptions::Fields& options)
-    : CFileDialogResize(parent, "Save Chart", wxString(), wxString::FromUTF8(path),
+    // The proposed name carries the extension of the type chosen first.
+    : CFileDialogResize(parent, "Save Chart", wxString(),
+                        path.empty()
+                            ? wxString()
+                            : wxString::FromUTF8(ChartNameForType(path, options.ImageType())),
                         kChartSaveFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
-      options_(options),
+      imageType_(options.ImageType()),
+      fields_{std::to_string(options.width), std::to_string(options.height),
+              std::to_string(options.resolution)},
       hook_(new Hook(*this)) {
-    SetFilterIndex(options.ImageType());
+    SetFilterIndex(imageType_);
     SetCustomizeHook(*hook_);
 }
 
 CChartSaveDialog::~CChartSaveDialog() { delete hook_; }
+
+void CChartSaveDialog::OnFilterChosen(int index) { hook_->ShowType(index); }
+
+wxString CChartSaveDialog::PathToWrite(const wxString& typed) {
+    const ChartSaveTarget target = ChartSaveTargetFor(typed.utf8_string(), GetFilterIndex());
+    imageType_ = target.imageType;
+    return wxString::FromUTF8(target.path);
+}
 
 bool RunChartSaveDialog(wxWindow* parent, const std::string& proposed,
                         omTimeStatDocSaveOptions::Fields& options, std::string& path) {
     for (;;) {
         CChartSaveDialog dialog(parent, proposed, options);
         if (dialog.ShowModal() != wxID_OK) return false;
-        if (!dialog.FieldsAccepted()) {
+        if (!ApplyChartSaveFields(dialog.GetFields(), dialog.GetImageType(), options)) {
             wxMessageBox(
                 "Width and height must be numbers from 100 to 4000, the resolution "
                 "a number from 50 to 1200 dpi.",
                 "Save Chart", wxOK | wxICON_EXCLAMATION, parent);
             continue;
         }
-        options = dialog.GetOptions();
         path = dialog.GetPath().utf8_string();
         return true;
     }

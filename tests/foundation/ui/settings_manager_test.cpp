@@ -76,8 +76,10 @@ class FakeView : public omSettingsView {
   public:
     void OnBarChanged() override {}
     void OnPageActivated(omSettingsPage& page) override { activated.push_back(page.GetKey()); }
-    std::optional<fs::path> ChooseSettingsFile(bool open, std::string_view extra) override {
+    std::optional<fs::path> ChooseSettingsFile(bool open, std::string_view extra,
+                                               std::string_view title) override {
         choices.push_back((open ? "open " : "save ") + std::string(extra));
+        titles.emplace_back(title);
         return chosen;
     }
     void ShowMessageWithReason(uint32_t id, const std::string& reason) override {
@@ -88,6 +90,7 @@ class FakeView : public omSettingsView {
     std::optional<fs::path> chosen;
     std::vector<std::string> activated;
     std::vector<std::string> choices;
+    std::vector<std::string> titles;
     std::vector<uint32_t> messages;
     std::vector<std::string> reasons;
 };
@@ -336,7 +339,7 @@ TEST_F(SettingsManager, WholeSetFileRoundTripsAndLeavesEmptyPagesOut) {
     c_.SetValue(33);
     b_.writes = false;
     view_.chosen = dir_ / "set.kpset";
-    ASSERT_TRUE(manager_.ExportPages(0));
+    ASSERT_TRUE(manager_.ExportPages(0, "Export Set"));
     EXPECT_TRUE(view_.messages.empty());
 
     omDir read;
@@ -351,7 +354,8 @@ TEST_F(SettingsManager, WholeSetFileRoundTripsAndLeavesEmptyPagesOut) {
 
     a_.SetValue(0);
     c_.SetValue(0);
-    ASSERT_TRUE(manager_.ImportPages(0x1000));
+    ASSERT_TRUE(manager_.ImportPages(0x1000, "Import Set"));
+    EXPECT_EQ(view_.titles, (std::vector<std::string>{"Export Set", "Import Set"}));
     EXPECT_EQ(a_.Value(), 11);
     EXPECT_EQ(c_.Value(), 33);
     EXPECT_EQ(b_.Value(), 0);
@@ -364,6 +368,7 @@ TEST_F(SettingsManager, SinglePageFileRoundTrips) {
     view_.chosen = dir_ / "a.kpset";
     ASSERT_TRUE(manager_.SaveCurrentPage());
     EXPECT_EQ(view_.choices, (std::vector<std::string>{"save "}));
+    EXPECT_EQ(view_.titles, (std::vector<std::string>{"Save Page"}));
 
     omDir read;
     ASSERT_EQ(ReadSettingsFile(*view_.chosen, read, a_.GetIdentifier()), kDataOk);
@@ -406,7 +411,7 @@ TEST_F(SettingsManager, FileProblemsGiveTheirMessageAndChangeNothing) {
     view_.chosen = dir_ / "a.kpset";
     ASSERT_TRUE(manager_.SaveCurrentPage());
     view_.chosen = dir_ / "set.kpset";
-    ASSERT_TRUE(manager_.ExportPages(0));
+    ASSERT_TRUE(manager_.ExportPages(0, "Export"));
     const auto cut = [](const fs::path& from, const fs::path& to) {
         std::ifstream in(from, std::ios::binary);
         const std::string whole(std::istreambuf_iterator<char>(in), {});
@@ -443,7 +448,7 @@ TEST_F(SettingsManager, FileProblemsGiveTheirMessageAndChangeNothing) {
         view_.reasons.clear();
         log_.clear();
         view_.chosen = c.file;
-        EXPECT_FALSE(c.wholeSet ? manager_.ImportPages(0) : manager_.LoadCurrentPage());
+        EXPECT_FALSE(c.wholeSet ? manager_.ImportPages(0, "Import") : manager_.LoadCurrentPage());
         EXPECT_EQ(view_.messages, std::vector<uint32_t>{c.message});
         EXPECT_EQ(view_.reasons, std::vector<std::string>{c.reason});
         EXPECT_TRUE(log_.empty());
@@ -452,7 +457,7 @@ TEST_F(SettingsManager, FileProblemsGiveTheirMessageAndChangeNothing) {
     }
     view_.chosen = dir_ / "missing-folder" / "x.kpset";
     view_.messages.clear();
-    EXPECT_FALSE(manager_.ExportPages(0));
+    EXPECT_FALSE(manager_.ExportPages(0, "Export"));
     EXPECT_EQ(view_.messages, std::vector<uint32_t>{kMsgSettingsSaveFailed});
 }
 

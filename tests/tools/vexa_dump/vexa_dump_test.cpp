@@ -602,7 +602,7 @@ TEST(VexaDump, RefusesAWrongCommandLineWithTheUsageAndHelpsOnRequest) {
 
 }  // namespace
 
-// A program folder without the vendor file: the program says once, on
+// A program folder without the vendor file: the tool says once, on
 // stderr, that MAC addresses go without vendor names and how the build makes
 // the file; beside the file it says nothing of it.
 TEST(VexaDumpVendorNames, AMissingVendorFileIsToldOnce) {
@@ -617,7 +617,7 @@ TEST(VexaDumpVendorNames, AMissingVendorFileIsToldOnce) {
                                 Quoted(capture) + " >/dev/null 2>" + Quoted(err.string());
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::string told = ReadAll(err);
-    const std::string notice = "vexa: no Vendor.Codes file in " + folder.string();
+    const std::string notice = "vexa-dump: no Vendor.Codes file in " + folder.string();
     EXPECT_NE(told.find(notice), std::string::npos) << told;
     EXPECT_EQ(told.find(notice), told.rfind(notice)) << "told once";
     EXPECT_NE(told.find("ieee-data"), std::string::npos) << told;

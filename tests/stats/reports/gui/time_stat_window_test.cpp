@@ -292,6 +292,35 @@ TEST(ChartSaveDialog, FieldsAreTakenOnlyWithinTheirRanges) {
     EXPECT_EQ(options.resolution, 300);
 }
 
+// A typed image extension decides the type written, whatever type is chosen;
+// any other name is written as the chosen type under its extension.
+TEST(ChartSaveDialog, ATypedExtensionDecidesTheTypeAndOtherNamesTakeTheChosenOnes) {
+    struct Case {
+        std::string typed;
+        int chosen;
+        std::string path;
+        int type;
+    };
+    const Case cases[] = {
+        {"/c/chart.png", kTimeStatBmp24, "/c/chart.png", kTimeStatPng8},
+        {"/c/chart.png", kTimeStatPng24, "/c/chart.png", kTimeStatPng24},
+        {"/c/chart.BMP", kTimeStatPng8, "/c/chart.BMP", kTimeStatBmp8},
+        {"/c/chart.svg", kTimeStatPng24, "/c/chart.svg", kTimeStatVector},
+        {"/c/chart", kTimeStatBmp24, "/c/chart.bmp", kTimeStatBmp24},
+        {"/c/chart.v2", kTimeStatVector, "/c/chart.v2.svg", kTimeStatVector},
+        {"/c.png/chart", kTimeStatPng8, "/c.png/chart.png", kTimeStatPng8},
+    };
+    for (const Case& c : cases) {
+        const ChartSaveTarget target = ChartSaveTargetFor(c.typed, c.chosen);
+        EXPECT_EQ(target.path, c.path) << c.typed;
+        EXPECT_EQ(target.imageType, c.type) << c.typed;
+    }
+    // The name the chooser shows follows the chosen type.
+    EXPECT_EQ(ChartNameForType("Load 10h09.png", kTimeStatBmp8), "Load 10h09.bmp");
+    EXPECT_EQ(ChartNameForType("Load 10h09", kTimeStatVector), "Load 10h09.svg");
+    EXPECT_EQ(ChartNameForType("Load 1.5", kTimeStatPng8), "Load 1.5.png");
+}
+
 // ------------------------------------------------------------ settings page
 
 class TimeStatSettingsPage : public testing::Test {
