@@ -145,6 +145,24 @@ bool TemporaryFile::Create(const std::filesystem::path& target) {
     return true;
 }
 
+bool TemporaryFile::CreateIn(int folder, const std::string& name) {
+    Remove();
+    inPlace_ = false;
+    Descriptor held(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!held.Valid()) return false;
+    Descriptor file;
+    std::string made;
+    if (!CreateMarkedFile(held.Get(), name, kMarker, file, made)) return false;
+    const std::filesystem::path path = FolderPath(held.Get());
+    file_ = std::move(file);
+    folder_ = std::move(held);
+    name_ = std::move(made);
+    targetName_ = name;
+    path_ = path / name_;
+    target_ = path / targetName_;
+    return true;
+}
+
 bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     inPlace_ = false;
     struct stat ours {};
@@ -210,6 +228,16 @@ bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
     const Descriptor folder(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
                                    O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid()) SyncFolder(folder.Get());
+    return true;
+}
+
+bool TemporaryFile::LinkAsNewBeside(const std::string& name) {
+    if (!file_.Valid() || name_.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    if (::linkat(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str(), 0) != 0) return false;
+    SyncFolder(folder_.Get());
     return true;
 }
 

@@ -31,6 +31,9 @@ class TemporaryFile {
     // reading and writing and locked; false with errno set when it cannot be
     // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
+    // Creates it as Create does, to replace `name` in the open `folder` (a
+    // duplicate of which it holds): no path is looked up.
+    bool CreateIn(int folder, const std::string& name);
     // Gives the file what the file it replaces has: its permissions, owner
     // and group; a new file gets what open() gives a new file asked for
     // 0666 (0600 when `privateFile`), less what the umask takes away. Where
@@ -52,10 +55,15 @@ class TemporaryFile {
     // temporary name stays until Remove. False with errno set (EEXIST: the
     // name is taken).
     bool LinkAsNew(const std::filesystem::path& target);
+    // LinkAsNew for the name `name` in the folder the file was made in,
+    // whatever that folder's path names by now.
+    bool LinkAsNewBeside(const std::string& name);
     // Deletes the file (when still there) and gives up its lock.
     void Remove();
 
     int Fd() const { return file_.Get(); }
+    // The folder the file was made in, held since Create.
+    int FolderFd() const { return folder_.Get(); }
     const std::filesystem::path& Path() const { return path_; }
     // The file it replaces: the target, or the file the target links to.
     const std::filesystem::path& Target() const { return target_; }
