@@ -23,7 +23,6 @@
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
 #include "stats/stat_sink.h"
-#include "tests/plain_user.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/shared_captures.h"
 #include "tests/stats/reports/report_test_support.h"
@@ -33,6 +32,7 @@
 
 namespace {
 
+using report_test::GiveToPlainUser;
 using stored_value_test::Bytes;
 
 namespace fs = std::filesystem;
@@ -262,13 +262,6 @@ class ScopedCurrentFolder {
   private:
     fs::path old_;
 };
-
-// Gives `path` (not what a link names) to the plain user when the test runs
-// as root: what another user planted.
-void GiveToPlainUser(const fs::path& path) {
-    const PlainUser user;
-    if (user.WhyNot().empty()) ASSERT_EQ(::lchown(path.c_str(), user.Uid(), user.Gid()), 0);
-}
 
 // The support files come from the program's folder only. A root run started
 // in a user's folder where the user linked them to a file only root may read
