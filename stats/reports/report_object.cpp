@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -180,7 +179,7 @@ int omReportObject::MakeReportFiles(bool text, bool html) {
         folder_.Reset();
         return error;
     };
-    fail(0);
+    fail(0);  // nothing of an earlier making stays
     supportProblem_.clear();
     std::string base;
     if (!BuildOutputPath(base)) return fail(OutputErrno());
