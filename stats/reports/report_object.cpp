@@ -286,6 +286,7 @@ bool omReportObject::WriteReport() {
         ok = writeErrno_ == 0;
     }
     if (ok) {
+        facts.outputFolder = folder_.Get();
         const int first = FirstFreeNumber();
         facts.baseName = NumberedName(BaseName(), first);
         const bool xhtml = (schedule.flags & kReportXhtml) != 0;
@@ -299,5 +300,6 @@ bool omReportObject::WriteReport() {
     textFile_.reset();
     htmlFile_.reset();
     folder_.Reset();
+    facts.outputFolder = -1;
     return ok;
 }

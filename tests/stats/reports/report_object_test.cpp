@@ -319,41 +319,6 @@ TEST_F(ReportRunTest, SupportFilesComeOnlyFromTheProgramsFolder) {
     }
 }
 
-// The report folder swapped for a link between the making of the temporary
-// files and the end of the period (the user moved it away and linked its
-// name to a folder only root may write): the report takes its names in the
-// folder its temporary files were made in, and nothing is made in the
-// link's target.
-TEST_F(ReportRunTest, AFolderSwappedForALinkDuringThePeriodLeadsNothingAway) {
-    const struct {
-        const char* what;
-        uint32_t outputs;
-    } cases[] = {{"text", kReportText}, {"text and HTML", kReportText | kReportHtml}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(folder_);
-        const fs::path out = fs::path(folder_) / "user" / "out";
-        const fs::path moved = fs::path(folder_) / "user" / "moved";
-        const fs::path rootOnly = fs::path(folder_) / "root-only";
-        fs::create_directories(out);
-        fs::create_directories(rootOnly);
-        fs::permissions(rootOnly, fs::perms::owner_all);
-        GiveToPlainUser(out.parent_path());
-        GiveToPlainUser(out);
-
-        omReportObject run(Settings(out.string(), 0x7F | c.outputs), nullptr);
-        ASSERT_TRUE(run.OpenReportFiles());
-        fs::rename(out, moved);
-        fs::create_symlink(rootOnly, out);
-        GiveToPlainUser(out);
-        ASSERT_TRUE(run.WriteReport()) << std::strerror(run.WriteErrno());
-
-        EXPECT_TRUE(fs::is_empty(rootOnly));
-        EXPECT_TRUE(fs::is_regular_file(moved / "Net 1970-01-01 00h00.txt"));
-        EXPECT_EQ(fs::exists(moved / "Net 1970-01-01 00h00.htm"), (c.outputs & kReportHtml) != 0);
-    }
-}
-
 // A "repcont" section: slot 1 the section itself, then the subsections.
 class ReportContent {
   public:
@@ -501,6 +466,52 @@ TEST_F(ReportRunTest, ChartColumnsGetImagesInTheChartFolder) {
     for (const auto& entry : fs::directory_iterator(folder_ + "/chart")) {
         EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
             << "an image is saved as a temporary file and renamed whole";
+    }
+}
+
+// The report folder swapped for a link between the making of the temporary
+// files and the end of the period (the user moved it away and linked its
+// name to a folder only root may write): the report and its chart images
+// take their names in the folder the temporary files were made in, and
+// nothing is made in the link's target.
+TEST_F(ReportRunTest, AFolderSwappedForALinkDuringThePeriodLeadsNothingAway) {
+    const struct {
+        const char* what;
+        uint32_t outputs;
+    } cases[] = {{"text", kReportText}, {"text and HTML with a chart", kReportText | kReportHtml}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        const fs::path out = fs::path(folder_) / "user" / "out";
+        const fs::path moved = fs::path(folder_) / "user" / "moved";
+        const fs::path rootOnly = fs::path(folder_) / "root-only";
+        fs::create_directories(out);
+        fs::create_directories(rootOnly);
+        fs::permissions(rootOnly, fs::perms::owner_all);
+        GiveToPlainUser(out.parent_path());
+        GiveToPlainUser(out);
+
+        omReportObject run(Settings(out.string(), 0x7F | c.outputs), nullptr);
+        ReportContent content;
+        omDir slot = content.Slot(0, "L3AddrStat");
+        ReportContent::Column(slot, 0);
+        ReportContent::Column(slot, 6, kReportSortDescending, 1 | 3 << 8);
+        ASSERT_TRUE(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")));
+        ASSERT_TRUE(run.OpenReportFiles());
+        stat_test::NamedAddress a("alpha", "", "", 0), b("beta", "", "", 0);
+        stat_test::Frame frame;
+        frame.L3(&a, &b);
+        stat_test::Feed(*run.Module(0).collector, frame, 3);
+        fs::rename(out, moved);
+        fs::create_symlink(rootOnly, out);
+        GiveToPlainUser(out);
+        ASSERT_TRUE(run.WriteReport()) << std::strerror(run.WriteErrno());
+
+        EXPECT_TRUE(fs::is_empty(rootOnly));
+        EXPECT_TRUE(fs::is_regular_file(moved / "Net 1970-01-01 00h00.txt"));
+        const bool html = (c.outputs & kReportHtml) != 0;
+        EXPECT_EQ(fs::exists(moved / "Net 1970-01-01 00h00.htm"), html);
+        EXPECT_EQ(fs::exists(moved / "chart" / "Net 1970-01-01 00h00 c1.png"), html);
     }
 }
 
