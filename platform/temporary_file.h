@@ -62,8 +62,6 @@ class TemporaryFile {
     void Remove();
 
     int Fd() const { return file_.Get(); }
-    // The folder the file was made in, held since Create.
-    int FolderFd() const { return folder_.Get(); }
     const std::filesystem::path& Path() const { return path_; }
     // The file it replaces: the target, or the file the target links to.
     const std::filesystem::path& Target() const { return target_; }

@@ -14,7 +14,6 @@
 #include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
-#include "platform/atomic_file.h"
 #include "platform/descriptor.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
@@ -113,9 +112,10 @@ CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBas
 
 namespace {
 
-// The whole file, or nothing (errno telling why) when it cannot be read.
-std::optional<std::string> ReadWhole(const fs::path& path) {
-    const platform::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The whole file `name` in `folder` (AT_FDCWD: a path), opened with `flags`
+// added; nothing (errno telling why) when it cannot be read.
+std::optional<std::string> ReadWhole(int folder, const std::string& name, int flags = 0) {
+    const platform::Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | flags));
     if (!file.Valid()) return std::nullopt;
     std::string bytes;
     char chunk[1 << 14];
@@ -128,6 +128,21 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
     }
 }
 
+// Writes `bytes` as the file `name` in `folder`, whole or not at all: over
+// the file there when `replace`, else only while no file has the name.
+void PlaceWhole(int folder, const std::string& name, const std::string& bytes, bool replace) {
+    ReplacingFile file;
+    if (!file.OpenIn(folder, name) ||
+        !file.Stream().Write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) {
+        return;
+    }
+    if (replace) {
+        file.Commit();
+    } else {
+        file.LinkAsNew(name);
+    }
+}
+
 }  // namespace
 
 std::string omReportObject::CopySupportFiles() const {
@@ -137,25 +152,24 @@ std::string omReportObject::CopySupportFiles() const {
         supportFolder_.empty() ? GetModuleDirectory() : supportFolder_;
     if (programFolder.empty()) return "the program's folder cannot be found";
     for (const char* name : kSupportFiles) {
-        const fs::path source = fs::path(programFolder) / name;
-        const std::optional<std::string> ours = ReadWhole(source);
+        const std::string source = (fs::path(programFolder) / name).string();
+        const std::optional<std::string> ours = ReadWhole(AT_FDCWD, source);
         if (!ours) {
-            return "the program's file \"" + source.string() +
+            return "the program's file \"" + source +
                    "\" cannot be read: " + std::generic_category().message(errno);
         }
-        std::error_code ec;
-        const fs::path target = fs::path(OutputDirectory()) / name;
-        if (!fs::exists(fs::symlink_status(target, ec))) {
+        struct stat there {};
+        if (::fstatat(folder_.Get(), name, &there, AT_SYMLINK_NOFOLLOW) != 0) {
             // A file that appears meanwhile is never replaced.
-            platform::WriteNewFileAtomically(target, *ours);
+            if (errno == ENOENT) PlaceWhole(folder_.Get(), name, *ours, false);
             continue;
         }
         // Only a regular file that holds the start of ours (a copy a full
         // disk cut) is ours to complete.
-        if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
-        const std::optional<std::string> theirs = ReadWhole(target);
+        if (!S_ISREG(there.st_mode)) continue;
+        const std::optional<std::string> theirs = ReadWhole(folder_.Get(), name, O_NOFOLLOW);
         if (theirs && theirs->size() < ours->size() && ours->starts_with(*theirs)) {
-            platform::WriteFileAtomically(target, *ours);
+            PlaceWhole(folder_.Get(), name, *ours, true);
         }
     }
     return {};

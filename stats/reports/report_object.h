@@ -88,8 +88,8 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     static constexpr const char* kSupportFiles[] = {"vexa.css", "ascend.png", "descend.png"};
 
   private:
-    // Each support file the output folder lacks, or holds only a cut copy
-    // of (a full disk), is written whole; one that differs otherwise (the
+    // Each support file the held output folder lacks, or holds only a cut
+    // copy of (a full disk), is written whole; one that differs otherwise (the
     // user's own style sheet) is left as it is. Returns why a program's file
     // could not be read; empty when all could.
     std::string CopySupportFiles() const;
