@@ -93,7 +93,7 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // user's own style sheet) is left as it is. Returns why a program's file
     // could not be read; empty when all could.
     std::string CopySupportFiles() const;
-    // Whether a folder a temporary file was made in has been removed.
+    // Whether the held output folder has been removed.
     bool FolderRemoved() const;
     // Makes the output folder, holds it open and makes the temporary files
     // asked for in it (support files first for HTML); 0, or the system's
