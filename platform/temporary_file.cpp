@@ -172,6 +172,24 @@ bool TemporaryFile::Create(const std::filesystem::path& target) {
     return true;
 }
 
+bool TemporaryFile::CreateIn(int folder, const std::string& name) {
+    Remove();
+    inPlace_ = false;
+    Descriptor held(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!held.Valid()) return false;
+    Descriptor file;
+    std::string made;
+    if (!CreateMarkedFile(held.Get(), name, kMarker, file, made)) return false;
+    const std::filesystem::path path = FolderPath(held.Get());
+    file_ = std::move(file);
+    folder_ = std::move(held);
+    name_ = std::move(made);
+    targetName_ = name;
+    path_ = path / name_;
+    target_ = path / targetName_;
+    return true;
+}
+
 bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     inPlace_ = false;
     struct stat ours {};
@@ -248,20 +266,25 @@ bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
 }
 
 bool TemporaryFile::LinkAsNew(const std::filesystem::path& target) {
+    int links = 0;
+    Descriptor folder;
+    std::string name;
+    return WalkToName(AT_FDCWD, target, links, folder, name) && LinkInto(folder.Get(), name);
+}
+
+bool TemporaryFile::LinkAsNewBeside(const std::string& name) {
+    return LinkInto(folder_.Get(), name);
+}
+
+bool TemporaryFile::LinkInto(int folder, const std::string& name) {
     if (!file_.Valid() || name_.empty()) {
         errno = EBADF;
         return false;
     }
     // link(2) fails with EEXIST rather than replace; the same name is never
     // half made.
-    int links = 0;
-    Descriptor folder;
-    std::string name;
-    if (!WalkToName(AT_FDCWD, target, links, folder, name) ||
-        ::linkat(folder_.Get(), name_.c_str(), folder.Get(), name.c_str(), 0) != 0) {
-        return false;
-    }
-    return SyncFolder(folder.Get(), file_.Get());
+    if (::linkat(folder_.Get(), name_.c_str(), folder, name.c_str(), 0) != 0) return false;
+    return SyncFolder(folder, file_.Get());
 }
 
 void TemporaryFile::Remove() {

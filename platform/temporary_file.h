@@ -31,6 +31,9 @@ class TemporaryFile {
     // reading and writing and locked; false with errno set when it cannot be
     // made (FindReplacedFile tells why a link is not followed).
     bool Create(const std::filesystem::path& target);
+    // Creates it as Create does, to replace `name` in the open `folder` (a
+    // duplicate of which it holds): no path is looked up.
+    bool CreateIn(int folder, const std::string& name);
     // Gives the file what the file it replaces has: its permission bits
     // (never a set-id or sticky bit), owner and group; a new file gets what
     // open() gives a new file asked for 0666 (0600 when `privateFile`), less
@@ -60,6 +63,9 @@ class TemporaryFile {
     // temporary name stays until Remove. False with errno set (EEXIST: the
     // name is taken).
     bool LinkAsNew(const std::filesystem::path& target);
+    // LinkAsNew for the name `name` in the folder the file was made in,
+    // whatever that folder's path names by now.
+    bool LinkAsNewBeside(const std::string& name);
     // Deletes the file (when still there) and gives up its lock.
     void Remove();
 
@@ -69,6 +75,9 @@ class TemporaryFile {
     const std::filesystem::path& Target() const { return target_; }
 
   private:
+    // Links the file as `name` in `folder` and puts the link on disk.
+    bool LinkInto(int folder, const std::string& name);
+
     Descriptor file_;
     Descriptor folder_;
     std::string name_;        // of the temporary file in folder_; empty once gone

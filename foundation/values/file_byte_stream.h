@@ -31,6 +31,8 @@ class FileByteStream : public ByteStream {
     // Flushes the buffered bytes and asks the system to put them on disk.
     bool Sync();
     bool IsOpen() const { return file_ != nullptr; }
+    // The open file's descriptor (the stream's own); -1 when none is open.
+    int Fd() const { return file_ ? ::fileno(file_) : -1; }
     int LastErrno() const { return lastErrno_; }
 
     bool Read(std::span<uint8_t> out, size_t& count) override;

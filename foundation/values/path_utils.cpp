@@ -21,9 +21,8 @@ std::string StripTrailingSlash(std::string_view path) {
 std::string GetModuleDirectory() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return ".";
-    const std::string folder = GetDirectoryPart(std::string_view(buffer, static_cast<size_t>(n)));
-    return folder.empty() ? "." : folder;
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
+    return GetDirectoryPart(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 bool CreateDirectoryPath(std::string_view path) {

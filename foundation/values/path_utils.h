@@ -13,8 +13,8 @@ std::string GetDirectoryPart(std::string_view path);
 // Removes one trailing "/" (never the root's).
 std::string StripTrailingSlash(std::string_view path);
 
-// The folder of the running program, without a trailing "/"; "." when the
-// program's path is not available.
+// The folder of the running program, without a trailing "/"; empty when the
+// program's path is not available (never another folder in its place).
 std::string GetModuleDirectory();
 
 // Creates the folder and any missing parents (platform::MakeFolders: a link

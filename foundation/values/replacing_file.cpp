@@ -9,6 +9,20 @@ bool ReplacingFile::Open(const std::filesystem::path& target) {
         lastErrno_ = errno;
         return false;
     }
+    return OpenStream();
+}
+
+bool ReplacingFile::OpenIn(int folder, const std::string& name) {
+    Abandon();
+    lastErrno_ = 0;
+    if (!temp_.CreateIn(folder, name)) {
+        lastErrno_ = errno;
+        return false;
+    }
+    return OpenStream();
+}
+
+bool ReplacingFile::OpenStream() {
     target_ = temp_.Target();
     if (!stream_.OpenDuplicate(temp_.Fd())) {
         lastErrno_ = stream_.LastErrno();
@@ -46,9 +60,9 @@ bool ReplacingFile::Commit() {
     return ok;
 }
 
-bool ReplacingFile::LinkAsNew(const std::filesystem::path& name) {
+bool ReplacingFile::LinkAsNew(const std::string& name) {
     if (!Seal()) return false;
-    if (temp_.LinkAsNew(name)) return true;
+    if (temp_.LinkAsNewBeside(name)) return true;
     lastErrno_ = errno;
     return false;
 }

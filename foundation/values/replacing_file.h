@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "foundation/values/file_byte_stream.h"
@@ -8,7 +9,7 @@
 
 // A file written in place of another: the bytes go to a temporary file in the
 // target's folder, and only Commit renames it over the target (or LinkAsNew
-// gives it a name no file has yet). Until then, and
+// gives it a name no file has yet in that folder). Until then, and
 // whenever a step fails, the old file stays as it was; an abandoned temporary
 // file is removed (one left by a crash is found by
 // platform::RemoveStaleTemporaryFiles). A replaced file keeps its permissions,
@@ -25,6 +26,8 @@ class ReplacingFile {
     // Creates the temporary file; false, with LastErrno telling why, when it
     // cannot be made.
     bool Open(const std::filesystem::path& target);
+    // Open for the name `name` in the open `folder`: no path is looked up.
+    bool OpenIn(int folder, const std::string& name);
     // The temporary file, open for writing.
     FileByteStream& Stream() { return stream_; }
     // Puts the written bytes on disk and renames them over the target (or,
@@ -36,10 +39,12 @@ class ReplacingFile {
     // before they change (for readers of the file to read on from).
     void OnOldBytesKept(platform::OldBytesKept kept) { oldBytesKept_ = std::move(kept); }
     // Puts the written bytes on disk (the first time) and gives them the name
-    // `name` too, only while no file has it: nothing is ever replaced. The
-    // temporary name goes with Abandon. False with LastErrno telling why
-    // (EEXIST: the name is taken and the bytes stay for another name).
-    bool LinkAsNew(const std::filesystem::path& name);
+    // `name` too, in the folder the temporary file was made in (held since
+    // Open, whatever its path names by now), only while no file has it:
+    // nothing is ever replaced. The temporary name goes with Abandon. False
+    // with LastErrno telling why (EEXIST: the name is taken and the bytes
+    // stay for another name).
+    bool LinkAsNew(const std::string& name);
     // Removes the temporary file; the target is untouched.
     void Abandon();
 
@@ -49,6 +54,8 @@ class ReplacingFile {
     int LastErrno() const { return lastErrno_ != 0 ? lastErrno_ : stream_.LastErrno(); }
 
   private:
+    // Opens the stream on the temporary file just made.
+    bool OpenStream();
     // Puts the bytes on disk, closes the stream and gives the file the
     // target's permissions (once).
     bool Seal();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/atomic_file.h"
 #include "platform/chart/chart_kit.h"
 #include "platform/image/bmp_writer.h"
 #include "platform/image/octree_quantizer.h"
@@ -54,12 +55,11 @@ bool omChart::GetImage(platform::RgbImage& out) const {
     return true;
 }
 
-int omChart::Save(const std::filesystem::path& path, int format, int colours, int colourBits) {
+int omChart::Encode(int format, int colours, int colourBits, std::string& bytes) const {
     platform::RgbImage image;
     if (!GetImage(image)) return kNotCreated;
     if (format != kFormatBmp && format != kFormatPng) return kCannotWrite;
     const chart::Colour transparent = ColorRefToRgb(transparent_);
-    bool written = false;
     if (colours > 1) {
         colours = std::min(colours, 256);
         if (colourBits < 3 || colourBits > 8) colourBits = 6;
@@ -68,14 +68,20 @@ int omChart::Save(const std::filesystem::path& path, int format, int colours, in
         if (transparentEnabled_) {
             reduced.transparentIndex = platform::FindPaletteEntry(reduced, transparent);
         }
-        written = format == kFormatBmp ? platform::WriteBmp(path, reduced)
-                                       : platform::WritePng(path, reduced);
+        bytes = format == kFormatBmp ? platform::EncodeBmp(reduced) : platform::EncodePng(reduced);
     } else if (format == kFormatBmp) {
-        written = platform::WriteBmp(path, image);
+        bytes = platform::EncodeBmp(image);
     } else {
         std::optional<platform::RgbColour> key;
         if (transparentEnabled_) key = transparent;
-        written = platform::WritePng(path, image, key);
+        bytes = platform::EncodePng(image, key);
     }
-    return written ? kOk : kCannotWrite;
+    return bytes.empty() ? kCannotWrite : kOk;
+}
+
+int omChart::Save(const std::filesystem::path& path, int format, int colours, int colourBits) {
+    std::string bytes;
+    const int encoded = Encode(format, colours, colourBits, bytes);
+    if (encoded != kOk) return encoded;
+    return platform::WriteFileAtomically(path, bytes) ? kOk : kCannotWrite;
 }

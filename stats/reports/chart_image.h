@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <string>
 
 #include "foundation/ui/ug_cell.h"
 #include "platform/image/image.h"
@@ -48,6 +49,8 @@ class omChart {
     // less the image stays 24-bit and the transparent colour is marked as such
     // (PNG only: BMP has no transparency).
     int Save(const std::filesystem::path& path, int format, int colours, int colourBits);
+    // The bytes Save writes, into `bytes`; Save's result.
+    int Encode(int format, int colours, int colourBits, std::string& bytes) const;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

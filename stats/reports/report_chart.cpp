@@ -149,8 +149,8 @@ bool ReportChart::Save(const std::filesystem::path& path, int format, int colour
     return last_ && last_->Save(path, format, colours, colourBits) == omChart::kOk;
 }
 
-bool ReportChart::SavePng(const std::string& path) {
-    return Save(path, omChart::kFormatPng, 256, 6);
+bool ReportChart::EncodePng(std::string& bytes) {
+    return last_ && last_->Encode(omChart::kFormatPng, 256, 6, bytes) == omChart::kOk;
 }
 
 std::vector<ReportChartMaker::LegendEntry> ReportChart::Legend() const {

@@ -89,7 +89,7 @@ class ReportChart final : public ReportChartMaker {
                int sortDirection) override;
     // PNG of at most 256 colours, 6 significant bits per component, white
     // transparent.
-    bool SavePng(const std::string& path) override;
+    bool EncodePng(std::string& bytes) override;
     int Width() const override { return width_; }
     std::string Title() const override { return title_; }
     bool HasLegend() const override { return legend_; }

@@ -1,12 +1,12 @@
 #include "stats/reports/report_object.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -14,7 +14,7 @@
 #include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
-#include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -112,103 +112,125 @@ CStatDataSrc* omReportObject::AddModuleFrom(const omDir& slot, CStatCollectorBas
 
 namespace {
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+// The whole file `name` in `folder` (AT_FDCWD: a path), opened with `flags`
+// added; nothing (errno telling why) when it cannot be read.
+std::optional<std::string> ReadWhole(int folder, const std::string& name, int flags = 0) {
+    const platform::Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    if (!file.Valid()) return std::nullopt;
+    std::string bytes;
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+// Writes `bytes` as the file `name` in `folder`, whole or not at all: over
+// the file there when `replace`, else only while no file has the name.
+void PlaceWhole(int folder, const std::string& name, const std::string& bytes, bool replace) {
+    ReplacingFile file;
+    if (!file.OpenIn(folder, name) ||
+        !file.Stream().Write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) {
+        return;
+    }
+    if (replace) {
+        file.Commit();
+    } else {
+        file.LinkAsNew(name);
+    }
 }
 
 }  // namespace
 
-void omReportObject::CopySupportFiles() const {
+std::string omReportObject::CopySupportFiles() const {
+    // Only the program's own files: a file of the current folder may be
+    // anyone's link to anything the run may read.
     const std::string programFolder =
         supportFolder_.empty() ? GetModuleDirectory() : supportFolder_;
+    if (programFolder.empty()) return "the program's folder cannot be found";
     for (const char* name : kSupportFiles) {
-        std::error_code ec;
-        fs::path source = fs::current_path(ec) / name;
-        if (ec || !fs::is_regular_file(source, ec)) source = fs::path(programFolder) / name;
-        const std::optional<std::string> ours = ReadWhole(source);
-        if (!ours) continue;
-        const fs::path target = fs::path(OutputDirectory()) / name;
-        if (!fs::exists(fs::symlink_status(target, ec))) {
+        const std::string source = (fs::path(programFolder) / name).string();
+        const std::optional<std::string> ours = ReadWhole(AT_FDCWD, source);
+        if (!ours) {
+            return "the program's file \"" + source +
+                   "\" cannot be read: " + std::generic_category().message(errno);
+        }
+        struct stat there {};
+        if (::fstatat(folder_.Get(), name, &there, AT_SYMLINK_NOFOLLOW) != 0) {
             // A file that appears meanwhile is never replaced.
-            platform::WriteNewFileAtomically(target, *ours);
+            if (errno == ENOENT) PlaceWhole(folder_.Get(), name, *ours, false);
             continue;
         }
         // Only a regular file that holds the start of ours (a copy a full
         // disk cut) is ours to complete.
-        if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
-        const std::optional<std::string> theirs = ReadWhole(target);
+        if (!S_ISREG(there.st_mode)) continue;
+        const std::optional<std::string> theirs = ReadWhole(folder_.Get(), name, O_NOFOLLOW);
         if (theirs && theirs->size() < ours->size() && ours->starts_with(*theirs)) {
-            platform::WriteFileAtomically(target, *ours);
+            PlaceWhole(folder_.Get(), name, *ours, true);
         }
     }
+    return {};
 }
 
 bool omReportObject::OpenReportFiles() {
     omScheduleSettings& schedule = reportSettings_->Schedule();
     if (!(schedule.flags & kReportOutputBits)) schedule.flags |= kReportText;
-    textFile_.reset();
-    htmlFile_.reset();
+    const int error = MakeReportFiles((schedule.flags & kReportText) != 0,
+                                      (schedule.flags & (kReportHtml | kReportXhtml)) != 0);
+    if (error == 0) return true;
+    SetOutputErrno(error);
+    SetErrorText(kOpenFailedText);
+    return false;
+}
+
+int omReportObject::MakeReportFiles(bool text, bool html) {
     const auto fail = [this](int error) {
         textFile_.reset();
         htmlFile_.reset();
-        SetOutputErrno(error);
-        SetErrorText(kOpenFailedText);
-        return false;
+        folder_.Reset();
+        return error;
     };
-    if (!BuildOutputPath(basePath_)) return fail(OutputErrno());
-    if (schedule.flags & kReportText) {
-        textFile_ = std::make_unique<ReplacingFile>();
-        if (!textFile_->Open(basePath_ + kTextExtension)) return fail(textFile_->LastErrno());
-    }
-    if (schedule.flags & (kReportHtml | kReportXhtml)) {
-        CopySupportFiles();
-        htmlFile_ = std::make_unique<ReplacingFile>();
-        if (!htmlFile_->Open(basePath_ + kHtmlExtension)) return fail(htmlFile_->LastErrno());
-    }
-    return true;
-}
-
-bool omReportObject::ReopenReportFiles() {
-    const bool text = textFile_ != nullptr;
-    const bool html = htmlFile_ != nullptr;
-    textFile_.reset();
-    htmlFile_.reset();
-    if (!BuildOutputPath(basePath_)) {
-        writeErrno_ = OutputErrno();
-        return false;
-    }
+    fail(0);  // nothing of an earlier making stays
+    supportProblem_.clear();
+    std::string base;
+    if (!BuildOutputPath(base)) return fail(OutputErrno());
+    folder_.Reset(::open(OutputDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.Valid()) return fail(errno);
     if (text) {
         textFile_ = std::make_unique<ReplacingFile>();
-        if (!textFile_->Open(basePath_ + kTextExtension)) {
-            writeErrno_ = textFile_->LastErrno();
-            return false;
+        if (!textFile_->OpenIn(folder_.Get(), BaseName() + kTextExtension)) {
+            return fail(textFile_->LastErrno());
         }
     }
     if (html) {
-        CopySupportFiles();
+        supportProblem_ = CopySupportFiles();
+        if (!supportProblem_.empty()) return fail(ENOENT);
         htmlFile_ = std::make_unique<ReplacingFile>();
-        if (!htmlFile_->Open(basePath_ + kHtmlExtension)) {
-            writeErrno_ = htmlFile_->LastErrno();
-            return false;
+        if (!htmlFile_->OpenIn(folder_.Get(), BaseName() + kHtmlExtension)) {
+            return fail(htmlFile_->LastErrno());
         }
     }
-    return true;
+    return 0;
+}
+
+bool omReportObject::FolderRemoved() const {
+    struct stat folder {};
+    return folder_.Valid() && ::fstat(folder_.Get(), &folder) == 0 && folder.st_nlink == 0;
 }
 
 int omReportObject::FirstFreeNumber() const {
+    const auto taken = [this](const std::string& name) {
+        struct stat info {};
+        return ::fstatat(folder_.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+               errno != ENOENT;
+    };
     for (int n = 1; n <= kMaxNameNumber; ++n) {
-        const std::string path = NumberedName(basePath_, n);
-        const auto taken = [&path](const char* extension) {
-            struct stat info {};
-            return ::lstat((path + extension).c_str(), &info) == 0 || errno != ENOENT;
-        };
-        if (!(textFile_ && taken(kTextExtension)) && !(htmlFile_ && taken(kHtmlExtension))) {
+        const std::string name = NumberedName(BaseName(), n);
+        if (!(textFile_ && taken(name + kTextExtension)) &&
+            !(htmlFile_ && taken(name + kHtmlExtension))) {
             return n;
         }
     }
@@ -233,20 +255,22 @@ bool omReportObject::PlaceReport(int first, const std::string& text, const std::
     }
     // Another program may take a name between the look and the link: the
     // link fails then, and the report tries the next name.
+    // Names are given in the folder the temporary files were made in,
+    // whatever its path has come to name since.
     for (int n = first; n <= kMaxNameNumber; ++n) {
-        const std::string path = NumberedName(basePath_, n);
+        const std::string name = NumberedName(BaseName(), n);
         std::vector<std::string> placed;
         int error = 0;
         for (const Output& o : outputs) {
-            if (!o.file->LinkAsNew(path + o.extension)) {
+            if (!o.file->LinkAsNew(name + o.extension)) {
                 error = o.file->LastErrno();
                 break;
             }
-            placed.push_back(path + o.extension);
+            placed.push_back(name + o.extension);
         }
         if (error == 0) return true;
         // The text report without its HTML page goes, to come back with it.
-        for (const std::string& name : placed) ::unlink(name.c_str());
+        for (const std::string& made : placed) ::unlinkat(folder_.Get(), made.c_str(), 0);
         if (error != EEXIST) {
             writeErrno_ = error;
             return false;
@@ -270,10 +294,13 @@ bool omReportObject::WriteReport() {
 
     writeErrno_ = 0;
     bool ok = textFile_ || htmlFile_;
-    std::error_code ec;
     // The folder went during the period, and the temporary files with it.
-    if (ok && !fs::is_directory(OutputDirectory(), ec)) ok = ReopenReportFiles();
+    if (ok && FolderRemoved()) {
+        writeErrno_ = MakeReportFiles(textFile_ != nullptr, htmlFile_ != nullptr);
+        ok = writeErrno_ == 0;
+    }
     if (ok) {
+        facts.outputFolder = folder_.Get();
         const int first = FirstFreeNumber();
         facts.baseName = NumberedName(BaseName(), first);
         const bool xhtml = (schedule.flags & kReportXhtml) != 0;
@@ -286,5 +313,7 @@ bool omReportObject::WriteReport() {
     }
     textFile_.reset();
     htmlFile_.reset();
+    folder_.Reset();
+    facts.outputFolder = -1;
     return ok;
 }

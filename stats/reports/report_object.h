@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/values/dir_handle.h"
+#include "platform/descriptor.h"
 #include "stats/reports/report_info.h"
 #include "stats/reports/report_writer.h"
 #include "stats/reports/schedule_object.h"
@@ -53,14 +54,15 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // Builds the output path and makes the temporary text and HTML files the
     // flags ask for (text when they ask for none), copying the HTML's style
     // sheet and sort images into the output folder first. False, with the
-    // error text kOpenFailedText and OutputErrno telling why, when the folder
-    // or a file cannot be made.
+    // error text kOpenFailedText and OutputErrno (or SupportFileProblem)
+    // telling why, when the folder, a file or a copy cannot be made.
     bool OpenReportFiles();
     // Writes every module into the temporary files and gives them their
-    // report names; a folder removed during the period is made again, with
-    // new temporary files, as at the start (the report is in memory). False
-    // when a file could not be made, written or placed, with WriteErrno
-    // telling why.
+    // report names in the folder they were made in (held since the start,
+    // whatever its path names by now); a folder removed during the period is
+    // made again, with new temporary files, as at the start (the report is
+    // in memory). False when a file could not be made, written or placed,
+    // with WriteErrno (or SupportFileProblem) telling why.
     bool WriteReport();
     int WriteErrno() const { return writeErrno_; }
     // Who is told, on the thread that writes the report, why it could not be
@@ -75,23 +77,30 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     // modules exist already or the data source cannot be made.
     CStatDataSrc* AddModuleFrom(const omDir& slot, CStatCollectorBase* collector);
 
-    // Where the support files of the HTML report are looked for after the
-    // current folder (the program's folder when empty).
+    // Where the support files of the HTML report are read from: the
+    // program's folder when empty (as the build and the install put them).
     void SetSupportFolder(std::string folder) { supportFolder_ = std::move(folder); }
+    // Why the last open or write failed on a support file of the program's
+    // (naming it, with the system's reason); empty when none did.
+    const std::string& SupportFileProblem() const { return supportProblem_; }
 
     // The HTML report's support files, copied into the output folder.
     static constexpr const char* kSupportFiles[] = {"vexa.css", "ascend.png", "descend.png"};
 
   private:
-    // Each support file the output folder lacks, or holds only a cut copy
-    // of (a full disk), is written whole; one that differs otherwise (the
-    // user's own style sheet) is left as it is.
-    void CopySupportFiles() const;
-    // Makes the folder and the temporary files of the outputs open again;
-    // false with WriteErrno set.
-    bool ReopenReportFiles();
+    // Each support file the held output folder lacks, or holds only a cut
+    // copy of (a full disk), is written whole; one that differs otherwise (the
+    // user's own style sheet) is left as it is. Returns why a program's file
+    // could not be read; empty when all could.
+    std::string CopySupportFiles() const;
+    // Whether the held output folder has been removed.
+    bool FolderRemoved() const;
+    // Makes the output folder, holds it open and makes the temporary files
+    // asked for in it (support files first for HTML); 0, or the system's
+    // error with nothing held (SupportFileProblem telling of a support file).
+    int MakeReportFiles(bool text, bool html);
     // The lowest name number from which on no report file of the run's base
-    // name exists (1: the base name itself).
+    // name exists in the held folder (1: the base name itself).
     int FirstFreeNumber() const;
     // Writes the contents into the temporary files and gives them the first
     // free name from number `first` on; false with WriteErrno set.
@@ -100,9 +109,11 @@ class omReportObject : public omScheduleObject, public omReportWriter {
     omReportInfo* reportSettings_;  // owned by the schedule base
     std::unique_ptr<ReplacingFile> textFile_;
     std::unique_ptr<ReplacingFile> htmlFile_;
-    // The output path without extension and name number.
-    std::string basePath_;
+    // The output folder the temporary files were made in, held from their
+    // making to their placing.
+    platform::Descriptor folder_;
     std::string supportFolder_;
+    std::string supportProblem_;
     int writeErrno_ = 0;
     FailureListener writeFailed_;
 };

@@ -1,6 +1,10 @@
 #include "stats/reports/report_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -8,8 +12,10 @@
 
 #include "foundation/ui/ug_cell.h"
 #include "foundation/values/path_utils.h"
+#include "foundation/values/replacing_file.h"
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
+#include "platform/descriptor.h"
 #include "platform/markup_escape.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
@@ -383,13 +389,32 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
                        currentSource_->SortDirection())) {
         return;
     }
-    const std::string folder = facts_.outputDirectory + "/" + kChartFolder;
     ++chartCounter_;
-    if (!CreateDirectoryPath(folder)) return;
     const std::string name = facts_.baseName + " c" + std::to_string(chartCounter_) + ".png";
-    const std::string target = folder + "/" + name;
-    if (!chart_->SavePng(target)) return;
+    std::string png;
+    if (!chart_->EncodePng(png) || !SaveChartImage(name, png)) return;
     WriteHtmlChart(out, xhtml, *chart_, UrlEscape(std::string(kChartFolder) + "/" + name));
+}
+
+bool omReportWriter::SaveChartImage(const std::string& name, const std::string& png) const {
+    platform::Descriptor opened;
+    int output = facts_.outputFolder;
+    if (output < 0) {
+        if (!CreateDirectoryPath(facts_.outputDirectory)) return false;
+        opened.Reset(::open(facts_.outputDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        output = opened.Get();
+    }
+    if (output < 0) return false;
+    // Made in the output folder itself; anything else at its name (a link
+    // included) is not written through.
+    if (::mkdirat(output, kChartFolder, 0777) != 0 && errno != EEXIST) return false;
+    const platform::Descriptor charts(
+        ::openat(output, kChartFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!charts.Valid()) return false;
+    ReplacingFile image;
+    return image.OpenIn(charts.Get(), name) &&
+           image.Stream().Write({reinterpret_cast<const uint8_t*>(png.data()), png.size()}) &&
+           image.Commit();
 }
 
 void omReportWriter::WriteHtmlChart(std::ostream& out, bool xhtml, ReportChartMaker& chart,

@@ -47,6 +47,9 @@ struct ReportFacts {
     std::string versionText;   // "1.2": follows "Vexa V"
     std::string computerName;  // empty: unknown
     bool easyMode = kEasyStatsDefault;
+    // The output folder held open by the run: the chart images go into it
+    // whatever its path names by now; -1: the folder of outputDirectory.
+    int outputFolder = -1;
 };
 
 // One statistics module of a report: its collector, the collector's
@@ -67,10 +70,9 @@ class ReportChartMaker {
     // Builds the chart of a column; false when it cannot be drawn.
     virtual bool Build(int chartType, int entries, CStatDataSrc& source, int column,
                        int sortDirection) = 0;
-    // Saves the chart last built as a PNG of at most 256 colours; the file
-    // takes its name whole (platform::WriteFileAtomically), so a run killed
-    // while it is saved leaves only a temporary file.
-    virtual bool SavePng(const std::string& path) = 0;
+    // The chart last built as a PNG of at most 256 colours; false before a
+    // build or when it cannot be encoded.
+    virtual bool EncodePng(std::string& bytes) = 0;
     virtual int Width() const = 0;
     virtual std::string Title() const = 0;
     // The legend of the chart last built: colour (0x00BBGGRR), label, value;
@@ -135,6 +137,9 @@ class omReportWriter {
 
   private:
     void WriteHtmlChartImage(std::ostream& out, bool xhtml, int column, int chartWord);
+    // Writes the image `png` as `name` into the chart folder of the output
+    // folder, made when missing; false when it cannot be written.
+    bool SaveChartImage(const std::string& name, const std::string& png) const;
 
     ReportFacts facts_;
     int moduleCount_ = 0;

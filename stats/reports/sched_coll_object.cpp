@@ -1,10 +1,11 @@
 #include "stats/reports/sched_coll_object.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "decode/packet.h"
@@ -48,10 +49,12 @@ bool omSchedCollObject::OpenFile(const std::string& extension,
     if (writer_) return false;
     const std::string_view extensions[] = {extension};
     std::vector<std::unique_ptr<FileByteStream>> files;
+    platform::Descriptor folder;
     std::string base;
-    if (!CreateOutputFiles(kFileStartFormat, extensions, files, base)) return false;
+    if (!CreateOutputFiles(kFileStartFormat, extensions, files, folder, base)) return false;
     std::unique_ptr<FileByteStream> file = std::move(files.front());
     std::string path = base + extension;
+    std::string name = BaseName() + extension;
     PacketListHeader header;
     header.compressed = false;
     header.computerNote = ComputerName();
@@ -61,10 +64,11 @@ bool omSchedCollObject::OpenFile(const std::string& extension,
     if (!writer->Begin(*file, header)) {
         SetOutputErrno(file->LastErrno());
         file->Close();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        ::unlinkat(folder.Get(), name.c_str(), 0);
         return false;
     }
+    folder_ = std::move(folder);
+    fileName_ = std::move(name);
     file_ = std::move(file);
     writer_ = std::move(writer);
     filePath_ = std::move(path);
@@ -95,8 +99,7 @@ bool omSchedCollObject::CloseFile() {
     if (!writer_) return false;
     bool ok = writer_->Finish() && file_->Flush();
     int error = ok ? 0 : file_->LastErrno();
-    std::error_code ec;
-    if (ok && !std::filesystem::exists(std::filesystem::symlink_status(filePath_, ec))) {
+    if (ok && !platform::NamesFile(folder_.Get(), fileName_, file_->Fd())) {
         error = PlaceAgain();
         ok = error == 0;
     }
@@ -112,9 +115,15 @@ bool omSchedCollObject::CloseFile() {
 
 int omSchedCollObject::PlaceAgain() {
     const std::filesystem::path path(filePath_);
-    if (!platform::MakeFolders(path.parent_path())) return errno;
+    struct stat held {};
+    if (::fstat(folder_.Get(), &held) != 0 || held.st_nlink == 0) {
+        // The folder went: it is made again where the run's settings name it.
+        if (!platform::MakeFolders(path.parent_path())) return errno;
+        folder_.Reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder_.Valid()) return errno;
+    }
     platform::TemporaryFile copy;
-    if (!copy.Create(path)) return errno;
+    if (!copy.CreateIn(folder_.Get(), fileName_)) return errno;
     if (!file_->Seek(0)) return file_->LastErrno();
     std::vector<uint8_t> chunk(kCopyChunkBytes);
     for (;;) {
@@ -129,13 +138,18 @@ int omSchedCollObject::PlaceAgain() {
         }
     }
     if (!copy.TakeOverAttributes()) return errno;
+    // No name shows the list before all of its bytes are on disk.
+    if (::fsync(copy.Fd()) != 0) return errno;
     // A name taken meanwhile is never replaced: the list gets a number.
-    const std::string stem = path.stem().string();
+    const std::filesystem::path folderPath =
+        copy.Target().has_parent_path() ? copy.Target().parent_path() : path.parent_path();
+    const std::string stem = std::filesystem::path(fileName_).stem().string();
+    const std::string extension = std::filesystem::path(fileName_).extension().string();
     for (int n = 1; n <= kMaxNameNumber; ++n) {
-        const std::filesystem::path name =
-            path.parent_path() / (NumberedName(stem, n) + path.extension().string());
-        if (copy.LinkAsNew(name)) {
-            filePath_ = name.string();
+        const std::string name = NumberedName(stem, n) + extension;
+        if (copy.LinkAsNewBeside(name)) {
+            fileName_ = name;
+            filePath_ = (folderPath / name).string();
             return 0;
         }
         if (errno != EEXIST) return errno;
@@ -151,7 +165,10 @@ int omSchedCollObject::FailureErrno() const { return file_ ? file_->LastErrno() 
 
 void omSchedCollObject::AbortFile() {
     if (!writer_) return;
+    const platform::Descriptor file(::fcntl(file_->Fd(), F_DUPFD_CLOEXEC, 0));
     CloseFile();
-    std::error_code ignored;
-    std::filesystem::remove(filePath_, ignored);
+    // Only the run's own file goes, from the folder it is in.
+    if (file.Valid() && platform::NamesFile(folder_.Get(), fileName_, file.Get())) {
+        ::unlinkat(folder_.Get(), fileName_.c_str(), 0);
+    }
 }

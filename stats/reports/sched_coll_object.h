@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/values/time_reference.h"
+#include "platform/descriptor.h"
 #include "stats/reports/sched_coll_info.h"
 #include "stats/reports/schedule_object.h"
 
@@ -45,10 +46,11 @@ class omSchedCollObject : public omScheduleObject {
     // is being written) puts its records into the file first.
     bool OnTick() override;
     // Writes the end mark and closes the file; false when no file was open
-    // or the close failed. A file no longer there (its folder removed while
-    // the run collected) is written again whole from the open file, its
-    // folder made again (with a number added to its name when that is taken
-    // meanwhile); false when that fails.
+    // or the close failed. A file whose name went from the folder it was
+    // made in (held since) is written again whole from the open file, its
+    // bytes on disk before it is given a name in that folder (with a number
+    // added when its name is taken meanwhile); a folder removed while the
+    // run collected is made again first. False when that fails.
     bool CloseFile();
     // Whether the file's writer failed and refuses every further record.
     bool WriteFailed() const;
@@ -57,7 +59,8 @@ class omSchedCollObject : public omScheduleObject {
     int FailureErrno() const;
     // Notes that the run's failure was told; whether it had been before.
     bool MarkFailureTold() { return failureTold_.exchange(true); }
-    // Closes the file as CloseFile does and deletes it (a failed delete is ignored).
+    // Closes the file as CloseFile does and deletes it from its folder while
+    // it has its name there (a failed delete is ignored).
     void AbortFile();
 
     bool IsFileOpen() const { return writer_ != nullptr; }
@@ -74,6 +77,10 @@ class omSchedCollObject : public omScheduleObject {
 
     std::unique_ptr<FileByteStream> file_;
     std::unique_ptr<CPacketListFileWriter> writer_;
+    // The folder the file was made in, held while the run lasts, and the
+    // file's name in it.
+    platform::Descriptor folder_;
+    std::string fileName_;
     std::string filePath_;
     std::atomic<uint64_t> records_{0};
     int closeErrno_ = 0;

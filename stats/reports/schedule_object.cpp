@@ -1,8 +1,9 @@
 #include "stats/reports/schedule_object.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "capture/notification_hub.h"
 #include "capture/tick_notification_source.h"
@@ -143,39 +144,48 @@ bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFo
 bool omScheduleObject::CreateOutputFiles(const char* startFormat,
                                          std::span<const std::string_view> extensions,
                                          std::vector<std::unique_ptr<FileByteStream>>& files,
-                                         std::string& outPath) {
+                                         platform::Descriptor& folder, std::string& outPath) {
     std::string base;
     if (!BuildOutputPath(base, startFormat)) return false;
+    platform::Descriptor held(::open(outputDirectory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!held.Valid()) {
+        outputErrno_ = errno;
+        return false;
+    }
     const std::string name = baseName_;
     for (int n = 1; n <= kMaxNameNumber; ++n) {
-        const std::string counter = NumberedName(std::string(), n);
+        const std::string numbered = NumberedName(name, n);
         const auto undo = [&] {
             for (size_t i = 0; i < files.size(); ++i) {
                 files[i]->Close();
-                std::error_code ignored;
-                std::filesystem::remove(base + counter + std::string(extensions[i]), ignored);
+                ::unlinkat(held.Get(), (numbered + std::string(extensions[i])).c_str(), 0);
             }
             files.clear();
         };
         files.clear();
         bool taken = false;
         for (const std::string_view extension : extensions) {
-            auto file = std::make_unique<FileByteStream>();
-            if (!file->Open(base + counter + std::string(extension),
-                            FileByteStream::Mode::CreateNew)) {
-                if (file->LastErrno() != EEXIST) {
-                    outputErrno_ = file->LastErrno();
-                    undo();
-                    return false;
-                }
+            const std::string fileName = numbered + std::string(extension);
+            const platform::Descriptor made(
+                ::openat(held.Get(), fileName.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!made.Valid() && errno == EEXIST) {
                 taken = true;
                 break;
+            }
+            auto file = std::make_unique<FileByteStream>();
+            if (!made.Valid() || !file->OpenDuplicate(made.Get())) {
+                outputErrno_ = made.Valid() ? file->LastErrno() : errno;
+                if (made.Valid()) ::unlinkat(held.Get(), fileName.c_str(), 0);
+                undo();
+                return false;
             }
             files.push_back(std::move(file));
         }
         if (!taken) {
-            baseName_ = name + counter;
-            outPath = base + counter;
+            baseName_ = numbered;
+            outPath = base + NumberedName(std::string(), n);
+            folder = std::move(held);
             return true;
         }
         undo();

@@ -10,6 +10,7 @@
 
 #include "capture/one_shot_time_notification_sink.h"
 #include "foundation/values/val_base_data.h"
+#include "platform/descriptor.h"
 #include "stats/reports/schedule_info.h"
 
 class CTickNotificationSource;
@@ -63,12 +64,13 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     // under the first name that none of them has yet: the base name, then
     // with " (2)", " (3)"... added, which the base name keeps. An existing
     // file is never opened (another run's output, or a link placed there).
-    // `outPath` is told the path without extension; false (nothing left
-    // behind, OutputErrno telling why) when the folder or a file cannot be
-    // made.
+    // The files are made through `folder`, the output folder held open from
+    // then on. `outPath` is told the path without extension; false (nothing
+    // left behind, OutputErrno telling why) when the folder or a file cannot
+    // be made.
     bool CreateOutputFiles(const char* startFormat, std::span<const std::string_view> extensions,
                            std::vector<std::unique_ptr<FileByteStream>>& files,
-                           std::string& outPath);
+                           platform::Descriptor& folder, std::string& outPath);
 
     bool OnTick() override;
     void OnTickAction() override;

@@ -66,7 +66,10 @@ bool CReportDoc::CreateModules(omReportObject* run) {
 bool CReportDoc::OpenRun(omScheduleObject& run, std::string& failure) {
     auto& report = static_cast<omReportObject&>(run);
     if (!report.OpenReportFiles()) {
-        failure = OutputFolderFailure(run, omReportObject::kOpenFailedText);
+        failure =
+            report.SupportFileProblem().empty()
+                ? OutputFolderFailure(run, omReportObject::kOpenFailedText)
+                : FailureWithReason(omReportObject::kOpenFailedText, report.SupportFileProblem());
         return false;
     }
     if (!CreateModules(&report)) {
@@ -86,24 +89,39 @@ void CReportDoc::AbortRun(omScheduleObject& run) {
     static_cast<omReportObject&>(run).ClearModules();
 }
 
-void CReportDoc::WriteRun(omReportObject* run) {
-    if (!run) return;
+std::string CReportDoc::WriteAndDelete(omReportObject* run) {
+    std::string why;
     if (!run->WriteReport()) {
         const std::string folder = ScheduleOutputFolder(run->Settings().Schedule().directory);
-        const std::string why = FileFailure(folder, kWriteFailedText, run->WriteErrno());
-        CCaptureAppContext* context = GetCaptureAppContext();
-        if (context && context->IsAutomaticMode()) {
-            context->AutomaticRunFailed(why);
-        } else if (run->WriteFailureListener()) {
-            run->WriteFailureListener()(why);
-        }
+        why = run->SupportFileProblem().empty()
+                  ? FileFailure(folder, kWriteFailedText, run->WriteErrno())
+                  : FailureWithReason("\"" + folder + "\": " + kWriteFailedText,
+                                      run->SupportFileProblem());
+        why += kNotWrittenText;
     }
     delete run;
+    return why;
+}
+
+void CReportDoc::WriteRun(omReportObject* run) {
+    if (!run) return;
+    const omReportObject::FailureListener listener = run->WriteFailureListener();
+    const std::string why = WriteAndDelete(run);
+    if (why.empty()) return;
+    CCaptureAppContext* context = GetCaptureAppContext();
+    if (context && context->IsAutomaticMode()) {
+        context->AutomaticRunFailed(why);
+    } else if (listener) {
+        listener(why);
+    }
 }
 
 std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto* report = static_cast<omReportObject*>(run.release());
     report->SetOwner(nullptr);
+    // An unattended run tells how it ended only once its report is written
+    // (or has failed): it is written here, and its failure is the run's.
+    if (IsAutomaticMode()) return WriteAndDelete(report);
     report->SetWriteFailureListener(RunFailureTeller());
     // The run owns what its writing reads (its files, modules and settings):
     // no owner cancels the job. Written on the worker thread, or here when

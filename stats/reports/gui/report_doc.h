@@ -16,7 +16,8 @@ class CStatDataSrc;
 
 // The report generator: on its weekly schedule each run feeds the captured
 // packets into up to five statistics modules; when the run ends its report is
-// written on the application's worker thread. Runs may overlap. A run leaves
+// written on the application's worker thread (in an unattended run, before
+// the run's end is told). Runs may overlap. A run leaves
 // the running list before it is handed to the writer, so no packet reaches
 // its collectors while it is written.
 class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
@@ -40,6 +41,9 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     // A report that cannot be written fails an automatic run; otherwise the
     // user is told why.
     static void WriteRun(omReportObject* run);
+    // Writes the run and deletes it; why it was not written (what failed,
+    // with the system's reason), empty when it was.
+    static std::string WriteAndDelete(omReportObject* run);
 
     // vexaBaseDoc.
     void SetPacketSink(CPacketSink* sink) override;
@@ -51,6 +55,8 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     static constexpr const char* kFailureText = "Report failure";
     static constexpr const char* kRunName = "The report";
     static constexpr const char* kWriteFailedText = "Failed to write report file";
+    // Follows a write failure's reason: a failed report leaves no file.
+    static constexpr const char* kNotWrittenText = "; the report was not written";
 
   protected:
     // Start and Stop collect are always disabled: the runs start and stop

@@ -42,6 +42,7 @@
 #include "tests/platform/capture/test_network.h"
 #include "tests/private_display.h"
 #include "tests/run_tool.h"
+#include "tests/scoped_tmpfs.h"
 #include "tests/shell/gui/process_windows.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -454,6 +455,16 @@ TEST(AutomaticRun, ASignalEndsACollectionCleanlyAndAKillLosesNoOldRecord) {
     EXPECT_GE(damaged.records, seenKilled);
 }
 
+// How many temporary files of the program `folder` holds.
+size_t TemporaryFileCount(const fs::path& folder) {
+    size_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().find(".~vexa") != std::string::npos) ++count;
+    }
+    return count;
+}
+
 // A report run asked to end by a signal writes what it collected, as its end
 // writes it, leaves no temporary file behind and ends with the status of a
 // run cut short.
@@ -463,15 +474,7 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     const pid_t report =
         reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
     // The run has begun once its report files are open (as temporaries).
-    const auto temporaries = [&] {
-        size_t count = 0;
-        std::error_code ec;
-        for (fs::directory_iterator it(reporter.home / "out", ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (it->path().filename().string().find(".~vexa") != std::string::npos) ++count;
-        }
-        return count;
-    };
+    const auto temporaries = [&] { return TemporaryFileCount(reporter.home / "out"); };
     const bool running = WaitFor([&] { return temporaries() > 0; }, std::chrono::minutes(2));
     if (!running) KillAll({report});
     ASSERT_TRUE(running) << reporter.Errors();
@@ -486,6 +489,38 @@ TEST(AutomaticRun, ASignalEndsAReportRunWithItsReportWritten) {
     EXPECT_NE(text.find("LAN Traffic per System Report"), std::string::npos) << text;
     EXPECT_EQ(FilesEndingWith(reporter.home / "out", ".htm").size(), 1u);
     EXPECT_EQ(temporaries(), 0u);
+}
+
+// A report run whose report cannot be written (its folder a file system
+// that has filled up) never says what it collected is written: it says what
+// failed, with the system's reason, and that the report was not written,
+// and ends with the failure status. Root only: the test mounts the small
+// file system itself.
+TEST(AutomaticRun, AReportThatCannotBeWrittenIsNeverSaidToBeWritten) {
+    const fs::path root = fs::path(TestHome()) / "full-disk-report";
+    const FreshAccount reporter(root / "report");
+    const fs::path out = reporter.home / "out";
+    const ScopedTmpfs disk(out, 256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    const pid_t report =
+        reporter.Start({"-o", "-r", WriteReportSettings(reporter.home, 10).string()});
+    const bool running =
+        WaitFor([&] { return TemporaryFileCount(out) > 0; }, std::chrono::minutes(2));
+    if (!running) KillAll({report});
+    ASSERT_TRUE(running) << reporter.Errors();
+
+    disk.Fill();
+    ASSERT_EQ(kill(report, SIGTERM), 0);
+    EXPECT_EQ(WaitForProgram(report, std::chrono::seconds(120)), kExitFailed) << reporter.Errors();
+    const std::string said = reporter.Errors();
+    EXPECT_EQ(said.find("written into"), std::string::npos) << said;
+    EXPECT_NE(said.find("vexa: \"" + out.string() +
+                        "\": Failed to write report file: No space left on device; the report "
+                        "was not written\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(FilesEndingWith(out, ".txt").empty());
+    EXPECT_TRUE(FilesEndingWith(out, ".htm").empty());
 }
 
 // What a sanitizer or the C library says when memory is misused.

@@ -75,9 +75,9 @@ class ReportChartTest : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     DecodedPng SavedPng(ReportChart& chart) {
-        const auto path = dir_ / "c1.png";
-        EXPECT_TRUE(chart.SavePng(path.string()));
-        return DecodePng(ReadAll(path));
+        std::string png;
+        EXPECT_TRUE(chart.EncodePng(png));
+        return DecodePng(png);
     }
 
     std::filesystem::path dir_;
@@ -131,7 +131,8 @@ TEST_F(ReportChartTest, TypesPickKindSizeLegendAndThreshold) {
     for (int type : {0, 10, -1}) {
         FakeChartSource source = Rows({1});
         EXPECT_FALSE(chart.Build(type, 5, source, 2)) << type;
-        EXPECT_FALSE(chart.SavePng((dir_ / "none.png").string()));
+        std::string png;
+        EXPECT_FALSE(chart.EncodePng(png));
     }
 }
 
@@ -324,7 +325,8 @@ TEST_F(ReportChartTest, EmptyAndHugeDataDrawWithoutCrash) {
     for (int type = 1; type <= 9; ++type) {
         ASSERT_TRUE(chart.Build(type, 5, empty, 2)) << type;
         EXPECT_EQ(chart.EntryCount(), 0);
-        EXPECT_TRUE(chart.SavePng((dir_ / "empty.png").string()));
+        std::string png;
+        EXPECT_TRUE(chart.EncodePng(png));
     }
     FakeChartSource huge = Rows({1.8e19, 9e18, 1});
     for (int type = 1; type <= 9; ++type) {

@@ -32,6 +32,7 @@
 
 namespace {
 
+using report_test::GiveToPlainUser;
 using stored_value_test::Bytes;
 
 namespace fs = std::filesystem;
@@ -128,32 +129,30 @@ TEST_F(ReportRunTest, AFolderThatCannotBeMadeFailsTheStart) {
 // removed during the period is made again for the report; one that cannot
 // be made fails the write with its reason.
 TEST_F(ReportRunTest, OnlyAWholeReportTakesItsNameAndARemovedFolderIsMadeAgain) {
-    const auto names = [this] {
+    // The report's files (the support files beside them left out).
+    const auto names = [](const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".css" || entry.path().extension() == ".png") continue;
             found.push_back(platform::IsTemporaryFileName(name) ? "temporary" : name);
         }
         std::sort(found.begin(), found.end());
         return found;
     };
+    const std::vector<std::string> written{"Net 1970-01-01 00h00.htm", "Net 1970-01-01 00h00.txt"};
     omReportObject run(Settings(folder_, 0x7F | kReportText | kReportHtml), nullptr);
-    run.SetSupportFolder(folder_ + "/none");
     ASSERT_TRUE(run.OpenReportFiles());
-    EXPECT_EQ(names(), (std::vector<std::string>{"temporary", "temporary"}));
+    EXPECT_EQ(names(folder_), (std::vector<std::string>{"temporary", "temporary"}));
     ASSERT_TRUE(run.WriteReport());
-    EXPECT_EQ(names(),
-              (std::vector<std::string>{"Net 1970-01-01 00h00.htm", "Net 1970-01-01 00h00.txt"}));
+    EXPECT_EQ(names(folder_), written);
 
     const std::string gone = folder_ + "/gone";
     omReportObject removed(Settings(gone, 0x7F | kReportText | kReportHtml), nullptr);
-    removed.SetSupportFolder(folder_ + "/none");
     ASSERT_TRUE(removed.OpenReportFiles());
     fs::remove_all(gone);
     EXPECT_TRUE(removed.WriteReport()) << std::strerror(removed.WriteErrno());
-    EXPECT_TRUE(fs::is_regular_file(gone + "/Net 1970-01-01 00h00.txt"));
-    EXPECT_TRUE(fs::is_regular_file(gone + "/Net 1970-01-01 00h00.htm"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(gone), fs::directory_iterator()), 2);
+    EXPECT_EQ(names(gone), written);
 
     omReportObject blocked(Settings(gone, 0x7F | kReportText), nullptr);
     ASSERT_TRUE(blocked.OpenReportFiles());
@@ -249,6 +248,74 @@ TEST_F(ReportRunTest, HtmlCopiesSupportFilesAndCompletesOnlyCutCopies) {
     for (const auto& entry : fs::directory_iterator(out)) {
         EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
             << entry.path();
+    }
+}
+
+// Sets the current folder for as long as it lives.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { fs::current_path(old_); }
+
+  private:
+    fs::path old_;
+};
+
+// The support files come from the program's folder only. A root run started
+// in a user's folder where the user linked them to a file only root may read
+// copies none of its bytes; a program file that is missing fails the start
+// naming it, and is not taken from the current folder either.
+TEST_F(ReportRunTest, SupportFilesComeOnlyFromTheProgramsFolder) {
+    struct Case {
+        const char* what;
+        const char* missingProgramFile;  // null: the program has them all
+    } cases[] = {{"planted links in the current folder", nullptr},
+                 {"a program file missing", "descend.png"}};
+    const std::string standIn = "root-only stand-in bytes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        const fs::path program = fs::path(folder_) / "program";
+        const fs::path user = fs::path(folder_) / "user";
+        const fs::path secret = fs::path(folder_) / "secret";
+        fs::create_directories(program);
+        fs::create_directories(user / "out");
+        std::ofstream(secret) << standIn;
+        fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+        GiveToPlainUser(user);
+        GiveToPlainUser(user / "out");
+        for (const char* name : omReportObject::kSupportFiles) {
+            if (!c.missingProgramFile || std::string(name) != c.missingProgramFile) {
+                std::ofstream(program / name) << "program " << name;
+            }
+            fs::create_symlink(secret, user / name);
+            GiveToPlainUser(user / name);
+        }
+
+        const ScopedCurrentFolder inUsersFolder(user);
+        omReportObject run(Settings((user / "out").string(), 0x7F | kReportHtml), nullptr);
+        run.SetSupportFolder(program.string());
+        const bool opened = run.OpenReportFiles();
+        if (c.missingProgramFile) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(run.SupportFileProblem(), "the program's file \"" +
+                                                    (program / c.missingProgramFile).string() +
+                                                    "\" cannot be read: No such file or directory");
+        } else {
+            ASSERT_TRUE(opened) << run.SupportFileProblem();
+            ASSERT_TRUE(run.WriteReport());
+            for (const char* name : omReportObject::kSupportFiles) {
+                EXPECT_EQ(ReadFile(user / "out" / name), std::string("program ") + name);
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(user / "out")) {
+            EXPECT_EQ(ReadFile(entry.path()).find(standIn), std::string::npos) << entry.path();
+            if (c.missingProgramFile) {
+                EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()));
+            }
+        }
     }
 }
 
@@ -399,6 +466,52 @@ TEST_F(ReportRunTest, ChartColumnsGetImagesInTheChartFolder) {
     for (const auto& entry : fs::directory_iterator(folder_ + "/chart")) {
         EXPECT_FALSE(platform::IsTemporaryFileName(entry.path().filename().string()))
             << "an image is saved as a temporary file and renamed whole";
+    }
+}
+
+// The report folder swapped for a link between the making of the temporary
+// files and the end of the period (the user moved it away and linked its
+// name to a folder only root may write): the report and its chart images
+// take their names in the folder the temporary files were made in, and
+// nothing is made in the link's target.
+TEST_F(ReportRunTest, AFolderSwappedForALinkDuringThePeriodLeadsNothingAway) {
+    const struct {
+        const char* what;
+        uint32_t outputs;
+    } cases[] = {{"text", kReportText}, {"text and HTML with a chart", kReportText | kReportHtml}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        const fs::path out = fs::path(folder_) / "user" / "out";
+        const fs::path moved = fs::path(folder_) / "user" / "moved";
+        const fs::path rootOnly = fs::path(folder_) / "root-only";
+        fs::create_directories(out);
+        fs::create_directories(rootOnly);
+        fs::permissions(rootOnly, fs::perms::owner_all);
+        GiveToPlainUser(out.parent_path());
+        GiveToPlainUser(out);
+
+        omReportObject run(Settings(out.string(), 0x7F | c.outputs), nullptr);
+        ReportContent content;
+        omDir slot = content.Slot(0, "L3AddrStat");
+        ReportContent::Column(slot, 0);
+        ReportContent::Column(slot, 6, kReportSortDescending, 1 | 3 << 8);
+        ASSERT_TRUE(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")));
+        ASSERT_TRUE(run.OpenReportFiles());
+        stat_test::NamedAddress a("alpha", "", "", 0), b("beta", "", "", 0);
+        stat_test::Frame frame;
+        frame.L3(&a, &b);
+        stat_test::Feed(*run.Module(0).collector, frame, 3);
+        fs::rename(out, moved);
+        fs::create_symlink(rootOnly, out);
+        GiveToPlainUser(out);
+        ASSERT_TRUE(run.WriteReport()) << std::strerror(run.WriteErrno());
+
+        EXPECT_TRUE(fs::is_empty(rootOnly));
+        EXPECT_TRUE(fs::is_regular_file(moved / "Net 1970-01-01 00h00.txt"));
+        const bool html = (c.outputs & kReportHtml) != 0;
+        EXPECT_EQ(fs::exists(moved / "Net 1970-01-01 00h00.htm"), html);
+        EXPECT_EQ(fs::exists(moved / "chart" / "Net 1970-01-01 00h00 c1.png"), html);
     }
 }
 

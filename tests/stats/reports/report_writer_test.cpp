@@ -381,10 +381,9 @@ class FakeChart : public ReportChartMaker {
     static inline bool saveFails = false;
     static std::unique_ptr<ReportChartMaker> Make() { return std::make_unique<FakeChart>(); }
     bool Build(int, int, CStatDataSrc&, int, int) override { return ++builds > 0; }
-    bool SavePng(const std::string& path) override {
-        if (saveFails) return false;
-        std::ofstream(path) << "png";
-        return true;
+    bool EncodePng(std::string& bytes) override {
+        bytes = "png";
+        return !saveFails;
     }
     int Width() const override { return 320; }
     std::string Title() const override { return "Sent & Packets"; }

@@ -19,6 +19,7 @@
 #include "stats/reports/sched_coll_object.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/shared_captures.h"
+#include "tests/stats/reports/report_test_support.h"
 
 namespace {
 
@@ -124,6 +125,42 @@ TEST_F(SchedCollRunTest, EmptyRunLeavesHeaderAndEndMarkAndAbortDeletes) {
     run.AbortFile();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(run.FilePath()));
+}
+
+// The collection's folder swapped for a link while the run collects (the
+// user moved it away and linked its name to a folder only root may write):
+// the list is closed, or written again when its name went too, in the
+// folder it was made in; nothing is made in the link's target.
+TEST_F(SchedCollRunTest, AFolderSwappedForALinkWhileCollectingLeadsNothingAway) {
+    for (const bool listRemoved : {false, true}) {
+        SCOPED_TRACE(listRemoved ? "the list removed too" : "the list moved with its folder");
+        fs::remove_all(root_);
+        const fs::path out = root_ / "user" / "out";
+        const fs::path moved = root_ / "user" / "moved";
+        const fs::path rootOnly = root_ / "root-only";
+        fs::create_directories(out);
+        fs::create_directories(rootOnly);
+        fs::permissions(rootOnly, fs::perms::owner_all);
+        report_test::GiveToPlainUser(out.parent_path());
+        report_test::GiveToPlainUser(out);
+
+        CaptureEngines engines;
+        omSchedCollObject run(Settings(out), nullptr);
+        run.StartNow();
+        ASSERT_TRUE(run.OpenFile(".kpz", engines.TimeReference()));
+        const std::string name = fs::path(run.FilePath()).filename().string();
+        fs::rename(out, moved);
+        if (listRemoved) fs::remove(moved / name);
+        fs::create_symlink(rootOnly, out);
+        report_test::GiveToPlainUser(out);
+        ASSERT_TRUE(run.CloseFile()) << run.FailureErrno();
+
+        EXPECT_TRUE(fs::is_empty(rootOnly));
+        CPacketListFileReader reader;
+        RecordCopies copies;
+        const PacketListReadResult result = reader.Read(moved / name, copies);
+        EXPECT_TRUE(result.Ok()) << result.Message();
+    }
 }
 
 TEST_F(SchedCollRunTest, RunsStartedInOneSecondNeverShareOrReplaceAFile) {

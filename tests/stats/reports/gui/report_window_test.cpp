@@ -95,14 +95,13 @@ TEST_F(ReportWindow, AutomaticModeCollectsTheReplayedPacketsAndWritesTheReport) 
     ASSERT_TRUE(WaitFor([&] { return Counted(*run) >= replay_->FrameCount(); }));
     EXPECT_EQ(doc->Runs().size(), 1u) << "automatic mode plans no second run";
 
+    const std::string base = (root_ / run->BaseName()).string();
     clock.Advance(60LL * 60 * 1'000'000'000);
     ASSERT_TRUE(WaitFor([&] { return doc->closes > 0; }));
     EXPECT_TRUE(doc->Runs().empty());
     EXPECT_FALSE(doc->IsCollecting());
-    ASSERT_EQ(TestApp().worker.size(), 1u) << "the run goes to the worker thread";
-    EXPECT_EQ(TestApp().worker[0].owner, nullptr) << "the run is its job's own";
-    const std::string base = (root_ / run->BaseName()).string();
-    TestApp().RunWorkerJobs();
+    EXPECT_TRUE(TestApp().worker.empty())
+        << "an unattended run's report is written before its end is told";
 
     const std::string text = ReadFile(base + ".txt");
     EXPECT_EQ(text.rfind("Address (Raw)\tSent Packets (v)\r\n", 0), 0u) << text;
@@ -254,7 +253,8 @@ TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     TestApp().RunWorkerJobs();
     PumpEvents();
     const std::string why =
-        "\"" + root_.string() + "\": Failed to write report file: Not a directory";
+        "\"" + root_.string() +
+        "\": Failed to write report file: Not a directory; the report was not written";
     EXPECT_EQ(TestApp().captureProblems, std::vector<std::string>{why});
     bool shown = false;
     for (long row = 0; row < Messages().GetNumRows(); ++row) shown |= Line(row) == why;
