@@ -31,7 +31,9 @@ inline void AddColumns(omDir& module,
 // as root: what another user planted in a folder of hers.
 inline void GiveToPlainUser(const std::filesystem::path& path) {
     const PlainUser user;
-    if (user.WhyNot().empty()) ASSERT_EQ(::lchown(path.c_str(), user.Uid(), user.Gid()), 0);
+    if (user.WhyNot().empty()) {
+        ASSERT_EQ(::lchown(path.c_str(), user.Uid(), user.Gid()), 0);
+    }
 }
 
 }  // namespace report_test
