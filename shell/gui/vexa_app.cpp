@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_frame.h"
+#include "capture/packet_sink_array.h"
 #include "decode/dump_writer.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
@@ -29,8 +31,10 @@
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/packet_list_file.h"
 #include "platform/capture/capture_backend.h"
+#include "platform/own_entry.h"
 #include "platform/read_open_error.h"
 #include "platform/registry_store.h"
+#include "platform/runtime_folder.h"
 #include "platform/time_locale.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -46,6 +50,7 @@
 #include "shell/gui/display_loss.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/message_line_breaks.h"
 #include "shell/gui/recent_files.h"
 #include "shell/gui/vexa_help.h"
 #include "shell/persistent_types.h"
@@ -231,7 +236,7 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                               const std::string& error, const std::string& lockFolder) {
     exitStatus_ = 1;
     const std::string locked =
-        lockFolder.empty() ? "the instance lock in " + SingleInstance::DefaultFolder().string()
+        lockFolder.empty() ? "the instance lock in " + platform::ProgramRuntimeFolder().string()
                            : "the settings in " + lockFolder;
     switch (outcome) {
         case SingleInstance::Outcome::kHandedOver:
@@ -244,10 +249,14 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                          "again once it has\n",
                          holder.pid);
             return;
+        case SingleInstance::Outcome::kNotOpened:
+            std::fprintf(stderr, "vexa: the running vexa (process %ld) opened nothing of it: %s\n",
+                         holder.pid, error.c_str());
+            return;
         case SingleInstance::Outcome::kBusy:
             std::fprintf(stderr,
-                         "vexa: the running vexa (process %ld) did not take the command line "
-                         "in time: nothing was opened; start vexa again\n",
+                         "vexa: the running vexa (process %ld) is busy: it did not take the "
+                         "command line in time, so nothing was opened; start vexa again\n",
                          holder.pid);
             return;
         case SingleInstance::Outcome::kForeign:
@@ -260,6 +269,11 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
             std::fprintf(stderr,
                          "vexa: this start was ended while it waited for the running vexa: "
                          "nothing was opened\n");
+            return;
+        case SingleInstance::Outcome::kCutShort:
+            std::fprintf(stderr,
+                         "vexa: this start was ended before the running vexa answered: it may "
+                         "still carry out the command line\n");
             return;
         case SingleInstance::Outcome::kNoAnswer: {
             const std::string who =
@@ -311,7 +325,7 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
         settingsLock_.reset();
         holderPid = holder.pid;
         // What another user's lock file names is no program of this user.
-        if (!SingleInstance::IsOwnFile(lockFile, S_IFREG)) {
+        if (!platform::IsOwnEntry(lockFile, S_IFREG)) {
             *error = "The lock file " + lockFile.string() + " is not this user's own.";
             attempt.result = Result::kForeign;
             return attempt;
@@ -346,10 +360,7 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
 
 void CVexaApp::StopTakingHandOvers() { handovers_.BeginEnding(); }
 
-void CVexaApp::OnMainFrameCloseCalledOff() {
-    // A signal's end is never called off.
-    if (!signalled_.load()) handovers_.EndCalledOff();
-}
+void CVexaApp::OnMainFrameCloseCalledOff() { handovers_.EndCalledOff(); }
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
@@ -357,8 +368,10 @@ bool CVexaApp::InitInstance() {
     // end (a shutdown, a service manager, Ctrl+C) ends it as File > Exit
     // does; the work is done by the main loop, never in the signal handler.
     if (!signals_.Start([this](int) {
-            StopTakingHandOvers();
+            // A signal's end is never called off: a save question cancelled
+            // meanwhile takes no start again.
             signalled_.store(true);
+            handovers_.EndForGood();
             CallAfter([this] { EndOnSignal(); });
         })) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
@@ -369,9 +382,21 @@ bool CVexaApp::InitInstance() {
     commandLine_ = ParseCommandLine(CommandLineParams());
     {
         // A file named relative to where the program was started keeps
-        // naming it (in the recent files, say) from anywhere else.
+        // naming it (in the recent files, say) from anywhere else. Without
+        // that folder (it was removed) the name means nothing, here or to a
+        // running program: nothing is opened or handed over.
         std::error_code ec;
-        commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (const std::string relative = commandLine_.RelativeFileName(); ec && !relative.empty()) {
+            std::fprintf(stderr,
+                         "vexa: \"%s\" cannot be named in full: the current folder cannot be "
+                         "read (%s); nothing was opened or handed over\n",
+                         relative.c_str(), ec.message().c_str());
+            exitStatus_ = kExitFailed;
+            EndQuietly();
+            return true;
+        }
+        commandLine_.MakeFileNamesAbsolute(here);
     }
     // An unattended run reads the user's settings and stores none of them:
     // what the user's own program stores meanwhile stays as it left it.
@@ -833,24 +858,35 @@ wxDocument* CVexaApp::OpenSinkDocument(CPacketSink* sink, const std::string& pat
     return OpenDocumentWithSink(FindTemplate(sink->GetDocumentKind()), sink, path);
 }
 
+bool CVexaApp::SinkSlotFree(const CPacketSinkView& view, const std::string& path) {
+    if (view.SinkArray().FindFreeIndex() >= 0) return true;
+    Tell("\"" + path + "\" cannot be opened: " + std::to_string(CPacketSinkArray::kMaxSinks) +
+             " packet lists and other packet sinks are open, the most vexa holds at once. "
+             "Close one, then open the file again.",
+         true);
+    return false;
+}
+
 wxDocument* CVexaApp::OpenDocumentFile(const std::string& path) {
     CPacketSinkView* view = GetSinkView();
     if (!view) return nullptr;
     // A file that cannot be opened is told before a window is made for it.
     if (const int error = platform::ReadOpenError(path); error != 0) {
-        ShowMessage(PacketListReadErrorText(PacketListError::CannotOpen, path, error), true);
+        Tell(PacketListReadErrorText(PacketListError::CannotOpen, path, error), true);
         return nullptr;
     }
+    if (!SinkSlotFree(*view, path)) return nullptr;
     return CreateSinkForFile(*view, path);
 }
 
 wxDocument* CVexaApp::OpenWithSinkType(uint32_t nameId, const std::string& path) {
     CPacketSinkView* view = GetSinkView();
-    if (!view) return nullptr;
+    if (!view || !SinkSlotFree(*view, path)) return nullptr;
     return CreateSinkOfTypeWithSettings(*view, nameId, path);
 }
 
-wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
+wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info,
+                                          std::vector<std::string>* notOpened) {
     wxDocument* last = nullptr;
     for (const std::string& file : info.FileNames()) {
         wxDocument* opened = nullptr;
@@ -863,6 +899,7 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
             opened = OpenDocumentFile(file);
         }
         if (opened) last = opened;
+        if (!opened && notOpened) notOpened->push_back(file);
     }
     return last;
 }
@@ -897,7 +934,7 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     const std::string unread = SettingsReadText(
         ReadSettingsFile(path, settings, SettingsSetIdentifier(), &notOpened), notOpened);
     const std::string why = unread.empty() ? std::string(kMsgSettingsNotApplied) : unread;
-    ShowMessage("\"" + path + "\": " + why, true);
+    Tell("\"" + path + "\": " + why, true);
     // An unattended run has nothing left to do: it ends and says it failed.
     if (automatic_) {
         exitStatus_ = kExitFailed;
@@ -931,7 +968,7 @@ int CVexaApp::EndOnDisplayLoss() {
                  display.empty() ? "(unnamed)" : display.c_str());
     // Nobody can be asked anything: messages go to standard error.
     signalled_.store(true);
-    StopTakingHandOvers();
+    handovers_.EndForGood();
     // A start-up cut short stores nothing, as at a signal.
     if (startupDone_ && mainFrame_ && docManager_) {
         // Reports and collections end their runs as at a close: a running
@@ -950,7 +987,7 @@ int CVexaApp::EndOnDisplayLoss() {
     return ExitStatus(0);
 }
 
-void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
+std::string CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     ++handledMessages_;
     if (mainFrame_) {
         // Brought to the front, restored when it was minimised or hidden.
@@ -960,9 +997,40 @@ void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
         mainFrame_->Raise();
     }
     vexaCommandLineInfo info = ParseCommandLine(message.params);
-    // Relative names are relative to the later start's current folder.
+    // Relative names are relative to the later start's current folder; a
+    // start that could not name that folder hands nothing over.
     info.MakeFileNamesAbsolute(message.folder);
-    OpenCommandLineFile(info);
+    // What the opening tells waits until the start has its answer: a message
+    // box waits for the user, the start should not.
+    std::vector<HeldMessage> held;
+    heldMessages_ = &held;
+    std::vector<std::string> notOpened;
+    OpenCommandLineFile(info, &notOpened);
+    heldMessages_ = nullptr;
+    std::string why;
+    for (const HeldMessage& m : held) {
+        if (m.error) why += (why.empty() ? "" : "\n") + m.text;
+    }
+    if (why.empty()) {
+        for (const std::string& file : notOpened) {
+            why += (why.empty() ? "\"" : ", \"") + file + '"';
+        }
+        if (!why.empty()) why += " did not open";
+    }
+    if (!held.empty()) {
+        CallAfter([this, held] {
+            for (const HeldMessage& m : held) ShowMessage(m.text, m.error);
+        });
+    }
+    return notOpened.empty() ? std::string() : why;
+}
+
+void CVexaApp::Tell(const std::string& text, bool error) {
+    if (heldMessages_) {
+        heldMessages_->push_back({text, error});
+    } else {
+        ShowMessage(text, error);
+    }
 }
 
 void CVexaApp::OnCommand(wxCommandEvent& event) {
@@ -1012,7 +1080,8 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
         PrintUnattendedMessage(text);
         return;
     }
-    wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
+    // A long path is broken into lines, so that the box fits the screen.
+    wxMessageBox(wxString::FromUTF8(BreakLongRuns(text)), std::string(kApplicationTitle),
                  wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
 }
 
@@ -1021,6 +1090,14 @@ std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
 }
 
 std::vector<std::string> CVexaApp::CommandLineParams() const {
+    // File names are the system's bytes whatever the locale: the toolkit's
+    // own copy of the arguments went through the locale's conversion, the
+    // process's arguments did not.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(std::move(arg));
+    if (args.size() == static_cast<size_t>(argc)) return {args.begin() + 1, args.end()};
+    // The toolkit took options of its own (--display): its copy is what is left.
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i) params.push_back(argv[i].utf8_string());
     return params;

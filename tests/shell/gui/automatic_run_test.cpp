@@ -87,6 +87,8 @@ struct FreshAccount {
     explicit FreshAccount(const fs::path& folder) : home(folder) {
         fs::remove_all(home);
         for (const char* sub : {"run", "data", "config", "out"}) fs::create_directories(home / sub);
+        // A runtime folder is its user's alone, or it is not used.
+        fs::permissions(home / "run", fs::perms::owner_all);
         env = {"HOME=" + home.string(),
                "XDG_RUNTIME_DIR=" + (home / "run").string(),
                "XDG_DATA_HOME=" + (home / "data").string(),
@@ -893,6 +895,7 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     const auto startSecond = [](const FreshAccount& account) {
         std::vector<std::string> env = account.env;
         fs::create_directories(account.home / "other-run");
+        fs::permissions(account.home / "other-run", fs::perms::owner_all);
         for (std::string& entry : env) {
             if (entry.starts_with("XDG_RUNTIME_DIR=")) {
                 entry = "XDG_RUNTIME_DIR=" + (account.home / "other-run").string();
@@ -904,13 +907,20 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     const pid_t first = StartInteractive(reachable);
     ASSERT_GT(first, 0) << reachable.Errors();
     // A first program whose runtime folder cannot be used takes no command
-    // lines; it holds the settings once it has named itself in the lock.
+    // lines; it holds the settings once it has named itself in the lock. Its
+    // temporary folder, where it looks next, holds a file in the place of
+    // its folder.
     std::vector<std::string> noRuntime = unreachable.env;
     for (std::string& entry : noRuntime) {
         if (entry.starts_with("XDG_RUNTIME_DIR=")) {
             entry = "XDG_RUNTIME_DIR=" + (unreachable.home / "stderr.txt").string();
         }
     }
+    const fs::path blockedTemp = unreachable.home / "tmp";
+    fs::create_directories(blockedTemp);
+    fs::permissions(blockedTemp, fs::perms::owner_all);
+    std::ofstream(blockedTemp / ("vexa-" + std::to_string(geteuid()))) << "not a folder";
+    noRuntime.push_back("TMPDIR=" + blockedTemp.string());
     const pid_t alone = StartProgram({}, unreachable.home.string(), noRuntime,
                                      (unreachable.home / "stderr.txt").string());
     const fs::path lock = unreachable.home / "config" / "vexa" / "instance.lock";

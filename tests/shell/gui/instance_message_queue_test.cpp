@@ -55,6 +55,7 @@ TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
             self->RunTaken();
             EXPECT_EQ(c.Answer(), std::nullopt) << "its turn comes after b";
         }
+        return std::string();
     });
     self = &queue;
 
@@ -80,7 +81,10 @@ TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
 // busy is not carried out. An end that is called off takes starts again.
 TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingRuns) {
     std::vector<std::string> run;
-    InstanceMessageQueue queue([&](const InstanceMessage& m) { run.push_back(m.params.front()); });
+    InstanceMessageQueue queue([&](const InstanceMessage& m) {
+        run.push_back(m.params.front());
+        return std::string();
+    });
     queue.FinishStartup();
 
     Start before("taken-before.kpz"), during("during.kpz"), after("after.kpz"), late("late.kpz");

@@ -2,8 +2,11 @@
 // process: it ends at once when a signal cuts its wait short, and hands
 // nothing to another user's process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "shell/gui/single_instance.h"
+#include "tests/plain_user.h"
+#include "tests/private_display.h"
 #include "tests/shell/gui/other_user.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -24,6 +29,7 @@ std::vector<std::string> OwnFolders(const std::filesystem::path& home) {
     for (const char* sub : {"run", "config", "data"}) {
         std::filesystem::create_directories(home / sub);
     }
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
     return {"XDG_RUNTIME_DIR=" + (home / "run").string(),
             "XDG_CONFIG_HOME=" + (home / "config").string(),
             "XDG_DATA_HOME=" + (home / "data").string(), "VEXA_REPLAY="};
@@ -91,6 +97,68 @@ TEST(LaterStart, ASettingsFolderHeldByAnotherUsersProcessGetsNothing) {
         << said;
     EXPECT_EQ(said.find("vexa: handed over"), std::string::npos) << said;
     EXPECT_EQ(listener.Stop(), 0) << "bytes the other user's process was sent";
+    std::filesystem::remove_all(base);
+}
+
+// A plain user's settings folder holds a lock file of another user, made as
+// the program makes it (0600, so this user cannot open it) and held by a
+// process of theirs: the start says who holds it and ends with status 1.
+TEST(LaterStart, ALockHeldByAnotherUserEndsThePlainUsersStart) {
+    const PlainUser user;
+    if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
+    PrivateDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.Start(&why)) << why;
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("vexa-held-by-other-" + std::to_string(getpid()));
+    std::filesystem::remove_all(base);
+    const std::filesystem::path home = base / "home";
+    const std::filesystem::path settings = home / ".config" / "vexa";
+    const std::filesystem::path temp = base / "tmp";
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(temp);
+    std::filesystem::permissions(base, std::filesystem::perms(0755));
+    ASSERT_EQ(chmod(temp.c_str(), 01777), 0);
+    for (const std::filesystem::path& folder : {home, home / ".config", settings}) {
+        ASSERT_EQ(chown(folder.c_str(), user.Uid(), user.Gid()), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    }
+    // Made as the program makes it; the other user's process takes the lock
+    // on it (the folders above are closed to that user).
+    const std::string lockFile = (settings / "instance.lock").string();
+    const int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(fchown(lock, kOtherUid, kOtherUid), 0);
+    OtherUserProcess holder;
+    const bool held = holder.Start([lock](int stopFd, int readyFd) -> long {
+        if (flock(lock, LOCK_EX) != 0) return -2;
+        [[maybe_unused]] const ssize_t ready = write(readyFd, "r", 1);
+        char byte;
+        [[maybe_unused]] const ssize_t stop = read(stopFd, &byte, 1);
+        return 0;
+    });
+    close(lock);
+    ASSERT_TRUE(held);
+
+    const std::vector<std::string> env = {
+        "HOME=" + home.string(),
+        "XDG_CONFIG_HOME=",
+        "XDG_DATA_HOME=",
+        "XDG_RUNTIME_DIR=",
+        "TMPDIR=" + temp.string(),
+        "DISPLAY=" + display.Name(),
+        "XAUTHORITY=",
+        "VEXA_REPLAY=",
+    };
+    const std::filesystem::path errors = base / "stderr.txt";
+    EXPECT_EQ(WaitForProgram(StartProgram({}, base.string(), env, errors.string()),
+                             std::chrono::seconds(120)),
+              1);
+    const std::string said = ReadFile(errors);
+    EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(holder.Stop(), 0);
     std::filesystem::remove_all(base);
 }
 

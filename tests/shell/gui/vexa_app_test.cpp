@@ -311,6 +311,7 @@ TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
     const std::filesystem::path home = std::filesystem::path(TestHome()) / "register";
     for (const char* sub : {"run", "data", "config"})
         std::filesystem::create_directories(home / sub);
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
     const std::vector<std::string> env{
         "XDG_RUNTIME_DIR=" + (home / "run").string(), "XDG_DATA_HOME=" + (home / "data").string(),
         "XDG_CONFIG_HOME=" + (home / "config").string(), "VEXA_REPLAY="};
