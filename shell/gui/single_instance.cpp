@@ -140,7 +140,9 @@ Io ReadAvailable(int fd, std::string& out) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0) return Io::kDone;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            // A busy instance closes a connection whose message it did not
+            // read: the system tells that once, then hands over its answer.
+            if (errno == EINTR || errno == ECONNRESET) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? Io::kTimedOut : Io::kFailed;
         }
         if (out.size() + static_cast<size_t>(n) > kMaxMessageBytes) return Io::kFailed;

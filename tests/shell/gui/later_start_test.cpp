@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,59 @@ TEST(LaterStart, ASignalEndsAStartThatWaitsForAnEndingProgram) {
                                     "opened"),
               std::string::npos)
         << ReadFile(errors);
+}
+
+// A later start without a UTF-8 locale hands its file name over as the
+// system's bytes; one whose current folder was removed cannot name its
+// relative file in full: it says so, hands nothing over and ends with
+// status 1.
+TEST(LaterStart, FileNamesGoOverAsTheirBytesOrNotAtAll) {
+    const std::filesystem::path home = std::filesystem::path(TestHome()) / "named-starts";
+    std::vector<std::string> env = OwnFolders(home);
+    env.insert(env.end(), {"LANG=C", "LC_ALL=C", "LC_CTYPE="});
+    SingleInstance running(home / "run" / "vexa");
+    std::string error;
+    ASSERT_EQ(running.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::mutex mutex;
+    std::vector<InstanceMessage> received;
+    ASSERT_TRUE(running.Listen([&](std::shared_ptr<PendingHandOver> handOver) {
+        std::lock_guard lock(mutex);
+        received.push_back(handOver->Message());
+        handOver->Take();
+    }));
+
+    const std::string name = (home / "M\xC3\xBCller \xE6\x97\xA5\xE6\x9C\xAC.kpz").string();
+    EXPECT_EQ(RunProgram({name}, home.string(), env), 0);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].params, std::vector<std::string>{name});
+    }
+
+    // The shell enters the folder, removes it and starts the program there.
+    const std::filesystem::path gone = home / "gone";
+    std::filesystem::create_directories(gone);
+    const std::filesystem::path errors = home / "gone-stderr.txt";
+    std::vector<std::string> args = {"/bin/sh", "-c",
+                                     "cd \"$1\" && rmdir \"$1\" && shift && exec env \"$@\"", "sh",
+                                     gone.string()};
+    args.insert(args.end(), env.begin(), env.end());
+    args.insert(args.end(), {VEXA_PROGRAM, "k095.kpz"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t start = -1;
+    ASSERT_EQ(posix_spawn(&start, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(WaitForProgram(start), 1);
+    EXPECT_NE(ReadFile(errors).find("\"k095.kpz\" cannot be named in full"), std::string::npos)
+        << ReadFile(errors);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(received.size(), 1u) << "nothing more was handed over";
 }
 
 // Another user's process holds a settings folder shared with this user and
