@@ -713,7 +713,8 @@ bool CVexaApp::CreateMainFrame() {
     frame->DragAcceptFiles(true);
     frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
         for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
-            OpenDocumentFile(event.GetFiles()[i].utf8_string());
+            // A file name is the system's bytes, in the file-name conversion.
+            OpenDocumentFile(std::string(event.GetFiles()[i].fn_str()));
         }
     });
     for (const NewCommand& c : kNewCommands) {
@@ -1044,7 +1045,7 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
     if (command == cmd::kFileOpen) {
         CFileDialogResize dialog(mainFrame_, "Open", wxString(), wxString(),
                                  kPacketListFileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
+        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(std::string(dialog.GetPath().fn_str()));
     } else if (command == kCmdHelpIndex) {
         if (help_) help_->ShowContents();
     } else if (command == kCmdAppAbout) {
@@ -1080,9 +1081,12 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
         PrintUnattendedMessage(text);
         return;
     }
-    // A long path is broken into lines, so that the box fits the screen.
-    wxMessageBox(wxString::FromUTF8(BreakLongRuns(text)), std::string(kApplicationTitle),
-                 wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
+    // A long path is broken into lines, so that the box fits the screen; the
+    // bytes of a file name that are no UTF-8 show as octal escapes.
+    const std::string shown = BreakLongRuns(text);
+    wxMessageBox(wxString(shown.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL)),
+                 std::string(kApplicationTitle), wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION),
+                 mainFrame_);
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {

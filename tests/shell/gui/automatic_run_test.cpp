@@ -725,8 +725,8 @@ TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) 
 }
 
 // SIGTERM while a message box is open (here the one that says a file handed
-// over by a later start is cut short) ends the box, then the program, with
-// status 0 and no memory fault.
+// over by a later start is cut short; the start was told it did not open)
+// ends the box, then the program, with status 0 and no memory fault.
 TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     const FreshAccount account(fs::path(TestHome()) / "signalled-message-box");
     ChooseDataFolderBefore(account);
@@ -740,7 +740,7 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     ASSERT_GT(pid, 0) << account.Errors();
     const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
                                      (account.home / "later.txt").string());
-    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
+    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 1) << "told it did not open";
     const bool boxed =
         WaitFor([&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
                 std::chrono::seconds(120));
@@ -901,8 +901,8 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
                 entry = "XDG_RUNTIME_DIR=" + (account.home / "other-run").string();
             }
         }
-        return StartProgram({"second.kpz"}, account.home.string(), env,
-                            (account.home / "second.txt").string());
+        // It names no file: the first shows its window.
+        return StartProgram({}, account.home.string(), env, (account.home / "second.txt").string());
     };
     const pid_t first = StartInteractive(reachable);
     ASSERT_GT(first, 0) << reachable.Errors();

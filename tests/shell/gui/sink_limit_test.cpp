@@ -19,9 +19,10 @@
 
 namespace {
 
-bool Mentions(const std::vector<std::string>& messages, const std::string& text) {
-    for (const std::string& message : messages) {
-        if (message.find(text) != std::string::npos) return true;
+// Whether a message told since the first `told` mentions `text`.
+bool Mentions(const std::vector<std::string>& messages, size_t told, const std::string& text) {
+    for (size_t i = told; i < messages.size(); ++i) {
+        if (messages[i].find(text) != std::string::npos) return true;
     }
     return false;
 }
@@ -46,11 +47,11 @@ TEST(SinkLimit, AFileBeyondTheLastSinkOpensNothingAndSaysWhy) {
     const std::string why =
         std::to_string(CPacketSinkArray::kMaxSinks) + " packet lists and other packet sinks";
 
-    app.messages.clear();
+    size_t told = app.messages.size();
     EXPECT_EQ(app.OpenDocumentFile(kpz), nullptr);
-    EXPECT_TRUE(Mentions(app.messages, why)) << ::testing::PrintToString(app.messages);
+    EXPECT_TRUE(Mentions(app.messages, told, why)) << ::testing::PrintToString(app.messages);
 
-    app.messages.clear();
+    told = app.messages.size();
     std::atomic<bool> done{false};
     SingleInstance::Outcome outcome = SingleInstance::Outcome::kFailed;
     std::string error;
@@ -64,12 +65,14 @@ TEST(SinkLimit, AFileBeyondTheLastSinkOpensNothingAndSaysWhy) {
     ASSERT_TRUE(answered);
     EXPECT_EQ(outcome, SingleInstance::Outcome::kNotOpened);
     EXPECT_NE(error.find("\"" + kpz + "\" cannot be opened: " + why), std::string::npos) << error;
-    EXPECT_TRUE(WaitFor([&] { return Mentions(app.messages, why); }));
+    EXPECT_TRUE(WaitFor([&] { return Mentions(app.messages, told, why); }));
 
     for (wxDocument* doc : opened) {
         static_cast<wxView*>(doc->GetViews().GetFirst()->GetData())->GetFrame()->Close(true);
     }
     PumpEvents();
+    // Tests after this one see only what they are told.
+    std::erase_if(app.messages, [&](const std::string& m) { return m.find(why) != m.npos; });
 }
 
 }  // namespace
