@@ -89,13 +89,12 @@ class PendingHandOver {
 // user's runtime folder for as long as it runs and listens on a local
 // socket beside it, both made and removed through the folder's descriptor
 // held from the start; a later start finds the lock taken, sends its command
-// line over the socket and ends once the running instance has answered that
-// it takes it. Both ends talk only to a process of their own user (the
-// peer's credentials on the socket). A running instance that has begun to
-// end takes nothing more: it answers so, and the later start waits for it
-// to end (or to take the command line after all, when its end was called
-// off) and then runs as the first. Both ends are the same build: a message
-// or an answer of another form is refused.
+// line over the socket and ends once the running instance has answered
+// what came of it (carried out, a file not opened, busy). Both ends talk only to a process of their
+// own user (the peer's credentials on the socket). A running instance that has begun to end takes
+// nothing more: it answers so, and the later start waits for it to end (or to take the command line
+// after all, when its end was called off) and then runs as the first. Both ends are the same build:
+// a message or an answer of another form is refused.
 class SingleInstance {
   public:
     enum class Outcome {

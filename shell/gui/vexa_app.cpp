@@ -999,7 +999,12 @@ std::string CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     }
     vexaCommandLineInfo info = ParseCommandLine(message.params);
     // Relative names are relative to the later start's current folder; a
-    // start that could not name that folder hands nothing over.
+    // start that could not name that folder hands nothing over, and a
+    // relative name without it would name a file of this program's folder.
+    if (const std::string relative = info.RelativeFileName();
+        !std::filesystem::path(message.folder).is_absolute() && !relative.empty()) {
+        return "\"" + relative + "\" was not named in full: nothing was opened";
+    }
     info.MakeFileNamesAbsolute(message.folder);
     // What the opening tells waits until the start has its answer: a message
     // box waits for the user, the start should not.
