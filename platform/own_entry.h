@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -12,13 +13,26 @@ namespace platform {
 // symbolic link, an entry of another owner, one others may change) is
 // refused rather than used, and nothing is changed through a name.
 
+// Whether the group bits of a folder's mode count as others': always, or
+// not when the folder's group is the user's private group (the group named
+// as the user, the user's own, with no other member), whose members are
+// the user alone.
+enum class GroupBits { kOthers, kUserWhenPrivateGroup };
+
 // Opens `folder` as a descriptor (O_DIRECTORY, O_NOFOLLOW, O_CLOEXEC), first
-// making it (mode 0700, in a parent that exists) when `create` says so and it
-// is missing. -1, with why in *why, when it is not a folder, a symbolic link,
-// not this user's, or has mode bits of `othersMode` (077: others may not
-// enter; 022: others may not change it) set.
+// making it (mode 0700 whatever the umask, in a parent that exists) when
+// `create` says so and it is missing. -1, with why in *why, when it is not a
+// folder, a symbolic link, not this user's, or has mode bits of `othersMode`
+// (077: others may not enter; 022: others may not change it) set.
 int OpenOwnFolder(const std::filesystem::path& folder, bool create, mode_t othersMode,
-                  std::string* why);
+                  std::string* why, GroupBits groupBits = GroupBits::kOthers);
+
+// Whether `status` is of an entry of this process's user.
+bool IsThisUsers(const struct stat& status);
+
+// Whether `path` is this user's own entry of `type` (S_IFSOCK, S_IFREG),
+// not a link to one.
+bool IsOwnEntry(const std::filesystem::path& path, mode_t type);
 
 // Opens (O_CREAT makes it, mode 0600) the file `name` of the folder `folderFd`
 // with `flags` and O_NOFOLLOW, O_NONBLOCK (a FIFO planted there is not

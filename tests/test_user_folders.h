@@ -23,6 +23,8 @@ class TestUserFolders {
         for (const char* sub : {"run", "data/vexa", "config"}) {
             std::filesystem::create_directories(home_ / sub);
         }
+        // A runtime folder is its user's alone, or it is not used.
+        std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
         SetEnvironment();
         return true;
     }

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/peer_credentials.h"
+#include "platform/runtime_folder.h"
 #include "platform/thread_event.h"
 
 extern char** environ;
@@ -29,31 +31,13 @@ namespace platform {
 
 namespace {
 
-// A base folder fit for the private folder: absolute, a real folder of ours.
-bool UsableBase(const char* path) {
-    if (!path || path[0] != '/') return false;
-    struct stat st {};
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string RuntimeBase() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (UsableBase(runtime) && lstat(runtime, &st) == 0 && st.st_uid == geteuid() &&
-        (st.st_mode & 077) == 0) {
-        return runtime;
-    }
-    const char* temp = std::getenv("TMPDIR");
-    return UsableBase(temp) ? temp : "/tmp";
-}
-
 constexpr std::string_view kFolderPrefix = "vexa-";
 
 }  // namespace
 
 std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* error) {
     std::unique_ptr<PrivateRuntimeFolder> folder(new PrivateRuntimeFolder());
-    if (!folder->folder_.Create(RuntimeBase(), kFolderPrefix)) {
+    if (!folder->folder_.Create(ChooseRuntimeBase().folder, kFolderPrefix)) {
         *error = "cannot make a private folder for the capture starter: " +
                  std::string(std::strerror(errno));
         return nullptr;
@@ -269,9 +253,7 @@ StarterConnection::ConnectResult StarterConnection::Connect(
                                                                      : ConnectResult::kFailed;
     }
     ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-        (expectedPid > 0 && peer.pid != expectedPid)) {
+    if (!PeerCredentials(fd, &peer) || (expectedPid > 0 && peer.pid != expectedPid)) {
         close(fd);
         return ConnectResult::kWrongPeer;
     }

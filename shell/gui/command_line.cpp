@@ -83,6 +83,13 @@ std::vector<std::string> vexaCommandLineInfo::FileNames() const {
     return names;
 }
 
+std::string vexaCommandLineInfo::RelativeFileName() const {
+    for (const std::string& name : FileNames()) {
+        if (std::filesystem::path(name).is_relative()) return name;
+    }
+    return {};
+}
+
 void vexaCommandLineInfo::MakeFileNamesAbsolute(const std::filesystem::path& folder) {
     if (folder.empty()) return;
     const auto absolute = [&folder](std::string& name) {

@@ -45,6 +45,8 @@ struct vexaCommandLineInfo {
     void ParseParam(std::string_view param, bool flag, bool last);
     // Every named file in order: fileName, then moreFileNames.
     std::vector<std::string> FileNames() const;
+    // The first relative file name, or empty when every name is absolute.
+    std::string RelativeFileName() const;
     // Resolves relative file names against `folder` (the folder the command
     // line was given in), so that they still name the file from elsewhere.
     void MakeFileNamesAbsolute(const std::filesystem::path& folder);

@@ -22,14 +22,16 @@ void InstanceMessageQueue::RunTaken() {
     for (;;) {
         std::shared_ptr<PendingHandOver> next;
         {
+            // Claimed under the lock that the end takes too.
             std::lock_guard lock(mutex_);
             if (ending_ || taken_.empty()) break;
             next = std::move(taken_.front());
             taken_.pop_front();
+            // Not carried out when its start was answered otherwise
+            // meanwhile (busy), or has gone.
+            if (!next->Claim()) continue;
         }
-        // Not carried out when its start was answered otherwise meanwhile
-        // (busy), or has gone.
-        if (next->Take()) handler_(next->Message());
+        next->Finish(handler_(next->Message()));
     }
     running_ = false;
 }
@@ -49,9 +51,17 @@ void InstanceMessageQueue::BeginEnding() {
     for (const auto& handOver : refused) handOver->Refuse(InstanceAnswer::kEnding);
 }
 
+void InstanceMessageQueue::EndForGood() {
+    {
+        std::lock_guard lock(mutex_);
+        endingForGood_ = true;
+    }
+    BeginEnding();
+}
+
 void InstanceMessageQueue::EndCalledOff() {
     std::lock_guard lock(mutex_);
-    ending_ = false;
+    if (!endingForGood_) ending_ = false;
 }
 
 size_t InstanceMessageQueue::Waiting() const {

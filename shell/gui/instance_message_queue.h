@@ -8,18 +8,20 @@
 #include "shell/gui/single_instance.h"
 
 // The command lines of later starts, from the thread that listens for them
-// to the UI thread, which carries them out in arrival order. A later start
-// is told its command line was taken only when the UI thread is about to
-// carry it out, so nothing a start was told taken is ever dropped. Those
+// to the UI thread, which carries them out in arrival order. A command line
+// is claimed under the queue's lock, so one is either carried out or told
+// the program ends, never both; its start is answered once it was carried
+// out, with what did not open and why. Those
 // that arrive while start-up runs wait until it is done; one that arrives
 // while another is being carried out (an error box it shows lets further
 // messages in) waits its turn. Once the program has begun to end, every
 // waiting and every later start is answered that the program ends (it then
 // waits for the end and runs on its own): the documents and their templates
-// go with the end.
+// go with the end. An end by a signal is never called off.
 class InstanceMessageQueue {
   public:
-    using Handler = std::function<void(const InstanceMessage&)>;
+    // Carries out a command line; what did not open and why, or empty.
+    using Handler = std::function<std::string(const InstanceMessage&)>;
 
     explicit InstanceMessageQueue(Handler handler) : handler_(std::move(handler)) {}
 
@@ -35,8 +37,10 @@ class InstanceMessageQueue {
     // Any thread: from now on nothing is taken or carried out; every command
     // line kept is answered that the program ends.
     void BeginEnding();
+    // Any thread: as BeginEnding, and for good: no EndCalledOff undoes it.
+    void EndForGood();
     // UI thread: the end was called off (a document's save question was
-    // cancelled): command lines are taken again.
+    // cancelled): command lines are taken again, unless the end is for good.
     void EndCalledOff();
     // How many command lines wait for their answer.
     size_t Waiting() const;
@@ -46,6 +50,7 @@ class InstanceMessageQueue {
     mutable std::mutex mutex_;
     std::deque<std::shared_ptr<PendingHandOver>> taken_;
     bool ending_ = false;
+    bool endingForGood_ = false;
     // UI thread only.
     bool startupDone_ = false;
     bool running_ = false;

@@ -11,8 +11,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/held_lock.h"
 #include "platform/own_entry.h"
+#include "platform/process_id_text.h"
 #include "platform/threads.h"
+#include "shell/gui/single_instance.h"
 
 namespace {
 
@@ -21,6 +24,22 @@ constexpr size_t kMaxHolderBytes = 4096;
 // A holder that has just taken the lock writes itself in right after.
 constexpr int kReadTries = 20;
 constexpr std::chrono::milliseconds kReadRetry{50};
+
+// Makes the missing folders above `folder` for the user alone (mode 0700
+// whatever the umask); one that cannot be made shows when the folder is
+// opened.
+void MakeMissingParents(const std::filesystem::path& folder) {
+    std::filesystem::path path;
+    for (const std::filesystem::path& part : folder.parent_path()) {
+        path /= part;
+        if (mkdir(path.c_str(), 0700) != 0) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            fchmod(fd, 0700);
+            close(fd);
+        }
+    }
+}
 
 }  // namespace
 
@@ -32,15 +51,16 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
                                                     std::string* error) {
     // The program runs as the user of its settings by now (a root run on a
     // user's folders has become that user), so what is made here is theirs.
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    const std::filesystem::path folder = RealFolder();
+    MakeMissingParents(folder);
     std::string why;
-    const int folderFd = platform::OpenOwnFolder(folder_, false, S_IWGRP | S_IWOTH, &why);
+    const int folderFd = platform::OpenOwnFolder(folder, true, S_IWGRP | S_IWOTH, &why,
+                                                 platform::GroupBits::kUserWhenPrivateGroup);
     if (folderFd < 0) {
         *error = "Cannot use the folder " + folder_.string() + " for its lock: " + why;
         return HeldByAnotherUser() ? Result::kForeign : Result::kFailed;
     }
-    fd_ = platform::OpenOwnFile(folderFd, kLockFileName, O_RDWR | O_CREAT, &why);
+    fd_ = platform::OpenOwnFile(folderFd, SingleInstance::kLockFileName, O_RDWR | O_CREAT, &why);
     close(folderFd);
     if (fd_ < 0) {
         *error = "Cannot use " + LockPath().string() + ": " + why;
@@ -67,13 +87,24 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
 }
 
 bool SettingsFolderLock::HeldByAnotherUser() const {
-    const int fd = open(LockPath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid() &&
-                      flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return held;
+    struct stat status {};
+    return lstat(LockPath().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           !platform::IsThisUsers(status) && platform::IsFileLocked(status.st_dev, status.st_ino);
+}
+
+std::filesystem::path SettingsFolderLock::RealFolder() const {
+    struct stat status {};
+    if (lstat(folder_.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) ||
+        !platform::IsThisUsers(status)) {
+        return folder_;
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(folder_, ec);
+    return ec ? folder_ : target;
+}
+
+std::filesystem::path SettingsFolderLock::LockPath() const {
+    return folder_ / SingleInstance::kLockFileName;
 }
 
 void SettingsFolderLock::ReadHolder() {
@@ -86,14 +117,10 @@ void SettingsFolderLock::ReadHolder() {
         const size_t pidEnd = text.find('\n');
         const size_t socketEnd =
             pidEnd == std::string_view::npos ? pidEnd : text.find('\n', pidEnd + 1);
-        if (socketEnd != std::string_view::npos) {
-            const std::string_view pid = text.substr(0, pidEnd);
-            if (!pid.empty() && pid.size() <= 10 &&
-                pid.find_first_not_of("0123456789") == std::string_view::npos) {
-                holder_.pid = std::stol(std::string(pid));
-                holder_.socket = std::string(text.substr(pidEnd + 1, socketEnd - pidEnd - 1));
-                return;
-            }
+        if (socketEnd != std::string_view::npos &&
+            platform::ParseProcessId(text.substr(0, pidEnd), &holder_.pid)) {
+            holder_.socket = std::string(text.substr(pidEnd + 1, socketEnd - pidEnd - 1));
+            return;
         }
         platform::SleepFor(kReadRetry);
     }

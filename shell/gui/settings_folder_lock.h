@@ -10,22 +10,22 @@
 // id and the socket that takes later starts' command lines written in it; a
 // program that finds the lock taken reads who holds it. The lock goes with
 // the object (or the process). A folder or lock file that is not the user's
-// alone (a symbolic link, another owner's, one others may change) is refused
-// and not touched.
+// alone (another owner's, one others may change, a symbolic link but the
+// user's own link to a folder of theirs) is refused and not touched; group
+// rights count for nothing when the group is the user's private group.
+// Folders it makes are the user's alone (mode 0700) whatever the umask.
 class SettingsFolderLock {
   public:
     enum class Result {
         kTaken,    // this process holds the lock
         kHeld,     // another process holds it: Holder() names it
         kFailed,   // the folder or the lock file cannot be used
-        kForeign,  // the lock file is another user's and its process holds it
+        kForeign,  // the lock file is another user's and a process holds it
     };
     struct Holder {
         long pid = 0;                  // 0 when it has not written itself in yet
         std::filesystem::path socket;  // empty when it takes no command lines
     };
-
-    static constexpr const char* kLockFileName = "instance.lock";
 
     explicit SettingsFolderLock(std::filesystem::path folder) : folder_(std::move(folder)) {}
     ~SettingsFolderLock();
@@ -36,15 +36,15 @@ class SettingsFolderLock {
     Result Take(const std::filesystem::path& socket, std::string* error);
 
     const Holder& HolderOf() const { return holder_; }
-    const std::filesystem::path& Folder() const { return folder_; }
-    std::filesystem::path LockPath() const { return folder_ / kLockFileName; }
+    std::filesystem::path LockPath() const;
 
   private:
     void ReadHolder();
     // Whether the lock file, refused as not this user's own, is another
-    // user's that a process of theirs holds: looked at read-only, changing
-    // nothing.
+    // user's that a process holds: looked at without opening it.
     bool HeldByAnotherUser() const;
+    // The folder the settings are read from: through the user's own link.
+    std::filesystem::path RealFolder() const;
 
     std::filesystem::path folder_;
     int fd_ = -1;

@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "platform/own_entry.h"
+#include "platform/peer_credentials.h"
+#include "platform/process_id_text.h"
 
 namespace {
 
@@ -31,13 +33,15 @@ constexpr std::string_view kAnswerMagics[] = {
     {"VEXA-TAKEN-3\0", 13},
     {"VEXA-ENDING-3\0", 14},
     {"VEXA-BUSY-3\0", 12},
+    {"VEXA-NOT-OPENED-3\0", 18},
 };
 // A command line larger than this is refused.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
-constexpr size_t kMaxPidDigits = 10;
 constexpr size_t kMaxDisplayBytes = 256;
+// Why a command line's file did not open, as the running instance tells it.
+constexpr size_t kMaxReasonBytes = 4096;
 // Connections the running instance reads or holds unanswered at once; more
-// are closed at once.
+// are answered busy at once.
 constexpr size_t kMaxConnections = 32;
 // How often a later start tries again while the running instance starts or
 // ends, how long it gives one that is starting to listen, and how often a
@@ -60,9 +64,23 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
 
 bool PeerIsThisUser(int fd) {
     ucred cred{};
-    socklen_t size = sizeof cred;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
-           cred.uid == geteuid();
+    return platform::PeerCredentials(fd, &cred) && cred.uid == geteuid();
+}
+
+// `name` in the folder held open as `folderFd`, as a path that reaches that
+// very folder whatever becomes of its name: what bind makes there.
+std::filesystem::path InHeldFolder(int folderFd, const char* name) {
+    return std::filesystem::path("/proc/self/fd") / std::to_string(folderFd) / name;
+}
+
+// Sends `bytes` without waiting: a few hundred bytes into a socket whose
+// peer only reads fit at once, or the peer has gone.
+bool SendNow(int fd, const std::string& bytes) {
+    ssize_t n;
+    do {
+        n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(bytes.size());
 }
 
 bool Cancelled(const std::function<bool()>& cancelled) { return cancelled && cancelled(); }
@@ -122,7 +140,9 @@ Io ReadAvailable(int fd, std::string& out) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0) return Io::kDone;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            // A busy instance closes a connection whose message it did not
+            // read: the system tells that once, then hands over its answer.
+            if (errno == EINTR || errno == ECONNRESET) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK ? Io::kTimedOut : Io::kFailed;
         }
         if (out.size() + static_cast<size_t>(n) > kMaxMessageBytes) return Io::kFailed;
@@ -149,30 +169,53 @@ Io ReadAll(int fd, std::string& out, Clock::time_point deadline,
 PendingHandOver::PendingHandOver(int fd, InstanceMessage message, InstanceHolder self)
     : fd_(fd), message_(std::move(message)), self_(std::move(self)) {}
 
-PendingHandOver::~PendingHandOver() { Send(InstanceAnswer::kEnding); }
+PendingHandOver::~PendingHandOver() {
+    std::lock_guard lock(mutex_);
+    Send(InstanceAnswer::kEnding);
+}
 
-bool PendingHandOver::Take() { return Send(InstanceAnswer::kTaken); }
+bool PendingHandOver::Claim() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || claimed_) return false;
+    claimed_ = true;
+    return true;
+}
 
-void PendingHandOver::Refuse(InstanceAnswer why) { Send(why); }
+void PendingHandOver::Finish(const std::string& notOpened) {
+    std::lock_guard lock(mutex_);
+    if (claimed_) {
+        Send(notOpened.empty() ? InstanceAnswer::kTaken : InstanceAnswer::kNotOpened, notOpened);
+    }
+}
+
+bool PendingHandOver::Take() {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || claimed_) return false;
+    claimed_ = true;
+    return Send(InstanceAnswer::kTaken);
+}
+
+void PendingHandOver::Refuse(InstanceAnswer why) {
+    std::lock_guard lock(mutex_);
+    if (!claimed_) Send(why);
+}
 
 bool PendingHandOver::Answered() const {
     std::lock_guard lock(mutex_);
     return fd_ < 0;
 }
 
-bool PendingHandOver::Send(InstanceAnswer answer) {
+bool PendingHandOver::Claimed() const {
     std::lock_guard lock(mutex_);
+    return claimed_;
+}
+
+bool PendingHandOver::Send(InstanceAnswer answer, const std::string& reason) {
     if (fd_ < 0) return false;
-    // A few hundred bytes into a socket whose peer sent all it had and now
-    // only reads: they fit at once, or the peer has gone.
-    const std::string bytes = SingleInstance::EncodeAnswer(self_, answer);
-    ssize_t n;
-    do {
-        n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+    const bool sent = SendNow(fd_, SingleInstance::EncodeAnswer(self_, answer, reason));
     close(fd_);
     fd_ = -1;
-    return n == static_cast<ssize_t>(bytes.size());
+    return sent;
 }
 
 struct SingleInstance::Listener {
@@ -212,9 +255,10 @@ void SingleInstance::Listener::Serve() {
             close(r.fd);
             return true;
         });
+        // One claimed is the UI thread's to answer, however long it takes.
         std::erase_if(unanswered, [&](const Unanswered& u) {
             if (u.deadline <= now) u.pending->Refuse(InstanceAnswer::kBusy);
-            return u.pending->Answered();
+            return u.pending->Answered() || u.pending->Claimed();
         });
         std::vector<pollfd> fds{{listenFd, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
         auto next = Clock::time_point::max();
@@ -252,10 +296,14 @@ void SingleInstance::Listener::Serve() {
         if ((fds[0].revents & POLLIN) != 0) {
             const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) continue;
-            // Only a start of this user hands anything over.
-            if (reading.size() + unanswered.size() < kMaxConnections && PeerIsThisUser(fd)) {
+            // Only a start of this user hands anything over, and hears that
+            // the instance is busy when it has too many to settle already.
+            if (!PeerIsThisUser(fd)) {
+                close(fd);
+            } else if (reading.size() + unanswered.size() < kMaxConnections) {
                 reading.push_back({fd, Clock::now() + limit, {}});
             } else {
+                SendNow(fd, EncodeAnswer(self, InstanceAnswer::kBusy));
                 close(fd);
             }
         }
@@ -266,12 +314,12 @@ void SingleInstance::Listener::Serve() {
 
 bool SingleInstance::Listen(std::function<void(std::shared_ptr<PendingHandOver>)> handler,
                             std::string display, std::chrono::milliseconds connectionLimit) {
-    if (lockFd_ < 0 || listener_) return false;
+    if (lockFd_ < 0 || folderFd_ < 0 || listener_) return false;
     sockaddr_un address;
-    if (!MakeAddress(SocketPath(), address)) return false;
+    if (!MakeAddress(InHeldFolder(folderFd_, kSocketName), address)) return false;
     // Only the lock holder gets here: a socket file left by an instance that
     // died is stale.
-    unlink(SocketPath().c_str());
+    unlinkat(folderFd_, kSocketName, 0);
     auto listener = std::make_shared<Listener>();
     listener->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener->listenFd < 0 ||
@@ -303,7 +351,7 @@ void SingleInstance::StopListening() {
         thread_.JoinFor(kStopWait);
     }
     listener_.reset();
-    unlink(SocketPath().c_str());
+    unlinkat(folderFd_, kSocketName, 0);
 }
 
 // --- The later start's side ----------------------------------------------------
@@ -326,7 +374,7 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
     }
     const std::string foreign = "The socket " + socketPath.string() +
                                 " belongs to another user's process: nothing was handed over.";
-    if (!IsOwnFile(socketPath, S_IFSOCK)) {
+    if (!platform::IsOwnEntry(socketPath, S_IFSOCK)) {
         *error = foreign;
         return HandOver::kForeign;
     }
@@ -344,19 +392,24 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
     }
     const auto deadline = Clock::now() + kAnswerLimit;
     Io io = WriteAll(fd, Encode(message), deadline, cancelled);
+    const bool sent = io == Io::kDone;
     std::string answer;
-    if (io == Io::kDone) {
-        shutdown(fd, SHUT_WR);
-        io = ReadAll(fd, answer, deadline, cancelled);
-        // An answer that came as the wait was cut short still counts.
-        if (io == Io::kCancelled && ReadAvailable(fd, answer) == Io::kDone) io = Io::kDone;
+    if (sent) shutdown(fd, SHUT_WR);
+    // A busy instance answers without reading what it was sent.
+    if (io == Io::kDone || io == Io::kFailed) io = ReadAll(fd, answer, deadline, cancelled);
+    InstanceAnswer kind = InstanceAnswer::kTaken;
+    std::string reason;
+    // An answer that came whole as the wait was cut short still counts: its
+    // instance acts on it.
+    if (io == Io::kCancelled) {
+        ReadAvailable(fd, answer);
+        if (DecodeAnswer(answer, holder, &kind, &reason)) io = Io::kDone;
     }
     close(fd);
-    InstanceAnswer kind = InstanceAnswer::kTaken;
     switch (io) {
         case Io::kCancelled:
             *error = "The hand-over to the running vexa was cut short.";
-            return HandOver::kCancelled;
+            return sent ? HandOver::kCutShort : HandOver::kCancelled;
         case Io::kTimedOut:
             *error = "The running vexa at " + socketPath.string() + " did not answer within " +
                      std::to_string(kAnswerLimit.count() / 1000) + " s.";
@@ -369,7 +422,7 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
                          " closed the connection without an answer.";
                 return HandOver::kUnreachable;
             }
-            if (io == Io::kFailed || !DecodeAnswer(answer, holder, &kind)) {
+            if (io == Io::kFailed || !DecodeAnswer(answer, holder, &kind, &reason)) {
                 *error = "The running vexa at " + socketPath.string() +
                          " answered in a form of another version.";
                 return HandOver::kRefused;
@@ -382,8 +435,11 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
         case InstanceAnswer::kEnding:
             return HandOver::kEnding;
         case InstanceAnswer::kBusy:
-            *error = "The running vexa did not take the command line in time.";
+            *error = "The running vexa is busy: it did not take the command line in time.";
             return HandOver::kBusy;
+        case InstanceAnswer::kNotOpened:
+            *error = reason;
+            return HandOver::kNotOpened;
     }
     return HandOver::kRefused;
 }
@@ -415,6 +471,10 @@ SingleInstance::Outcome SingleInstance::HandOverOrWait(
         switch (handOver) {
             case HandOver::kTaken:
                 return Outcome::kHandedOver;
+            case HandOver::kNotOpened:
+                return Outcome::kNotOpened;
+            case HandOver::kCutShort:
+                return Outcome::kCutShort;
             case HandOver::kBusy:
                 return Outcome::kBusy;
             case HandOver::kForeign:
@@ -444,32 +504,20 @@ SingleInstance::Outcome SingleInstance::HandOverOrWait(
 
 // --- The lock ---------------------------------------------------------------------
 
-std::filesystem::path SingleInstance::DefaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        return std::filesystem::path(runtime) / "vexa";
-    }
-    const char* temp = std::getenv("TMPDIR");
-    const std::filesystem::path base = temp && temp[0] == '/' ? temp : "/tmp";
-    return base / ("vexa-" + std::to_string(getuid()));
-}
-
 SingleInstance::SingleInstance(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     StopListening();
     if (lockFd_ >= 0) close(lockFd_);
-}
-
-bool SingleInstance::IsOwnFile(const std::filesystem::path& path, mode_t type) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == geteuid();
+    if (folderFd_ >= 0) close(folderFd_);
 }
 
 SingleInstance::LockAttempt SingleInstance::TakeLock(std::string* error) {
     LockAttempt attempt;
-    lockFd_ = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string why;
+    lockFd_ = platform::OpenOwnFile(folderFd_, kLockFileName, O_RDWR | O_CREAT, &why);
     if (lockFd_ < 0) {
-        *error = "Cannot open " + LockPath().string() + ": " + std::strerror(errno);
+        *error = "Cannot use " + LockPath().string() + ": " + why;
         return attempt;
     }
     if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
@@ -493,12 +541,11 @@ SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message, 
     // The folder holds the socket that takes command lines: the user's alone,
     // or not used at all.
     std::string why;
-    const int folderFd = platform::OpenOwnFolder(folder_, true, S_IRWXG | S_IRWXO, &why);
-    if (folderFd < 0) {
+    if (folderFd_ < 0) folderFd_ = platform::OpenOwnFolder(folder_, true, S_IRWXG | S_IRWXO, &why);
+    if (folderFd_ < 0) {
         *error = "Cannot use the folder " + folder_.string() + " for the instance lock: " + why;
         return Outcome::kFailed;
     }
-    close(folderFd);
     return HandOverOrWait([this](std::string* why) { return TakeLock(why); }, message, holder_,
                           error, waiting);
 }
@@ -538,17 +585,22 @@ bool SingleInstance::Decode(const std::string& bytes, InstanceMessage& out) {
     return true;
 }
 
-std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, InstanceAnswer answer) {
+std::string SingleInstance::EncodeAnswer(const InstanceHolder& holder, InstanceAnswer answer,
+                                         const std::string& reason) {
     std::string bytes(kAnswerMagics[static_cast<size_t>(answer)]);
     bytes += std::to_string(holder.pid);
     bytes += '\0';
     bytes += holder.display;
     bytes += '\0';
+    if (answer == InstanceAnswer::kNotOpened) {
+        bytes += reason.substr(0, kMaxReasonBytes);
+        bytes += '\0';
+    }
     return bytes;
 }
 
 bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
-                                  InstanceAnswer* answer) {
+                                  InstanceAnswer* answer, std::string* reason) {
     size_t kind = std::size(kAnswerMagics);
     for (size_t i = 0; i < std::size(kAnswerMagics); ++i) {
         if (bytes.compare(0, kAnswerMagics[i].size(), kAnswerMagics[i]) == 0) kind = i;
@@ -560,13 +612,20 @@ bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
     const std::string_view pid =
         std::string_view(bytes).substr(magic.size(), pidEnd - magic.size());
     const size_t displayEnd = bytes.find('\0', pidEnd + 1);
-    if (pid.empty() || pid.size() > kMaxPidDigits || pid.front() == '0' ||
-        pid.find_first_not_of("0123456789") != std::string_view::npos ||
-        displayEnd != bytes.size() - 1 || displayEnd - pidEnd - 1 > kMaxDisplayBytes) {
+    const bool withReason = static_cast<InstanceAnswer>(kind) == InstanceAnswer::kNotOpened;
+    const size_t reasonEnd = withReason && displayEnd != std::string::npos
+                                 ? bytes.find('\0', displayEnd + 1)
+                                 : displayEnd;
+    long pidValue = 0;
+    if (!platform::ParseProcessId(pid, &pidValue) || displayEnd == std::string::npos ||
+        reasonEnd != bytes.size() - 1 || displayEnd - pidEnd - 1 > kMaxDisplayBytes ||
+        reasonEnd - displayEnd > kMaxReasonBytes + 1) {
         return false;
     }
-    out.pid = std::stol(std::string(pid));
+    out.pid = pidValue;
     out.display = bytes.substr(pidEnd + 1, displayEnd - pidEnd - 1);
     if (answer) *answer = static_cast<InstanceAnswer>(kind);
+    if (reason)
+        *reason = withReason ? bytes.substr(displayEnd + 1, reasonEnd - displayEnd - 1) : "";
     return true;
 }

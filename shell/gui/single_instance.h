@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime_folder.h"
 #include "platform/threads.h"
 
 // What a later start of the program hands to the running one: its current
@@ -28,9 +29,10 @@ struct InstanceHolder {
 
 // What the running instance answers a later start.
 enum class InstanceAnswer {
-    kTaken,   // the command line will be carried out
-    kEnding,  // the instance is ending and took nothing
-    kBusy,    // the instance could not settle it within the connection's limit; nothing taken
+    kTaken,      // the command line was carried out
+    kEnding,     // the instance is ending and took nothing
+    kBusy,       // the instance could not settle it within the connection's limit; nothing taken
+    kNotOpened,  // carried out, but a file it names did not open; the answer says why
 };
 
 // How a later start waits for a running instance.
@@ -45,9 +47,11 @@ struct LaterStartWaiting {
 
 // A later start's command line that the running instance has read and not
 // yet answered; the later start waits for the answer. Only the first answer
-// counts, so a command line is carried out exactly when its start was told
-// it was taken: whoever is to carry it out asks Take first. One not answered
-// when the last holder lets go is answered that the instance ends.
+// counts, so a command line is carried out exactly when nothing else was
+// answered first: whoever is to carry it out claims it (from then on it is
+// neither refused nor answered busy), carries it out and answers what came
+// of it. One not answered when the last holder lets go is answered that the
+// instance ends.
 class PendingHandOver {
   public:
     PendingHandOver(int fd, InstanceMessage message, InstanceHolder self);
@@ -56,52 +60,65 @@ class PendingHandOver {
     PendingHandOver& operator=(const PendingHandOver&) = delete;
 
     const InstanceMessage& Message() const { return message_; }
-    // Answers that the command line is taken; true when the start got that
-    // answer, and the caller then carries it out. False once answered.
+    // Marks the command line as being carried out; false when it was
+    // answered (or claimed) already, and the caller then leaves it.
+    bool Claim();
+    // Answers a claimed command line: carried out, or, with `notOpened`
+    // saying why, not every file it names opened.
+    void Finish(const std::string& notOpened = {});
+    // Claims the command line and answers at once that it was carried out;
+    // true when the start got that answer.
     bool Take();
-    // Answers that the instance ends or is busy, unless already answered.
+    // Answers that the instance ends or is busy, unless already answered or
+    // claimed.
     void Refuse(InstanceAnswer why);
     bool Answered() const;
+    bool Claimed() const;
 
   private:
-    bool Send(InstanceAnswer answer);
+    bool Send(InstanceAnswer answer, const std::string& reason = {});
 
     mutable std::mutex mutex_;
     int fd_;
+    bool claimed_ = false;
     const InstanceMessage message_;
     const InstanceHolder self_;
 };
 
 // One running instance per user: the first start holds a lock file in the
 // user's runtime folder for as long as it runs and listens on a local
-// socket beside it; a later start finds the lock taken, sends its command
-// line over the socket and ends once the running instance has answered that
-// it takes it. Both ends talk only to a process of their own user (the
-// peer's credentials on the socket). A running instance that has begun to
-// end takes nothing more: it answers so, and the later start waits for it
-// to end (or to take the command line after all, when its end was called
-// off) and then runs as the first. Both ends are the same build: a message
-// or an answer of another form is refused.
+// socket beside it, both made and removed through the folder's descriptor
+// held from the start; a later start finds the lock taken, sends its command
+// line over the socket and ends once the running instance has answered
+// what came of it (carried out, a file not opened, busy). Both ends talk only to a process of their
+// own user (the peer's credentials on the socket). A running instance that has begun to end takes
+// nothing more: it answers so, and the later start waits for it to end (or to take the command line
+// after all, when its end was called off) and then runs as the first. Both ends are the same build:
+// a message or an answer of another form is refused.
 class SingleInstance {
   public:
     enum class Outcome {
         kFirst,       // this process holds the lock
-        kHandedOver,  // another instance runs and took the command line
+        kHandedOver,  // another instance runs and carried out the command line
+        kNotOpened,   // another instance runs and carried it out, but a file did not open
         kEnding,      // another instance is ending and did not end in the time given
         kBusy,        // another instance runs but did not take the command line in time
         kForeign,     // the lock, its socket or its listener is another user's: nothing sent
         kCancelled,   // the wait was cut short (a signal): nothing handed over
+        kCutShort,    // cut short after the command line was sent, before the answer
         kNoAnswer,    // the lock is held but nobody there took the command line
         kFailed,      // the folder or the lock cannot be used
     };
     // What one hand-over to a running instance came to.
     enum class HandOver {
-        kTaken,        // it took the command line
+        kTaken,        // it carried out the command line
+        kNotOpened,    // it carried it out, but a file did not open
         kEnding,       // it is ending and took nothing
         kBusy,         // it did not settle the command line in time and took nothing
         kUnreachable,  // nobody listens at the socket, or it closed without an answer
         kForeign,      // the socket or its listener is another user's: nothing was sent
-        kCancelled,    // cut short before an answer came
+        kCancelled,    // cut short before the command line was sent
+        kCutShort,     // cut short after it was sent, before an answer came
         kRefused,      // no answer in time, or not in the form of this build
     };
     // How a lock that a start needs turned out, for HandOverOrWait.
@@ -117,17 +134,18 @@ class SingleInstance {
     // above, so that a running instance always answers first.
     static constexpr std::chrono::milliseconds kAnswerLimit{25000};
 
-    // $XDG_RUNTIME_DIR/vexa; without a runtime folder $TMPDIR (or /tmp)
-    // /vexa-<uid>.
-    static std::filesystem::path DefaultFolder();
+    // The lock file's name, in the runtime folder and in the settings folder.
+    static constexpr const char* kLockFileName = "instance.lock";
+    static constexpr const char* kSocketName = "instance.sock";
 
-    explicit SingleInstance(std::filesystem::path folder = DefaultFolder());
+    explicit SingleInstance(std::filesystem::path folder = platform::ProgramRuntimeFolder());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Takes the lock, or hands the message to the instance that holds it.
-    // After kHandedOver, kEnding and kBusy, Holder() names that instance.
+    // After kHandedOver, kNotOpened, kEnding and kBusy, Holder() names that
+    // instance; after kNotOpened the error says what did not open and why.
     Outcome Acquire(const InstanceMessage& message, std::string* error,
                     const Waiting& waiting = {});
     // The running instance: receives every later start of its own user on a
@@ -149,27 +167,25 @@ class SingleInstance {
     static Outcome HandOverOrWait(const std::function<LockAttempt(std::string*)>& tryLock,
                                   const InstanceMessage& message, InstanceHolder& holder,
                                   std::string* error, const Waiting& waiting);
-    // Whether `path` is this user's own file of `type` (S_IFSOCK, S_IFREG),
-    // not a link to one.
-    static bool IsOwnFile(const std::filesystem::path& path, mode_t type);
     // Ends the listening thread (waits for it) and removes the socket; every
     // command line not yet answered is answered that the instance ends. The
     // lock goes with the object.
     void StopListening();
 
     const InstanceHolder& Holder() const { return holder_; }
-    const std::filesystem::path& Folder() const { return folder_; }
-    std::filesystem::path SocketPath() const { return folder_ / "instance.sock"; }
-    std::filesystem::path LockPath() const { return folder_ / "instance.lock"; }
+    std::filesystem::path SocketPath() const { return folder_ / kSocketName; }
+    std::filesystem::path LockPath() const { return folder_ / kLockFileName; }
 
     // The wire form of a message, and back (false on malformed bytes).
     static std::string Encode(const InstanceMessage& message);
     static bool Decode(const std::string& bytes, InstanceMessage& out);
     // The wire form of the answer, and back (false on malformed bytes).
+    // `reason` goes with kNotOpened only.
     static std::string EncodeAnswer(const InstanceHolder& holder,
-                                    InstanceAnswer answer = InstanceAnswer::kTaken);
+                                    InstanceAnswer answer = InstanceAnswer::kTaken,
+                                    const std::string& reason = {});
     static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out,
-                             InstanceAnswer* answer = nullptr);
+                             InstanceAnswer* answer = nullptr, std::string* reason = nullptr);
 
   private:
     struct Listener;
@@ -177,6 +193,9 @@ class SingleInstance {
     LockAttempt TakeLock(std::string* error);
 
     std::filesystem::path folder_;
+    // The folder, held from Acquire on: the lock and the socket are made and
+    // removed through it, whatever becomes of its name meanwhile.
+    int folderFd_ = -1;
     int lockFd_ = -1;
     // Shared with the listening thread, so that nothing it uses goes away
     // before it has ended.

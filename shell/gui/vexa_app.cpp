@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
 #include "capture/gui/packet_sink_view.h"
 #include "capture/gui/packet_source_frame.h"
+#include "capture/packet_sink_array.h"
 #include "decode/dump_writer.h"
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
@@ -29,8 +31,10 @@
 #include "packetlist/gui/program_dump_settings.h"
 #include "packetlist/packet_list_file.h"
 #include "platform/capture/capture_backend.h"
+#include "platform/own_entry.h"
 #include "platform/read_open_error.h"
 #include "platform/registry_store.h"
+#include "platform/runtime_folder.h"
 #include "platform/time_locale.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -46,6 +50,7 @@
 #include "shell/gui/display_loss.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
+#include "shell/gui/message_line_breaks.h"
 #include "shell/gui/recent_files.h"
 #include "shell/gui/vexa_help.h"
 #include "shell/persistent_types.h"
@@ -231,7 +236,7 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                               const std::string& error, const std::string& lockFolder) {
     exitStatus_ = 1;
     const std::string locked =
-        lockFolder.empty() ? "the instance lock in " + SingleInstance::DefaultFolder().string()
+        lockFolder.empty() ? "the instance lock in " + platform::ProgramRuntimeFolder().string()
                            : "the settings in " + lockFolder;
     switch (outcome) {
         case SingleInstance::Outcome::kHandedOver:
@@ -244,10 +249,14 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                          "again once it has\n",
                          holder.pid);
             return;
+        case SingleInstance::Outcome::kNotOpened:
+            std::fprintf(stderr, "vexa: the running vexa (process %ld) opened nothing of it: %s\n",
+                         holder.pid, error.c_str());
+            return;
         case SingleInstance::Outcome::kBusy:
             std::fprintf(stderr,
-                         "vexa: the running vexa (process %ld) did not take the command line "
-                         "in time: nothing was opened; start vexa again\n",
+                         "vexa: the running vexa (process %ld) is busy: it did not take the "
+                         "command line in time, so nothing was opened; start vexa again\n",
                          holder.pid);
             return;
         case SingleInstance::Outcome::kForeign:
@@ -260,6 +269,11 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
             std::fprintf(stderr,
                          "vexa: this start was ended while it waited for the running vexa: "
                          "nothing was opened\n");
+            return;
+        case SingleInstance::Outcome::kCutShort:
+            std::fprintf(stderr,
+                         "vexa: this start was ended before the running vexa answered: it may "
+                         "still carry out the command line\n");
             return;
         case SingleInstance::Outcome::kNoAnswer: {
             const std::string who =
@@ -311,7 +325,7 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
         settingsLock_.reset();
         holderPid = holder.pid;
         // What another user's lock file names is no program of this user.
-        if (!SingleInstance::IsOwnFile(lockFile, S_IFREG)) {
+        if (!platform::IsOwnEntry(lockFile, S_IFREG)) {
             *error = "The lock file " + lockFile.string() + " is not this user's own.";
             attempt.result = Result::kForeign;
             return attempt;
@@ -346,10 +360,7 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
 
 void CVexaApp::StopTakingHandOvers() { handovers_.BeginEnding(); }
 
-void CVexaApp::OnMainFrameCloseCalledOff() {
-    // A signal's end is never called off.
-    if (!signalled_.load()) handovers_.EndCalledOff();
-}
+void CVexaApp::OnMainFrameCloseCalledOff() { handovers_.EndCalledOff(); }
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
@@ -357,8 +368,10 @@ bool CVexaApp::InitInstance() {
     // end (a shutdown, a service manager, Ctrl+C) ends it as File > Exit
     // does; the work is done by the main loop, never in the signal handler.
     if (!signals_.Start([this](int) {
-            StopTakingHandOvers();
+            // A signal's end is never called off: a save question cancelled
+            // meanwhile takes no start again.
             signalled_.store(true);
+            handovers_.EndForGood();
             CallAfter([this] { EndOnSignal(); });
         })) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
@@ -369,9 +382,21 @@ bool CVexaApp::InitInstance() {
     commandLine_ = ParseCommandLine(CommandLineParams());
     {
         // A file named relative to where the program was started keeps
-        // naming it (in the recent files, say) from anywhere else.
+        // naming it (in the recent files, say) from anywhere else. Without
+        // that folder (it was removed) the name means nothing, here or to a
+        // running program: nothing is opened or handed over.
         std::error_code ec;
-        commandLine_.MakeFileNamesAbsolute(std::filesystem::current_path(ec));
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (const std::string relative = commandLine_.RelativeFileName(); ec && !relative.empty()) {
+            std::fprintf(stderr,
+                         "vexa: \"%s\" cannot be named in full: the current folder cannot be "
+                         "read (%s); nothing was opened or handed over\n",
+                         relative.c_str(), ec.message().c_str());
+            exitStatus_ = kExitFailed;
+            EndQuietly();
+            return true;
+        }
+        commandLine_.MakeFileNamesAbsolute(here);
     }
     // An unattended run reads the user's settings and stores none of them:
     // what the user's own program stores meanwhile stays as it left it.
@@ -688,7 +713,8 @@ bool CVexaApp::CreateMainFrame() {
     frame->DragAcceptFiles(true);
     frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
         for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
-            OpenDocumentFile(event.GetFiles()[i].utf8_string());
+            // A file name is the system's bytes, in the file-name conversion.
+            OpenDocumentFile(std::string(event.GetFiles()[i].fn_str()));
         }
     });
     for (const NewCommand& c : kNewCommands) {
@@ -833,24 +859,35 @@ wxDocument* CVexaApp::OpenSinkDocument(CPacketSink* sink, const std::string& pat
     return OpenDocumentWithSink(FindTemplate(sink->GetDocumentKind()), sink, path);
 }
 
+bool CVexaApp::SinkSlotFree(const CPacketSinkView& view, const std::string& path) {
+    if (view.SinkArray().FindFreeIndex() >= 0) return true;
+    Tell("\"" + path + "\" cannot be opened: " + std::to_string(CPacketSinkArray::kMaxSinks) +
+             " packet lists and other packet sinks are open, the most vexa holds at once. "
+             "Close one, then open the file again.",
+         true);
+    return false;
+}
+
 wxDocument* CVexaApp::OpenDocumentFile(const std::string& path) {
     CPacketSinkView* view = GetSinkView();
     if (!view) return nullptr;
     // A file that cannot be opened is told before a window is made for it.
     if (const int error = platform::ReadOpenError(path); error != 0) {
-        ShowMessage(PacketListReadErrorText(PacketListError::CannotOpen, path, error), true);
+        Tell(PacketListReadErrorText(PacketListError::CannotOpen, path, error), true);
         return nullptr;
     }
+    if (!SinkSlotFree(*view, path)) return nullptr;
     return CreateSinkForFile(*view, path);
 }
 
 wxDocument* CVexaApp::OpenWithSinkType(uint32_t nameId, const std::string& path) {
     CPacketSinkView* view = GetSinkView();
-    if (!view) return nullptr;
+    if (!view || !SinkSlotFree(*view, path)) return nullptr;
     return CreateSinkOfTypeWithSettings(*view, nameId, path);
 }
 
-wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
+wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info,
+                                          std::vector<std::string>* notOpened) {
     wxDocument* last = nullptr;
     for (const std::string& file : info.FileNames()) {
         wxDocument* opened = nullptr;
@@ -863,6 +900,7 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info) {
             opened = OpenDocumentFile(file);
         }
         if (opened) last = opened;
+        if (!opened && notOpened) notOpened->push_back(file);
     }
     return last;
 }
@@ -897,7 +935,7 @@ void CVexaApp::SettingsFileNotApplied(const std::string& path) {
     const std::string unread = SettingsReadText(
         ReadSettingsFile(path, settings, SettingsSetIdentifier(), &notOpened), notOpened);
     const std::string why = unread.empty() ? std::string(kMsgSettingsNotApplied) : unread;
-    ShowMessage("\"" + path + "\": " + why, true);
+    Tell("\"" + path + "\": " + why, true);
     // An unattended run has nothing left to do: it ends and says it failed.
     if (automatic_) {
         exitStatus_ = kExitFailed;
@@ -931,7 +969,7 @@ int CVexaApp::EndOnDisplayLoss() {
                  display.empty() ? "(unnamed)" : display.c_str());
     // Nobody can be asked anything: messages go to standard error.
     signalled_.store(true);
-    StopTakingHandOvers();
+    handovers_.EndForGood();
     // A start-up cut short stores nothing, as at a signal.
     if (startupDone_ && mainFrame_ && docManager_) {
         // Reports and collections end their runs as at a close: a running
@@ -950,7 +988,7 @@ int CVexaApp::EndOnDisplayLoss() {
     return ExitStatus(0);
 }
 
-void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
+std::string CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     ++handledMessages_;
     if (mainFrame_) {
         // Brought to the front, restored when it was minimised or hidden.
@@ -960,9 +998,45 @@ void CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
         mainFrame_->Raise();
     }
     vexaCommandLineInfo info = ParseCommandLine(message.params);
-    // Relative names are relative to the later start's current folder.
+    // Relative names are relative to the later start's current folder; a
+    // start that could not name that folder hands nothing over, and a
+    // relative name without it would name a file of this program's folder.
+    if (const std::string relative = info.RelativeFileName();
+        !std::filesystem::path(message.folder).is_absolute() && !relative.empty()) {
+        return "\"" + relative + "\" was not named in full: nothing was opened";
+    }
     info.MakeFileNamesAbsolute(message.folder);
-    OpenCommandLineFile(info);
+    // What the opening tells waits until the start has its answer: a message
+    // box waits for the user, the start should not.
+    std::vector<HeldMessage> held;
+    heldMessages_ = &held;
+    std::vector<std::string> notOpened;
+    OpenCommandLineFile(info, &notOpened);
+    heldMessages_ = nullptr;
+    std::string why;
+    for (const HeldMessage& m : held) {
+        if (m.error) why += (why.empty() ? "" : "\n") + m.text;
+    }
+    if (why.empty()) {
+        for (const std::string& file : notOpened) {
+            why += (why.empty() ? "\"" : ", \"") + file + '"';
+        }
+        if (!why.empty()) why += " did not open";
+    }
+    if (!held.empty()) {
+        CallAfter([this, held] {
+            for (const HeldMessage& m : held) ShowMessage(m.text, m.error);
+        });
+    }
+    return notOpened.empty() ? std::string() : why;
+}
+
+void CVexaApp::Tell(const std::string& text, bool error) {
+    if (heldMessages_) {
+        heldMessages_->push_back({text, error});
+    } else {
+        ShowMessage(text, error);
+    }
 }
 
 void CVexaApp::OnCommand(wxCommandEvent& event) {
@@ -976,7 +1050,7 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
     if (command == cmd::kFileOpen) {
         CFileDialogResize dialog(mainFrame_, "Open", wxString(), wxString(),
                                  kPacketListFileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(dialog.GetPath().utf8_string());
+        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(std::string(dialog.GetPath().fn_str()));
     } else if (command == kCmdHelpIndex) {
         if (help_) help_->ShowContents();
     } else if (command == kCmdAppAbout) {
@@ -1012,8 +1086,12 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
         PrintUnattendedMessage(text);
         return;
     }
-    wxMessageBox(wxString::FromUTF8(text), std::string(kApplicationTitle),
-                 wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
+    // A long path is broken into lines, so that the box fits the screen; the
+    // bytes of a file name that are no UTF-8 show as octal escapes.
+    const std::string shown = BreakLongRuns(text);
+    wxMessageBox(wxString(shown.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL)),
+                 std::string(kApplicationTitle), wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION),
+                 mainFrame_);
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
@@ -1021,6 +1099,14 @@ std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
 }
 
 std::vector<std::string> CVexaApp::CommandLineParams() const {
+    // File names are the system's bytes whatever the locale: the toolkit's
+    // own copy of the arguments went through the locale's conversion, the
+    // process's arguments did not.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(std::move(arg));
+    if (args.size() == static_cast<size_t>(argc)) return {args.begin() + 1, args.end()};
+    // The toolkit took options of its own (--display): its copy is what is left.
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i) params.push_back(argv[i].utf8_string());
     return params;

@@ -127,8 +127,10 @@ class CVexaApp : public wxApp,
     wxDocument* OpenDocumentFile(const std::string& path);
     // Every file of the command line: with "r" a report generator with the
     // file as its settings, with "c" a scheduled collector, else a stored
-    // packet list. The last document opened, or null.
-    wxDocument* OpenCommandLineFile(const vexaCommandLineInfo& info);
+    // packet list. The last document opened, or null; the files that did
+    // not open go to `notOpened` when one is given.
+    wxDocument* OpenCommandLineFile(const vexaCommandLineInfo& info,
+                                    std::vector<std::string>* notOpened = nullptr);
     // A document of the sink type named by the string id, with the file as
     // its settings.
     wxDocument* OpenWithSinkType(uint32_t nameId, const std::string& path);
@@ -149,8 +151,6 @@ class CVexaApp : public wxApp,
     const vexaCommandLineInfo& CommandLine() const { return commandLine_; }
     // Command lines of later starts carried out so far.
     size_t HandledInstanceMessages() const { return handledMessages_; }
-    // Command lines of later starts waiting for their answer.
-    size_t WaitingInstanceMessages() const { return handovers_.Waiting(); }
     const CRegistryKey& SettingsKey() const { return settingsKey_; }
     wxDocTemplate* FindTemplate(SinkDocumentKind kind) const;
 
@@ -190,7 +190,14 @@ class CVexaApp : public wxApp,
     void StartCapture();
     ShellResult RunShellCommand();
     void LoadFrameState();
-    void RunInstanceMessage(const InstanceMessage& message);
+    // Carries out a later start's command line; what did not open and why,
+    // or empty. What it tells the user is shown after the start's answer.
+    std::string RunInstanceMessage(const InstanceMessage& message);
+    // Tells the user, or holds the message while a later start's command
+    // line is carried out.
+    void Tell(const std::string& text, bool error);
+    // Whether a packet sink can still be made for `path`; tells why not.
+    bool SinkSlotFree(const CPacketSinkView& view, const std::string& path);
     void LoadStartupSettings();
     void OnCommand(wxCommandEvent& event);
     void EndQuietly();
@@ -242,7 +249,8 @@ class CVexaApp : public wxApp,
     std::string userDataFolder_;
     std::string dataFileNote_;  // told after start-up: the data file was damaged
     std::string registryNote_;  // told after start-up: the registry file was damaged
-    InstanceMessageQueue handovers_{[this](const InstanceMessage& m) { RunInstanceMessage(m); }};
+    InstanceMessageQueue handovers_{
+        [this](const InstanceMessage& m) { return RunInstanceMessage(m); }};
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<SettingsFolderLock> settingsLock_;
 
@@ -275,6 +283,12 @@ class CVexaApp : public wxApp,
     // Set by the document whose automatic run reached its end.
     bool automaticRunDone_ = false;
     size_t handledMessages_ = 0;
+    struct HeldMessage {
+        std::string text;
+        bool error;
+    };
+    // Set while a later start's command line is carried out.
+    std::vector<HeldMessage>* heldMessages_ = nullptr;
 };
 
 // The running application object, or null (tests run other applications).

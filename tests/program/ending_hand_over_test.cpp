@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,12 +44,14 @@ class LaterStart {
 
   private:
     void Run(const std::string& file) {
-        SingleInstance later(SingleInstance::DefaultFolder());
+        SingleInstance later;
         std::string error;
         SingleInstance::Waiting waiting;
         waiting.endingWait = kWaitCap;
         waiting.onEnding = [this](const InstanceHolder&) { toldEnding_ = true; };
-        outcome_ = later.Acquire({TestHome(), {file}}, &error, waiting);
+        InstanceMessage message{TestHome(), {}};
+        if (!file.empty()) message.params.push_back(file);
+        outcome_ = later.Acquire(message, &error, waiting);
         done_ = true;
     }
 
@@ -63,6 +67,28 @@ void AddStarts(Starts& starts, const std::string& name, int count) {
     for (int i = 0; i < count; ++i) {
         starts.push_back(std::make_unique<LaterStart>(name + "-" + std::to_string(i) + ".kpz"));
     }
+}
+
+// Starts that name no file: the program shows its window for each.
+void AddWindowStarts(Starts& starts, int count) {
+    for (int i = 0; i < count; ++i) starts.push_back(std::make_unique<LaterStart>(std::string()));
+}
+
+// Connections of later starts that the program has accepted and not yet
+// answered: the program's end of each is a connected socket that carries
+// the name of the socket it listens on.
+size_t UnansweredStarts() {
+    std::ifstream table("/proc/net/unix");
+    size_t count = 0;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, refs, protocol, flags, type, state, inode, path;
+        fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path;
+        if (state == "03" && path.ends_with(std::string("/") + SingleInstance::kSocketName)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 // The program ended as Exit ends it: the loop returns 0, the main window
@@ -84,7 +110,7 @@ TEST(EndingHandOver, EveryStartToldTakenIsCarriedOutAndTheOthersRunAfterTheEnd) 
     ProgramTestApp& app = TestApp();
     const size_t before = app.HandledInstanceMessages();
     Starts starts;
-    AddStarts(starts, "running", 3);
+    AddWindowStarts(starts, 3);
     ASSERT_TRUE(WaitFor([&] {
         for (const auto& start : starts) {
             if (!start->Done()) return false;
@@ -94,7 +120,7 @@ TEST(EndingHandOver, EveryStartToldTakenIsCarriedOutAndTheOthersRunAfterTheEnd) 
     EXPECT_EQ(app.HandledInstanceMessages(), before + 3);
     // The UI thread takes no events meanwhile: their command lines wait.
     AddStarts(starts, "waiting-at-exit", 4);
-    ASSERT_TRUE(WaitUntil([&] { return app.WaitingInstanceMessages() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return UnansweredStarts() == 4; }));
     SendCommand(app.GetMainFrame(), kCmdAppExit);
     AddStarts(starts, "during-the-close", 3);
     ASSERT_TRUE(WaitUntil([&] {

@@ -88,6 +88,8 @@ struct FreshAccount {
     explicit FreshAccount(const fs::path& folder) : home(folder) {
         fs::remove_all(home);
         for (const char* sub : {"run", "data", "config", "out"}) fs::create_directories(home / sub);
+        // A runtime folder is its user's alone, or it is not used.
+        fs::permissions(home / "run", fs::perms::owner_all);
         env = {"HOME=" + home.string(),
                "XDG_RUNTIME_DIR=" + (home / "run").string(),
                "XDG_DATA_HOME=" + (home / "data").string(),
@@ -758,8 +760,8 @@ TEST(ProgramSignals, DuringTheFirstStartDialogNothingIsStoredAndTheProgramEnds) 
 }
 
 // SIGTERM while a message box is open (here the one that says a file handed
-// over by a later start is cut short) ends the box, then the program, with
-// status 0 and no memory fault.
+// over by a later start is cut short; the start was told it did not open)
+// ends the box, then the program, with status 0 and no memory fault.
 TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     const FreshAccount account(fs::path(TestHome()) / "signalled-message-box");
     ChooseDataFolderBefore(account);
@@ -773,7 +775,7 @@ TEST(ProgramSignals, WithAMessageBoxOpenTheProgramEndsCleanly) {
     ASSERT_GT(pid, 0) << account.Errors();
     const pid_t later = StartProgram({damaged.string()}, account.home.string(), account.env,
                                      (account.home / "later.txt").string());
-    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 0) << "handed over";
+    EXPECT_EQ(WaitForProgram(later, std::chrono::seconds(60)), 1) << "told it did not open";
     const bool boxed =
         WaitFor([&] { return ShowsWindow(pid, [](const ShownWindow& w) { return w.transient; }); },
                 std::chrono::seconds(120));
@@ -928,24 +930,32 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     const auto startSecond = [](const FreshAccount& account) {
         std::vector<std::string> env = account.env;
         fs::create_directories(account.home / "other-run");
+        fs::permissions(account.home / "other-run", fs::perms::owner_all);
         for (std::string& entry : env) {
             if (entry.starts_with("XDG_RUNTIME_DIR=")) {
                 entry = "XDG_RUNTIME_DIR=" + (account.home / "other-run").string();
             }
         }
-        return StartProgram({"second.kpz"}, account.home.string(), env,
-                            (account.home / "second.txt").string());
+        // It names no file: the first shows its window.
+        return StartProgram({}, account.home.string(), env, (account.home / "second.txt").string());
     };
     const pid_t first = StartInteractive(reachable);
     ASSERT_GT(first, 0) << reachable.Errors();
     // A first program whose runtime folder cannot be used takes no command
-    // lines; it holds the settings once it has named itself in the lock.
+    // lines; it holds the settings once it has named itself in the lock. Its
+    // temporary folder, where it looks next, holds a file in the place of
+    // its folder.
     std::vector<std::string> noRuntime = unreachable.env;
     for (std::string& entry : noRuntime) {
         if (entry.starts_with("XDG_RUNTIME_DIR=")) {
             entry = "XDG_RUNTIME_DIR=" + (unreachable.home / "stderr.txt").string();
         }
     }
+    const fs::path blockedTemp = unreachable.home / "tmp";
+    fs::create_directories(blockedTemp);
+    fs::permissions(blockedTemp, fs::perms::owner_all);
+    std::ofstream(blockedTemp / ("vexa-" + std::to_string(geteuid()))) << "not a folder";
+    noRuntime.push_back("TMPDIR=" + blockedTemp.string());
     const pid_t alone = StartProgram({}, unreachable.home.string(), noRuntime,
                                      (unreachable.home / "stderr.txt").string());
     const fs::path lock = unreachable.home / "config" / "vexa" / "instance.lock";

@@ -55,6 +55,7 @@ TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
             self->RunTaken();
             EXPECT_EQ(c.Answer(), std::nullopt) << "its turn comes after b";
         }
+        return std::string();
     });
     self = &queue;
 
@@ -80,7 +81,10 @@ TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
 // busy is not carried out. An end that is called off takes starts again.
 TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingRuns) {
     std::vector<std::string> run;
-    InstanceMessageQueue queue([&](const InstanceMessage& m) { run.push_back(m.params.front()); });
+    InstanceMessageQueue queue([&](const InstanceMessage& m) {
+        run.push_back(m.params.front());
+        return std::string();
+    });
     queue.FinishStartup();
 
     Start before("taken-before.kpz"), during("during.kpz"), after("after.kpz"), late("late.kpz");
@@ -101,6 +105,31 @@ TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingR
     EXPECT_EQ(run, std::vector<std::string>{"after.kpz"});
     EXPECT_EQ(late.Answer(), InstanceAnswer::kBusy);
     EXPECT_EQ(after.Answer(), InstanceAnswer::kTaken);
+}
+
+// A command line is answered once it was carried out, with what did not
+// open. An end for good (a signal's) is not undone by a save question
+// cancelled meanwhile: later starts are still told the program ends.
+TEST(InstanceMessageQueue, StartsHearWhatOpenedAndASignalsEndIsNotCalledOff) {
+    std::vector<std::string> run;
+    InstanceMessageQueue queue([&](const InstanceMessage& m) {
+        run.push_back(m.params.front());
+        return m.params.front() == "full.kpz" ? std::string("32 packet lists are open")
+                                              : std::string();
+    });
+    queue.FinishStartup();
+    Start full("full.kpz"), opened("opened.kpz"), late("late.kpz");
+    EXPECT_TRUE(queue.Take(full.HandOver()));
+    EXPECT_TRUE(queue.Take(opened.HandOver()));
+    queue.RunTaken();
+    EXPECT_EQ(full.Answer(), InstanceAnswer::kNotOpened);
+    EXPECT_EQ(opened.Answer(), InstanceAnswer::kTaken);
+
+    queue.EndForGood();
+    queue.EndCalledOff();
+    EXPECT_FALSE(queue.Take(late.HandOver()));
+    EXPECT_EQ(late.Answer(), InstanceAnswer::kEnding);
+    EXPECT_EQ(run, (std::vector<std::string>{"full.kpz", "opened.kpz"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "shell/gui/settings_folder_lock.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,15 +63,25 @@ TEST(SettingsFolderLock, ANameThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs) {
         bool rootOnly;
     };
     const Case cases[] = {
-        {"folder link",
-         [&](const fs::path& f) { fs::create_directory_symlink(base / "victim", f); },
-         "for its lock: it is a symbolic link", false},
-        {"group-writable folder",
+        {"another user's folder link",
+         [&](const fs::path& f) {
+             fs::create_directory_symlink(base / "victim", f);
+             ::lchown(f.c_str(), 54321, 54321);
+         },
+         "for its lock: it is a symbolic link", true},
+        {"folder writable by a group of others",
          [](const fs::path& f) {
              fs::create_directory(f);
              ::chmod(f.c_str(), 0775);
+             ::chown(f.c_str(), -1, 54321);
          },
-         "for its lock: others may change it (mode 0775)", false},
+         "for its lock: others may change it (mode 0775)", true},
+        {"other-writable folder",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             ::chmod(f.c_str(), 0757);
+         },
+         "for its lock: others may change it (mode 0757)", false},
         {"lock link",
          [&](const fs::path& f) {
              fs::create_directory(f);
@@ -98,6 +110,63 @@ TEST(SettingsFolderLock, ANameThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs) {
     std::ifstream in(victimFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
     EXPECT_FALSE(fs::exists(base / "victim" / "instance.lock"));
+    fs::remove_all(base);
+}
+
+// The folders that are the user's own hold the lock: one the lock makes
+// (for the user alone, whatever the umask, with its missing parents), one of
+// the user's private group that the group may change, and the folder that
+// the user's own link names, where the settings are really read.
+TEST(SettingsFolderLock, TheUsersOwnFoldersHoldTheLock) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("vexa-settings-own-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "dotfiles" / "vexa");
+    struct group* own = ::getgrgid(::getegid());
+    const bool privateGroup = own &&
+                              std::string(own->gr_name) == ::getpwuid(::geteuid())->pw_name &&
+                              own->gr_mem[0] == nullptr;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        fs::path lockFolder;  // empty: the folder itself
+        bool needsPrivateGroup;
+    };
+    const Case cases[] = {
+        {"made", [](const fs::path&) {}, {}, false},
+        {"private group",
+         [](const fs::path& f) {
+             fs::create_directories(f);
+             ::chmod(f.c_str(), 0775);
+         },
+         {},
+         true},
+        {"own link",
+         [&](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             fs::create_directory_symlink(base / "dotfiles" / "vexa", f);
+         },
+         base / "dotfiles" / "vexa", false},
+    };
+    const mode_t umaskBefore = ::umask(002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPrivateGroup && !privateGroup) continue;
+        const fs::path folder = base / c.name / ".config" / "vexa";
+        c.plant(folder);
+        SettingsFolderLock lock(folder);
+        std::string error;
+        EXPECT_EQ(lock.Take("/run/user/1/vexa/instance.sock", &error),
+                  SettingsFolderLock::Result::kTaken)
+            << error;
+        EXPECT_TRUE(
+            fs::is_regular_file((c.lockFolder.empty() ? folder : c.lockFolder) / "instance.lock"));
+    }
+    ::umask(umaskBefore);
+    for (const fs::path& made : {base / "made" / ".config", base / "made" / ".config" / "vexa"}) {
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+    }
     fs::remove_all(base);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/runtime_folder.h"
 #include "shell/gui/single_instance.h"
 #include "tests/scoped_environment.h"
 
@@ -55,7 +56,7 @@ TEST(SingleInstance, ARuntimeFolderThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs)
         // Without a runtime folder the folder is $TMPDIR/vexa-<uid>.
         ScopedEnvironment noRuntime("XDG_RUNTIME_DIR");
         ScopedEnvironment tmpdir("TMPDIR", temp.string());
-        const fs::path folder = SingleInstance::DefaultFolder();
+        const fs::path folder = platform::ProgramRuntimeFolder();
         ASSERT_EQ(folder, temp / ("vexa-" + std::to_string(getuid())));
         c.plant(folder);
         SingleInstance instance;

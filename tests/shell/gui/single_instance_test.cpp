@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/threads.h"
 #include "shell/gui/desktop_registration.h"
@@ -222,6 +224,130 @@ TEST(SingleInstance, ASlowPeerIsClosedAtItsLimitAndHoldsUpNothing) {
     std::filesystem::remove_all(folder);
 }
 
+// A start whose command line was carried out hears what did not open and
+// why; starts past the connections the instance holds at once hear that it
+// is busy (not that nobody answers), and are carried out by nobody.
+TEST(SingleInstance, StartsAreToldWhatOpenedOrThatTheInstanceIsBusy) {
+    const std::filesystem::path folder = TempFolder("opened");
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<PendingHandOver>> held;
+    ASSERT_TRUE(first.Listen([&](std::shared_ptr<PendingHandOver> handOver) {
+        if (handOver->Message().params == std::vector<std::string>{"k033.kpz"}) {
+            EXPECT_TRUE(handOver->Claim());
+            EXPECT_FALSE(handOver->Claim()) << "claimed once";
+            handOver->Refuse(InstanceAnswer::kBusy);  // a claimed one is not refused
+            handOver->Finish("\"k033.kpz\" cannot be opened: 32 packet lists are open");
+            return;
+        }
+        std::lock_guard lock(mutex);
+        held.push_back(std::move(handOver));
+    }));
+    SingleInstance later(folder);
+    EXPECT_EQ(later.Acquire({"/here", {"k033.kpz"}}, &error), SingleInstance::Outcome::kNotOpened);
+    EXPECT_EQ(error, "\"k033.kpz\" cannot be opened: 32 packet lists are open");
+    EXPECT_EQ(later.Holder().pid, static_cast<long>(getpid()));
+
+    // Thirty-two starts whose command lines wait for the instance.
+    const std::string message = SingleInstance::Encode({"/here", {"waits.kpz"}});
+    std::vector<int> waiting;
+    for (int i = 0; i < 32; ++i) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, first.SocketPath().c_str());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(send(fd, message.data(), message.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(message.size()));
+        shutdown(fd, SHUT_WR);
+        waiting.push_back(fd);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return held.size() == 32;
+    }));
+    InstanceHolder holder;
+    EXPECT_EQ(
+        SingleInstance::HandOverTo(first.SocketPath(), {"/here", {"k034.kpz"}}, holder, &error),
+        SingleInstance::HandOver::kBusy);
+    EXPECT_NE(error.find("is busy"), std::string::npos) << error;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(held.size(), 32u) << "the busy one reached nobody";
+        held.clear();
+    }
+    for (const int fd : waiting) close(fd);
+    first.StopListening();
+    std::filesystem::remove_all(folder);
+}
+
+// An answer that arrived whole counts even when the start is cut short
+// before it read the end of the connection: the instance acts on it.
+TEST(SingleInstance, AnAnswerThatCameBeforeTheCutCounts) {
+    const std::filesystem::path folder = TempFolder("cut");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path socketPath = folder / "instance.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> release{false};
+    std::thread instance([&] {
+        const int fd = accept(listener, nullptr, nullptr);
+        char buffer[512];
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        const std::string answer = SingleInstance::EncodeAnswer({4242, ":1"});
+        EXPECT_EQ(write(fd, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        answered = true;
+        // The connection stays open: the start's last read finds no end.
+        while (!release) platform::SleepFor(std::chrono::milliseconds(10));
+        close(fd);
+    });
+    InstanceHolder holder;
+    std::string error;
+    // Cut short once the answer is there.
+    const auto cut = [&] { return answered.load(); };
+    EXPECT_EQ(SingleInstance::HandOverTo(socketPath, {"/here", {"a.kpz"}}, holder, &error, cut),
+              SingleInstance::HandOver::kTaken)
+        << error;
+    EXPECT_EQ(holder.pid, 4242);
+    release = true;
+    instance.join();
+    close(listener);
+    std::filesystem::remove_all(folder);
+}
+
+// The lock and the socket are made in the folder that was opened, and the
+// socket goes from that folder: a folder swapped for a link meanwhile
+// steers neither, and what the link names keeps its own entry.
+TEST(SingleInstance, TheSocketGoesFromTheFolderThatWasOpened) {
+    const std::filesystem::path base = TempFolder("swapped");
+    const std::filesystem::path folder = base / "vexa";
+    const std::filesystem::path moved = base / "moved";
+    const std::filesystem::path victim = base / "victim";
+    std::filesystem::create_directories(victim);
+    SingleInstance first(folder);
+    std::string error;
+    ASSERT_EQ(first.Acquire({}, &error), SingleInstance::Outcome::kFirst) << error;
+    std::filesystem::rename(folder, moved);
+    std::filesystem::create_directory_symlink(victim, folder);
+    std::atomic<int> taken{0};
+    ASSERT_TRUE(first.Listen(TakeAll(taken)));
+    EXPECT_TRUE(std::filesystem::is_socket(moved / "instance.sock"));
+    EXPECT_FALSE(std::filesystem::exists(victim / "instance.sock"));
+    std::ofstream(victim / "instance.sock") << "theirs";
+    first.StopListening();
+    EXPECT_FALSE(std::filesystem::exists(moved / "instance.sock"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(victim / "instance.sock"));
+    std::filesystem::remove_all(base);
+}
+
 // A start hands nothing to a listener of another user: not when the
 // socket file is another user's, not through a link of its own to one, not
 // when the file is its own but another user's process listens on it.
@@ -330,15 +456,21 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
     ASSERT_TRUE(SingleInstance::DecodeAnswer(good, holder));
     EXPECT_EQ(holder.pid, 4242);
     EXPECT_EQ(holder.display, ":1.0");
-    for (const InstanceAnswer kind :
-         {InstanceAnswer::kTaken, InstanceAnswer::kEnding, InstanceAnswer::kBusy}) {
+    for (const InstanceAnswer kind : {InstanceAnswer::kTaken, InstanceAnswer::kEnding,
+                                      InstanceAnswer::kBusy, InstanceAnswer::kNotOpened}) {
         InstanceAnswer decoded = InstanceAnswer::kTaken;
-        ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ""}, kind),
-                                                 holder, &decoded));
+        std::string reason;
+        ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ""}, kind, "why"),
+                                                 holder, &decoded, &reason));
         EXPECT_EQ(holder.pid, 8);
         EXPECT_EQ(holder.display, "");
         EXPECT_EQ(decoded, kind);
+        EXPECT_EQ(reason, kind == InstanceAnswer::kNotOpened ? "why" : "");
     }
+    const std::string notOpened =
+        SingleInstance::EncodeAnswer({8, ""}, InstanceAnswer::kNotOpened, "why");
+    EXPECT_FALSE(SingleInstance::DecodeAnswer(notOpened.substr(0, notOpened.size() - 4), holder))
+        << "no reason";
 
     const std::string magic = good.substr(0, good.find("4242"));
     const std::string bad[] = {

@@ -211,19 +211,24 @@ TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     const size_t before = app.HandledInstanceMessages();
     const std::filesystem::path folder = std::filesystem::path(TestHome()) / "later";
     std::filesystem::create_directories(folder);
-    // The file is not there: the packet list that tries to open it says so.
+    // The file is not there: the running program says so, and the start
+    // hears it and ends with status 1.
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
     const std::string errors = (folder / "stderr.txt").string();
-    EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz"}, folder.string(), {}, errors)), 0);
+    EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz"}, folder.string(), {}, errors)), 1);
     ASSERT_TRUE(WaitFor([&] { return app.HandledInstanceMessages() != before; }));
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
     // Where it started, the later start says which program took it and what for.
     std::ifstream said(errors);
     const std::string text((std::istreambuf_iterator<char>(said)),
                            std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "vexa: handed over to the running vexa (process " + std::to_string(getpid()) +
-                        ", display " + std::getenv("DISPLAY") + "): open \"" +
-                        (folder / "missing.kpz").string() + "\"\n");
+    EXPECT_EQ(text.find("vexa: the running vexa (process " + std::to_string(getpid()) +
+                        ") opened nothing of it: "),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\"" + (folder / "missing.kpz").string() + "\": No such file or directory"),
+              std::string::npos)
+        << text;
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->IsShown());
@@ -311,6 +316,7 @@ TEST(VexaApp, RegisterAndUnregisterInstallAndRemoveTheDesktopEntry) {
     const std::filesystem::path home = std::filesystem::path(TestHome()) / "register";
     for (const char* sub : {"run", "data", "config"})
         std::filesystem::create_directories(home / sub);
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
     const std::vector<std::string> env{
         "XDG_RUNTIME_DIR=" + (home / "run").string(), "XDG_DATA_HOME=" + (home / "data").string(),
         "XDG_CONFIG_HOME=" + (home / "config").string(), "VEXA_REPLAY="};
