@@ -1,6 +1,6 @@
 // What a packet-list window shows selected is what its panes show and what
 // Save Selected saves, after view filters that hide rows and let them back,
-// arrow keys at the list's end and a change of the detail level: each case
+// keys typed at the list's ends and a change of the detail level: each case
 // takes its steps in a list of its own, then the highlighted rows, the
 // panes and the rows a save of the selection writes are compared.
 
@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "capture/buffer_iterator.h"
+#include "capture/capture_manager.h"
 #include "capture/gui/doc_prompt.h"
+#include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
 #include "foundation/ui/gui/settings_manager_dlg.h"
 #include "packetlist/gui/packet_row_iterators.h"
@@ -25,6 +27,7 @@
 #include "platform/packet_record_header.h"
 #include "resources/command_ids.h"
 #include "shell/gui/dlg_type_filter.h"
+#include "tests/program/typed_keys.h"
 #include "tests/program/user_steps.h"
 
 namespace {
@@ -45,7 +48,7 @@ struct Step {
     enum Kind { kClick, kFilter, kKey, kLevel } kind = kClick;
     long row = 0;
     std::vector<std::string> protocols;
-    int key = 0;
+    std::string key;
     int level = 0;
 };
 
@@ -61,10 +64,10 @@ Step Filter(std::vector<std::string> protocols) {
     step.protocols = std::move(protocols);
     return step;
 }
-Step Key(int key) {
+Step Key(std::string key) {
     Step step;
     step.kind = Step::kKey;
-    step.key = key;
+    step.key = std::move(key);
     return step;
 }
 Step Level(int level) {
@@ -101,15 +104,19 @@ void SetProtocolFilter(CPacketListFrame& frame, const std::vector<std::string>& 
     PumpEvents();
 }
 
-// A key pressed and released in the list, as the list's window gets it.
-void TypeKey(CPacketGrid& grid, int code) {
-    for (const wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
-        wxKeyEvent key(type);
-        key.m_keyCode = code;
-        key.SetEventObject(grid.GetGridWindow());
-        grid.GetGridWindow()->GetEventHandler()->ProcessEvent(key);
-        PumpEvents();
-    }
+// A key (its X name) typed on the keyboard into the list, which has the
+// focus; back once the list has read its release.
+void TypeKey(CPacketGrid& grid, const std::string& name) {
+    int released = 0;
+    const auto count = [&released](wxKeyEvent& event) {
+        ++released;
+        event.Skip();
+    };
+    grid.GetGridWindow()->SetFocus();
+    grid.GetGridWindow()->Bind(wxEVT_KEY_UP, count);
+    ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {{name}}));
+    EXPECT_TRUE(WaitFor([&] { return released > 0; })) << name << " was not typed";
+    grid.GetGridWindow()->Unbind(wxEVT_KEY_UP, count);
 }
 
 void Take(CPacketListFrame& frame, const Step& step) {
@@ -189,7 +196,25 @@ struct Case {
     std::vector<Step> steps;
     // The capture's frame shown selected and in the panes; 0: none.
     size_t frame;
+    // A list of the replayed adapter that has stopped collecting, in place
+    // of the capture read from a file.
+    bool live = false;
 };
+
+// File > New Packet List, its packets in, then Capture > Stop.
+CPacketListFrame* StoppedLiveList() {
+    CPacketListFrame* frame = NewPacketList();
+    if (!frame) return nullptr;
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    const bool filled = WaitFor([&] {
+        const long held = frame->Container().packetsHeld.load();
+        return !capture.Sources().empty() && capture.Sources()[0]->HasEnded() && held > 3 &&
+               frame->ListView()->Grid()->GetNumberRows() == held;
+    });
+    SendCommand(frame, doccmd::kStopCollect);
+    PumpEvents();
+    return filled ? frame : nullptr;
+}
 
 }  // namespace
 
@@ -203,14 +228,18 @@ TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
         {"every row hidden, then every row back",
          {Click(3), Filter({}), Filter(kEveryProtocol)},
          0},
+        {"every row of a live list hidden, then every row back",
+         {Click(3), Filter({}), Filter(kEveryProtocol)},
+         0,
+         true},
         {"every row hidden with ARP alone, then the ARP rows back",
          {Click(3), Filter({"ARP"}), Filter(kArpRows)},
          0},
         {"a filter that keeps the shown packet keeps it selected", {Click(1), Filter(kArpRows)}, 2},
-        {"Down on the last row keeps it", {Click(kLastRow), Key(WXK_DOWN)}, frames},
-        {"End after Down on the last row", {Click(kLastRow), Key(WXK_DOWN), Key(WXK_END)}, frames},
-        {"Up on the first row keeps it", {Click(0), Key(WXK_UP)}, 1},
-        {"Down moves to the next row", {Click(0), Key(WXK_DOWN)}, 2},
+        {"Down on the last row keeps it", {Click(kLastRow), Key("Down")}, frames},
+        {"End after Down on the last row", {Click(kLastRow), Key("Down"), Key("End")}, frames},
+        {"Up on the first row keeps it", {Click(0), Key("Up")}, 1},
+        {"Down moves to the next row", {Click(0), Key("Down")}, 2},
         {"a detail level change after the shown packet was hidden",
          {Click(2), Filter(kArpRows), Level(0)},
          0},
@@ -220,9 +249,12 @@ TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPacketListFrame* frame =
-            OpenSavedList(Capture(), "selection" + std::to_string(++made) + ".kpz");
+            c.live ? StoppedLiveList()
+                   : OpenSavedList(Capture(), "selection" + std::to_string(++made) + ".kpz");
         ASSERT_NE(frame, nullptr);
-        ASSERT_EQ(frame->ListView()->Grid()->GetNumberRows(), static_cast<long>(frames));
+        if (!c.live) {
+            ASSERT_EQ(frame->ListView()->Grid()->GetNumberRows(), static_cast<long>(frames));
+        }
         SendCommand(frame, plcmd::kLevelAll);
         for (const Step& step : c.steps) Take(*frame, step);
 
