@@ -48,7 +48,7 @@ struct Step {
     enum Kind { kClick, kFilter, kKey, kLevel } kind = kClick;
     long row = 0;
     std::vector<std::string> protocols;
-    std::string key;
+    KeyChord keys;
     int level = 0;
 };
 
@@ -64,10 +64,10 @@ Step Filter(std::vector<std::string> protocols) {
     step.protocols = std::move(protocols);
     return step;
 }
-Step Key(std::string key) {
+Step Keys(KeyChord keys) {
     Step step;
     step.kind = Step::kKey;
-    step.key = std::move(key);
+    step.keys = std::move(keys);
     return step;
 }
 Step Level(int level) {
@@ -104,9 +104,9 @@ void SetProtocolFilter(CPacketListFrame& frame, const std::vector<std::string>& 
     PumpEvents();
 }
 
-// A key (its X name) typed on the keyboard into the list, which has the
-// focus; back once the list has read its release.
-void TypeKey(CPacketGrid& grid, const std::string& name) {
+// Keys (by their X names) typed on the keyboard into the list, which has the
+// focus; back once the list has read a release.
+void TypeKeys(CPacketGrid& grid, const KeyChord& keys) {
     int released = 0;
     const auto count = [&released](wxKeyEvent& event) {
         ++released;
@@ -114,8 +114,8 @@ void TypeKey(CPacketGrid& grid, const std::string& name) {
     };
     grid.GetGridWindow()->SetFocus();
     grid.GetGridWindow()->Bind(wxEVT_KEY_UP, count);
-    ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {{name}}));
-    EXPECT_TRUE(WaitFor([&] { return released > 0; })) << name << " was not typed";
+    ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {keys}));
+    EXPECT_TRUE(WaitFor([&] { return released > 0; })) << keys.back() << " was not typed";
     grid.GetGridWindow()->Unbind(wxEVT_KEY_UP, count);
 }
 
@@ -131,7 +131,7 @@ void Take(CPacketListFrame& frame, const Step& step) {
             SetProtocolFilter(frame, step.protocols);
             break;
         case Step::kKey:
-            TypeKey(grid, step.key);
+            TypeKeys(grid, step.keys);
             break;
         case Step::kLevel:
             SendCommand(&frame, plcmd::kLevelMinimum + step.level);
@@ -236,10 +236,12 @@ TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
          {Click(3), Filter({"ARP"}), Filter(kArpRows)},
          0},
         {"a filter that keeps the shown packet keeps it selected", {Click(1), Filter(kArpRows)}, 2},
-        {"Down on the last row keeps it", {Click(kLastRow), Key("Down")}, frames},
-        {"End after Down on the last row", {Click(kLastRow), Key("Down"), Key("End")}, frames},
-        {"Up on the first row keeps it", {Click(0), Key("Up")}, 1},
-        {"Down moves to the next row", {Click(0), Key("Down")}, 2},
+        {"Down on the last row keeps it", {Click(kLastRow), Keys({"Down"})}, frames},
+        {"End after Down on the last row",
+         {Click(kLastRow), Keys({"Down"}), Keys({"End"})},
+         frames},
+        {"Up on the first row keeps it", {Click(0), Keys({"Up"})}, 1},
+        {"Down moves to the next row", {Click(0), Keys({"Down"})}, 2},
         {"a detail level change after the shown packet was hidden",
          {Click(2), Filter(kArpRows), Level(0)},
          0},
