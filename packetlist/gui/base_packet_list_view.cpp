@@ -222,6 +222,9 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
 
 void CBasePacketListView::DecodeRow(long row) {
     shownRow_ = row;
+    // The decode still under way is of the row shown before: it gives way,
+    // so that the panes come to show this row.
+    if (DataSource().Request().IsBusy()) CancelDecode();
     PacketDecodeRequest* request = DataSource().PrepareDecodeRequest(row);
     if (!request && DataSource().RecordBytesLost()) {
         if (CVexaDoc* document = Document()) document->ReportRecordBytesLost();
@@ -229,40 +232,53 @@ void CBasePacketListView::DecodeRow(long row) {
     PostDecodeRequest(request);
 }
 
+void CBasePacketListView::ShowRow(long row) {
+    if (!grid_ || row < 0 || row >= grid_->GetNumberRows()) return;
+    grid_->SelectOnly(row);
+    DecodeRow(row);
+}
+
+void CBasePacketListView::ShowCursorRow() {
+    if (grid_) ShowRow(grid_->GetGridCursorRow());
+}
+
+void CBasePacketListView::DecodeShownRowAgain() {
+    if (shownRow_ >= 0) DecodeRow(shownRow_);
+}
+
+void CBasePacketListView::ShowNoRow() {
+    shownRow_ = -1;
+    if (grid_) grid_->DropSelection();
+    CancelDecode();
+    if (!container_) return;
+    for (wxView* pane : {container_->textView, container_->hexView}) {
+        auto* rtf = dynamic_cast<CVexaRtfView*>(pane);
+        if (rtf && rtf->Pane()) rtf->Pane()->Clear();
+    }
+}
+
 CPacketDecodeInfo* CBasePacketListView::ShownPacket() {
     return shownRow_ >= 0 ? DataSource().GetRowDecodeInfo(shownRow_) : nullptr;
 }
 
 void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown) {
-    if (!shown) return;
     long row = -1;
     const long rows = grid_ ? grid_->GetNumberRows() : 0;
-    for (long r = DataSource().FirstHeldRow(); r < rows && row < 0; ++r) {
+    for (long r = DataSource().FirstHeldRow(); shown && r < rows && row < 0; ++r) {
         CPacketDecodeInfo* info = DataSource().GetRowDecodeInfo(r);
         if (info == shown) row = r;
         if (info) info->Release();
     }
-    shown->Release();
-    if (!grid_) return;
-    if (row >= 0) {
-        // The panes keep showing it: only the row it has now is selected.
-        shownRow_ = row;
-        const int col = std::max(grid_->GetGridCursorCol(), 0);
-        grid_->ClearSelection();
-        grid_->MakeCellVisible(static_cast<int>(row), col);
-        grid_->SelectRow(static_cast<int>(row));
+    if (shown) shown->Release();
+    if (row < 0) {
+        // The view filter hides it, or no packet was shown: rows that came
+        // back are neither selected nor shown.
+        ShowNoRow();
         return;
     }
-    // The view filter hides it: nothing is selected and the panes show nothing.
-    shownRow_ = -1;
-    grid_->DropSelection();
-    CancelDecode();
-    if (container_) {
-        for (wxView* pane : {container_->textView, container_->hexView}) {
-            auto* rtf = dynamic_cast<CVexaRtfView*>(pane);
-            if (rtf && rtf->Pane()) rtf->Pane()->Clear();
-        }
-    }
+    // The panes keep showing it: only the row it has now is selected.
+    shownRow_ = row;
+    grid_->SelectOnly(row);
 }
 
 void CBasePacketListView::RefreshRows() {
@@ -275,11 +291,9 @@ void CBasePacketListView::RefreshRows() {
 }
 
 void CBasePacketListView::OnInitialUpdate() {
-    // The data source takes no decode while it gives the grid its rows, and
-    // that is when the grid puts its cursor on the first row: the decode
-    // asked for then is asked for again.
-    const long row = grid_ ? grid_->GetGridCursorRow() : -1;
-    if (row >= 0 && row < grid_->GetNumberRows()) DecodeRow(row);
+    // The grid put its cursor on the first row as its first rows came, and
+    // that move chose nothing: the row is shown and selected now.
+    ShowCursorRow();
     omWindowView::OnInitialUpdate();
 }
 
@@ -298,7 +312,7 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
             // The panes name the addresses too: the packet they show is
             // decoded again with the new names.
             if (grid_) grid_->RedrawAll();
-            if (shownRow_ >= 0) DecodeRow(shownRow_);
+            DecodeShownRowAgain();
             break;
         case viewhint::kDecodeFontChanged:
             // The worker may be dumping with the writer: it changes between
@@ -307,7 +321,7 @@ void CBasePacketListView::OnUpdateHint(wxView* sender, int hint, void*) {
                 CancelDecode();
                 container_->DumpWriter().SetFonts(ProgramDumpSettings());
             }
-            if (shownRow_ >= 0) DecodeRow(shownRow_);
+            DecodeShownRowAgain();
             break;
         case viewhint::kPacketListFontChanged:
             if (grid_) {

@@ -45,15 +45,22 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     // released when the job is dropped, or when the document has let the
     // container go.
     void PostDecodeRequest(PacketDecodeRequest* request);
-    // Decodes a row: its request, when the previous one is done.
+    // Decodes a row into the panes (a decode still under way gives way).
     void DecodeRow(long row);
+    // Selects the row alone, with the cursor on it, and decodes it: what the
+    // panes show is what is selected.
+    void ShowRow(long row);
+    void ShowCursorRow();
+    // Decodes the row the panes show again (new detail level, fonts or
+    // names); nothing when they show none.
+    void DecodeShownRowAgain();
     // Lets the data source tell the grid its rows now (while collecting the
     // tick also does), auto scrolling off meanwhile.
     void RefreshRows();
 
     void OnUpdateHint(wxView* sender, int hint, void* object) override;
     // After the rows are made: the row the grid's cursor went to as its
-    // first rows came (shown selected) is decoded, so the panes show it.
+    // first rows came is shown, selected.
     void OnInitialUpdate() override;
 
     // Made by a document template: the view opens a packet-list frame in
@@ -99,12 +106,14 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void DestroyGrid();
     // Around making the rows again (Refilter): the packet the panes show
     // (referenced; null when they show none), and afterwards its row
-    // selected again or, when the rows no longer hold it, the selection and
-    // the panes emptied.
+    // selected again or, when the rows no longer hold it or none was shown,
+    // the selection and the panes emptied.
     CPacketDecodeInfo* ShownPacket();
     void FollowShownPacket(CPacketDecodeInfo* shown);
 
   private:
+    // No row selected and none shown: the panes are emptied.
+    void ShowNoRow();
     // Gives a layout to the data source and the grid (UI thread).
     void UseLayout(const PacketListColumnLayout& layout);
     void TakePendingLayout();

@@ -68,9 +68,12 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         if (!following_.empty()) CallAfter([this] { FitToVisibleWidth(); });
     });
     Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
+        event.Skip();
+        // The grid moves its cursor by itself as rows come and go, and the
+        // program places it with the row it selects: the user chose nothing.
+        if (placingCursor_) return;
         // Clicks choose the row; key moves decode on the key's release.
         if (!keyMoved_ && !wxGetKeyState(WXK_SHIFT)) OnLeftClicked(event.GetRow());
-        event.Skip();
         // A plain move selects the row reached, once the grid has moved and
         // dealt with its own selection; Shift and Ctrl extend or pick rows.
         if (!wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)) {
@@ -145,13 +148,19 @@ void CPacketGrid::OnKeyDown(int* key, bool) {
         case WXK_UP:
         case WXK_DOWN: {
             if (!source_) return;
-            int code = *key == WXK_DOWN ? kKeyDown : kKeyUp;
+            const bool down = *key == WXK_DOWN;
+            int code = down ? kKeyDown : kKeyUp;
+            const int row = GetGridCursorRow();
             const int col = GetGridCursorCol() < 0 ? 0 : GetGridCursorCol();
-            const int answer = source_->FindSameValue(col, GetGridCursorRow(), &code);
+            const int answer = source_->FindSameValue(col, row, &code);
             keyMoved_ = answer != 0;
             // A search that moved (or failed) consumed the key; time columns
-            // move one row as the grid does.
-            if (code == 0) *key = 0;
+            // move one row as the grid does. At the list's ends there is no
+            // row to move to, and the grid would only drop the selection.
+            if (code == 0 || (down ? row + 1 >= GetNumberRows() : row <= 0)) {
+                *key = 0;
+                keyMoved_ = keyMoved_ && code == 0;
+            }
             return;
         }
         default:
@@ -162,7 +171,12 @@ void CPacketGrid::OnKeyDown(int* key, bool) {
 void CPacketGrid::OnKeyUp() {
     if (!keyMoved_) return;
     keyMoved_ = false;
-    if (decodeRow_ && GetGridCursorRow() >= 0) decodeRow_(GetGridCursorRow());
+    const int row = GetGridCursorRow();
+    if (row < 0) return;
+    // Whatever the grid did with its selection on the key, the row decoded
+    // is the row selected.
+    SelectOnly(row);
+    if (decodeRow_) decodeRow_(row);
 }
 
 void CPacketGrid::OnLeftClicked(long row) {
@@ -170,7 +184,9 @@ void CPacketGrid::OnLeftClicked(long row) {
 }
 
 void CPacketGrid::SetRowCount(long rows) {
+    placingCursor_ = true;
     CUGCtrl::SetNumberRows(rows);
+    placingCursor_ = false;
     if (autoScroll_) ScrollToEnd();
     RedrawAll();
 }
@@ -191,12 +207,20 @@ void CPacketGrid::ScrollToEnd() {
 
 void CPacketGrid::GotoRow(long row) {
     if (row < 0 || row >= GetNumberRows()) return;
-    const int col = std::max(GetGridCursorCol(), 0);
     keyMoved_ = true;  // the key's release decodes the row reached
+    SelectOnly(row);
+}
+
+void CPacketGrid::SelectOnly(long row) {
+    if (row < 0 || row >= GetNumberRows()) return;
+    const int col = std::max(GetGridCursorCol(), 0);
+    const int at = static_cast<int>(row);
+    placingCursor_ = true;
+    SetGridCursor(at, col);
+    placingCursor_ = false;
+    MakeCellVisible(at, col);
     ClearSelection();
-    SetGridCursor(static_cast<int>(row), col);
-    MakeCellVisible(static_cast<int>(row), col);
-    SelectRow(static_cast<int>(row));
+    SelectRow(at);
 }
 
 int CPacketGrid::TableWidthForFont(int tableWidth) const {

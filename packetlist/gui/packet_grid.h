@@ -82,6 +82,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // select: the grid moves its cursor by itself when rows go, and that row
     // is not the one the panes show.
     void DropSelection();
+    // Puts the cursor on `row`, in sight, and selects that row alone; asks
+    // for no decode.
+    void SelectOnly(long row);
 
     // What the keys and clicks do, also for tests.
     void OnKeyUp();
@@ -118,6 +121,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     int shapeIndex_ = -1;
     bool autoScroll_ = true;
     bool keyMoved_ = false;
+    // While the grid moves its cursor as the row count changes, or the
+    // program places it: such moves decode and select nothing by themselves.
+    bool placingCursor_ = false;
     // Counts DropSelection calls: a cursor row selection posted before the
     // last one is not made.
     unsigned selectionsDropped_ = 0;

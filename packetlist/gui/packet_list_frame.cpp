@@ -234,13 +234,6 @@ void CPacketListFrame::BuildMenuBar() {
     SetMenuBar(bar);
 }
 
-void CPacketListFrame::DecodeCurrentRow() {
-    CBasePacketListView* view = ListView();
-    if (!view || !view->Grid()) return;
-    const int row = view->Grid()->GetGridCursorRow();
-    if (row >= 0) view->DecodeRow(row);
-}
-
 int CPacketListFrame::DetailLevel() const {
     return container_.HasDumpWriter() ? container_.PeekDumpWriter()->GetDetailLevel()
                                       : ProgramDumpSettings().detailLevel;
@@ -258,21 +251,22 @@ void CPacketListFrame::SetDetailLevel(int level) {
     if (view) view->CancelDecode();
     if (container_.DumpWriter().SetDetailLevel(level) != 0)
         ProgramDumpSettings().detailLevel = level;
-    DecodeCurrentRow();
+    if (view) view->DecodeShownRowAgain();
 }
 
 void CPacketListFrame::ToggleBlackAndWhite() {
-    if (CBasePacketListView* view = ListView()) view->CancelDecode();
+    CBasePacketListView* view = ListView();
+    if (view) view->CancelDecode();
     CDumpWriter& writer = container_.DumpWriter();
     writer.SetBlackAndWhite(!writer.BlackAndWhite());
     ProgramDumpSettings().blackAndWhite = writer.BlackAndWhite();
-    DecodeCurrentRow();
+    if (view) view->DecodeShownRowAgain();
 }
 
 void CPacketListFrame::MoveToBookmark(bool forward) {
     CBasePacketListView* view = ListView();
     // The row reached is decoded at once; a row kept (no bookmark) is not.
-    if (view && view->MoveToBookmark(forward)) DecodeCurrentRow();
+    if (view && view->MoveToBookmark(forward)) view->ShowCursorRow();
 }
 
 // --- view filter -----------------------------------------------------------------

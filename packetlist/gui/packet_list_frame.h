@@ -48,8 +48,8 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     CPacketViewContainer& Container() { return container_; }
 
     // Commands (also for tests).
-    // Sets the dump writer's detail level (0..10); the current row is decoded
-    // again when it changed.
+    // Sets the dump writer's detail level (0..10); the row the panes show is
+    // decoded again.
     void SetDetailLevel(int level);
     int DetailLevel() const;
     void ToggleBlackAndWhite();
@@ -85,7 +85,6 @@ class CPacketListFrame : public omMaxMDIChildWnd, public IF_PacketListSaveSource
     bool CreateClient(CVexaDoc* document, CBasePacketListView* listView);
     void BindCommands();
     void BuildMenuBar();
-    void DecodeCurrentRow();
     // Applied settings of the view filter dialog (null key: OK after an Apply).
     static void ViewFilterApplied(void* frame, const char* pageKey);
     void OnViewFilterApplied(const char* pageKey);

@@ -52,6 +52,5 @@ std::vector<long> CGridSelectedIterator::SelectedRows(const CUGCtrl& grid) {
             if (seen.insert(row).second) rows.push_back(row);
         }
     }
-    if (rows.empty() && grid.GetGridCursorRow() >= 0) rows.push_back(grid.GetGridCursorRow());
     return rows;
 }

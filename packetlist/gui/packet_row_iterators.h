@@ -42,6 +42,7 @@ class CGridSelectedIterator : public CRowListIterator {
   public:
     CGridSelectedIterator(CBufferDataSrcBase& source, const CUGCtrl& grid);
 
-    // The selected rows in that order.
+    // The selected rows (those drawn highlighted) in that order; none while
+    // no row is selected, wherever the grid's cursor is.
     static std::vector<long> SelectedRows(const CUGCtrl& grid);
 };

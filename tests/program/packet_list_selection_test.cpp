@@ -1,0 +1,296 @@
+// What a packet-list window shows selected is what its panes show and what
+// Save Selected saves, after view filters that hide rows and let them back,
+// keys typed at the list's ends and a change of the detail level: each case
+// takes its steps in a list of its own, then the highlighted rows, the
+// panes and the rows a save of the selection writes are compared.
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/buffer_iterator.h"
+#include "capture/capture_manager.h"
+#include "capture/gui/doc_prompt.h"
+#include "capture/packet_source.h"
+#include "decode/packet_decode_info.h"
+#include "foundation/ui/gui/settings_manager_dlg.h"
+#include "packetlist/gui/packet_row_iterators.h"
+#include "packetlist/gui/vexa_doc.h"
+#include "platform/capture/replay_file.h"
+#include "platform/packet_record_header.h"
+#include "resources/command_ids.h"
+#include "shell/gui/dlg_type_filter.h"
+#include "tests/program/typed_keys.h"
+#include "tests/program/user_steps.h"
+
+namespace {
+
+// 91 frames: 12 ARP, the others IPv4 (BGP over TCP); frames 1 and 2 are
+// ARP, frame 3 IPv4.
+std::string Capture() { return std::string(VEXA_CAPTURES_DIR) + "/bgp-4byte-asn.pcap"; }
+
+constexpr long kLastRow = -1;
+const std::vector<std::string> kEveryProtocol = {"*"};
+// The protocols of an ARP frame: the adapter's medium, its frame and ARP.
+const std::vector<std::string> kArpRows = {"Ethernet", "Ethernet II", "ARP"};
+
+// A step of the user's: a click on a row (kLastRow: the last), a view
+// filter that passes the protocols named ({"*"}: every one; none: none), a
+// key typed into the list, or a detail level chosen in the menu.
+struct Step {
+    enum Kind { kClick, kFilter, kKey, kLevel } kind = kClick;
+    long row = 0;
+    std::vector<std::string> protocols;
+    KeyChord keys;
+    int level = 0;
+};
+
+Step Click(long row) {
+    Step step;
+    step.kind = Step::kClick;
+    step.row = row;
+    return step;
+}
+Step Filter(std::vector<std::string> protocols) {
+    Step step;
+    step.kind = Step::kFilter;
+    step.protocols = std::move(protocols);
+    return step;
+}
+Step Keys(KeyChord keys) {
+    Step step;
+    step.kind = Step::kKey;
+    step.keys = std::move(keys);
+    return step;
+}
+Step Level(int level) {
+    Step step;
+    step.kind = Step::kLevel;
+    step.level = level;
+    return step;
+}
+
+// View > View Filter, the Protocol Type Filter page: Check all, or Uncheck
+// all and then a click on the box of each protocol named; OK.
+void SetProtocolFilter(CPacketListFrame& frame, const std::vector<std::string>& protocols) {
+    WhenModal<omSettingsDlg>([protocols](omSettingsDlg& dialog) {
+        auto* page = dynamic_cast<CDlgTypeFilter*>(ShowSettingsPage(dialog, CDlgTypeFilter::kKey));
+        if (!page) {
+            ADD_FAILURE() << "no protocol page";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        const bool every = protocols == kEveryProtocol;
+        PressButton(dialog, every ? CDlgTypeFilter::kCheckAllId : CDlgTypeFilter::kUncheckAllId);
+        wxListCtrl* list = page->GetList();
+        for (const std::string& name : every ? std::vector<std::string>{} : protocols) {
+            long found = -1;
+            for (long item = 0; item < list->GetItemCount() && found < 0; ++item) {
+                if (list->GetItemText(item, 0).utf8_string() == name) found = item;
+            }
+            if (found < 0) ADD_FAILURE() << "no protocol " << name;
+            if (found >= 0) list->CheckItem(found, true);
+        }
+        PressButton(dialog, wxID_OK);
+    });
+    SendCommand(&frame, plcmd::kViewFilter);
+    PumpEvents();
+}
+
+// Keys (by their X names) typed on the keyboard into the list, which has the
+// focus; back once the list has read a release.
+void TypeKeys(CPacketGrid& grid, const KeyChord& keys) {
+    int released = 0;
+    const auto count = [&released](wxKeyEvent& event) {
+        ++released;
+        event.Skip();
+    };
+    grid.GetGridWindow()->SetFocus();
+    grid.GetGridWindow()->Bind(wxEVT_KEY_UP, count);
+    ASSERT_TRUE(TypeAhead(*TestApp().GetMainFrame(), {keys}));
+    EXPECT_TRUE(WaitFor([&] { return released > 0; })) << keys.back() << " was not typed";
+    grid.GetGridWindow()->Unbind(wxEVT_KEY_UP, count);
+}
+
+void Take(CPacketListFrame& frame, const Step& step) {
+    CPacketGrid& grid = *frame.ListView()->Grid();
+    switch (step.kind) {
+        case Step::kClick: {
+            const long row = step.row == kLastRow ? grid.GetNumberRows() - 1 : step.row;
+            EXPECT_TRUE(SelectAndWaitForPanes(frame, row)) << "row " << row;
+            break;
+        }
+        case Step::kFilter:
+            SetProtocolFilter(frame, step.protocols);
+            break;
+        case Step::kKey:
+            TypeKeys(grid, step.keys);
+            break;
+        case Step::kLevel:
+            SendCommand(&frame, plcmd::kLevelMinimum + step.level);
+            break;
+    }
+    PumpEvents();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Trimmed(std::vector<std::string> lines) {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// The frame number (from 1) of the capture whose bytes a record holds; 0
+// when none.
+size_t FrameNumberOf(const platform::ReplayFile& file, const uint8_t* record,
+                     const CPacketDecodeInfo* info) {
+    if (!record || !info || info->recordLength < kPacketRecordHeaderBytes) return 0;
+    const uint32_t length = info->recordLength - kPacketRecordHeaderBytes;
+    for (size_t i = 0; i < file.FrameCount(); ++i) {
+        const platform::ReplayFile::Frame& frame = file.FrameAt(i);
+        if (frame.length == length &&
+            std::memcmp(file.Bytes(frame), record + kPacketRecordHeaderBytes, length) == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// The decoded text of a frame as vexa-dump prints it at a detail level: the
+// first half of the lines after the frame's title (the hex lines follow).
+std::vector<std::string> ToolText(size_t number, int level) {
+    const std::vector<std::string> lines =
+        Lines(RunTool(std::string(VEXA_DUMP_TOOL) + " --dump=" + std::to_string(level) +
+                      " --frame " + std::to_string(number) + " '" + Capture() + "'"));
+    if (lines.empty()) return {};
+    const auto first = lines.begin() + 1;
+    return Trimmed({first, first + static_cast<long>((lines.size() - 1) / 2)});
+}
+
+// The frames a save of the selection writes, in their order.
+std::vector<size_t> SavedFrames(CPacketListFrame& frame, const platform::ReplayFile& file) {
+    std::vector<size_t> frames;
+    std::unique_ptr<CBufferIterator> rows(frame.CreateSelectedIterator());
+    if (!rows) return frames;
+    void* cookie = nullptr;
+    while (const uint8_t* record = rows->Next(&cookie)) {
+        frames.push_back(FrameNumberOf(file, record, static_cast<CPacketDecodeInfo*>(cookie)));
+    }
+    return frames;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    // The capture's frame shown selected and in the panes; 0: none.
+    size_t frame;
+    // A list of the replayed adapter that has stopped collecting, in place
+    // of the capture read from a file.
+    bool live = false;
+};
+
+// File > New Packet List, its packets in, then Capture > Stop.
+CPacketListFrame* StoppedLiveList() {
+    CPacketListFrame* frame = NewPacketList();
+    if (!frame) return nullptr;
+    const CCaptureManager& capture = TestApp().GetCaptureManager();
+    const bool filled = WaitFor([&] {
+        const long held = frame->Container().packetsHeld.load();
+        return !capture.Sources().empty() && capture.Sources()[0]->HasEnded() && held > 3 &&
+               frame->ListView()->Grid()->GetNumberRows() == held;
+    });
+    SendCommand(frame, doccmd::kStopCollect);
+    PumpEvents();
+    return filled ? frame : nullptr;
+}
+
+}  // namespace
+
+TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    std::string error;
+    const auto capture = platform::ReplayFile::Load(Capture(), &error);
+    ASSERT_TRUE(capture) << error;
+    const size_t frames = capture->FrameCount();
+    const std::vector<Case> cases = {
+        {"every row hidden, then every row back",
+         {Click(3), Filter({}), Filter(kEveryProtocol)},
+         0},
+        {"every row of a live list hidden, then every row back",
+         {Click(3), Filter({}), Filter(kEveryProtocol)},
+         0,
+         true},
+        {"every row hidden with ARP alone, then the ARP rows back",
+         {Click(3), Filter({"ARP"}), Filter(kArpRows)},
+         0},
+        {"a filter that keeps the shown packet keeps it selected", {Click(1), Filter(kArpRows)}, 2},
+        {"Down on the last row keeps it", {Click(kLastRow), Keys({"Down"})}, frames},
+        {"End after Down on the last row",
+         {Click(kLastRow), Keys({"Down"}), Keys({"End"})},
+         frames},
+        {"Up on the first row keeps it", {Click(0), Keys({"Up"})}, 1},
+        {"Down moves to the next row", {Click(0), Keys({"Down"})}, 2},
+        {"a detail level change after the shown packet was hidden",
+         {Click(2), Filter(kArpRows), Level(0)},
+         0},
+        {"a detail level change decodes the shown packet again", {Click(2), Level(0)}, 3},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPacketListFrame* frame =
+            c.live ? StoppedLiveList()
+                   : OpenSavedList(Capture(), "selection" + std::to_string(++made) + ".kpz");
+        ASSERT_NE(frame, nullptr);
+        if (!c.live) {
+            ASSERT_EQ(frame->ListView()->Grid()->GetNumberRows(), static_cast<long>(frames));
+        }
+        SendCommand(frame, plcmd::kLevelAll);
+        for (const Step& step : c.steps) Take(*frame, step);
+
+        CBasePacketListView* view = frame->ListView();
+        ASSERT_TRUE(WaitFor([&] { return !view->DataSource().Request().IsBusy(); }));
+        wxTheApp->ProcessIdle();
+        PumpEvents();
+        std::vector<size_t> highlighted;
+        for (const long row : CGridSelectedIterator::SelectedRows(*view->Grid())) {
+            CPacketDecodeInfo* info = nullptr;
+            const uint8_t* record = view->DataSource().GetRowPacket(row, &info);
+            highlighted.push_back(FrameNumberOf(*capture, record, info));
+        }
+        const std::vector<size_t> selected =
+            c.frame == 0 ? std::vector<size_t>{} : std::vector<size_t>{c.frame};
+        EXPECT_EQ(highlighted, selected) << "highlighted";
+        EXPECT_EQ(SavedFrames(*frame, *capture), selected) << "saved by Save Selected";
+        auto* doc = dynamic_cast<CVexaDoc*>(frame->GetDocument());
+        ASSERT_NE(doc, nullptr);
+        frame->SetSaveOptionsAllowed(*doc);
+        EXPECT_EQ(doc->saveOptions.selectedAllowed, c.frame != 0);
+        const CRtfPane& text = *frame->DumpView()->Pane();
+        const CRtfPane& hex = *frame->HexView()->Pane();
+        if (c.frame == 0) {
+            EXPECT_EQ(text.PlainText(), "");
+            EXPECT_EQ(hex.PlainText(), "");
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return hex.LineCount() == text.LineCount(); }));
+            EXPECT_EQ(Trimmed(Lines(text.PlainText())), ToolText(c.frame, frame->DetailLevel()));
+        }
+        DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+        frame->Close(true);
+        PumpEvents();
+    }
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
