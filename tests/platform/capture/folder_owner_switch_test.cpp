@@ -120,10 +120,11 @@ std::string Line(const std::string& name, long long value) {
     return name + " " + std::to_string(value) + "\n";
 }
 
-// A root run on a plain user's home becomes that user, with the user's groups,
-// keeps the capture capability, and can no longer reach what only root may:
-// not a root-only file, and not through a link the user planted either.
-TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
+// A root run on a plain user's home becomes that user, with the user's groups
+// and no capability, and can no longer reach what only root may: not a
+// root-only file, and not through a link the user planted either. Without a
+// starter fit to run as root it says why and still switches.
+TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserWithNothingOfRootsLeft) {
     const PlainUser user;
     if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     const fs::path home = Folder("home", user.Uid());
@@ -142,8 +143,8 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-        std::string why;
-        std::string out = Line("result", static_cast<int>(platform::SwitchToFolderOwner(&why)));
+        const platform::RootRunOutcome run = platform::SwitchToFolderOwner("no-starter");
+        std::string out = Line("result", static_cast<int>(run.kind)) + run.starterNote + "\n";
         uid_t r, e, s;
         gid_t rg, eg, sg;
         ::getresuid(&r, &e, &s);
@@ -177,8 +178,12 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
     }
     EXPECT_TRUE(has("group " + std::to_string(user.SecondGid()))) << said;
     EXPECT_FALSE(has("group 0")) << "root's group is gone: " << said;
-    EXPECT_TRUE(has("capture 1")) << said;
-    EXPECT_TRUE(has("packets 0")) << said;
+    EXPECT_TRUE(has("capture 0")) << said;
+    EXPECT_TRUE(has("packets " + std::to_string(EPERM))) << said;
+    EXPECT_TRUE(
+        has("the capture starter is not started as root: cannot find no-starter: No such "
+            "file or directory"))
+        << said;
     EXPECT_TRUE(has("secret " + std::to_string(EACCES))) << said;
     EXPECT_TRUE(has("copied 0")) << said;
     EXPECT_FALSE(fs::exists(home / ".config" / "vexa" / "registry.damaged"));
@@ -213,11 +218,11 @@ TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
                 ::unsetenv("XDG_CONFIG_HOME");
             }
             ::unsetenv("XDG_DATA_HOME");
-            std::string why;
-            const auto result = platform::SwitchToFolderOwner(&why);
-            return Line("result", static_cast<int>(result)) + Line("euid", ::geteuid()) + why;
+            const platform::RootRunOutcome run = platform::SwitchToFolderOwner("/bin/true");
+            return Line("result", static_cast<int>(run.kind)) + Line("euid", ::geteuid()) +
+                   Line("starter", run.starter != nullptr) + run.why;
         });
-        EXPECT_NE(said.find("result 2\neuid 0\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("result 2\neuid 0\nstarter 0\n"), std::string::npos) << said;
         EXPECT_NE(said.find(c.expected), std::string::npos) << said;
     }
 }
