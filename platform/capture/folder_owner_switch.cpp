@@ -137,17 +137,23 @@ std::filesystem::path WhereFolderLeads(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path absolute = folder;
     if (folder.is_relative()) absolute = std::filesystem::canonical(".", ec) / folder;
-    // The nearest part that exists leads somewhere; what does not exist yet
-    // is made as a plain folder, so it leads where it is spelt below that.
-    std::filesystem::path existing = absolute;
-    std::filesystem::path rest;
-    for (;;) {
-        const std::filesystem::path real = std::filesystem::canonical(existing, ec);
-        if (!ec) return (real / rest).lexically_normal();
-        if (!existing.has_relative_path()) return absolute.lexically_normal();
-        rest = existing.filename() / rest;
-        existing = existing.parent_path();
+    const std::vector<std::filesystem::path> parts(absolute.begin(), absolute.end());
+    // The longest beginning that exists leads somewhere; what does not exist
+    // yet is made as plain folders, so it leads where it is spelt below that.
+    for (size_t existing = parts.size(); existing > 0; --existing) {
+        std::filesystem::path prefix;
+        for (size_t i = 0; i < existing; ++i) prefix /= parts[i];
+        std::filesystem::path led = std::filesystem::canonical(prefix, ec);
+        if (ec) continue;
+        for (size_t i = existing; i < parts.size(); ++i) {
+            if (!parts[i].empty()) led /= parts[i];
+        }
+        led = led.lexically_normal();
+        // No separator at the end ("/a/b/.." is "/a/").
+        if (led.has_relative_path() && led.filename().empty()) led = led.parent_path();
+        return led;
     }
+    return absolute.lexically_normal();
 }
 
 void ResolveFoldersOfTheUser() {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/if_ether.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,6 +226,89 @@ TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
         EXPECT_NE(said.find("result 2\neuid 0\nstarter 0\n"), std::string::npos) << said;
         EXPECT_NE(said.find(c.expected), std::string::npos) << said;
     }
+}
+
+// Whose folders a root run uses is decided by where they lead, and the run
+// then uses them as resolved: a link and ".." in the spelling, a relative
+// HOME (taken from the current folder), a folder not made yet, and a relative
+// XDG folder (ignored).
+TEST_F(FolderOwnerTest, TheFoldersCountWhereTheyLeadAndAreUsedSo) {
+    const uid_t user = 54321;
+    const fs::path rootFolder = Folder("root", 0);
+    const fs::path userHome = Folder("home", user);
+    const fs::path inside = Folder("home/inside", user);
+    // The user's link, in a folder of root's, into her home.
+    const fs::path link = rootFolder / "lnk";
+    fs::create_directory_symlink(inside, link);
+    ASSERT_EQ(::lchown(link.c_str(), user, user), 0);
+    const std::string linkText = link.string();
+    struct Case {
+        const char* name;
+        std::string home;
+        const char* config;
+        fs::path folder;  // the current folder
+        std::string used;
+        std::string configUsed;
+        FolderOwner::Kind kind;
+    };
+    const Case cases[] = {
+        {"a link and ..", (link / "..").string(), nullptr, "/", userHome.string(), "",
+         FolderOwner::Kind::kUser},
+        {"relative", ".", nullptr, inside, inside.string(), "", FolderOwner::Kind::kUser},
+        {"relative with ..", "../..", nullptr, inside, base_.string(), "",
+         FolderOwner::Kind::kRoot},
+        {"not made yet", (link / ".." / "new" / "deeper").string(), nullptr, "/",
+         (userHome / "new" / "deeper").string(), "", FolderOwner::Kind::kUser},
+        {"relative config", rootFolder.string(), "home", base_, rootFolder.string(), "",
+         FolderOwner::Kind::kRoot},
+        {"config through the link", rootFolder.string(), linkText.c_str(), "/", rootFolder.string(),
+         inside.string(), FolderOwner::Kind::kUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = RunInChild([&] {
+            ::setenv("HOME", c.home.c_str(), 1);
+            if (c.config) {
+                ::setenv("XDG_CONFIG_HOME", c.config, 1);
+            } else {
+                ::unsetenv("XDG_CONFIG_HOME");
+            }
+            ::unsetenv("XDG_DATA_HOME");
+            if (::chdir(c.folder.c_str()) != 0) return std::string("no folder");
+            platform::ResolveFoldersOfTheUser();
+            const FolderOwner owner = platform::OwnerOfFolders(platform::FoldersOfTheUser());
+            const char* config = std::getenv("XDG_CONFIG_HOME");
+            return "HOME " + std::string(std::getenv("HOME")) + "\n" + "XDG_CONFIG_HOME " +
+                   (config ? config : "") + "\n" + Line("kind", static_cast<int>(owner.kind));
+        });
+        EXPECT_EQ(said, "HOME " + c.used + "\nXDG_CONFIG_HOME " + c.configUsed + "\n" +
+                            Line("kind", static_cast<int>(c.kind)));
+    }
+}
+
+// Root inside an unprivileged user namespace sees the folders of the host's
+// users as owned by the overflow id: they are nobody this run could act for,
+// and it starts as root.
+TEST_F(FolderOwnerTest, OwnersNotMappedIntoTheUserNamespaceDoNotMakeARunSwitch) {
+    const fs::path userHome = Folder("home", 54321);
+    const std::string said = RunInChild([&] {
+        if (::unshare(CLONE_NEWUSER) != 0) return std::string("skip");
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 0 1";
+        std::ofstream("/proc/self/gid_map") << "0 0 1";
+        ::setenv("HOME", userHome.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        struct stat seen {};
+        ::stat(userHome.c_str(), &seen);
+        const platform::RootRunOutcome run = platform::SwitchToFolderOwner("/bin/true");
+        return Line("owner", seen.st_uid) + Line("result", static_cast<int>(run.kind)) +
+               Line("euid", ::geteuid()) + run.why;
+    });
+    if (said == "skip") GTEST_SKIP() << "no user namespace can be made here";
+    std::string overflow;
+    std::ifstream("/proc/sys/kernel/overflowuid") >> overflow;
+    EXPECT_EQ(said, "owner " + overflow + "\nresult 0\neuid 0\n");
 }
 
 }  // namespace
