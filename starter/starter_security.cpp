@@ -116,8 +116,10 @@ bool ActsForAnotherUser(const StarterCaller& caller) { return geteuid() == 0 && 
 std::string GroupName(gid_t gid) {
     group entry{};
     group* found = nullptr;
-    char buffer[4096];
-    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->gr_name;
+    std::vector<char> buffer(platform::kAccountBufferBytes);
+    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return found->gr_name;
+    }
     return std::to_string(gid);
 }
 
