@@ -1,7 +1,6 @@
 #include "capture/driver_nt.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/capture/capture_privilege.h"
 #include "platform/capture/root_owned_file.h"
 #include "platform/capture/starter_capture_adapter.h"
+#include "platform/user_account.h"
 
 using namespace platform;
 
@@ -82,15 +82,15 @@ std::string CaptureGroupAdvice(const std::string& starter) {
     struct stat st {};
     std::string group = "of the capture starter";
     std::string user = "USER";
-    const passwd* p = getpwuid(getuid());
-    if (p) user = p->pw_name;
+    const std::optional<UserAccount> account = FindUserAccount(getuid());
+    if (account) user = account->name;
     bool listed = false;
     if (stat(starter.c_str(), &st) == 0) {
         if (const struct group* g = getgrgid(st.st_gid)) {
             group = g->gr_name;
             // The system lists the user in the group (or it is the user's own
             // group), but this session was started before: it has not got it.
-            listed = p && p->pw_gid == st.st_gid;
+            listed = account && account->gid == st.st_gid;
             for (char** member = g->gr_mem; member && *member && !listed; ++member) {
                 listed = user == *member;
             }

@@ -542,12 +542,13 @@ int ServeCaptures(const std::string& folder, const std::string& prefix) {
 
 int ServePairedCaptures(const std::string& descriptor, const std::string& user) {
     // The starter ends with the program it serves, whatever becomes of the
-    // connection.
-    const pid_t program = getppid();
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != program) {
-        StarterError("the program that started the starter has ended");
+    // connection. A program that ended before is no longer the parent, and
+    // so not the connection's peer either.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) {
+        StarterError(std::string("cannot end with the program: ") + std::strerror(errno));
         return kStarterNoObjects;
     }
+    const pid_t program = getppid();
     std::string error;
     const std::optional<StarterCaller> caller = PairedCaller(user, &error);
     if (!caller) {

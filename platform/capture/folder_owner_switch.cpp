@@ -96,6 +96,17 @@ std::string Who(uid_t uid) {
     return account ? account->name + " (" + number + ")" : number;
 }
 
+// How many threads the process runs.
+size_t ThreadCount() {
+    std::error_code ec;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", ec), end; !ec && task != end;
+         task.increment(ec)) {
+        ++count;
+    }
+    return count;
+}
+
 // Whether this process holds no capability of any kind.
 bool HoldsNoCapability() {
     cap_t now = cap_get_proc();
@@ -180,6 +191,11 @@ std::vector<std::filesystem::path> FoldersOfTheUser() {
 }
 
 bool BecomeUser(uid_t uid, std::string* error) {
+    // Capabilities are each thread's own: another thread would keep root's.
+    if (ThreadCount() != 1) {
+        *error = "it already runs more than one thread";
+        return false;
+    }
     const std::optional<UserAccount> account = FindUserAccount(uid);
     if (!account) {
         *error = "uid " + std::to_string(uid) + " has no account";

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/capture/capture_privilege.h"
@@ -194,20 +196,27 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserWithNothingOfRootsLeft
     EXPECT_EQ(made.st_gid, user.Gid());
 }
 
-// Folders of two users, or a folder of a uid without an account: the run is
-// refused and stays as it was, saying why.
+// Folders of two users, a folder of a uid without an account, or a process
+// that already runs another thread (which would keep root's capabilities):
+// the run is refused and stays as it was, saying why.
 TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
+    const PlainUser user;
+    if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     const fs::path first = Folder("first", 54321);
     const fs::path second = Folder("second", 54322);
+    const fs::path plain = Folder("plain", user.Uid());
     struct Case {
         const char* name;
         fs::path home;
         const char* config;
+        bool otherThread;
         const char* expected;
     };
     const Case cases[] = {
-        {"two users", first, second.c_str(), "belong to more than one user"},
-        {"no account", first, nullptr, "cannot become that user: uid 54321 has no account"},
+        {"two users", first, second.c_str(), false, "belong to more than one user"},
+        {"no account", first, nullptr, false, "cannot become that user: uid 54321 has no account"},
+        {"another thread", plain, nullptr, true,
+         "cannot become that user: it already runs more than one thread"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +228,14 @@ TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
                 ::unsetenv("XDG_CONFIG_HOME");
             }
             ::unsetenv("XDG_DATA_HOME");
+            std::promise<void> end;
+            std::thread other;
+            if (c.otherThread) other = std::thread([&] { end.get_future().wait(); });
             const platform::RootRunOutcome run = platform::SwitchToFolderOwner("/bin/true");
+            if (other.joinable()) {
+                end.set_value();
+                other.join();
+            }
             return Line("result", static_cast<int>(run.kind)) + Line("euid", ::geteuid()) +
                    Line("starter", run.starter != nullptr) + run.why;
         });
