@@ -1,7 +1,6 @@
 #include "capture/driver_nt.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "platform/capture/capture_privilege.h"
 #include "platform/capture/root_owned_file.h"
 #include "platform/capture/starter_capture_adapter.h"
+#include "platform/user_account.h"
 
 using namespace platform;
 
@@ -82,15 +82,15 @@ std::string CaptureGroupAdvice(const std::string& starter) {
     struct stat st {};
     std::string group = "of the capture starter";
     std::string user = "USER";
-    const passwd* p = getpwuid(getuid());
-    if (p) user = p->pw_name;
+    const std::optional<UserAccount> account = FindUserAccount(getuid());
+    if (account) user = account->name;
     bool listed = false;
     if (stat(starter.c_str(), &st) == 0) {
         if (const struct group* g = getgrgid(st.st_gid)) {
             group = g->gr_name;
             // The system lists the user in the group (or it is the user's own
             // group), but this session was started before: it has not got it.
-            listed = p && p->pw_gid == st.st_gid;
+            listed = account && account->gid == st.st_gid;
             for (char** member = g->gr_mem; member && *member && !listed; ++member) {
                 listed = user == *member;
             }
@@ -114,6 +114,7 @@ CDriverNT::CDriverNT(CaptureOptions options)
 CDriverNT::CDriverNT(StarterSettings starter)
     : throughStarter_(true),
       launch_(std::move(starter.launch)),
+      paired_(std::move(starter.paired)),
       answerTimeoutMs_(starter.answerTimeoutMs),
       cancelled_(std::move(starter.cancelled)),
       starterPath_(starter.starterPath.empty() ? DefaultStarterPath() : starter.starterPath) {}
@@ -228,6 +229,7 @@ bool CDriverNT::RunStarter(const std::string& word) {
     outcome_ = StarterOutcome::kNotRun;
     exitCode_ = -1;
     versionNote_.clear();
+    if (word == "temp" && paired_) return RunPaired();
     struct stat st {};
     if (stat(starterPath_.c_str(), &st) != 0) {
         outcome_ = StarterOutcome::kMissing;
@@ -255,7 +257,7 @@ bool CDriverNT::RunTemporary() {
     }
     const std::string prefix = "om" + std::to_string(static_cast<unsigned>(getpid()));
     process_ = Launch({"temp", "\"" + folder_->Path() + "\"", prefix});
-    if (!process_ || !WaitForStatus(prefix)) {
+    if (!process_ || !WaitForStatus(prefix, nullptr)) {
         connection_.reset();
         EndStarter(kStarterEndWaitMs);
         folder_.reset();
@@ -264,8 +266,28 @@ bool CDriverNT::RunTemporary() {
     return true;
 }
 
-bool CDriverNT::WaitForStatus(const std::string& prefix) {
-    std::unique_ptr<StarterConnection> connection;
+bool CDriverNT::RunPaired() {
+    // Started as root without pkexec: it answers for itself.
+    runDirectly_ = true;
+    process_ = paired_->TakeProcess();
+    std::unique_ptr<StarterConnection> connection = paired_->TakeConnection();
+    paired_.reset();
+    if (!process_ || !connection) {
+        outcome_ = StarterOutcome::kFailed;
+        statusText_ = "The capture starter of this run serves another capture already.";
+        process_.reset();
+        return false;
+    }
+    if (!WaitForStatus({}, std::move(connection))) {
+        connection_.reset();
+        EndStarter(kStarterEndWaitMs);
+        return false;
+    }
+    return true;
+}
+
+bool CDriverNT::WaitForStatus(const std::string& prefix,
+                              std::unique_ptr<StarterConnection> connection) {
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs_);
     for (;;) {
@@ -366,8 +388,8 @@ void CDriverNT::GiveUpOnStarter(const std::string& why) {
     statusText_ = why;
     // pkexec still asking for the password ends with its request; a starter
     // that already runs as root cannot be signalled and ends by itself once
-    // it is not connected to in time.
-    kill(process_->Pid(), SIGTERM);
+    // it is not connected to in time (or hung up on).
+    process_->Signal(SIGTERM);
 }
 
 void CDriverNT::EndStarter(int timeoutMs) {

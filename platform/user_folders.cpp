@@ -1,13 +1,13 @@
 #include "platform/user_folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <vector>
+
+#include "platform/user_account.h"
 
 namespace platform {
 
@@ -52,13 +52,8 @@ std::filesystem::path DocumentsEntry(const std::filesystem::path& file,
 
 std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir) {
-        return found->pw_dir;
-    }
+    const std::optional<UserAccount> account = FindUserAccount(getuid());
+    if (account && !account->home.empty()) return account->home;
     return ".";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/driver_nt.h"
 #include "platform/capture/folder_owner_switch.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/vexa_app.h"
@@ -19,11 +20,18 @@ int main(int argc, char** argv) {
         }
     }
     // Before the toolkit, the settings or the decoder plug-ins touch any
-    // file: a root run on a user's folders becomes that user.
-    std::string why;
-    if (platform::SwitchToFolderOwner(&why) == platform::RootRun::kRefused) {
-        std::fprintf(stderr, "vexa: %s\n", why.c_str());
+    // file: a root run on a user's folders starts its capture starter and
+    // becomes that user.
+    platform::RootRunOutcome run = platform::SwitchToFolderOwner(DefaultStarterPath());
+    if (run.kind == platform::RootRun::kRefused) {
+        std::fprintf(stderr, "vexa: %s\n", run.why.c_str());
         return 1;
     }
+    if (!run.starterNote.empty()) std::fprintf(stderr, "vexa: %s\n", run.starterNote.c_str());
+    // The application object is made here, as wx would make it, so that it
+    // is handed the starter.
+    auto* app = new CVexaApp();
+    app->UsePairedStarter(std::move(run.starter));
+    wxApp::SetInstance(app);
     return wxEntry(argc, argv);
 }

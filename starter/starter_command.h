@@ -13,7 +13,7 @@ enum StarterExitCode : int {
     kStarterFailed = 1,          // the operation failed
     kStarterWrongWords = 2,      // wrong number of words, or an over-long folder
     kStarterUnsupported = 3,     // this system offers no packet capture
-    kStarterUnknownCommand = 4,  // the command word is none of the five
+    kStarterUnknownCommand = 4,  // the command word is none of the commands
     kStarterNoObjects = 5,       // "temp": its socket cannot be made or served
     kStarterNoSignal = 6,        // "temp": the status could not be sent
 };
@@ -46,6 +46,10 @@ class IF_StarterActions {
     // Serves the captures to the program named by the prefix until it lets
     // go; returns the exit code (done, failed, no objects, no signal).
     virtual int RunTemporary(const std::string& folder, const std::string& prefix) = 0;
+    // Serves the captures over the socket `descriptor` handed to it at its
+    // start by the program that started it, acting for the user `user`;
+    // returns the exit code as RunTemporary does.
+    virtual int RunPaired(const std::string& descriptor, const std::string& user) = 0;
 
   protected:
     ~IF_StarterActions() = default;

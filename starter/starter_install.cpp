@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/capture/root_owned_file.h"
+#include "platform/user_account.h"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +66,8 @@ int OpenOwnFile(const std::string& folder, std::string* shown) {
 std::optional<gid_t> FindGroup(const std::string& name) {
     group entry{};
     group* found = nullptr;
-    char buffer[16384];
-    if (getgrnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found) {
+    std::vector<char> buffer(platform::kAccountBufferBytes);
+    if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
         return found->gr_gid;
     }
     return std::nullopt;

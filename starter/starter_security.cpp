@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/auxv.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/capture/starter_protocol.h"
+#include "platform/user_account.h"
 
 namespace {
 
@@ -31,13 +31,8 @@ std::optional<unsigned long> Decimal(const char* text, size_t maxDigits) {
 }
 
 gid_t PrimaryGroup(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        return found->pw_gid;
-    }
-    return static_cast<gid_t>(uid);
+    const std::optional<platform::UserAccount> account = platform::FindUserAccount(uid);
+    return account ? account->gid : static_cast<gid_t>(uid);
 }
 
 }  // namespace
@@ -61,6 +56,27 @@ StarterCaller IdentifyCaller() {
                 caller.elevated = true;
             }
         }
+    }
+    return caller;
+}
+
+std::optional<StarterCaller> PairedCaller(const std::string& user, std::string* error) {
+    const std::optional<unsigned long> uid = Decimal(user.c_str(), 10);
+    if (!uid || *uid > 0xFFFFFFFE) {
+        *error = "\"" + user + "\" is no user id";
+        return std::nullopt;
+    }
+    StarterCaller caller = IdentifyCaller();
+    if (caller.uid == 0 && !caller.elevated) {
+        // Root started it itself and says whom it acts for.
+        caller.uid = static_cast<uid_t>(*uid);
+        caller.gid = PrimaryGroup(caller.uid);
+        caller.elevated = caller.uid != 0;
+        return caller;
+    }
+    if (caller.uid != *uid) {
+        *error = "the user " + user + " is not the caller";
+        return std::nullopt;
     }
     return caller;
 }
@@ -100,8 +116,10 @@ bool ActsForAnotherUser(const StarterCaller& caller) { return geteuid() == 0 && 
 std::string GroupName(gid_t gid) {
     group entry{};
     group* found = nullptr;
-    char buffer[4096];
-    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->gr_name;
+    std::vector<char> buffer(platform::kAccountBufferBytes);
+    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return found->gr_name;
+    }
     return std::to_string(gid);
 }
 
@@ -156,6 +174,10 @@ bool CallerInStarterGroup(std::string* error) {
 }
 
 bool DropPrivileges(const StarterCaller& caller, std::string* error) {
+    // A change of identity clears the signal the starter is to have when its
+    // program ends: it is set again afterwards.
+    int endSignal = 0;
+    if (prctl(PR_GET_PDEATHSIG, &endSignal, 0, 0, 0) != 0) endSignal = 0;
     if (ActsForAnotherUser(caller)) {
         if (setgroups(0, nullptr) != 0 || setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
             setresuid(caller.uid, caller.uid, caller.uid) != 0) {
@@ -170,7 +192,8 @@ bool DropPrivileges(const StarterCaller& caller, std::string* error) {
         *error = std::string("cannot give up the capabilities: ") + std::strerror(errno);
         return false;
     }
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0 ||
+        (endSignal != 0 && prctl(PR_SET_PDEATHSIG, endSignal, 0, 0, 0) != 0)) {
         *error = std::string("cannot lock the process down: ") + std::strerror(errno);
         return false;
     }

@@ -19,6 +19,11 @@ struct StarterCaller {
 
 StarterCaller IdentifyCaller();
 
+// The caller of "pair", which names the user it acts for: root that started
+// the starter itself (not through pkexec) names whom it serves; anybody else
+// may name only itself. nullopt with *error set otherwise.
+std::optional<StarterCaller> PairedCaller(const std::string& user, std::string* error);
+
 // Writes one error line to the standard error; the starter logs nothing else.
 void StarterError(const std::string& text);
 
@@ -61,5 +66,6 @@ bool CallerInStarterGroup(std::string* error);
 // Gives up everything the open captures no longer need: the identity becomes
 // the caller's when the starter runs as root for somebody else, every
 // capability goes, no new privileges can be gained and the process cannot be
-// inspected by the caller. False when any step fails.
+// inspected by the caller; a signal set for the program's end stays set.
+// False when any step fails.
 bool DropPrivileges(const StarterCaller& caller, std::string* error);

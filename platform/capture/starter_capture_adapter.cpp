@@ -99,10 +99,9 @@ bool StarterCaptureAdapter::ApplyPacketFilter(uint32_t filter) {
         // A stop holds here at once: records that still come are dropped
         // (Delivering), so its answer is not waited for. A starter that does
         // not answer holds up nobody closing a list; the next request that
-        // needs an answer lets it go.
-        [[maybe_unused]] const bool told =
-            connection_->Tell(MessageType::kSetFilter, device_, filter);
-        return true;
+        // needs an answer lets it go. A stop that could not be sent leaves
+        // the starter on the old filter, and is a failure.
+        return connection_->Tell(MessageType::kSetFilter, device_, filter);
     }
     StarterMessage reply;
     return connection_->Transact(MessageType::kSetFilter, device_, filter, MessageType::kFilterSet,

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,14 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFolderPrefix = "vexa-";
+
+// A descriptor of the process `pid`, which stays that process's after it was
+// reaped (glibc's own declarations of these calls lack C linkage in C++).
+int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool SignalProcessDescriptor(int pidFd, int signal) {
+    return syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0) == 0;
+}
 
 }  // namespace
 
@@ -141,8 +150,12 @@ std::unique_ptr<StarterProcess> StarterProcess::Start(const std::string& program
         *error = "cannot start " + program + ": " + std::strerror(status);
         return nullptr;
     }
+    return Adopt(pid, pipes[0]);
+}
+
+std::unique_ptr<StarterProcess> StarterProcess::Adopt(pid_t pid, int errorFd) {
     auto process = std::make_unique<StarterProcess>(pid);
-    process->errors_ = std::make_shared<ErrorStream>(pipes[0]);
+    process->errors_ = std::make_shared<ErrorStream>(errorFd);
     try {
         // The thread owns a share of the stream: it may outlive a starter
         // left to end by itself.
@@ -184,7 +197,9 @@ struct StarterProcess::Reaper {
     Event ended{true};
 };
 
-StarterProcess::StarterProcess(pid_t pid) : pid_(pid), reaper_(std::make_shared<Reaper>(pid)) {
+StarterProcess::StarterProcess(pid_t pid)
+    // Taken before the reaper runs: the id is still the child's.
+    : pid_(pid), pidFd_(OpenProcessDescriptor(pid)), reaper_(std::make_shared<Reaper>(pid)) {
     try {
         // The thread owns a share: a starter left to end by itself is still
         // reaped after this object is gone.
@@ -195,9 +210,15 @@ StarterProcess::StarterProcess(pid_t pid) : pid_(pid), reaper_(std::make_shared<
     }
 }
 
-StarterProcess::~StarterProcess() = default;
+StarterProcess::~StarterProcess() {
+    if (pidFd_ >= 0) close(pidFd_);
+}
 
 bool StarterProcess::Ended() const { return reaper_->ended.IsSet(); }
+
+bool StarterProcess::Signal(int signal) const {
+    return pidFd_ >= 0 && !Ended() && SignalProcessDescriptor(pidFd_, signal);
+}
 
 int StarterProcess::ExitCode() const { return reaper_->exitCode.load(std::memory_order_relaxed); }
 
@@ -259,6 +280,10 @@ StarterConnection::ConnectResult StarterConnection::Connect(
     }
     connection->reset(new StarterConnection(fd));
     return ConnectResult::kConnected;
+}
+
+std::unique_ptr<StarterConnection> StarterConnection::Adopt(int fd) {
+    return std::unique_ptr<StarterConnection>(new StarterConnection(fd));
 }
 
 StarterConnection::~StarterConnection() { close(fd_); }

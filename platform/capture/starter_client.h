@@ -43,7 +43,9 @@ class PrivateRuntimeFolder {
 // pkexec replaces itself with, so it stays the starter's). A thread of its own
 // waits for the process's end and reaps it at once, whether it ended by
 // itself, was killed or was let go: no ended starter lingers as a zombie
-// while the program runs.
+// while the program runs. It is signalled through a descriptor of the
+// process taken before it could be reaped, so a signal never reaches another
+// process that was given its id later.
 class StarterProcess {
   public:
     // Starts `program` with `args` (argv[1..]) without a shell; standard
@@ -54,8 +56,12 @@ class StarterProcess {
                                                  const std::vector<std::string>& args,
                                                  std::string* error);
     // Takes over a child process started otherwise (tests start it in
-    // namespaces); from here on it is reaped here.
+    // namespaces), not reaped yet; from here on it is reaped here.
     explicit StarterProcess(pid_t pid);
+    // The same for a child whose standard error comes through `errorFd`
+    // (the read end of its pipe, which this object then owns), read as Start
+    // reads it.
+    static std::unique_ptr<StarterProcess> Adopt(pid_t pid, int errorFd);
     ~StarterProcess();
 
     // The last line the ended process wrote to standard error, without its
@@ -72,6 +78,8 @@ class StarterProcess {
     // reaped elsewhere).
     bool WaitEnd(int timeoutMs, int* exitCode);
     bool Ended() const;
+    // Sends `signal` unless the process ended; false when it was not sent.
+    bool Signal(int signal) const;
 
   private:
     int ExitCode() const;
@@ -79,6 +87,7 @@ class StarterProcess {
     struct Reaper;
 
     pid_t pid_;
+    int pidFd_;
     std::shared_ptr<Reaper> reaper_;
     std::shared_ptr<ErrorStream> errors_;
 };
@@ -102,6 +111,9 @@ class StarterConnection {
     // peer must be that process (anything else is not our starter).
     static ConnectResult Connect(int folderFd, const std::string& prefix, pid_t expectedPid,
                                  std::unique_ptr<StarterConnection>* connection);
+    // Takes over a connected socket (this process's end of a socket pair
+    // handed to the starter at its start), which it then owns.
+    static std::unique_ptr<StarterConnection> Adopt(int fd);
     ~StarterConnection();
 
     // Waits up to timeoutMs for the starter's status message. kDone with the

@@ -752,6 +752,7 @@ void CVexaApp::StartCapture() {
     options.capture = platform::CaptureOptions::FromEnvironment();
     // A signal ends the wait for the capture starter (and its password prompt).
     options.starter.cancelled = [this] { return signalled_.load(); };
+    options.starter.paired = std::move(pairedStarter_);
     // Without capture the program still opens stored packet lists; the
     // Packet Sources window says why there is no capture and how to get it.
     captureManager_.Init(context, options);

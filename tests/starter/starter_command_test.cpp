@@ -62,6 +62,10 @@ class RecordingActions : public IF_StarterActions {
         calls.push_back("temp " + folder + " " + prefix);
         return temporaryCode;
     }
+    int RunPaired(const std::string& descriptor, const std::string& user) override {
+        calls.push_back("pair " + descriptor + " " + user);
+        return temporaryCode;
+    }
 
     bool supported = true;
     bool succeed = true;
@@ -91,6 +95,8 @@ TEST(StarterCommand, ExitCodesOfTheCommands) {
         {"uninstall /opt/vexa extra", true, false, kStarterFailed, "uninstall /opt/vexa"},
         {"TeMp \"/run/user/1/vexa-1\" om42", true, true, kStarterDone,
          "temp /run/user/1/vexa-1 om42"},
+        {"pair 3 1000", true, true, kStarterDone, "pair 3 1000"},
+        {"pair 3", true, true, kStarterWrongWords, ""},
         {"start /x", true, true, kStarterUnknownCommand, ""},
         {"tmp", true, true, kStarterUnknownCommand, ""},
         // The system is looked at before the word.

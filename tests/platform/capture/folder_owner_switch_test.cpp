@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/if_ether.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/capture/capture_privilege.h"
@@ -120,10 +123,11 @@ std::string Line(const std::string& name, long long value) {
     return name + " " + std::to_string(value) + "\n";
 }
 
-// A root run on a plain user's home becomes that user, with the user's groups,
-// keeps the capture capability, and can no longer reach what only root may:
-// not a root-only file, and not through a link the user planted either.
-TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
+// A root run on a plain user's home becomes that user, with the user's groups
+// and no capability, and can no longer reach what only root may: not a
+// root-only file, and not through a link the user planted either. Without a
+// starter fit to run as root it says why and still switches.
+TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserWithNothingOfRootsLeft) {
     const PlainUser user;
     if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     const fs::path home = Folder("home", user.Uid());
@@ -142,8 +146,8 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
-        std::string why;
-        std::string out = Line("result", static_cast<int>(platform::SwitchToFolderOwner(&why)));
+        const platform::RootRunOutcome run = platform::SwitchToFolderOwner("no-starter");
+        std::string out = Line("result", static_cast<int>(run.kind)) + run.starterNote + "\n";
         uid_t r, e, s;
         gid_t rg, eg, sg;
         ::getresuid(&r, &e, &s);
@@ -177,8 +181,12 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
     }
     EXPECT_TRUE(has("group " + std::to_string(user.SecondGid()))) << said;
     EXPECT_FALSE(has("group 0")) << "root's group is gone: " << said;
-    EXPECT_TRUE(has("capture 1")) << said;
-    EXPECT_TRUE(has("packets 0")) << said;
+    EXPECT_TRUE(has("capture 0")) << said;
+    EXPECT_TRUE(has("packets " + std::to_string(EPERM))) << said;
+    EXPECT_TRUE(
+        has("the capture starter is not started as root: cannot find no-starter: No such "
+            "file or directory"))
+        << said;
     EXPECT_TRUE(has("secret " + std::to_string(EACCES))) << said;
     EXPECT_TRUE(has("copied 0")) << said;
     EXPECT_FALSE(fs::exists(home / ".config" / "vexa" / "registry.damaged"));
@@ -188,20 +196,27 @@ TEST_F(FolderOwnerTest, ARootRunOnAUsersHomeBecomesTheUserAndKeepsOnlyCapture) {
     EXPECT_EQ(made.st_gid, user.Gid());
 }
 
-// Folders of two users, or a folder of a uid without an account: the run is
-// refused and stays as it was, saying why.
+// Folders of two users, a folder of a uid without an account, or a process
+// that already runs another thread (which would keep root's capabilities):
+// the run is refused and stays as it was, saying why.
 TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
+    const PlainUser user;
+    if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     const fs::path first = Folder("first", 54321);
     const fs::path second = Folder("second", 54322);
+    const fs::path plain = Folder("plain", user.Uid());
     struct Case {
         const char* name;
         fs::path home;
         const char* config;
+        bool otherThread;
         const char* expected;
     };
     const Case cases[] = {
-        {"two users", first, second.c_str(), "belong to more than one user"},
-        {"no account", first, nullptr, "cannot become that user: uid 54321 has no account"},
+        {"two users", first, second.c_str(), false, "belong to more than one user"},
+        {"no account", first, nullptr, false, "cannot become that user: uid 54321 has no account"},
+        {"another thread", plain, nullptr, true,
+         "cannot become that user: it already runs more than one thread"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,13 +228,103 @@ TEST_F(FolderOwnerTest, ARootRunThatCannotActForOneUserIsRefused) {
                 ::unsetenv("XDG_CONFIG_HOME");
             }
             ::unsetenv("XDG_DATA_HOME");
-            std::string why;
-            const auto result = platform::SwitchToFolderOwner(&why);
-            return Line("result", static_cast<int>(result)) + Line("euid", ::geteuid()) + why;
+            std::promise<void> end;
+            std::thread other;
+            if (c.otherThread) other = std::thread([&] { end.get_future().wait(); });
+            const platform::RootRunOutcome run = platform::SwitchToFolderOwner("/bin/true");
+            if (other.joinable()) {
+                end.set_value();
+                other.join();
+            }
+            return Line("result", static_cast<int>(run.kind)) + Line("euid", ::geteuid()) +
+                   Line("starter", run.starter != nullptr) + run.why;
         });
-        EXPECT_NE(said.find("result 2\neuid 0\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("result 2\neuid 0\nstarter 0\n"), std::string::npos) << said;
         EXPECT_NE(said.find(c.expected), std::string::npos) << said;
     }
+}
+
+// Whose folders a root run uses is decided by where they lead, and the run
+// then uses them as resolved: a link and ".." in the spelling, a relative
+// HOME (taken from the current folder), a folder not made yet, and a relative
+// XDG folder (ignored).
+TEST_F(FolderOwnerTest, TheFoldersCountWhereTheyLeadAndAreUsedSo) {
+    const uid_t user = 54321;
+    const fs::path rootFolder = Folder("root", 0);
+    const fs::path userHome = Folder("home", user);
+    const fs::path inside = Folder("home/inside", user);
+    // The user's link, in a folder of root's, into her home.
+    const fs::path link = rootFolder / "lnk";
+    fs::create_directory_symlink(inside, link);
+    ASSERT_EQ(::lchown(link.c_str(), user, user), 0);
+    const std::string linkText = link.string();
+    struct Case {
+        const char* name;
+        std::string home;
+        const char* config;
+        fs::path folder;  // the current folder
+        std::string used;
+        std::string configUsed;
+        FolderOwner::Kind kind;
+    };
+    const Case cases[] = {
+        {"a link and ..", (link / "..").string(), nullptr, "/", userHome.string(), "",
+         FolderOwner::Kind::kUser},
+        {"relative", ".", nullptr, inside, inside.string(), "", FolderOwner::Kind::kUser},
+        {"relative with ..", "../..", nullptr, inside, base_.string(), "",
+         FolderOwner::Kind::kRoot},
+        {"not made yet", (link / ".." / "new" / "deeper").string(), nullptr, "/",
+         (userHome / "new" / "deeper").string(), "", FolderOwner::Kind::kUser},
+        {"relative config", rootFolder.string(), "home", base_, rootFolder.string(), "",
+         FolderOwner::Kind::kRoot},
+        {"config through the link", rootFolder.string(), linkText.c_str(), "/", rootFolder.string(),
+         inside.string(), FolderOwner::Kind::kUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = RunInChild([&] {
+            ::setenv("HOME", c.home.c_str(), 1);
+            if (c.config) {
+                ::setenv("XDG_CONFIG_HOME", c.config, 1);
+            } else {
+                ::unsetenv("XDG_CONFIG_HOME");
+            }
+            ::unsetenv("XDG_DATA_HOME");
+            if (::chdir(c.folder.c_str()) != 0) return std::string("no folder");
+            platform::ResolveFoldersOfTheUser();
+            const FolderOwner owner = platform::OwnerOfFolders(platform::FoldersOfTheUser());
+            const char* config = std::getenv("XDG_CONFIG_HOME");
+            return "HOME " + std::string(std::getenv("HOME")) + "\n" + "XDG_CONFIG_HOME " +
+                   (config ? config : "") + "\n" + Line("kind", static_cast<int>(owner.kind));
+        });
+        EXPECT_EQ(said, "HOME " + c.used + "\nXDG_CONFIG_HOME " + c.configUsed + "\n" +
+                            Line("kind", static_cast<int>(c.kind)));
+    }
+}
+
+// Root inside an unprivileged user namespace sees the folders of the host's
+// users as owned by the overflow id: they are nobody this run could act for,
+// and it starts as root.
+TEST_F(FolderOwnerTest, OwnersNotMappedIntoTheUserNamespaceDoNotMakeARunSwitch) {
+    const fs::path userHome = Folder("home", 54321);
+    const std::string said = RunInChild([&] {
+        if (::unshare(CLONE_NEWUSER) != 0) return std::string("skip");
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 0 1";
+        std::ofstream("/proc/self/gid_map") << "0 0 1";
+        ::setenv("HOME", userHome.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        struct stat seen {};
+        ::stat(userHome.c_str(), &seen);
+        const platform::RootRunOutcome run = platform::SwitchToFolderOwner("/bin/true");
+        return Line("owner", seen.st_uid) + Line("result", static_cast<int>(run.kind)) +
+               Line("euid", ::geteuid()) + run.why;
+    });
+    if (said == "skip") GTEST_SKIP() << "no user namespace can be made here";
+    std::string overflow;
+    std::ifstream("/proc/sys/kernel/overflowuid") >> overflow;
+    EXPECT_EQ(said, "owner " + overflow + "\nresult 0\neuid 0\n");
 }
 
 }  // namespace

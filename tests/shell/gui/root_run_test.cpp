@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/plain_user.h"
+#include "tests/platform/capture/test_network.h"
 #include "tests/private_display.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -35,12 +37,23 @@ std::string StatusLine(pid_t pid, const std::string& name) {
     return {};
 }
 
-// The run becomes the user before it touches the home: it runs with the
-// user's ids and groups and only the capture capabilities, what it makes in
-// the home is the user's, a registry linked to a root-only file is neither
-// read nor changed, and a runtime folder linked to a folder of root's is
-// refused with the reason and left as it was.
-TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserKeepingOnlyCapture) {
+// The children of a process.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::istringstream list(
+        ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child; list >> child;) children.push_back(child);
+    return children;
+}
+
+// The run starts its capture starter and becomes the user before it touches
+// the home: it runs with the user's ids and groups and nothing of root's, so a
+// toolkit module that the user names loads with no capability, while the
+// adapters of its network namespace are captured through the starter; what it
+// makes in the home is the user's, a registry linked to a root-only file is
+// neither read nor changed, and a runtime folder linked to a folder of root's
+// is refused with the reason and left as it was.
+TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserWithNothingOfRootsLeft) {
     const PlainUser user;
     if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     PrivateDisplay display;
@@ -72,6 +85,11 @@ TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserKeepingOnlyCapture) {
     for (const fs::path& link : {settings / "registry", runtime}) {
         ASSERT_EQ(::lchown(link.c_str(), user.Uid(), user.Gid()), 0);
     }
+    // A toolkit module of the user's, named as sudo -E keeps it.
+    const fs::path module = home / "probe.so";
+    fs::copy_file(CAPABILITY_PROBE_PATH, module);
+    ASSERT_EQ(::chown(module.c_str(), user.Uid(), user.Gid()), 0);
+    const fs::path probed = home / "probe-report";
 
     const std::vector<std::string> env = {
         "HOME=" + home.string(),
@@ -81,10 +99,23 @@ TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserKeepingOnlyCapture) {
         "TMPDIR=" + temp.string(),
         "DISPLAY=" + display.Name(),
         "XAUTHORITY=",
-        std::string("VEXA_REPLAY=") + VEXA_CAPTURES_DIR + "/" + kReplayFileA,
+        "VEXA_REPLAY=",
+        "GTK_MODULES=" + module.string(),
+        "VEXA_PROBE_REPORT=" + probed.string(),
     };
     const fs::path errors = base / "stderr.txt";
-    const pid_t run = StartProgram({}, base.string(), env, errors.string());
+    // The run and its starter see only the adapters of a namespace of the test.
+    pid_t run = -1;
+    bool linked = false;
+    if (!RunInOwnNetworkNamespace([&] {
+            linked = CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
+                     SetInterfaceUp("vxrecv");
+            if (linked) run = StartProgram({}, base.string(), env, errors.string());
+        })) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "no network namespace can be made here";
+    }
+    ASSERT_TRUE(linked);
     ASSERT_GT(run, 0);
     const bool locked = WaitFor(
         [&] {
@@ -94,30 +125,53 @@ TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserKeepingOnlyCapture) {
     std::string uid;
     std::string gid;
     std::string groups;
-    std::string permitted;
-    std::string effective;
+    std::vector<std::string> rights;
+    std::vector<pid_t> children;
     if (locked) {
         uid = StatusLine(run, "Uid");
         gid = StatusLine(run, "Gid");
         groups = StatusLine(run, "Groups");
-        permitted = StatusLine(run, "CapPrm");
-        effective = StatusLine(run, "CapEff");
+        for (const char* name : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs"}) {
+            rights.push_back(std::string(name) + " " + StatusLine(run, name));
+        }
+        children = ChildrenOf(run);
+    }
+    // The starter gives up root once it opened the captures.
+    const std::string u = std::to_string(user.Uid());
+    const std::string userIds = u + "\t" + u + "\t" + u + "\t" + u;
+    std::string starterUid;
+    std::string starterEffective;
+    if (children.size() == 1) {
+        WaitFor([&] { return StatusLine(children[0], "Uid") == userIds; },
+                std::chrono::seconds(120));
+        starterUid = StatusLine(children[0], "Uid");
+        starterEffective = StatusLine(children[0], "CapEff");
     }
     kill(run, SIGTERM);
     EXPECT_NE(WaitForProgram(run, std::chrono::seconds(120)), -1) << "it ends on SIGTERM";
     const std::string said = ReadText(errors);
     ASSERT_TRUE(locked) << said;
 
-    const std::string u = std::to_string(user.Uid());
     const std::string g = std::to_string(user.Gid());
-    EXPECT_EQ(uid, u + "\t" + u + "\t" + u + "\t" + u);
+    EXPECT_EQ(uid, userIds);
     EXPECT_EQ(gid, g + "\t" + g + "\t" + g + "\t" + g);
     EXPECT_NE((" " + groups).find(" " + std::to_string(user.SecondGid()) + " "), std::string::npos)
         << groups;
     EXPECT_EQ((" " + groups).find(" 0 "), std::string::npos) << groups;
-    // CAP_NET_ADMIN (12) and CAP_NET_RAW (13), and nothing else.
-    EXPECT_EQ(permitted, "0000000000003000");
-    EXPECT_EQ(effective, "0000000000003000");
+    const std::string none = "0000000000000000";
+    EXPECT_EQ(rights,
+              (std::vector<std::string>{"CapInh " + none, "CapPrm " + none, "CapEff " + none,
+                                        "CapBnd " + none, "CapAmb " + none, "NoNewPrivs 1"}));
+    // The module loaded, and could neither open a raw socket nor mark one.
+    const std::string report = ReadText(probed);
+    EXPECT_NE(report.find("raw " + std::to_string(EPERM) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("mark " + std::to_string(EPERM) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("CapEff:\t" + none + "\n"), std::string::npos) << report;
+    // Its starter serves it, as the user too once the captures are open.
+    ASSERT_EQ(children.size(), 1u) << said;
+    EXPECT_EQ(starterUid, userIds);
+    EXPECT_EQ(starterEffective, none);
+    EXPECT_EQ(said.find("capture"), std::string::npos) << said;
 
     EXPECT_EQ(ReadText(secret / "registry"), "root's alone");
     EXPECT_EQ(fs::read_symlink(settings / "registry"), secret / "registry");
