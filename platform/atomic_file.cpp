@@ -12,13 +12,14 @@ namespace platform {
 
 namespace {
 
-// Makes the folder and a temporary file to replace `path` that holds
-// `content` on disk with the permissions the replaced file is to have.
+// Makes the folder (for the user alone, as the file, when private) and a
+// temporary file to replace `path` that holds `content` on disk with the
+// permissions the replaced file is to have.
 bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
                     std::string_view content, bool privateFile) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (!MakeFolders(folder) || !temp.Create(path)) return false;
+    if (!MakeFolders(folder, privateFile) || !temp.Create(path)) return false;
     const int fd = temp.Fd();
     return temp.TakeOverAttributes(privateFile) &&
            WriteAllAt(fd, content.data(), content.size(), 0) && ::fsync(fd) == 0;

@@ -15,7 +15,8 @@ namespace platform {
 // file's bytes are replaced in place, or the save is refused:
 // TemporaryFile::TakeOverAttributes); a new one is owner-only (0600) when
 // `privateFile` is set, else 0666, each less what the umask takes away.
-// Missing folders are made (MakeFolders). False when any step fails, with
+// Missing folders are made (MakeFolders), for the user alone when
+// `privateFile` is set. False when any step fails, with
 // errno set; the old file is then left as it was.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile = false);

@@ -5,10 +5,12 @@
 
 namespace platform {
 
-bool MakeFolders(const std::filesystem::path& folder) {
+bool MakeFolders(const std::filesystem::path& folder, bool forUserAlone) {
     int links = 0;
     Descriptor made;
-    return WalkToFolder(AT_FDCWD, folder, MissingFolders::kMake, links, made);
+    return WalkToFolder(AT_FDCWD, folder,
+                        forUserAlone ? MissingFolders::kMakePrivate : MissingFolders::kMake, links,
+                        made);
 }
 
 }  // namespace platform

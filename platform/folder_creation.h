@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Creates `folder` and any missing parents (0777 less the umask); an existing
+// Creates `folder` and any missing parents (0777 less the umask, or 0700
+// when `forUserAlone`, whatever the umask opens to others); an existing
 // folder, or a link to one, counts as success. Each folder is made in the
 // folder before it through that folder's descriptor, and every link on the
 // way is followed under the same rules wherever it stands (WalkToFolder): a
@@ -13,6 +14,6 @@ namespace platform {
 // through another user's link. False, with errno telling why (ENOTDIR: a
 // file stands in the way; ELOOP: a loop of links; EACCES: a link not
 // followed), when a folder cannot be made.
-bool MakeFolders(const std::filesystem::path& folder);
+bool MakeFolders(const std::filesystem::path& folder, bool forUserAlone = false);
 
 }  // namespace platform

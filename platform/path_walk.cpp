@@ -26,10 +26,10 @@ bool FollowFolderLink(int folder, const std::string& name, const struct stat& li
     if (!ReadLinkAt(folder, name, text)) return false;
     // What root made through another user's link would be root's, in a
     // place that user chose.
-    const bool mayMake = missing == MissingFolders::kMake && RootMayWriteThrough(link, 0);
-    if (!WalkToFolder(folder, text, mayMake ? MissingFolders::kMake : MissingFolders::kFail, links,
-                      reached)) {
-        if (errno == ENOENT && missing == MissingFolders::kMake && !mayMake) errno = EACCES;
+    const bool makes = missing != MissingFolders::kFail;
+    const bool mayMake = makes && RootMayWriteThrough(link, 0);
+    if (!WalkToFolder(folder, text, mayMake ? missing : MissingFolders::kFail, links, reached)) {
+        if (errno == ENOENT && makes && !mayMake) errno = EACCES;
         return false;
     }
     struct stat info {};
@@ -46,8 +46,9 @@ bool FollowFolderLink(int folder, const std::string& name, const struct stat& li
 bool StepInto(int folder, const std::string& name, MissingFolders missing, int& links,
               Descriptor& next) {
     next.Reset(::openat(folder, name.c_str(), kFolderFlags | O_NOFOLLOW));
-    if (!next.Valid() && errno == ENOENT && missing == MissingFolders::kMake) {
-        if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!next.Valid() && errno == ENOENT && missing != MissingFolders::kFail) {
+        const mode_t mode = missing == MissingFolders::kMakePrivate ? 0700 : 0777;
+        if (::mkdirat(folder, name.c_str(), mode) != 0 && errno != EEXIST) return false;
         // The folder made, or whatever took the name meanwhile.
         next.Reset(::openat(folder, name.c_str(), kFolderFlags | O_NOFOLLOW));
     }

@@ -29,7 +29,9 @@ bool RootMayWriteThrough(const struct stat& link, uid_t reachedOwner);
 // The text of the link `name` in `folder`; false with errno set.
 bool ReadLinkAt(int folder, const std::string& name, std::string& text);
 
-enum class MissingFolders { kFail, kMake };
+// What a walk does where a folder is missing: fails, makes it (0777 less the
+// umask), or makes it for the user alone (0700).
+enum class MissingFolders { kFail, kMake, kMakePrivate };
 
 // Opens the folder `path` names (relative to `base` when relative), one name
 // at a time from a descriptor: each name is opened without following a link,
@@ -37,8 +39,8 @@ enum class MissingFolders { kFail, kMake };
 // link's folder), at most kMaxLinks in all (`links` counts them across
 // walks). Every link on the way, in the path or in a link's text, must pass
 // MayFollow, and RootMayWriteThrough for the folder it leads to. With
-// kMake, missing folders are made (0777 less the umask), also where a link
-// names one, but never through a link of another user's by a run as root.
+// kMake or kMakePrivate, missing folders are made, also where a link names
+// one, but never through a link of another user's by a run as root.
 // False with errno set: ELOOP (too many links), EACCES (a link not
 // followed), ENOTDIR (a file stands in the way), ENOENT, or the system's
 // reason a folder cannot be opened or made.

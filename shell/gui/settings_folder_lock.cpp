@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/folder_creation.h"
 #include "platform/held_lock.h"
 #include "platform/own_entry.h"
 #include "platform/process_id_text.h"
@@ -25,22 +26,6 @@ constexpr size_t kMaxHolderBytes = 4096;
 constexpr int kReadTries = 20;
 constexpr std::chrono::milliseconds kReadRetry{50};
 
-// Makes the missing folders above `folder` for the user alone (mode 0700
-// whatever the umask); one that cannot be made shows when the folder is
-// opened.
-void MakeMissingParents(const std::filesystem::path& folder) {
-    std::filesystem::path path;
-    for (const std::filesystem::path& part : folder.parent_path()) {
-        path /= part;
-        if (mkdir(path.c_str(), 0700) != 0) continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            fchmod(fd, 0700);
-            close(fd);
-        }
-    }
-}
-
 }  // namespace
 
 SettingsFolderLock::~SettingsFolderLock() {
@@ -52,7 +37,8 @@ SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path&
     // The program runs as the user of its settings by now (a root run on a
     // user's folders has become that user), so what is made here is theirs.
     const std::filesystem::path folder = RealFolder();
-    MakeMissingParents(folder);
+    // One that cannot be made shows when the folder is opened.
+    platform::MakeFolders(folder.parent_path(), true);
     std::string why;
     const int folderFd = platform::OpenOwnFolder(folder, true, S_IWGRP | S_IWOTH, &why,
                                                  platform::GroupBits::kUserWhenPrivateGroup);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -54,6 +55,24 @@ TEST_F(FolderCreationTest, LinksToMissingFoldersAreFollowedAndFailuresTellTheirR
         EXPECT_FALSE(platform::MakeFolders(c.folder)) << c.folder;
         EXPECT_EQ(errno, c.error) << c.folder;
     }
+}
+
+// Under a umask that opens folders to the group (002, usual with a private
+// group per user), folders made for the user alone are still 0700, through a
+// link too; the others follow the umask.
+TEST_F(FolderCreationTest, FoldersForTheUserAloneAreClosedToOthersWhateverTheUmask) {
+    fs::create_symlink(folder_ / "target", folder_ / "settings");
+    const mode_t saved = ::umask(002);
+    EXPECT_TRUE(platform::MakeFolders(folder_ / "settings" / "vexa", true));
+    EXPECT_TRUE(platform::MakeFolders(folder_ / "shared" / "reports"));
+    ::umask(saved);
+    const auto mode = [](const fs::path& p) {
+        struct stat info {};
+        return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode(folder_ / "target"), 0700u);
+    EXPECT_EQ(mode(folder_ / "target" / "vexa"), 0700u);
+    EXPECT_EQ(mode(folder_ / "shared" / "reports"), 0775u);
 }
 
 }  // namespace
