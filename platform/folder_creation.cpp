@@ -6,11 +6,15 @@
 namespace platform {
 
 bool MakeFolders(const std::filesystem::path& folder, bool forUserAlone) {
+    Descriptor reached;
+    return MakeFolders(folder, reached, forUserAlone);
+}
+
+bool MakeFolders(const std::filesystem::path& folder, Descriptor& reached, bool forUserAlone) {
     int links = 0;
-    Descriptor made;
     return WalkToFolder(AT_FDCWD, folder,
                         forUserAlone ? MissingFolders::kMakePrivate : MissingFolders::kMake, links,
-                        made);
+                        reached);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 // Creates `folder` and any missing parents (0777 less the umask, or 0700
@@ -15,5 +17,10 @@ namespace platform {
 // file stands in the way; ELOOP: a loop of links; EACCES: a link not
 // followed), when a folder cannot be made.
 bool MakeFolders(const std::filesystem::path& folder, bool forUserAlone = false);
+// MakeFolders that holds the folder the walk reached open in `reached`: a
+// writer uses that descriptor, never the path again, which may name another
+// folder by then.
+bool MakeFolders(const std::filesystem::path& folder, Descriptor& reached,
+                 bool forUserAlone = false);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -42,9 +43,11 @@ bool FollowFolderLink(int folder, const std::string& name, const struct stat& li
 }
 
 // Opens the folder `name` in `folder` (making it when missing and asked),
-// never following a link there but under the rules for links.
+// never following a link there but under the rules for links; `link` is
+// told the status of the link followed, when `name` is one.
 bool StepInto(int folder, const std::string& name, MissingFolders missing, int& links,
-              Descriptor& next) {
+              Descriptor& next, std::optional<struct stat>& link) {
+    link.reset();
     next.Reset(::openat(folder, name.c_str(), kFolderFlags | O_NOFOLLOW));
     if (!next.Valid() && errno == ENOENT && missing != MissingFolders::kFail) {
         const mode_t mode = missing == MissingFolders::kMakePrivate ? 0700 : 0777;
@@ -61,6 +64,7 @@ bool StepInto(int folder, const std::string& name, MissingFolders missing, int& 
         errno = ENOTDIR;
         return false;
     }
+    link = entry;
     return FollowFolderLink(folder, name, entry, missing, links, next);
 }
 
@@ -78,6 +82,16 @@ bool RootMayWriteThrough(const struct stat& link, uid_t reachedOwner) {
     return ::geteuid() != 0 || link.st_uid == 0 || link.st_uid == reachedOwner;
 }
 
+bool RootMayWriteThroughAll(const FollowedLinks& followed, uid_t reachedOwner) {
+    for (const struct stat& link : followed) {
+        if (!RootMayWriteThrough(link, reachedOwner)) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadLinkAt(int folder, const std::string& name, std::string& text) {
     std::string buffer(PATH_MAX, '\0');
     const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
@@ -92,26 +106,42 @@ bool ReadLinkAt(int folder, const std::string& name, std::string& text) {
 }
 
 bool WalkToFolder(int base, const std::filesystem::path& path, MissingFolders missing, int& links,
-                  Descriptor& folder) {
+                  Descriptor& folder, FollowedLinks* followed) {
     if (path.empty()) {
         errno = ENOENT;
         return false;
     }
     Descriptor current(::openat(base, path.is_absolute() ? "/" : ".", kFolderFlags));
     if (!current.Valid()) return false;
+    FollowedLinks passed;
     for (const std::filesystem::path& part : path.relative_path()) {
         const std::string name = part.string();
         if (name.empty() || name == ".") continue;
+        // What root made below another user's link would be root's, in a
+        // place that user chose.
+        const bool mayMake = RootMayWriteThroughAll(passed, 0);
         Descriptor next;
-        if (!StepInto(current.Get(), name, missing, links, next)) return false;
+        std::optional<struct stat> link;
+        if (!StepInto(current.Get(), name, mayMake ? missing : MissingFolders::kFail, links, next,
+                      link)) {
+            if (errno == ENOENT && missing != MissingFolders::kFail && !mayMake) errno = EACCES;
+            return false;
+        }
+        struct stat reached {};
+        if (!passed.empty() && (::fstat(next.Get(), &reached) != 0 ||
+                                !RootMayWriteThroughAll(passed, reached.st_uid))) {
+            return false;
+        }
+        if (link) passed.push_back(*link);
         current = std::move(next);
     }
     folder = std::move(current);
+    if (followed) followed->insert(followed->end(), passed.begin(), passed.end());
     return true;
 }
 
 bool WalkToName(int base, const std::filesystem::path& path, int& links, Descriptor& folder,
-                std::string& name) {
+                std::string& name, FollowedLinks* followed) {
     const std::filesystem::path last = path.filename();
     if (last.empty() || last == "." || last == "..") {
         errno = EISDIR;
@@ -119,7 +149,7 @@ bool WalkToName(int base, const std::filesystem::path& path, int& links, Descrip
     }
     const std::filesystem::path parent =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (!WalkToFolder(base, parent, MissingFolders::kFail, links, folder)) return false;
+    if (!WalkToFolder(base, parent, MissingFolders::kFail, links, folder, followed)) return false;
     name = last.string();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/descriptor.h"
 
@@ -26,6 +27,12 @@ bool MayFollow(int folder, const struct stat& link);
 // user's. `reachedOwner` owns the file (or the folder) the link leads to.
 bool RootMayWriteThrough(const struct stat& link, uid_t reachedOwner);
 
+// The links a walk followed among the names of a path (not those in a
+// link's text), by their status.
+using FollowedLinks = std::vector<struct stat>;
+// RootMayWriteThrough for every link of `followed`; false with errno EACCES.
+bool RootMayWriteThroughAll(const FollowedLinks& followed, uid_t reachedOwner);
+
 // The text of the link `name` in `folder`; false with errno set.
 bool ReadLinkAt(int folder, const std::string& name, std::string& text);
 
@@ -38,19 +45,23 @@ enum class MissingFolders { kFail, kMake, kMakePrivate };
 // and a link is followed by walking its text the same way (relative to the
 // link's folder), at most kMaxLinks in all (`links` counts them across
 // walks). Every link on the way, in the path or in a link's text, must pass
-// MayFollow, and RootMayWriteThrough for the folder it leads to. With
-// kMake or kMakePrivate, missing folders are made, also where a link names
-// one, but never through a link of another user's by a run as root.
+// MayFollow, and RootMayWriteThrough for the folder it leads to and for
+// every folder the names after it reach, ".." included (a link's folder's
+// parent is no more the link owner's than what the link may not name).
+// With kMake or kMakePrivate, missing folders are made, also where a link
+// names one, but never through or below a link of another user's by a run
+// as root. The links followed among the names of `path` are added to
+// `followed` when given, for the name the caller opens in the folder.
 // False with errno set: ELOOP (too many links), EACCES (a link not
 // followed), ENOTDIR (a file stands in the way), ENOENT, or the system's
 // reason a folder cannot be opened or made.
 bool WalkToFolder(int base, const std::filesystem::path& path, MissingFolders missing, int& links,
-                  Descriptor& folder);
+                  Descriptor& folder, FollowedLinks* followed = nullptr);
 
 // Opens the folder of the last name of `path` (relative to `base`) as
 // WalkToFolder does, making nothing, and gives that name. False with errno
 // set; EISDIR for a path that names a folder ("a/", "a/..").
 bool WalkToName(int base, const std::filesystem::path& path, int& links, Descriptor& folder,
-                std::string& name);
+                std::string& name, FollowedLinks* followed = nullptr);
 
 }  // namespace platform

@@ -9,6 +9,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/descriptor.h"
+#include "platform/folder_entries.h"
+#include "platform/own_entry.h"
+#include "platform/path_walk.h"
+#include "platform/stale_own_file.h"
+#include "platform/temporary_file.h"
+
 namespace platform {
 
 namespace {
@@ -34,46 +41,39 @@ bool IsFolderName(std::string_view name, std::string_view prefix) {
     return true;
 }
 
-// Opens the lock file of `folder` and takes its lock without waiting; the
-// descriptor, or -1 when there is no such file or another process holds it.
-int TakeLock(const std::filesystem::path& folder, int openFlags) {
-    const int fd = open((folder / ProcessFolder::kLockFileName).c_str(),
-                        openFlags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
+// Makes the lock file of the folder at `path` and takes its lock
+// without waiting; the descriptor, invalid with errno set when it cannot be
+// made or locked, or when another program's clean-up removed the folder
+// before it was locked (EAGAIN).
+Descriptor MakeLock(const std::string& path) {
+    const Descriptor folder(::open(path.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!folder.Valid()) return {};
+    Descriptor lock(::openat(folder.Get(), ProcessFolder::kLockFileName,
+                             O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return {};
+    if (!NamesFile(folder.Get(), ProcessFolder::kLockFileName, lock.Get())) {
+        errno = EAGAIN;
+        return {};
     }
-    return fd;
-}
-
-// Whether the descriptor still is the lock file of `folder` (another
-// program's clean-up may have removed the folder before it was locked).
-bool StillInPlace(int fd, const std::filesystem::path& folder) {
-    struct stat held {};
-    struct stat named {};
-    return fstat(fd, &held) == 0 &&
-           lstat((folder / ProcessFolder::kLockFileName).c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    return lock;
 }
 
 // Removes this user's folders whose owners no longer hold their lock. A
 // folder without a lock file is left alone: its owner may be making it.
 void RemoveStaleFolders(const std::filesystem::path& base, std::string_view prefix) {
-    std::error_code ec;
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator(base, ec)) {
-        struct stat st {};
-        if (!IsFolderName(entry.path().filename().string(), prefix) ||
-            lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid()) {
-            continue;
-        }
-        const int fd = TakeLock(entry.path(), 0);
-        if (fd < 0) continue;
+    const Descriptor baseFolder(::open(base.c_str(), kFolderFlags));
+    if (!baseFolder.Valid()) return;
+    for (const FolderEntry& entry : FolderEntries(baseFolder.Get())) {
+        if (!IsFolderName(entry.name, prefix)) continue;
+        const Descriptor folder(
+            ::openat(baseFolder.Get(), entry.name.c_str(), kFolderFlags | O_NOFOLLOW));
+        struct stat info {};
+        if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0 || !IsThisUsers(info)) continue;
+        // Held until the folder is gone, so that no other clean-up takes it.
+        const Descriptor lock = OpenStaleOwnFile(folder.Get(), ProcessFolder::kLockFileName);
+        if (!lock.Valid()) continue;
         std::error_code ignored;
-        std::filesystem::remove_all(entry.path(), ignored);
-        close(fd);
+        std::filesystem::remove_all(base / entry.name, ignored);
     }
 }
 
@@ -87,14 +87,12 @@ bool ProcessFolder::Create(const std::filesystem::path& base, std::string_view p
                               std::string(kRandomChars, 'X');
         // mkdtemp makes the folder with mode 0700.
         if (!mkdtemp(pattern.data())) return false;
-        const int fd = TakeLock(pattern, O_CREAT | O_EXCL);
-        if (fd >= 0 && StillInPlace(fd, pattern)) {
+        lock_ = MakeLock(pattern);
+        if (lock_.Valid()) {
             path_ = std::move(pattern);
-            lockFd_ = fd;
             return true;
         }
-        const int error = fd < 0 ? errno : EAGAIN;
-        if (fd >= 0) close(fd);
+        const int error = errno;
         std::error_code ignored;
         std::filesystem::remove_all(pattern, ignored);
         if (error != EAGAIN && error != EWOULDBLOCK && error != ENOENT) {
@@ -112,8 +110,7 @@ void ProcessFolder::Remove() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
     path_.clear();
-    if (lockFd_ >= 0) close(lockFd_);
-    lockFd_ = -1;
+    lock_.Reset();
 }
 
 }  // namespace platform

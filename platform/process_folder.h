@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 // A folder that belongs to one running process: "<prefix><pid>-XXXXXX" in a
@@ -32,7 +34,7 @@ class ProcessFolder {
 
   private:
     std::string path_;
-    int lockFd_ = -1;
+    Descriptor lock_;
 };
 
 }  // namespace platform

@@ -5,27 +5,10 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/path_walk.h"
 
 namespace platform {
-
-namespace {
-
-// Whether root may write, through every link followed to it, what
-// `reachedOwner` owns.
-bool MayWriteThroughAll(const std::vector<struct stat>& followed, uid_t reachedOwner) {
-    for (const struct stat& link : followed) {
-        if (!RootMayWriteThrough(link, reachedOwner)) {
-            errno = EACCES;
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::filesystem::path FolderPath(int folder) {
     std::string path;
@@ -40,8 +23,9 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
         return false;
     }
     int links = 0;
-    if (!WalkToName(AT_FDCWD, path, links, file.folder, file.name)) return false;
-    std::vector<struct stat> followed;
+    // Every link followed to the file, among the folders or at the last name.
+    FollowedLinks followed;
+    if (!WalkToName(AT_FDCWD, path, links, file.folder, file.name, &followed)) return false;
     for (;;) {
         struct stat entry {};
         if (::fstatat(file.folder.Get(), file.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -50,7 +34,7 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
             // links followed may lead to.
             struct stat folder {};
             return ::fstat(file.folder.Get(), &folder) == 0 &&
-                   MayWriteThroughAll(followed, folder.st_uid);
+                   RootMayWriteThroughAll(followed, folder.st_uid);
         }
         if (S_ISLNK(entry.st_mode)) {
             if (++links > kMaxLinks) {
@@ -65,7 +49,7 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
             Descriptor folder;
             std::string name;
             if (!ReadLinkAt(file.folder.Get(), file.name, text) ||
-                !WalkToName(file.folder.Get(), text, links, folder, name)) {
+                !WalkToName(file.folder.Get(), text, links, folder, name, &followed)) {
                 return false;
             }
             file.folder = std::move(folder);
@@ -84,7 +68,7 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
             errno = ENXIO;
             return false;
         }
-        if (!MayWriteThroughAll(followed, entry.st_uid)) return false;
+        if (!RootMayWriteThroughAll(followed, entry.st_uid)) return false;
         file.exists = true;
         file.info = entry;
         return true;

@@ -236,6 +236,11 @@ bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     return true;
 }
 
+bool TemporaryFile::TakeNewFileAttributes() {
+    inPlace_ = false;
+    return ::fchmod(file_.Get(), NewFileMode(false)) == 0;
+}
+
 bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
     if (!file_.Valid() || name_.empty()) {
         errno = EBADF;

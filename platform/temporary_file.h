@@ -49,6 +49,10 @@ class TemporaryFile {
     // old file, and a file the process may not write is refused (EACCES).
     // False with errno set.
     bool TakeOverAttributes(bool privateFile = false);
+    // Gives the file what a new file gets, whatever holds the target's name:
+    // for a file that takes only a name no file has (LinkAsNew). False with
+    // errno set.
+    bool TakeNewFileAttributes();
     // Renames the file over its target and puts the rename on disk; the file
     // is no longer temporary (false, with errno set, also when the rename is
     // made but cannot be put on disk). After TakeOverAttributes found that

@@ -32,7 +32,7 @@ bool ReplacingFile::OpenStream() {
     return true;
 }
 
-bool ReplacingFile::Seal() {
+bool ReplacingFile::Seal(bool asNewFile) {
     if (sealed_) return true;
     if (temp_.Path().empty()) {
         lastErrno_ = EBADF;
@@ -42,7 +42,7 @@ bool ReplacingFile::Seal() {
     ok = stream_.Close() && ok;
     if (!ok) {
         lastErrno_ = stream_.LastErrno();
-    } else if (!temp_.TakeOverAttributes()) {
+    } else if (!(asNewFile ? temp_.TakeNewFileAttributes() : temp_.TakeOverAttributes())) {
         lastErrno_ = errno;
         ok = false;
     }
@@ -51,7 +51,7 @@ bool ReplacingFile::Seal() {
 }
 
 bool ReplacingFile::Commit() {
-    bool ok = Seal();
+    bool ok = Seal(false);
     if (ok && !temp_.PutInPlace(oldBytesKept_)) {
         lastErrno_ = errno;
         ok = false;
@@ -61,7 +61,7 @@ bool ReplacingFile::Commit() {
 }
 
 bool ReplacingFile::LinkAsNew(const std::string& name) {
-    if (!Seal()) return false;
+    if (!Seal(true)) return false;
     if (temp_.LinkAsNewBeside(name)) return true;
     lastErrno_ = errno;
     return false;

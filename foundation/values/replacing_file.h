@@ -41,9 +41,10 @@ class ReplacingFile {
     // Puts the written bytes on disk (the first time) and gives them the name
     // `name` too, in the folder the temporary file was made in (held since
     // Open, whatever its path names by now), only while no file has it:
-    // nothing is ever replaced. The temporary name goes with Abandon. False
-    // with LastErrno telling why (EEXIST: the name is taken and the bytes
-    // stay for another name).
+    // nothing is ever replaced. The file is a new file, with a new file's
+    // permissions, whatever holds the name it was opened for. The temporary
+    // name goes with Abandon. False with LastErrno telling why (EEXIST: the
+    // name is taken and the bytes stay for another name).
     bool LinkAsNew(const std::string& name);
     // Removes the temporary file; the target is untouched.
     void Abandon();
@@ -57,8 +58,8 @@ class ReplacingFile {
     // Opens the stream on the temporary file just made.
     bool OpenStream();
     // Puts the bytes on disk, closes the stream and gives the file the
-    // target's permissions (once).
-    bool Seal();
+    // target's permissions, or a new file's when `asNewFile` (once).
+    bool Seal(bool asNewFile);
 
     std::filesystem::path target_;
     int lastErrno_ = 0;

@@ -15,6 +15,7 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
 #include "platform/descriptor.h"
+#include "platform/own_entry.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -164,9 +165,10 @@ std::string omReportObject::CopySupportFiles() const {
             if (errno == ENOENT) PlaceWhole(folder_.Get(), name, *ours, false);
             continue;
         }
-        // Only a regular file that holds the start of ours (a copy a full
-        // disk cut) is ours to complete.
-        if (!S_ISREG(there.st_mode)) continue;
+        // Only a regular file of the run's own that holds the start of ours
+        // (a copy a full disk cut) is ours to complete: another user's file
+        // keeps its owner, and what it holds stays hers.
+        if (!S_ISREG(there.st_mode) || !platform::IsThisUsers(there)) continue;
         const std::optional<std::string> theirs = ReadWhole(folder_.Get(), name, O_NOFOLLOW);
         if (theirs && theirs->size() < ours->size() && ours->starts_with(*theirs)) {
             PlaceWhole(folder_.Get(), name, *ours, true);
@@ -196,9 +198,7 @@ int omReportObject::MakeReportFiles(bool text, bool html) {
     fail(0);  // nothing of an earlier making stays
     supportProblem_.clear();
     std::string base;
-    if (!BuildOutputPath(base)) return fail(OutputErrno());
-    folder_.Reset(::open(OutputDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder_.Valid()) return fail(errno);
+    if (!BuildOutputPath(base, folder_)) return fail(OutputErrno());
     if (text) {
         textFile_ = std::make_unique<ReplacingFile>();
         if (!textFile_->OpenIn(folder_.Get(), BaseName() + kTextExtension)) {

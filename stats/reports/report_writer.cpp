@@ -16,7 +16,9 @@
 #include "foundation/values/text_utils.h"
 #include "foundation/values/utf8.h"
 #include "platform/descriptor.h"
+#include "platform/folder_creation.h"
 #include "platform/markup_escape.h"
+#include "platform/path_walk.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
@@ -397,19 +399,17 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
 }
 
 bool omReportWriter::SaveChartImage(const std::string& name, const std::string& png) const {
-    platform::Descriptor opened;
+    platform::Descriptor reached;
     int output = facts_.outputFolder;
     if (output < 0) {
-        if (!CreateDirectoryPath(facts_.outputDirectory)) return false;
-        opened.Reset(::open(facts_.outputDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        output = opened.Get();
+        if (!platform::MakeFolders(facts_.outputDirectory, reached)) return false;
+        output = reached.Get();
     }
-    if (output < 0) return false;
     // Made in the output folder itself; anything else at its name (a link
     // included) is not written through.
     if (::mkdirat(output, kChartFolder, 0777) != 0 && errno != EEXIST) return false;
     const platform::Descriptor charts(
-        ::openat(output, kChartFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(output, kChartFolder, platform::kFolderFlags | O_NOFOLLOW));
     if (!charts.Valid()) return false;
     ReplacingFile image;
     return image.OpenIn(charts.Get(), name) &&

@@ -12,6 +12,7 @@
 #include "decode/packet_decode_info.h"
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/packet_list_file_writer.h"
+#include "platform/file_bytes_copy.h"
 #include "platform/folder_creation.h"
 #include "platform/temporary_file.h"
 
@@ -21,8 +22,6 @@ constexpr size_t kComputerNameChars = 15;
 // To the second: a run started in the same minute as another gets a name of
 // its own instead of taking the other's file.
 constexpr const char* kFileStartFormat = "%Y-%m-%d %Hh%Mm%Ss";
-// A list placed again is copied in pieces of this size.
-constexpr size_t kCopyChunkBytes = 1 << 16;
 
 }  // namespace
 
@@ -118,28 +117,15 @@ int omSchedCollObject::PlaceAgain() {
     struct stat held {};
     if (::fstat(folder_.Get(), &held) != 0 || held.st_nlink == 0) {
         // The folder went: it is made again where the run's settings name it.
-        if (!platform::MakeFolders(path.parent_path())) return errno;
-        folder_.Reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!folder_.Valid()) return errno;
+        if (!platform::MakeFolders(path.parent_path(), folder_)) return errno;
     }
     platform::TemporaryFile copy;
     if (!copy.CreateIn(folder_.Get(), fileName_)) return errno;
-    if (!file_->Seek(0)) return file_->LastErrno();
-    std::vector<uint8_t> chunk(kCopyChunkBytes);
-    for (;;) {
-        size_t count = 0;
-        if (!file_->Read(chunk, count)) return file_->LastErrno();
-        if (count == 0) break;
-        for (size_t done = 0; done < count;) {
-            const ssize_t n = ::write(copy.Fd(), chunk.data() + done, count - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return n < 0 ? errno : EIO;
-            done += static_cast<size_t>(n);
-        }
+    // No name shows the list before all of its bytes are on disk; under a
+    // new name it takes nothing of a file that took its old name meanwhile.
+    if (!platform::CopyFileBytes(file_->Fd(), copy.Fd()) || !copy.TakeNewFileAttributes()) {
+        return errno;
     }
-    if (!copy.TakeOverAttributes()) return errno;
-    // No name shows the list before all of its bytes are on disk.
-    if (::fsync(copy.Fd()) != 0) return errno;
     // A name taken meanwhile is never replaced: the list gets a number.
     const std::filesystem::path folderPath =
         copy.Target().has_parent_path() ? copy.Target().parent_path() : path.parent_path();

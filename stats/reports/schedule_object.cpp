@@ -8,8 +8,8 @@
 #include "capture/notification_hub.h"
 #include "capture/tick_notification_source.h"
 #include "foundation/values/file_byte_stream.h"
-#include "foundation/values/path_utils.h"
 #include "platform/clock.h"
+#include "platform/folder_creation.h"
 #include "stats/reports/schedule_output_folder.h"
 
 namespace {
@@ -125,10 +125,11 @@ void omScheduleObject::OnSourceDestroyed(CNotificationSourceBase*) {
     tickSource_.store(nullptr, std::memory_order_release);
 }
 
-bool omScheduleObject::BuildOutputPath(std::string& outPath, const char* startFormat) {
+bool omScheduleObject::BuildOutputPath(std::string& outPath, platform::Descriptor& folder,
+                                       const char* startFormat) {
     std::string directory = ScheduleOutputFolder(settings_->Schedule().directory);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    if (!CreateDirectoryPath(directory)) {
+    if (!platform::MakeFolders(directory, folder)) {
         outputErrno_ = errno;
         return false;
     }
@@ -146,12 +147,8 @@ bool omScheduleObject::CreateOutputFiles(const char* startFormat,
                                          std::vector<std::unique_ptr<FileByteStream>>& files,
                                          platform::Descriptor& folder, std::string& outPath) {
     std::string base;
-    if (!BuildOutputPath(base, startFormat)) return false;
-    platform::Descriptor held(::open(outputDirectory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!held.Valid()) {
-        outputErrno_ = errno;
-        return false;
-    }
+    platform::Descriptor held;
+    if (!BuildOutputPath(base, held, startFormat)) return false;
     const std::string name = baseName_;
     for (int n = 1; n <= kMaxNameNumber; ++n) {
         const std::string numbered = NumberedName(name, n);

@@ -57,9 +57,12 @@ class omScheduleObject : public COneShotTimeNotificationSink {
     void Cancel();
     // Output folder (the default one for an empty or Windows path, made with
     // its missing parents) + "/" + base name: the settings' name and the start
-    // in local time as `startFormat` gives it; false when the folder cannot be
-    // made.
-    bool BuildOutputPath(std::string& outPath, const char* startFormat = kStartFormat);
+    // in local time as `startFormat` gives it. `folder` holds the output
+    // folder the walk to it reached (platform::MakeFolders): every file of the
+    // run goes in through it, whatever the path names later. False, with
+    // OutputErrno telling why, when the folder cannot be made or reached.
+    bool BuildOutputPath(std::string& outPath, platform::Descriptor& folder,
+                         const char* startFormat = kStartFormat);
     // Builds the output path and creates a new file for each of `extensions`
     // under the first name that none of them has yet: the base name, then
     // with " (2)", " (3)"... added, which the base name keeps. An existing

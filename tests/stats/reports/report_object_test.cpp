@@ -1,6 +1,9 @@
 #include "stats/reports/report_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -512,6 +515,119 @@ TEST_F(ReportRunTest, AFolderSwappedForALinkDuringThePeriodLeadsNothingAway) {
         const bool html = (c.outputs & kReportHtml) != 0;
         EXPECT_EQ(fs::exists(moved / "Net 1970-01-01 00h00.htm"), html);
         EXPECT_EQ(fs::exists(moved / "chart" / "Net 1970-01-01 00h00 c1.png"), html);
+    }
+}
+
+// A root run whose output folder a plain user keeps swapping with her link to
+// a folder only root may write: each run writes into the folder its walk
+// reached (hers), or fails the start where the walk met her link; neither the
+// report, its support files nor its chart images ever reach root's folder.
+TEST_F(ReportRunTest, AFolderSwappedForALinkDuringTheWalkLeadsNothingAway) {
+    const report_test::SwappedOutputFolder folders{fs::path(folder_)};
+    if (!folders.WhyNot().empty()) GTEST_SKIP() << folders.WhyNot();
+    const fs::path program = fs::path(folder_) / "program";
+    fs::create_directories(program);
+    for (const char* name : omReportObject::kSupportFiles) std::ofstream(program / name) << name;
+    int written = 0;
+    {
+        report_test::NameSwapper swapper = folders.Swap();
+        for (int round = 0; round < report_test::kSwapRounds; ++round) {
+            omReportObject run(
+                Settings(folders.Output().string(), 0x7F | kReportText | kReportHtml), nullptr);
+            run.SetSupportFolder(program.string());
+            ReportContent content;
+            omDir slot = content.Slot(0, "L3AddrStat");
+            ReportContent::Column(slot, 0);
+            ReportContent::Column(slot, 6, kReportSortDescending, 1 | 3 << 8);
+            ASSERT_TRUE(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")));
+            if (!run.OpenReportFiles()) {
+                // Her link refused, or a folder where the walk had just seen
+                // her link.
+                EXPECT_TRUE(run.OutputErrno() == EACCES || run.OutputErrno() == ENOTDIR)
+                    << std::strerror(run.OutputErrno());
+                continue;
+            }
+            stat_test::NamedAddress a("alpha", "", "", 0), b("beta", "", "", 0);
+            stat_test::Frame frame;
+            frame.L3(&a, &b);
+            stat_test::Feed(*run.Module(0).collector, frame, 3);
+            ASSERT_TRUE(run.WriteReport()) << std::strerror(run.WriteErrno());
+            ++written;
+        }
+        EXPECT_TRUE(swapper.Stop()) << "the names were swapped throughout";
+    }
+    EXPECT_TRUE(fs::is_empty(folders.RootOnly()));
+    EXPECT_GT(written, 0);
+    // Text, HTML and chart of each report, the three support files once.
+    EXPECT_EQ(folders.FilesInHerFolder(), static_cast<size_t>(3 * written + 3));
+}
+
+// Whatever holds a report's name in a folder everyone may write (another
+// user's file, a link, a FIFO, a socket), the report takes the next number
+// for all of its files, as a new file of the run's own: it takes neither
+// the owner nor the mode of what holds the name, which stays as it was.
+TEST_F(ReportRunTest, ANameHeldByAnythingMovesTheReportToTheNextNumber) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const struct {
+        const char* what;
+        mode_t type;
+    } cases[] = {{"another user's file", S_IFREG},
+                 {"a link", S_IFLNK},
+                 {"a FIFO", S_IFIFO},
+                 {"a socket", S_IFSOCK}};
+    const std::string base = "Net 1970-01-01 00h00";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        const fs::path shared = fs::path(folder_) / "shared";
+        fs::create_directories(shared);
+        fs::permissions(shared, static_cast<fs::perms>(01777));
+        const fs::path held = shared / (base + ".txt");
+        switch (c.type) {
+            case S_IFREG:
+                std::ofstream(held) << "hers";
+                ::chmod(held.c_str(), 0666);
+                break;
+            case S_IFLNK:
+                fs::create_symlink(fs::path(folder_) / "elsewhere", held);
+                break;
+            case S_IFIFO:
+                ASSERT_EQ(::mkfifo(held.c_str(), 0666), 0);
+                break;
+            default: {
+                const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, held.c_str(), sizeof address.sun_path - 1);
+                ASSERT_EQ(
+                    ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                ::close(socket);
+            }
+        }
+        GiveToPlainUser(held);
+        struct stat before {};
+        ASSERT_EQ(::lstat(held.c_str(), &before), 0);
+
+        omReportObject run(Settings(shared.string(), 0x7F | kReportText | kReportHtml), nullptr);
+        ASSERT_TRUE(run.OpenReportFiles());
+        ASSERT_TRUE(run.WriteReport()) << std::strerror(run.WriteErrno());
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(held.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_FALSE(fs::exists(fs::path(folder_) / "elsewhere"));
+        EXPECT_FALSE(fs::exists(shared / (base + ".htm"))) << "a report's files share a number";
+        for (const char* extension : {".txt", ".htm"}) {
+            struct stat report {};
+            ASSERT_EQ(::lstat((shared / (base + " (2)" + extension)).c_str(), &report), 0)
+                << extension;
+            EXPECT_TRUE(S_ISREG(report.st_mode));
+            EXPECT_EQ(report.st_uid, ::geteuid());
+            EXPECT_EQ(report.st_mode & 07777, 0666 & ~mask);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -161,6 +163,37 @@ TEST_F(SchedCollRunTest, AFolderSwappedForALinkWhileCollectingLeadsNothingAway) 
         const PacketListReadResult result = reader.Read(moved / name, copies);
         EXPECT_TRUE(result.Ok()) << result.Message();
     }
+}
+
+// A root run whose output folder a plain user keeps swapping with her link to
+// a folder only root may write: each list is made in the folder the walk
+// reached (hers), or the open fails where the walk met her link; root's
+// folder never receives a file.
+TEST_F(SchedCollRunTest, AFolderSwappedForALinkDuringTheWalkLeadsNothingAway) {
+    const report_test::SwappedOutputFolder folders(root_);
+    if (!folders.WhyNot().empty()) GTEST_SKIP() << folders.WhyNot();
+    CaptureEngines engines;
+    size_t written = 0;
+    {
+        report_test::NameSwapper swapper = folders.Swap();
+        for (int round = 0; round < report_test::kSwapRounds; ++round) {
+            omSchedCollObject run(Settings(folders.Output()), nullptr);
+            run.StartNow();
+            if (!run.OpenFile(".kpz", engines.TimeReference())) {
+                // Her link refused, or a folder where the walk had just seen
+                // her link.
+                EXPECT_TRUE(run.OutputErrno() == EACCES || run.OutputErrno() == ENOTDIR)
+                    << std::strerror(run.OutputErrno());
+                continue;
+            }
+            ASSERT_TRUE(run.CloseFile()) << std::strerror(run.FailureErrno());
+            ++written;
+        }
+        EXPECT_TRUE(swapper.Stop()) << "the names were swapped throughout";
+    }
+    EXPECT_TRUE(fs::is_empty(folders.RootOnly()));
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(folders.FilesInHerFolder(), written);
 }
 
 TEST_F(SchedCollRunTest, RunsStartedInOneSecondNeverShareOrReplaceAFile) {

@@ -215,7 +215,8 @@ TEST_F(ScheduleTest, OutputPathIsDirectoryNameAndStart) {
     omScheduleObject named(new omScheduleInfo(s), nullptr);
     named.StartNow();
     std::string path;
-    ASSERT_TRUE(named.BuildOutputPath(path));
+    platform::Descriptor folder;
+    ASSERT_TRUE(named.BuildOutputPath(path, folder));
     EXPECT_EQ(path, (root / "a" / "b").string() + "/Net 2024-03-05 09h00");
     EXPECT_EQ(named.OutputDirectory(), (root / "a" / "b").string());
     EXPECT_TRUE(std::filesystem::is_directory(root / "a" / "b"));
@@ -223,7 +224,7 @@ TEST_F(ScheduleTest, OutputPathIsDirectoryNameAndStart) {
     s.name.clear();
     omScheduleObject unnamed(new omScheduleInfo(s), nullptr);
     unnamed.StartNow();
-    ASSERT_TRUE(unnamed.BuildOutputPath(path));
+    ASSERT_TRUE(unnamed.BuildOutputPath(path, folder));
     EXPECT_EQ(unnamed.BaseName(), "2024-03-05 09h00");
 
     // No folder, or the drive of an older settings file: the default folder,
@@ -236,7 +237,7 @@ TEST_F(ScheduleTest, OutputPathIsDirectoryNameAndStart) {
             s.directory = stored;
             omScheduleObject run(new omScheduleInfo(s), nullptr);
             run.StartNow();
-            ASSERT_TRUE(run.BuildOutputPath(path)) << stored;
+            ASSERT_TRUE(run.BuildOutputPath(path, folder)) << stored;
             EXPECT_EQ(run.OutputDirectory(), (root / "data" / "vexa" / "output").string())
                 << stored;
         }
@@ -246,7 +247,7 @@ TEST_F(ScheduleTest, OutputPathIsDirectoryNameAndStart) {
     std::ofstream(root / "file") << "x";
     s.directory = (root / "file" / "sub").string();
     omScheduleObject blocked(new omScheduleInfo(s), nullptr);
-    EXPECT_FALSE(blocked.BuildOutputPath(path));
+    EXPECT_FALSE(blocked.BuildOutputPath(path, folder));
     std::filesystem::remove_all(root);
 }
 
