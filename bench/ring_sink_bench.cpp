@@ -230,7 +230,7 @@ BENCHMARK(BM_RingSinkShareOfCountingRoad)
 
 class NullGrid : public IF_BufferGrid {
   public:
-    void SetNumberRows(long) override {}
+    void SetNumberRows(long, long) override {}
     void GotoRow(long row) override { lastRow = row; }
     void Beep(int, int) override { ++beeps; }
     long lastRow = -1;

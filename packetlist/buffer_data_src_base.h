@@ -50,8 +50,10 @@ struct PacketListColumn {
 // What a buffer data source needs of the grid over it.
 class IF_BufferGrid {
   public:
-    // The grid learns the new row count (repaints what changed).
-    virtual void SetNumberRows(long rows) = 0;
+    // The grid learns the new row count after its first `droppedFront` rows
+    // went (the ring dropped their packets): its highlight and cursor move
+    // up with their packets. Any thread may call it.
+    virtual void SetNumberRows(long rows, long droppedFront) = 0;
     // Goes to a row: current column kept, selection cleared, row selected.
     virtual void GotoRow(long row) = 0;
     virtual void Beep(int frequency, int milliseconds) = 0;

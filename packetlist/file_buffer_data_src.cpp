@@ -105,7 +105,7 @@ void CFileBufferDataSrc::Refresh() {
     rowsChanged_.store(false, std::memory_order_relaxed);
     refreshing_.store(true, std::memory_order_relaxed);
     cachedRow_ = kNoCachedRow;
-    if (grid_) grid_->SetNumberRows(rowCount_.load(std::memory_order_relaxed));
+    if (grid_) grid_->SetNumberRows(rowCount_.load(std::memory_order_relaxed), 0);
     refreshing_.store(false, std::memory_order_relaxed);
 }
 

@@ -83,9 +83,10 @@ void CRingBufferDataSrc::Refresh() {
     const long count = rowCount_.load(std::memory_order_relaxed);
     rowsChanged_.store(false, std::memory_order_relaxed);
     refreshing_.store(true, std::memory_order_relaxed);
+    const long dropped = scrolledOut_;
     scrolledOut_ = 0;
     cachedRow_ = kNoCachedRow;
-    if (grid_) grid_->SetNumberRows(count);
+    if (grid_) grid_->SetNumberRows(count, dropped);
     refreshing_.store(false, std::memory_order_relaxed);
 }
 

@@ -28,8 +28,10 @@ void CBasePacketListView::DestroyGrid() {
     LeaveContainer();
     if (CPacketGrid* grid = grid_.get()) {
         grid->SetDecodeRowHandler({});
+        grid->SetHighlightHandler({});
         delete grid;
     }
+    SetShownPacket(-1, nullptr);
 }
 
 void CBasePacketListView::CancelDecode() {
@@ -121,6 +123,7 @@ wxWindow* CBasePacketListView::CreateViewWindow(wxWindow* parent) {
         return nullptr;
     }
     grid->SetDecodeRowHandler([this](long row) { DecodeRow(row); });
+    grid->SetHighlightHandler([this] { ShowHighlightedRow(); });
     if (CCaptureAppContext* app = GetCaptureAppContext()) {
         grid->SetProtocolNames(app->GetDecodeModuleManager().GetProtocolDirectory());
     }
@@ -220,8 +223,22 @@ void CBasePacketListView::PostDecodeRequest(PacketDecodeRequest* request) {
         [request] { request->Release(); });
 }
 
-void CBasePacketListView::DecodeRow(long row) {
+void CBasePacketListView::SetShownPacket(long row, CPacketDecodeInfo* info) {
+    if (shownInfo_) shownInfo_->Release();
     shownRow_ = row;
+    shownInfo_ = info;
+}
+
+bool CBasePacketListView::ShowsPacketOf(long row) {
+    if (row < 0) return false;
+    CPacketDecodeInfo* info = DataSource().GetRowDecodeInfo(row);
+    const bool shown = info == shownInfo_ && (info || row == shownRow_);
+    if (info) info->Release();
+    return shown;
+}
+
+void CBasePacketListView::DecodeRow(long row) {
+    SetShownPacket(row, DataSource().GetRowDecodeInfo(row));
     // The decode still under way is of the row shown before: it gives way,
     // so that the panes come to show this row.
     if (DataSource().Request().IsBusy()) CancelDecode();
@@ -246,9 +263,36 @@ void CBasePacketListView::DecodeShownRowAgain() {
     if (shownRow_ >= 0) DecodeRow(shownRow_);
 }
 
+void CBasePacketListView::ShowHighlightedRow() {
+    if (!grid_) return;
+    const long cursor = grid_->GetGridCursorRow();
+    long row = grid_->NearestHighlightedRow(cursor);
+    // The shown packet stays in the panes while it is highlighted, wherever
+    // the cursor went.
+    if (row != cursor && shownRow_ >= 0 && shownRow_ < grid_->GetNumberRows() &&
+        grid_->IsInSelection(static_cast<int>(shownRow_), 0) && ShowsPacketOf(shownRow_)) {
+        row = shownRow_;
+    }
+    if (row < 0) {
+        if (shownRow_ >= 0) ClearPanes();
+        return;
+    }
+    // The cursor marks the row the panes show.
+    if (row != cursor) grid_->PlaceCursor(row);
+    if (ShowsPacketOf(row)) {
+        shownRow_ = row;
+    } else {
+        DecodeRow(row);
+    }
+}
+
 void CBasePacketListView::ShowNoRow() {
-    shownRow_ = -1;
     if (grid_) grid_->DropSelection();
+    ClearPanes();
+}
+
+void CBasePacketListView::ClearPanes() {
+    SetShownPacket(-1, nullptr);
     CancelDecode();
     if (!container_) return;
     for (wxView* pane : {container_->textView, container_->hexView}) {
@@ -258,7 +302,8 @@ void CBasePacketListView::ShowNoRow() {
 }
 
 CPacketDecodeInfo* CBasePacketListView::ShownPacket() {
-    return shownRow_ >= 0 ? DataSource().GetRowDecodeInfo(shownRow_) : nullptr;
+    if (shownInfo_) shownInfo_->AddRef();
+    return shownInfo_;
 }
 
 void CBasePacketListView::FollowShownPacket(CPacketDecodeInfo* shown) {

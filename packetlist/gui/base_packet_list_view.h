@@ -47,6 +47,11 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     void PostDecodeRequest(PacketDecodeRequest* request);
     // Decodes a row into the panes (a decode still under way gives way).
     void DecodeRow(long row);
+    // The one home of what the panes show: the highlighted row under the
+    // cursor, else the highlighted row they show, else the highlighted row
+    // nearest the cursor (the cursor goes to it); with no row highlighted,
+    // the panes are emptied. The grid calls it whenever its highlight changed.
+    void ShowHighlightedRow();
     // Selects the row alone, with the cursor on it, and decodes it: what the
     // panes show is what is selected.
     void ShowRow(long row);
@@ -114,6 +119,13 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
   private:
     // No row selected and none shown: the panes are emptied.
     void ShowNoRow();
+    // The panes show nothing; the highlight stays as it is.
+    void ClearPanes();
+    // The row the panes show and its packet's decode record (the reference
+    // is taken over), or -1 and null.
+    void SetShownPacket(long row, CPacketDecodeInfo* info);
+    // The row holds the packet the panes show.
+    bool ShowsPacketOf(long row);
     // Gives a layout to the data source and the grid (UI thread).
     void UseLayout(const PacketListColumnLayout& layout);
     void TakePendingLayout();
@@ -125,6 +137,9 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     CPacketViewContainer* container_ = nullptr;
     wxWeakRef<CPacketGrid> grid_;
     long shownRow_ = -1;  // the row whose packet the panes show, -1: none
+    // The packet the panes show (a reference held): rows move under it as
+    // the ring drops packets and views are filtered again.
+    CPacketDecodeInfo* shownInfo_ = nullptr;
     CPacketListDataSrc columns_;
     PacketListColumnLayout layout_;  // the layout in use
     std::mutex pendingLock_;

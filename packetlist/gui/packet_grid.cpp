@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "decode/protocol_directory.h"
 #include "foundation/ui/gui/address_text_width.h"
@@ -72,15 +73,23 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         // The grid moves its cursor by itself as rows come and go, and the
         // program places it with the row it selects: the user chose nothing.
         if (placingCursor_) return;
-        // Clicks choose the row; key moves decode on the key's release.
-        if (!keyMoved_ && !wxGetKeyState(WXK_SHIFT)) OnLeftClicked(event.GetRow());
+        const bool extending = wxGetKeyState(WXK_SHIFT) || wxGetKeyState(WXK_CONTROL);
+        // Plain clicks choose the row; key moves decode on the key's release.
+        // Ctrl+click may take the row out of the highlight: what the panes
+        // show is settled once the grid has dealt with its selection.
+        if (!keyMoved_ && !extending) OnLeftClicked(event.GetRow());
         // A plain move selects the row reached, once the grid has moved and
         // dealt with its own selection; Shift and Ctrl extend or pick rows.
-        if (!wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)) {
+        if (!extending) {
             CallAfter([this, row = event.GetRow(), dropped = selectionsDropped_] {
                 if (dropped == selectionsDropped_) SelectCursorRow(row);
             });
         }
+        TellHighlightLater();
+    });
+    Bind(wxEVT_GRID_RANGE_SELECTED, [this](wxGridRangeSelectEvent& event) {
+        event.Skip();
+        TellHighlightLater();
     });
     return true;
 }
@@ -133,6 +142,12 @@ int CPacketGrid::GetColumnKey(int col) {
 }
 
 void CPacketGrid::OnKeyDown(int* key, bool) {
+    // The list has nothing to cancel: Escape keeps the highlighted rows and
+    // with them the packet the panes show.
+    if (*key == WXK_ESCAPE) {
+        *key = 0;
+        return;
+    }
     if (wxGetKeyState(WXK_SHIFT)) return;
     if (wxGetKeyState(WXK_CONTROL)) {
         if (*key == WXK_HOME || *key == WXK_END) keyMoved_ = true;
@@ -184,20 +199,57 @@ void CPacketGrid::OnLeftClicked(long row) {
 }
 
 void CPacketGrid::SetRowCount(long rows) {
+    const long dropped = droppedRows_.exchange(0);
+    const long before = GetNumberRows();
     placingCursor_ = true;
+    if (dropped > 0) MoveUpWithPackets(dropped);
     CUGCtrl::SetNumberRows(rows);
     placingCursor_ = false;
     if (autoScroll_) ScrollToEnd();
     RedrawAll();
+    // wx drops the highlight of rows that went at the end by itself.
+    if (dropped > 0 || rows < before) TellHighlightLater();
 }
 
-void CPacketGrid::SetNumberRows(long rows) {
+void CPacketGrid::SetNumberRows(long rows, long droppedFront) {
+    droppedRows_.fetch_add(droppedFront);
     if (wxThread::IsMain()) {
         SetRowCount(rows);
         return;
     }
     PostNumberRows(rows);
-    if (autoScroll_) CallAfter([this] { ScrollToEnd(); });
+}
+
+void CPacketGrid::MoveUpWithPackets(long dropped) {
+    std::vector<wxGridBlockCoords> kept;
+    for (const wxGridBlockCoords& block : GetSelectedBlocks()) {
+        const long top = std::max(block.GetTopRow() - dropped, 0L);
+        const long bottom = block.GetBottomRow() - dropped;
+        if (bottom < top) continue;
+        kept.emplace_back(static_cast<int>(top), block.GetLeftCol(), static_cast<int>(bottom),
+                          block.GetRightCol());
+    }
+    const int row = GetGridCursorRow();
+    const int col = std::max(GetGridCursorCol(), 0);
+    ClearSelection();
+    for (const wxGridBlockCoords& block : kept) {
+        SelectBlock(block.GetTopRow(), block.GetLeftCol(), block.GetBottomRow(),
+                    block.GetRightCol(), true);
+    }
+    if (row >= 0) SetGridCursor(static_cast<int>(std::max(row - dropped, 0L)), col);
+    if (autoScroll_) return;
+    // The rows in sight stay in sight as they move up.
+    int x = 0;
+    int y = 0;
+    GetViewStart(&x, &y);
+    const long unit = std::max(GetScrollLineY(), 1);
+    Scroll(x, static_cast<int>(std::max(y - dropped * GetDefaultRowSize() / unit, 0L)));
+}
+
+void CPacketGrid::TellHighlightLater() {
+    CallAfter([this, telling = ++highlightTellings_] {
+        if (telling == highlightTellings_ && highlightChanged_) highlightChanged_();
+    });
 }
 
 void CPacketGrid::ScrollToEnd() {
@@ -211,16 +263,29 @@ void CPacketGrid::GotoRow(long row) {
     SelectOnly(row);
 }
 
-void CPacketGrid::SelectOnly(long row) {
+void CPacketGrid::PlaceCursor(long row) {
     if (row < 0 || row >= GetNumberRows()) return;
     const int col = std::max(GetGridCursorCol(), 0);
-    const int at = static_cast<int>(row);
     placingCursor_ = true;
-    SetGridCursor(at, col);
+    SetGridCursor(static_cast<int>(row), col);
     placingCursor_ = false;
-    MakeCellVisible(at, col);
+    MakeCellVisible(static_cast<int>(row), col);
+}
+
+long CPacketGrid::NearestHighlightedRow(long row) const {
+    long nearest = -1;
+    for (const wxGridBlockCoords& block : GetSelectedBlocks()) {
+        const long at = std::clamp<long>(row, block.GetTopRow(), block.GetBottomRow());
+        if (nearest < 0 || std::abs(at - row) < std::abs(nearest - row)) nearest = at;
+    }
+    return nearest;
+}
+
+void CPacketGrid::SelectOnly(long row) {
+    if (row < 0 || row >= GetNumberRows()) return;
+    PlaceCursor(row);
     ClearSelection();
-    SelectRow(at);
+    SelectRow(static_cast<int>(row));
 }
 
 int CPacketGrid::TableWidthForFont(int tableWidth) const {

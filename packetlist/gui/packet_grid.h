@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ struct PacketListColumnLayout;
 // The grid of a packet list: one row per shown packet over a buffer data
 // source, the flag marks in the side heading, the column widths stored per
 // column kind under "dsPList". Moving to a row with the keys or the mouse asks
-// for that row's detail decode.
+// for that row's detail decode; any change of the highlighted rows is told
+// once the grid has settled.
 class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
   public:
     static constexpr int kControlId = 1004;
@@ -27,6 +29,7 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     static constexpr int kKeyDown = 40;
 
     using DecodeRowHandler = std::function<void(long row)>;
+    using HighlightHandler = std::function<void()>;
 
     CPacketGrid();
     ~CPacketGrid() override;
@@ -35,6 +38,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     void Attach(CBufferDataSrcBase* source, const CPacketListDataSrc* columns);
     bool Create(wxWindow* parent, wxWindowID id = kControlId);
     void SetDecodeRowHandler(DecodeRowHandler handler) { decodeRow_ = std::move(handler); }
+    // Called on the UI thread after the highlighted rows changed (clicks,
+    // keys, rows dropped or gone), once per burst of changes.
+    void SetHighlightHandler(HighlightHandler handler) { highlightChanged_ = std::move(handler); }
     void SetFontCache(const CGridFontCache* fonts);
     // The packet-list font every packet grid shows (UI thread).
     static CGridFontCache& PacketListFont();
@@ -64,12 +70,13 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
 
     bool IsAutoScroll() const { return autoScroll_; }
     void SetAutoScroll(bool on) { autoScroll_ = on; }
-    // The new row count; with auto scrolling the last row is brought into view.
+    // The new row count (UI thread), after the rows told dropped went; with
+    // auto scrolling the last row is brought into view.
     void SetRowCount(long rows);
 
     // IF_BufferGrid: any thread may tell the row count; the rest runs on the
     // UI thread.
-    void SetNumberRows(long rows) override;
+    void SetNumberRows(long rows, long droppedFront) override;
     void GotoRow(long row) override;
     void Beep(int frequency, int milliseconds) override;
 
@@ -85,10 +92,18 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Puts the cursor on `row`, in sight, and selects that row alone; asks
     // for no decode.
     void SelectOnly(long row);
+    // Puts the cursor on `row`, in sight; the highlight stays as it is.
+    void PlaceCursor(long row);
+    // The highlighted row nearest `row` (`row` itself when highlighted); -1
+    // when none is.
+    long NearestHighlightedRow(long row) const;
 
     // What the keys and clicks do, also for tests.
     void OnKeyUp();
     void OnLeftClicked(long row);
+
+  protected:
+    void ApplyPostedRowCount(long rows) override { SetRowCount(rows); }
 
   private:
     // A column whose width follows the list's: its default and the least it
@@ -109,6 +124,13 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Selects the cursor's row alone, when the cursor is still on `row` and
     // the row is not selected yet.
     void SelectCursorRow(int row);
+    // The highlight and the cursor go `dropped` rows up with their packets;
+    // rows whose packets went are no longer highlighted, and a cursor on one
+    // goes to the first row.
+    void MoveUpWithPackets(long dropped);
+    // Tells the highlight handler once the events queued now are handled;
+    // of several such calls only the last one tells.
+    void TellHighlightLater();
 
     std::unique_ptr<omShapeCellType> shapeType_;
     std::vector<wxString> protocolNames_;
@@ -127,5 +149,10 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // Counts DropSelection calls: a cursor row selection posted before the
     // last one is not made.
     unsigned selectionsDropped_ = 0;
+    // Rows the data source dropped at the front that the grid has not yet
+    // moved its highlight for (added on any thread).
+    std::atomic<long> droppedRows_{0};
+    unsigned highlightTellings_ = 0;
     DecodeRowHandler decodeRow_;
+    HighlightHandler highlightChanged_;
 };

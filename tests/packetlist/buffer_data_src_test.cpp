@@ -35,7 +35,10 @@ namespace {
 
 class RecordingGrid : public IF_BufferGrid {
   public:
-    void SetNumberRows(long rows) override { rowCounts.push_back(rows); }
+    void SetNumberRows(long rows, long droppedFront) override {
+        rowCounts.push_back(rows);
+        droppedRows.push_back(droppedFront);
+    }
     void GotoRow(long row) override { gotoRows.push_back(row); }
     void Beep(int frequency, int milliseconds) override {
         EXPECT_EQ(frequency, 440);
@@ -43,6 +46,7 @@ class RecordingGrid : public IF_BufferGrid {
         ++beeps;
     }
     std::vector<long> rowCounts;
+    std::vector<long> droppedRows;
     std::vector<long> gotoRows;
     int beeps = 0;
 };
@@ -157,6 +161,12 @@ TEST_F(RingDataSrcTest, DroppedRowsShiftTheGridNumbersUntilTheNextQuery) {
     EXPECT_EQ(grid.rowCounts, std::vector<long>{5});
     source.Refresh();
     EXPECT_EQ(grid.rowCounts.size(), 1u) << "nothing changed";
+
+    // The grid learns how many of its first rows went since it was told.
+    for (int i = 3; i < 5; ++i) source.DropOldestRow(records[i]);
+    source.Refresh();
+    EXPECT_EQ(grid.rowCounts, (std::vector<long>{5, 3}));
+    EXPECT_EQ(grid.droppedRows, (std::vector<long>{0, 2}));
 }
 
 TEST_F(RingDataSrcTest, SearchesGoToTheRowOrBeep) {

@@ -3,7 +3,8 @@
 // folders of its own, on a display of its own and over one replayed capture
 // file (two for the suites ProgramTwoSources and ...FirstStart, one at its
 // recorded pace under a long name for the suite PacedReplay, several under
-// long and alike names for the suite DockNames, and the live adapters of a
+// long and alike names for the suite DockNames, bursts more than a small ring
+// holds at their recorded pace for the suite RingDrops, and the live adapters of a
 // network namespace of its own for the suite LiveLink; some suites on a screen
 // of their own, SuiteScreen); the tests drive it through its menus' commands
 // until they end it with Exit.
@@ -35,6 +36,7 @@
 #include "tests/platform/capture/test_network.h"
 #include "tests/private_display.h"
 #include "tests/program/program_test_app.h"
+#include "tests/program/ring_drop_capture.h"
 #include "tests/run_program.h"
 #include "tests/scoped_tmpfs.h"
 #include "tests/test_user_folders.h"
@@ -244,6 +246,12 @@ int main(int argc, char** argv) {
         }
         setenv("VEXA_REPLAY", replay.c_str(), 1);
         unsetenv("VEXA_REPLAY_PACE");
+    } else if (suite == "RingDrops") {
+        // Bursts a second apart, more than a small ring holds.
+        const std::filesystem::path bursts = folders.Home() / "bursts.pcap";
+        if (!ringdrops::Write(bursts.string())) return 1;
+        setenv("VEXA_REPLAY", bursts.c_str(), 1);
+        setenv("VEXA_REPLAY_PACE", "1", 1);
     } else if (suite == "PacedReplay") {
         // The capture at its recorded pace, under a name too long for the
         // Packet Sources window's default width.

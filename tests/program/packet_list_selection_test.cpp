@@ -1,15 +1,20 @@
 // What a packet-list window shows selected is what its panes show and what
 // Save Selected saves, after view filters that hide rows and let them back,
-// keys typed at the list's ends and a change of the detail level: each case
+// keys typed at the list's ends, Ctrl+clicks, Escape, Empty Buffer, a change
+// of the detail level and a ring that drops its oldest packets: each case
 // takes its steps in a list of its own, then the highlighted rows, the
-// panes and the rows a save of the selection writes are compared.
+// panes and the rows a save of the selection writes are compared. The cases
+// run on a 1280x800 and on a 1920x1080 screen.
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +22,7 @@
 
 #include "capture/buffer_iterator.h"
 #include "capture/capture_manager.h"
+#include "capture/gui/dlg_select_packet_sources.h"
 #include "capture/gui/doc_prompt.h"
 #include "capture/packet_source.h"
 #include "decode/packet_decode_info.h"
@@ -27,6 +33,7 @@
 #include "platform/packet_record_header.h"
 #include "resources/command_ids.h"
 #include "shell/gui/dlg_type_filter.h"
+#include "tests/program/ring_drop_capture.h"
 #include "tests/program/typed_keys.h"
 #include "tests/program/user_steps.h"
 
@@ -41,11 +48,12 @@ const std::vector<std::string> kEveryProtocol = {"*"};
 // The protocols of an ARP frame: the adapter's medium, its frame and ARP.
 const std::vector<std::string> kArpRows = {"Ethernet", "Ethernet II", "ARP"};
 
-// A step of the user's: a click on a row (kLastRow: the last), a view
-// filter that passes the protocols named ({"*"}: every one; none: none), a
-// key typed into the list, or a detail level chosen in the menu.
+// A step of the user's: a click on a row (kLastRow: the last), a Ctrl+click
+// with the mouse, a view filter that passes the protocols named ({"*"}:
+// every one; none: none), a key typed into the list, a detail level chosen
+// in the menu, or Edit > Empty Buffer answered Yes.
 struct Step {
-    enum Kind { kClick, kFilter, kKey, kLevel } kind = kClick;
+    enum Kind { kClick, kCtrlClick, kFilter, kKey, kLevel, kEmptyBuffer } kind = kClick;
     long row = 0;
     std::vector<std::string> protocols;
     KeyChord keys;
@@ -56,6 +64,17 @@ Step Click(long row) {
     Step step;
     step.kind = Step::kClick;
     step.row = row;
+    return step;
+}
+Step CtrlClick(long row) {
+    Step step;
+    step.kind = Step::kCtrlClick;
+    step.row = row;
+    return step;
+}
+Step EmptyBuffer() {
+    Step step;
+    step.kind = Step::kEmptyBuffer;
     return step;
 }
 Step Filter(std::vector<std::string> protocols) {
@@ -119,12 +138,36 @@ void TypeKeys(CPacketGrid& grid, const KeyChord& keys) {
     grid.GetGridWindow()->Unbind(wxEVT_KEY_UP, count);
 }
 
+// The mouse pressed on a row's first cell with Ctrl held, as a hand does.
+void ClickWithCtrl(CPacketGrid& grid, long row) {
+    grid.MakeCellVisible(static_cast<int>(row), 0);
+    PumpEvents();
+    const wxRect cell = grid.CellToRect(static_cast<int>(row), 0);
+    const wxPoint middle = grid.CalcScrolledPosition(cell.GetPosition()) +
+                           wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2);
+    wxUIActionSimulator hand;
+    hand.MouseMove(grid.GetGridWindow()->ClientToScreen(middle));
+    PumpEvents();
+    hand.KeyDown(WXK_CONTROL);
+    hand.MouseClick();
+    hand.KeyUp(WXK_CONTROL);
+    PumpEvents();
+}
+
 void Take(CPacketListFrame& frame, const Step& step) {
     CPacketGrid& grid = *frame.ListView()->Grid();
     switch (step.kind) {
         case Step::kClick: {
             const long row = step.row == kLastRow ? grid.GetNumberRows() - 1 : step.row;
             EXPECT_TRUE(SelectAndWaitForPanes(frame, row)) << "row " << row;
+            break;
+        }
+        case Step::kCtrlClick:
+            ClickWithCtrl(grid, step.row);
+            break;
+        case Step::kEmptyBuffer: {
+            DocPromptOverride yes([](const std::string&, long) { return wxYES; });
+            SendCommand(&frame, doccmd::kEmptyBuffer);
             break;
         }
         case Step::kFilter:
@@ -179,26 +222,17 @@ std::vector<std::string> ToolText(size_t number, int level) {
     return Trimmed({first, first + static_cast<long>((lines.size() - 1) / 2)});
 }
 
-// The frames a save of the selection writes, in their order.
-std::vector<size_t> SavedFrames(CPacketListFrame& frame, const platform::ReplayFile& file) {
-    std::vector<size_t> frames;
-    std::unique_ptr<CBufferIterator> rows(frame.CreateSelectedIterator());
-    if (!rows) return frames;
-    void* cookie = nullptr;
-    while (const uint8_t* record = rows->Next(&cookie)) {
-        frames.push_back(FrameNumberOf(file, record, static_cast<CPacketDecodeInfo*>(cookie)));
-    }
-    return frames;
-}
-
 struct Case {
     const char* name;
     std::vector<Step> steps;
-    // The capture's frame shown selected and in the panes; 0: none.
+    // The capture's frame shown in the panes; 0: none.
     size_t frame;
     // A list of the replayed adapter that has stopped collecting, in place
     // of the capture read from a file.
     bool live = false;
+    // The frames highlighted, in selection order, when more than the one
+    // shown.
+    std::vector<size_t> highlighted = {};
 };
 
 // File > New Packet List, its packets in, then Capture > Stop.
@@ -216,10 +250,51 @@ CPacketListFrame* StoppedLiveList() {
     return filled ? frame : nullptr;
 }
 
-}  // namespace
+// The number of the capture's frame a stored record holds; 0: none.
+using FrameOfRecord = std::function<size_t(const uint8_t* record, const CPacketDecodeInfo* info)>;
 
-TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
+// The highlighted rows, the panes and Save Selected of a list after its
+// steps: the highlighted rows and the rows Save Selected saves hold the
+// frames `highlighted`, in that order, and the panes show `shownText` (empty:
+// nothing), with Save Selected offered while a row is highlighted.
+void ExpectAgreement(CPacketListFrame& frame, const FrameOfRecord& frameOf,
+                     const std::vector<size_t>& highlighted, const std::string& shownText) {
+    CBasePacketListView* view = frame.ListView();
+    ASSERT_TRUE(WaitFor([&] { return !view->DataSource().Request().IsBusy(); }));
+    wxTheApp->ProcessIdle();
+    PumpEvents();
+    std::vector<size_t> frames;
+    for (const long row : CGridSelectedIterator::SelectedRows(*view->Grid())) {
+        CPacketDecodeInfo* info = nullptr;
+        const uint8_t* record = view->DataSource().GetRowPacket(row, &info);
+        frames.push_back(frameOf(record, info));
+    }
+    EXPECT_EQ(frames, highlighted) << "highlighted";
+    frames.clear();
+    std::unique_ptr<CBufferIterator> rows(frame.CreateSelectedIterator());
+    void* cookie = nullptr;
+    while (const uint8_t* record = rows ? rows->Next(&cookie) : nullptr) {
+        frames.push_back(frameOf(record, static_cast<CPacketDecodeInfo*>(cookie)));
+    }
+    EXPECT_EQ(frames, highlighted) << "saved by Save Selected";
+    auto* doc = dynamic_cast<CVexaDoc*>(frame.GetDocument());
+    ASSERT_NE(doc, nullptr);
+    frame.SetSaveOptionsAllowed(*doc);
+    EXPECT_EQ(doc->saveOptions.selectedAllowed, !highlighted.empty());
+    const CRtfPane& text = *frame.DumpView()->Pane();
+    const CRtfPane& hex = *frame.HexView()->Pane();
+    if (shownText.empty()) {
+        EXPECT_EQ(text.PlainText(), "");
+        EXPECT_EQ(hex.PlainText(), "");
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return hex.LineCount() == text.LineCount(); }));
+        EXPECT_EQ(text.PlainText(), shownText);
+    }
+}
+
+void ExpectHighlightPanesAndSaveSelectedAgree(const char* screen) {
     TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    ASSERT_EQ(wxDisplay(0u).GetGeometry().GetSize(), ScreenSize(screen));
     std::string error;
     const auto capture = platform::ReplayFile::Load(Capture(), &error);
     ASSERT_TRUE(capture) << error;
@@ -246,6 +321,13 @@ TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
          {Click(2), Filter(kArpRows), Level(0)},
          0},
         {"a detail level change decodes the shown packet again", {Click(2), Level(0)}, 3},
+        {"Ctrl+click adds a row and shows it", {Click(2), CtrlClick(5)}, 6, false, {3, 6}},
+        {"Ctrl+click takes the shown row out: the row left highlighted is shown",
+         {Click(2), CtrlClick(5), CtrlClick(5)},
+         3},
+        {"Ctrl+click takes the only highlighted row out", {Click(2), CtrlClick(2)}, 0},
+        {"Escape keeps the highlighted row and the panes", {Click(2), Keys({"Escape"})}, 3},
+        {"Empty Buffer empties the panes", {Click(1), EmptyBuffer()}, 0, true},
     };
     int made = 0;
     for (const Case& c : cases) {
@@ -260,37 +342,88 @@ TEST(PacketListSelection, HighlightPanesAndSaveSelectedAgree) {
         SendCommand(frame, plcmd::kLevelAll);
         for (const Step& step : c.steps) Take(*frame, step);
 
-        CBasePacketListView* view = frame->ListView();
-        ASSERT_TRUE(WaitFor([&] { return !view->DataSource().Request().IsBusy(); }));
-        wxTheApp->ProcessIdle();
-        PumpEvents();
-        std::vector<size_t> highlighted;
-        for (const long row : CGridSelectedIterator::SelectedRows(*view->Grid())) {
-            CPacketDecodeInfo* info = nullptr;
-            const uint8_t* record = view->DataSource().GetRowPacket(row, &info);
-            highlighted.push_back(FrameNumberOf(*capture, record, info));
+        const auto frameOf = [&](const uint8_t* record, const CPacketDecodeInfo* info) {
+            return FrameNumberOf(*capture, record, info);
+        };
+        std::vector<size_t> highlighted = c.highlighted;
+        if (highlighted.empty() && c.frame != 0) highlighted = {c.frame};
+        std::string shown;
+        if (c.frame != 0) {
+            ASSERT_TRUE(WaitFor([&] { return !frame->DumpView()->Pane()->PlainText().empty(); }));
+            shown = frame->DumpView()->Pane()->PlainText();
+            EXPECT_EQ(Trimmed(Lines(shown)), ToolText(c.frame, frame->DetailLevel()));
         }
-        const std::vector<size_t> selected =
-            c.frame == 0 ? std::vector<size_t>{} : std::vector<size_t>{c.frame};
-        EXPECT_EQ(highlighted, selected) << "highlighted";
-        EXPECT_EQ(SavedFrames(*frame, *capture), selected) << "saved by Save Selected";
-        auto* doc = dynamic_cast<CVexaDoc*>(frame->GetDocument());
-        ASSERT_NE(doc, nullptr);
-        frame->SetSaveOptionsAllowed(*doc);
-        EXPECT_EQ(doc->saveOptions.selectedAllowed, c.frame != 0);
-        const CRtfPane& text = *frame->DumpView()->Pane();
-        const CRtfPane& hex = *frame->HexView()->Pane();
-        if (c.frame == 0) {
-            EXPECT_EQ(text.PlainText(), "");
-            EXPECT_EQ(hex.PlainText(), "");
-        } else {
-            EXPECT_TRUE(WaitFor([&] { return hex.LineCount() == text.LineCount(); }));
-            EXPECT_EQ(Trimmed(Lines(text.PlainText())), ToolText(c.frame, frame->DetailLevel()));
-        }
+        ExpectAgreement(*frame, frameOf, highlighted, shown);
         DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
         frame->Close(true);
         PumpEvents();
     }
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+}  // namespace
+
+TEST(SmallScreenSelection, HighlightPanesAndSaveSelectedAgree) {
+    ExpectHighlightPanesAndSaveSelectedAgree(kSmallScreen);
+}
+
+TEST(WideScreenSelection, HighlightPanesAndSaveSelectedAgree) {
+    ExpectHighlightPanesAndSaveSelectedAgree(kWideScreen);
+}
+
+// A live list whose 1 MB ring holds fewer frames than the replay brings: the
+// highlight and the panes stay with their packet while older rows go, and
+// both go when the ring drops that packet.
+TEST(RingDrops, HighlightFollowsItsPacketUntilTheRingDropsIt) {
+    TestApp().GetMainFrame()->SetSize(wxDisplay(0u).GetClientArea());
+    wxDocument* doc = NewDocument(appcmd::kCmdFileNewPacketList, [](omSettingsDlg& dialog) {
+        ASSERT_NE(ShowPacketSourcesPage(dialog), nullptr);
+        auto* size =
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDlgSelectPacketSources::kBufferSizeId));
+        ASSERT_NE(size, nullptr);
+        size->SetValue("1");
+    });
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CPacketListFrame*>(doc->GetFirstView()->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    CBasePacketListView* view = frame->ListView();
+    CPacketGrid& grid = *view->Grid();
+    const FrameOfRecord frameOf = [](const uint8_t* record, const CPacketDecodeInfo* info) {
+        return info ? ringdrops::FrameNumber(record, info->recordLength) : 0;
+    };
+    const auto frameAtRow = [&](long row) {
+        CPacketDecodeInfo* info = nullptr;
+        const uint8_t* record = view->DataSource().GetRowPacket(row, &info);
+        return frameOf(record, info);
+    };
+    // Every row told to the grid, the last one holding frame `last`.
+    const auto shownUpTo = [&](size_t last) {
+        return WaitFor([&] {
+            const long rows = grid.GetNumberRows();
+            return rows > 0 && rows == frame->Container().packetsHeld.load() &&
+                   frameAtRow(rows - 1) == last;
+        });
+    };
+    constexpr size_t kFirstBurst = ringdrops::kBursts[0];
+    constexpr size_t kTwoBursts = kFirstBurst + ringdrops::kBursts[1];
+    ASSERT_TRUE(shownUpTo(kFirstBurst));
+    ASSERT_EQ(frameAtRow(0), 1u) << "the first burst fits the ring";
+    // A row near the first burst's end, well clear of the second's drops.
+    constexpr size_t kChosen = kFirstBurst - 100;
+    ASSERT_TRUE(SelectAndWaitForPanes(*frame, static_cast<long>(kChosen - 1)));
+    ASSERT_EQ(frameAtRow(grid.GetGridCursorRow()), kChosen);
+    const std::string shown = frame->DumpView()->Pane()->PlainText();
+
+    ASSERT_TRUE(shownUpTo(kTwoBursts));
+    ASSERT_GT(frameAtRow(0), 1u) << "the second burst made the ring drop rows";
+    ASSERT_LT(frameAtRow(0), kChosen);
+    ExpectAgreement(*frame, frameOf, {kChosen}, shown);
+
+    ASSERT_TRUE(shownUpTo(kTwoBursts + ringdrops::kBursts[2]));
+    ASSERT_GT(frameAtRow(0), kChosen) << "the third burst dropped the chosen packet";
+    ExpectAgreement(*frame, frameOf, {}, "");
+
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

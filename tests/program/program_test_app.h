@@ -27,11 +27,22 @@
 inline constexpr int kSmallScreenWidth = 1280;
 inline constexpr const char* kSmallScreen = "1280x800x24";
 inline constexpr const char* kLargeScreen = "1600x1000x24";
+inline constexpr const char* kWideScreen = "1920x1080x24";
+
+// The width and height of a screen named "WIDTHxHEIGHTxDEPTH".
+inline wxSize ScreenSize(const char* screen) {
+    int width = 0;
+    int height = 0;
+    std::sscanf(screen, "%dx%d", &width, &height);
+    return {width, height};
+}
 
 // The screen of a suite's display; null for the display's usual screen.
 inline const char* SuiteScreen(const std::string& suite) {
     if (suite == "DialogFit" || suite == "SmallScreenFirstStart") return kSmallScreen;
     if (suite == "LargeScreenFirstStart") return kLargeScreen;
+    if (suite == "SmallScreenSelection" || suite == "RingDrops") return kSmallScreen;
+    if (suite == "WideScreenSelection") return kWideScreen;
     return nullptr;
 }
 

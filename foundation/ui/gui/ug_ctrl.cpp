@@ -150,7 +150,7 @@ void CUGCtrl::PostNumberRows(long rows) {
 
 void CUGCtrl::ApplyPostedRows() {
     rowsPosted_.store(false);
-    SetNumberRows(postedRows_.load(std::memory_order_relaxed));
+    ApplyPostedRowCount(postedRows_.load(std::memory_order_relaxed));
 }
 
 int CUGCtrl::GetCell(int col, long row, CUGCell* cell) {

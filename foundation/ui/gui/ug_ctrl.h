@@ -37,7 +37,8 @@ class CUGCtrl : public wxGrid {
 
     void SetNumberCols(int cols);
     // Row count changes: SetNumberRows on the UI thread; PostNumberRows from
-    // capture or tick threads (the latest count reaches the grid on the UI thread).
+    // capture or tick threads (the latest count reaches the grid on the UI
+    // thread, through ApplyPostedRowCount).
     void SetNumberRows(long rows);
     void PostNumberRows(long rows);
 
@@ -95,6 +96,8 @@ class CUGCtrl : public wxGrid {
                             bool processed) {}
     // After the user sized a column; the type may change *width.
     virtual void OnColSized(int col, int* width) {}
+    // A posted row count reaches the grid (UI thread).
+    virtual void ApplyPostedRowCount(long rows) { SetNumberRows(rows); }
 
     // A column heading whose cell names a cell type of the grid is drawn by
     // that type (a sort arrow, for instance); other headings as wxGrid draws them.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/ui/ug_cell.h"
@@ -112,12 +113,12 @@ TEST_F(PacketGridTest, SetsUpOverItsDataSourceAndNamesWidthsByColumnKind) {
 
 TEST_F(PacketGridTest, RowCountsFromAnyThreadFollowTheLastRow) {
     source_.rows = 500;
-    grid_->SetNumberRows(500);
+    grid_->SetNumberRows(500, 0);
     EXPECT_EQ(grid_->GetNumberRows(), 500);
     EXPECT_TRUE(grid_->IsVisible(499, 0, false));
 
     source_.rows = 1000;
-    std::thread([this] { grid_->SetNumberRows(1000); }).join();
+    std::thread([this] { grid_->SetNumberRows(1000, 0); }).join();
     PumpEvents();
     EXPECT_EQ(grid_->GetNumberRows(), 1000);
     EXPECT_TRUE(grid_->IsVisible(999, 0, false));
@@ -156,6 +157,61 @@ TEST_F(PacketGridTest, ArrowKeysSearchTheColumnAndDecodeTheRowReached) {
     EXPECT_TRUE(decoded_.empty());
     grid_->OnLeftClicked(7);
     EXPECT_EQ(decoded_, std::vector<long>{7});
+}
+
+// The ring dropped the list's first rows: the highlight and the cursor move
+// up with their packets, and the highlight of rows that went is gone, told
+// once the grid settled. From the UI thread and from a tick thread alike.
+TEST_F(PacketGridTest, RowsDroppedAtTheFrontTakeTheHighlightAlong) {
+    int told = 0;
+    grid_->SetHighlightHandler([&told] { ++told; });
+    for (const bool onTickThread : {false, true}) {
+        SCOPED_TRACE(onTickThread ? "tick thread" : "UI thread");
+        source_.rows = 20;
+        grid_->SetRowCount(20);
+        grid_->ClearSelection();
+        grid_->SelectBlock(3, 0, 5, 0, true);  // rows 3 to 5, two of them dropped
+        grid_->SelectRow(12, true);
+        grid_->PlaceCursor(12);
+        PumpEvents();
+        told = 0;
+
+        source_.rows = 16;
+        if (onTickThread) {
+            std::thread([this] { grid_->SetNumberRows(16, 5); }).join();
+        } else {
+            grid_->SetNumberRows(16, 5);
+        }
+        PumpEvents();
+        EXPECT_EQ(grid_->GetNumberRows(), 16);
+        std::vector<std::pair<int, int>> highlighted;
+        for (const wxGridBlockCoords& block : grid_->GetSelectedBlocks()) {
+            highlighted.emplace_back(block.GetTopRow(), block.GetBottomRow());
+        }
+        EXPECT_EQ(highlighted, (std::vector<std::pair<int, int>>{{0, 0}, {7, 7}}));
+        EXPECT_EQ(grid_->GetGridCursorRow(), 7);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(grid_->NearestHighlightedRow(5), 7);
+        EXPECT_EQ(grid_->NearestHighlightedRow(2), 0);
+
+        // Every highlighted row and the cursor's row dropped.
+        source_.rows = 4;
+        grid_->SetNumberRows(4, 12);
+        PumpEvents();
+        EXPECT_EQ(grid_->GetSelectedBlocks().begin(), grid_->GetSelectedBlocks().end());
+        EXPECT_EQ(grid_->GetGridCursorRow(), 0);
+        EXPECT_EQ(grid_->NearestHighlightedRow(0), -1);
+    }
+}
+
+// Escape leaves the highlight as it is.
+TEST_F(PacketGridTest, EscapeKeepsTheHighlight) {
+    source_.rows = 10;
+    grid_->SetRowCount(10);
+    grid_->SelectOnly(4);
+    Key(WXK_ESCAPE);
+    PumpEvents();
+    EXPECT_TRUE(grid_->IsInSelection(4, 0));
 }
 
 }  // namespace
