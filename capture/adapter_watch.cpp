@@ -39,7 +39,7 @@ void CAdapterWatch::Run() {
     while (!stop_.WaitFor(kWatchPeriod)) {
         for (CPacketSource* source : sources_) {
             if (stop_.IsSet()) break;
-            source->WatchLink();
+            source->WatchAdapter();
         }
     }
 }

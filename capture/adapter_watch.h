@@ -8,8 +8,11 @@
 class CPacketSource;
 
 // Asks every packet source about once a second whether its adapter's link is
-// up, on a thread of its own: a link that goes down or comes back is noticed
-// at no cost to the capture threads, which only ever wait for frames.
+// up, or whether its removed adapter is back under its name, on a thread of
+// its own: a link that goes down or comes back, and an adapter made again,
+// are noticed at no cost to the capture threads, which only ever wait for
+// frames. Capture threads of adapters back are started on this thread, in
+// its network namespace.
 class CAdapterWatch {
   public:
     // The sources outlive the watch (or at least its Stop).

@@ -99,6 +99,7 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
         auto source =
             std::make_unique<CPacketSource>(*devices_[i], context.registry, context.scale);
         source->SetSourceIndex(static_cast<uint32_t>(i));
+        AllowComeBack(*source, *devices_[i]);
         std::string why;
         if (!source->StartCaptureThread(context.linkProtocols, &why)) AddNote(why);
         largestBufferSize_ = std::max<int32_t>(
@@ -107,11 +108,22 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
     }
 }
 
+void CCaptureManager::AllowComeBack(CPacketSource& source, const CDevice& device) const {
+    // The capture starter gave up its privileges once it had opened the
+    // adapters: what it serves cannot be opened again.
+    const CDriverNT* driver = Driver();
+    if (!driver || driver->ThroughStarter()) return;
+    const int number = device.Info().adapterNumber;
+    source.SetReopener(
+        [driver, number](std::string* error) { return driver->OpenDevice(number, error); });
+}
+
 void CCaptureManager::StartWatch() {
     std::vector<CPacketSource*> sources;
     for (const auto& source : sources_) sources.push_back(source.get());
     watch_ = std::make_unique<CAdapterWatch>(std::move(sources));
-    if (!watch_->Start()) AddNote("Adapters that go down or come back up will not be noticed.");
+    if (!watch_->Start())
+        AddNote("Adapters that go down, come back up or are made again will not be noticed.");
 }
 
 void CCaptureManager::SetStatusWithoutSources(bool direct) {

@@ -47,7 +47,7 @@ enum class CaptureManagerStatus {
 
 // The application's single owner of the capture machinery: the driver, one
 // device per adapter, one packet source per device (at most kMaxPacketSources), each with
-// its capture thread, and the watch over their adapters' links; at exit
+// its capture thread, and the watch over their adapters' links and comebacks; at exit
 // everything is taken down in reverse.
 //
 // The program captures itself when it may (root, or file capabilities on the
@@ -90,6 +90,9 @@ class CCaptureManager {
     void LoadNtDriver(const CaptureManagerOptions& options, bool direct);
     void OpenNtDevices(IF_DeviceAddressBook* book);
     void CreateSources(const CaptureManagerContext& context);
+    // A source the program captures itself opens its adapter again when an
+    // adapter of its name comes back.
+    void AllowComeBack(CPacketSource& source, const CDevice& device) const;
     void StartWatch();
     void SetStatusWithoutSources(bool direct);
     void AddNote(const std::string& text);

@@ -132,6 +132,12 @@ bool CDevice::Close() {
     return true;
 }
 
+bool CDevice::Reopen(std::unique_ptr<CaptureDeviceHandle> handle) {
+    if (handle_ || !handle) return false;
+    handle_ = std::move(handle);
+    return true;
+}
+
 CaptureResult CDevice::Read(std::span<uint8_t> buffer, int timeoutMs) {
     if (!handle_) return {CaptureStatus::kFailed, 0};
     return handle_->Read(buffer, timeoutMs);

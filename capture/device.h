@@ -54,6 +54,10 @@ class CDevice {
     using LinkQuery = std::function<std::optional<bool>()>;
     LinkQuery MakeLinkQuery() const;
     bool Close();
+    // A closed device takes a new handle on its adapter (one removed and
+    // back under its name); its description stays as it was. False when the
+    // device is open or there is no handle.
+    bool Reopen(std::unique_ptr<platform::CaptureDeviceHandle> handle);
 
     // One record (header and frame) into the buffer; see CaptureDeviceHandle.
     platform::CaptureResult Read(std::span<uint8_t> buffer, int timeoutMs);

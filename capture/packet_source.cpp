@@ -86,12 +86,14 @@ void CPacketSource::OnFirstSink() {
         view->PostSourceMessage(kMsgSourceReceptionStarted, deviceInfo_->sourceMask);
     }
     std::lock_guard guard(deviceMutex_);
+    receiving_ = true;
     device_.SetPromiscuous();
 }
 
 void CPacketSource::OnLastSink() {
     {
         std::lock_guard guard(deviceMutex_);
+        receiving_ = false;
         device_.StopReception();
     }
     if (IF_PacketSourceView* view = View()) {
@@ -119,6 +121,10 @@ bool CPacketSource::StartCaptureThread(IF_LinkProtocolFinder& finder, std::strin
         return false;
     }
     BindLinkProtocol(finder);
+    return StartReading();
+}
+
+bool CPacketSource::StartReading() {
     captureEnded_.Reset();
     if (!thread_.Start([this] { CaptureThreadProc(); })) {
         captureEnded_.Set();
@@ -172,6 +178,42 @@ void CPacketSource::CaptureThreadProc() {
     captureEnded_.Set();
 }
 
+void CPacketSource::WatchAdapter() {
+    if (Condition() == SourceCondition::kRemoved) {
+        TryComeBack();
+    } else {
+        WatchLink();
+    }
+}
+
+void CPacketSource::TryComeBack() {
+    // The capture thread closed the source when the adapter went; it is
+    // joined before another starts.
+    if (!opener_ || IsOpen() || !captureEnded_.IsSet()) return;
+    AwaitCaptureThread();
+    std::string error;
+    std::unique_ptr<platform::CaptureDeviceHandle> handle = opener_(&error);
+    if (!handle) return;  // not back (yet)
+    CDevice::LinkQuery query;
+    {
+        std::lock_guard guard(deviceMutex_);
+        if (!device_.Reopen(std::move(handle))) return;
+        if (receiving_) device_.SetPromiscuous();
+        query = device_.MakeLinkQuery();
+    }
+    open_.store(1, std::memory_order_release);
+    // An adapter made again is often down at first: it is then told as down,
+    // and as up once its link is.
+    const std::optional<bool> connected = query();
+    SetCondition(connected == false ? SourceCondition::kDown : SourceCondition::kCapturing, {});
+    if (!StartReading()) {
+        open_.store(0, std::memory_order_release);
+        SetCondition(SourceCondition::kFailed, "No capture thread could be started.");
+        Shutdown(false);
+    }
+    PostConditionChanged();
+}
+
 void CPacketSource::WatchLink() {
     CDevice::LinkQuery query;
     {
@@ -187,6 +229,7 @@ void CPacketSource::WatchLink() {
     SourceCondition was = *connected ? SourceCondition::kDown : SourceCondition::kCapturing;
     const SourceCondition now = *connected ? SourceCondition::kCapturing : SourceCondition::kDown;
     if (condition_.compare_exchange_strong(was, now, std::memory_order_acq_rel)) {
+        NoteConditionTime(now);
         PostConditionChanged();
     }
 }

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "capture/packet_source_base.h"
+#include "platform/capture/capture_device_handle.h"
 #include "platform/thread_event.h"
 #include "platform/threads.h"
 
@@ -62,14 +64,31 @@ class CPacketSource : public CPacketSourceBase {
     // never ran.
     bool WaitForCaptureEnd(std::chrono::milliseconds timeout) const;
 
-    // Asks the adapter whether its link is up; a change between capturing
-    // and down becomes the source's condition and is posted to the view
-    // (the adapter watch's thread). A source that is not open is not asked.
-    void WatchLink();
+    // Opens the source's adapter again, as it is now; null with *error set
+    // when it is not there (yet).
+    using DeviceOpener =
+        std::function<std::unique_ptr<platform::CaptureDeviceHandle>(std::string* error)>;
+    // With an opener, a removed adapter is opened again when an adapter of
+    // its name comes back. Set before the adapter watch starts.
+    void SetReopener(DeviceOpener opener) { opener_ = std::move(opener); }
+    bool MayComeBack() const override { return static_cast<bool>(opener_); }
+
+    // The adapter watch's question, on its thread: an open source is asked
+    // whether its link is up, and a change between capturing and down
+    // becomes the source's condition; a removed source whose adapter is back
+    // under its name is opened again and captures for the sinks it had. Each
+    // change is posted to the view.
+    void WatchAdapter();
 
     double Scale() const { return scale_; }
 
   private:
+    void WatchLink();
+    // Opens the removed adapter again when it is back; reception resumes
+    // when sinks are subscribed.
+    void TryComeBack();
+    // Starts the capture thread over the read slot; false when none started.
+    bool StartReading();
     void CaptureThreadProc();
     void AwaitCaptureThread();
     // Closes the device after its reads were cancelled (the open flag is
@@ -85,6 +104,8 @@ class CPacketSource : public CPacketSourceBase {
     CDevice& device_;
     std::unique_ptr<uint8_t[]> readSlot_;  // the record each read fills
     std::mutex deviceMutex_;               // device requests other than reads
+    bool receiving_ = false;               // sinks are subscribed (under deviceMutex_)
+    DeviceOpener opener_;
     platform::Thread thread_;
     std::atomic<bool> threadStarted_{false};
     mutable platform::Event captureEnded_{true};

@@ -5,6 +5,7 @@
 #include "decode/decode_data_elem.h"
 #include "decode/decode_module_manager.h"
 #include "decode/packet.h"
+#include "platform/clock.h"
 
 const omDecodeDataElem* CModuleManagerLinkFinder::FindLinkProtocol(const char* mediumName) {
     return manager_.FindProtocol(mediumName, true);
@@ -27,7 +28,8 @@ const char* SourceConditionName(SourceCondition condition) {
 }
 
 std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
-                                SourceCondition condition, const std::string& reason) {
+                                SourceCondition condition, const std::string& reason,
+                                bool mayComeBack) {
     std::string note =
         "Packet source " + std::to_string(sourceIndex + 1) + " (" + adapterName + ")";
     switch (condition) {
@@ -38,12 +40,26 @@ std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapter
         case SourceCondition::kEnded:
             return note + " has ended: it delivers no more packets.";
         case SourceCondition::kRemoved:
-            return note + " was removed: it delivers no more packets.";
+            return note + (mayComeBack ? " was removed: it delivers no packets until an adapter "
+                                         "named " +
+                                             adapterName + " is back."
+                                       : " was removed: it delivers no more packets.");
         case SourceCondition::kFailed:
             return note + " failed: " + (reason.empty() ? "" : reason + " ") +
                    "It delivers no more packets.";
     }
     return note;
+}
+
+std::string SourceGapNote(const CPacketSourceBase& source, int64_t from, int64_t to) {
+    const CDeviceInfo* info = source.GetDeviceInfo();
+    const CSourceOutages::Summary gone = source.Outages().Within(from, to);
+    if (!info || gone.spans == 0) return {};
+    const std::string length =
+        gone.seconds == 0 ? "less than a second" : std::to_string(gone.seconds) + " s";
+    return "Packet source " + std::to_string(info->sourceIndex + 1) + " (" + info->adapterName +
+           ") was gone for " + length + " of this period (" + std::to_string(gone.spans) +
+           (gone.spans == 1 ? " time" : " times") + "): nothing it carried then is counted.";
 }
 
 std::string CPacketSourceBase::FailureReason() const {
@@ -54,7 +70,7 @@ std::string CPacketSourceBase::FailureReason() const {
 std::string CPacketSourceBase::ConditionNote() const {
     const CDeviceInfo* info = deviceInfo_;
     return info ? SourceConditionNote(info->sourceIndex, info->adapterName, Condition(),
-                                      FailureReason())
+                                      FailureReason(), MayComeBack())
                 : std::string();
 }
 
@@ -64,6 +80,16 @@ void CPacketSourceBase::SetCondition(SourceCondition condition, std::string reas
         failureReason_ = std::move(reason);
     }
     condition_.store(condition, std::memory_order_release);
+    NoteConditionTime(condition);
+}
+
+void CPacketSourceBase::NoteConditionTime(SourceCondition now) {
+    const int64_t at = platform::UnixTimeSeconds();
+    if (now == SourceCondition::kCapturing) {
+        outages_.Ended(at);
+    } else {
+        outages_.Began(at);
+    }
 }
 
 CPacketSourceBase::CPacketSourceBase(CDeviceInfo* deviceInfo, bool open)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/notification_source_base.h"
+#include "capture/source_outages.h"
 
 class CDecodeModuleManager;
 class CDeviceInfo;
@@ -35,9 +36,17 @@ const char* SourceConditionName(SourceCondition condition);
 // What the user is told when a source reaches `condition`, e.g. "Packet
 // source 1 (eth0) went down: it delivers no packets until it is up again.";
 // kCapturing says that the source is up again. `reason` says why a source
-// failed (empty: not known).
+// failed (empty: not known); `mayComeBack`: a removed adapter is captured
+// again when an adapter of its name comes back.
 std::string SourceConditionNote(uint32_t sourceIndex, const std::string& adapterName,
-                                SourceCondition condition, const std::string& reason = {});
+                                SourceCondition condition, const std::string& reason = {},
+                                bool mayComeBack = false);
+
+class CPacketSourceBase;
+// For a report over [from, to]: how long the source delivered nothing during
+// it, e.g. "Packet source 1 (eth0) was gone for 12 s of this period (1 time):
+// nothing it carried then is counted."; empty when it delivered throughout.
+std::string SourceGapNote(const CPacketSourceBase& source, int64_t from, int64_t to);
 
 // What a packet source needs of the Packet Sources view that shows it.
 class IF_PacketSourceView {
@@ -87,18 +96,23 @@ class CPacketSourceBase : public CNotificationSourceBase {
     bool IsOpen() const { return open_.load(std::memory_order_acquire) != 0; }
     // True once capture ended by itself (a replayed file played to its end,
     // a read failed, the adapter was removed): the source is closed and
-    // delivers nothing more.
+    // delivers nothing more, unless its adapter comes back (MayComeBack).
     bool HasEnded() const {
         const SourceCondition c = Condition();
         return c == SourceCondition::kEnded || c == SourceCondition::kRemoved ||
                c == SourceCondition::kFailed;
     }
     // True once capture ended because the adapter went away or failed, or
-    // its capture starter ended: not the end of a replayed file.
+    // its capture starter ended: not the end of a replayed file. (A removed
+    // adapter may still come back.)
     bool WasLost() const {
         const SourceCondition c = Condition();
         return c == SourceCondition::kRemoved || c == SourceCondition::kFailed;
     }
+    // A removed adapter is opened again when an adapter of its name comes back.
+    virtual bool MayComeBack() const { return false; }
+    // When the source delivered nothing, for reports over a period.
+    const CSourceOutages& Outages() const { return outages_; }
     SourceCondition Condition() const { return condition_.load(std::memory_order_acquire); }
     // Why capture failed, as the adapter told it; empty when not known.
     std::string FailureReason() const;
@@ -143,8 +157,12 @@ class CPacketSourceBase : public CNotificationSourceBase {
 
     // Adds a packet's losses to both counters (hub lock held).
     void CountLost(uint32_t count);
-    // The condition capture ended in, with the adapter's reason.
+    // The condition capture ended in (or, for an adapter back, kCapturing or
+    // kDown), with the adapter's reason.
     void SetCondition(SourceCondition condition, std::string reason);
+    // Records when the source stopped or started delivering (`now`: the
+    // condition it has just reached).
+    void NoteConditionTime(SourceCondition now);
     void ResetLostSinceStart() { lostSinceStart_.store(0, std::memory_order_relaxed); }
 
     CDeviceInfo* deviceInfo_;
@@ -160,4 +178,5 @@ class CPacketSourceBase : public CNotificationSourceBase {
     mutable std::atomic<SourceCondition> conditionTold_{SourceCondition::kCapturing};
     std::atomic<uint32_t> lostSinceStart_{0};
     std::atomic<uint32_t> lostTotal_{0};
+    CSourceOutages outages_;
 };

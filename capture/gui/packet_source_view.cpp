@@ -448,7 +448,12 @@ void CPacketSourceView::WriteNames() {
         cells_.ReadCell(-1, static_cast<long>(2 * i + 1), heading);
         heading.SetText(names_[i].state.c_str());
         cells_.WriteCell(-1, static_cast<long>(2 * i + 1), heading);
-        if (source->HasEnded()) endedShown_.fetch_or(info->sourceMask);
+        // An adapter back under its name is marked again when it next ends.
+        if (source->HasEnded()) {
+            endedShown_.fetch_or(info->sourceMask);
+        } else {
+            endedShown_.fetch_and(~info->sourceMask);
+        }
     }
 }
 

@@ -115,7 +115,7 @@ void TellSourceCondition(const CPacketSourceBase& source, SourceCondition condit
     }
     if (names.empty()) return;
     const std::string note = SourceConditionNote(info->sourceIndex, info->adapterName, condition,
-                                                 source.FailureReason());
+                                                 source.FailureReason(), source.MayComeBack());
     const std::string text = note + "\nCollecting from it: " + names + ".";
     source.MarkConditionTold(condition);
     if (context->IsAutomaticMode() || context->IsEndingOnSignal()) {

@@ -32,7 +32,7 @@ class CSourceConditionNotice : public wxDialog {
 };
 
 // Tells the user that a packet source reached `condition` (went down, came
-// back up, was removed), naming the documents that collect from it; nothing
+// back up, was removed, is back), naming the documents that collect from it; nothing
 // when none does. The news goes to the main window's status line and, when
 // it is bad, into the source's notice window (made when none is open); good
 // news only updates a notice window that is open. An unattended run, or one

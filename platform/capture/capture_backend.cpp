@@ -145,7 +145,14 @@ std::unique_ptr<CaptureDeviceHandle> CaptureBackend::OpenDevice(int number,
     }
     const size_t i = static_cast<size_t>(number);
     if (replay_) return ReplayCaptureAdapter::Open(files_[i], number, options_.replaySpeed, error);
-    return LiveCaptureAdapter::Open(interfaces_[i], number, options_.kernelBufferBytes, error);
+    // The number stays with the name: an interface removed and made again
+    // under it is opened as it is now.
+    const std::optional<NetInterface> now = FindEthernetInterface(interfaces_[i].name);
+    if (!now) {
+        *error = NoSuchInterfaceText(interfaces_[i].name);
+        return nullptr;
+    }
+    return LiveCaptureAdapter::Open(*now, number, options_.kernelBufferBytes, error);
 }
 
 }  // namespace platform

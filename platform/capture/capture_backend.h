@@ -45,7 +45,8 @@ class CaptureBackend {
     int AdapterCount() const;
 
     // Opens device `number`; null with *error set when there is no such
-    // adapter or it cannot be captured. Each open starts a replay afresh.
+    // adapter or it cannot be captured. Each open starts a replay afresh,
+    // and opens a live adapter's interface under its name as it is now.
     std::unique_ptr<CaptureDeviceHandle> OpenDevice(int number, std::string* error) const;
 
   private:

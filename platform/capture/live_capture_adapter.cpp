@@ -34,7 +34,7 @@ std::string ActivateErrorText(pcap_t* pcap, int status, const std::string& name)
             return "No permission to capture on " + name +
                    ": capturing needs root or the capabilities cap_net_raw and cap_net_admin.";
         case PCAP_ERROR_NO_SUCH_DEVICE:
-            return "The network interface " + name + " no longer exists.";
+            return NoSuchInterfaceText(name);
         default:
             return "Cannot capture on " + name + ": " + pcap_geterr(pcap);
     }

@@ -76,6 +76,17 @@ std::vector<NetInterface> ListEthernetInterfaces() {
     return found;
 }
 
+std::optional<NetInterface> FindEthernetInterface(const std::string& name) {
+    for (NetInterface& found : ListEthernetInterfaces()) {
+        if (found.name == name) return std::move(found);
+    }
+    return std::nullopt;
+}
+
+std::string NoSuchInterfaceText(const std::string& name) {
+    return "The network interface " + name + " no longer exists.";
+}
+
 std::optional<uint32_t> InterfaceMtu(const std::string& name) {
     RequestSocket s;
     ifreq request;

@@ -20,6 +20,11 @@ struct NetInterface {
 // Interfaces with Ethernet framing (loopback included), by interface index, so
 // that their order stays the same while the interfaces exist.
 std::vector<NetInterface> ListEthernetInterfaces();
+// The interface of that name with Ethernet framing as it is now (an interface
+// made again under its name has a new index); nullopt when there is none.
+std::optional<NetInterface> FindEthernetInterface(const std::string& name);
+// For the user: the interface of that name is not there.
+std::string NoSuchInterfaceText(const std::string& name);
 
 // Facts about a named interface; nullopt when the system does not know them.
 std::optional<uint32_t> InterfaceMtu(const std::string& name);

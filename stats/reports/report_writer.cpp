@@ -240,10 +240,14 @@ void omReportWriter::WriteTextTable(std::ostream& out, int module) {
             if (!facts_.title.empty()) out << ReportPlainText(facts_.title) << kEol;
             out << "Start: " << ReportTimeText(facts_.start, "%c") << kEol;
             out << "End: " << ReportTimeText(facts_.end, "%c") << kEol;
+            WriteTextSourceGaps(out);
         }
         out << kEol << ReportPlainText(m.collector->GetStatType().GetDisplayName(facts_.easyMode))
             << " Report" << kEol << kEol;
     } else if (module > 0) {
+        out << kEol;
+    } else if (!facts_.sourceGaps.empty()) {
+        WriteTextSourceGaps(out);
         out << kEol;
     }
 
@@ -315,6 +319,13 @@ void omReportWriter::WriteHtmlHead(std::ostream& out, bool xhtml) {
         if (endDate != startDate) out << ReportHtmlEscape(endDate) << ", ";
         out << ReportHtmlEscape(ReportTimeText(facts_.end, "%X")) << "</p>" << kEol;
     }
+    for (const std::string& gap : facts_.sourceGaps) {
+        out << "<p class=\"gap\">" << ReportHtmlEscape(gap) << "</p>" << kEol;
+    }
+}
+
+void omReportWriter::WriteTextSourceGaps(std::ostream& out) const {
+    for (const std::string& gap : facts_.sourceGaps) out << ReportPlainText(gap) << kEol;
 }
 
 void omReportWriter::WriteHtmlModule(std::ostream& out, bool xhtml) {

@@ -47,6 +47,9 @@ struct ReportFacts {
     std::string versionText;   // "1.2": follows "Vexa V"
     std::string computerName;  // empty: unknown
     bool easyMode = kEasyStatsDefault;
+    // One line per packet source that delivered nothing during part of the
+    // period (its link down, its adapter removed): the figures miss that time.
+    std::vector<std::string> sourceGaps;
     // The output folder held open by the run: the chart images go into it
     // whatever its path names by now; -1: the folder of outputDirectory.
     int outputFolder = -1;
@@ -136,6 +139,7 @@ class omReportWriter {
     void PrepareModule(int index);
 
   private:
+    void WriteTextSourceGaps(std::ostream& out) const;
     void WriteHtmlChartImage(std::ostream& out, bool xhtml, int column, int chartWord);
     // Writes the image `png` as `name` into the chart folder of the output
     // folder, made when missing; false when it cannot be written.

@@ -46,6 +46,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/capture/root_owned_file.h"
 #include "platform/capture/starter_client.h"
+#include "platform/clock.h"
 #include "tests/platform/capture/test_network.h"
 #include "tests/run_program.h"
 #include "tests/shared_captures.h"
@@ -661,18 +662,51 @@ void WriteFileOrIgnore(const char* path, const std::string& text) {
     close(fd);
 }
 
+// Puts numbered test frames on the veth end "vxsend" (system calls only: it
+// also runs in a fork of the threaded test).
+class TestFrameSender {
+  public:
+    TestFrameSender() : fd_(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0)) {
+        to_.sll_family = AF_PACKET;
+        to_.sll_ifindex = static_cast<int>(if_nametoindex("vxsend"));
+        to_.sll_halen = 6;
+        std::memset(to_.sll_addr, 0xFF, 6);
+        std::memset(frame_, 0xFF, 6);
+        frame_[6] = 0x02;
+        frame_[12] = kTestEtherType >> 8;
+        frame_[13] = kTestEtherType & 0xFF;
+    }
+    ~TestFrameSender() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Send(uint32_t sequence) {
+        std::memcpy(&frame_[14], &sequence, sizeof sequence);
+        return sendto(fd_, frame_, sizeof frame_, 0, reinterpret_cast<sockaddr*>(&to_),
+                      sizeof to_) == static_cast<ssize_t>(sizeof frame_);
+    }
+
+  private:
+    int fd_;
+    sockaddr_ll to_{};
+    uint8_t frame_[60] = {};
+};
+
+// The sequence numbers of the test frames a sink received, in order.
+std::vector<uint32_t> TestFrameSequences(const RecordingSink& sink) {
+    std::vector<uint32_t> sequences;
+    std::lock_guard guard(CNotificationHub::Lock());
+    for (const Received& r : sink.received) {
+        if (r.frame.size() == 60 && r.frame[12] == 0x88 && r.frame[13] == 0xB5) {
+            uint32_t sequence;
+            std::memcpy(&sequence, &r.frame[14], sizeof sequence);
+            sequences.push_back(sequence);
+        }
+    }
+    return sequences;
+}
+
 [[noreturn]] void SendFramesFromPipe(int pipeFd) {
-    const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-    sockaddr_ll to{};
-    to.sll_family = AF_PACKET;
-    to.sll_ifindex = static_cast<int>(if_nametoindex("vxsend"));
-    to.sll_halen = 6;
-    std::memset(to.sll_addr, 0xFF, 6);
-    uint8_t frame[60] = {};
-    std::memset(frame, 0xFF, 6);
-    frame[6] = 0x02;
-    frame[12] = kTestEtherType >> 8;
-    frame[13] = kTestEtherType & 0xFF;
+    TestFrameSender sender;
     char byte;
     uint32_t sequence = 0;
     while (read(pipeFd, &byte, 1) == 1) {
@@ -683,10 +717,7 @@ void WriteFileOrIgnore(const char* path, const std::string& text) {
                                                        : DeleteInterface("vxrecv");
             continue;
         }
-        std::memcpy(&frame[14], &sequence, sizeof sequence);
-        ++sequence;
-        [[maybe_unused]] ssize_t n =
-            sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        [[maybe_unused]] bool sent = sender.Send(sequence++);
     }
     _exit(0);
 }
@@ -813,6 +844,76 @@ TEST(CaptureManagerTest, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
+// An adapter removed and made again under its name during a capture: the
+// source opens it again and the sink subscribed all along receives what the
+// new adapter carries; the time it was gone is on record for reports.
+TEST(CaptureManagerTest, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
+    std::string skip = "no network namespace can be made here";
+    RunInOwnNetworkNamespace([&] {
+        skip.clear();
+        if (!platform::ProcessMayCapture()) {
+            skip = "this process may not capture";
+            return;
+        }
+        const auto makePair = [] {
+            return CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
+                   SetInterfaceUp("vxrecv");
+        };
+        ASSERT_TRUE(makePair());
+        Engines engines;
+        CaptureManagerOptions options;
+        options.path = CapturePath::kDirect;
+        CCaptureManager manager;
+        ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
+        CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_TRUE(receiver->MayComeBack());
+        ConditionRecordingView view;
+        receiver->SetView(&view);
+        RecordingSink sink(engines.registry.AllocateSinkBit());
+        engines.registry.ActivateBits(sink.FilterBit());
+        ASSERT_TRUE(receiver->Subscribe(&sink));
+        hubtest::FlushHub(*receiver);
+        const int64_t start = platform::UnixTimeSeconds();
+
+        ASSERT_TRUE(DeleteInterface("vxrecv"));
+        ASSERT_TRUE(WaitUntil([&] { return receiver->Condition() == SourceCondition::kRemoved; }));
+        EXPECT_NE(receiver->ConditionNote().find("until an adapter named vxrecv is back"),
+                  std::string::npos)
+            << receiver->ConditionNote();
+
+        ASSERT_TRUE(makePair());
+        ASSERT_TRUE(WaitUntil([&] {
+            return receiver->IsOpen() && receiver->Condition() == SourceCondition::kCapturing;
+        }));
+        const int posted = view.posts;
+        EXPECT_GE(posted, 2) << "the removal and the comeback are both posted";
+        // The comeback may come before the new link carries frames: sent
+        // until they arrive, a bounded number.
+        TestFrameSender sender;
+        uint32_t sent = 0;
+        EXPECT_TRUE(WaitUntil([&] { return !TestFrameSequences(sink).empty(); }, kWaitCap,
+                              [&] {
+                                  if (sent < 1000) sender.Send(sent++);
+                                  std::this_thread::sleep_for(5ms);
+                              }));
+        const std::vector<uint32_t> got = TestFrameSequences(sink);
+        ASSERT_FALSE(got.empty());
+        EXPECT_LT(got.front(), sent);
+        EXPECT_EQ(receiver->Outages().Within(start, platform::UnixTimeSeconds()).spans, 1);
+        EXPECT_NE(SourceGapNote(*receiver, start, platform::UnixTimeSeconds()).find("(1 time)"),
+                  std::string::npos);
+
+        EXPECT_TRUE(receiver->Unsubscribe(&sink));
+        {
+            std::lock_guard guard(CNotificationHub::Lock());
+            receiver->SetView(nullptr);
+        }
+        manager.Shutdown();
+    });
+    if (!skip.empty()) GTEST_SKIP() << skip;
+}
+
 // The manager captures through the starter in its namespace.
 class StarterNamespace : public ::testing::Test {
   protected:
@@ -862,22 +963,10 @@ TEST_F(StarterNamespace, LiveFramesOnAVethPairReachAPacketSource) {
     const std::string bytes(kFrames, 'x');
     ASSERT_EQ(write(launcher.pipeWrite, bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
-    auto testFrames = [&] {
-        std::vector<uint32_t> sequences;
-        std::lock_guard guard(CNotificationHub::Lock());
-        for (const Received& r : sink.received) {
-            if (r.frame.size() == 60 && r.frame[12] == 0x88 && r.frame[13] == 0xB5) {
-                uint32_t sequence;
-                std::memcpy(&sequence, &r.frame[14], sizeof sequence);
-                sequences.push_back(sequence);
-            }
-        }
-        return sequences;
-    };
-    EXPECT_TRUE(WaitUntil([&] { return testFrames().size() >= kFrames; }));
+    EXPECT_TRUE(WaitUntil([&] { return TestFrameSequences(sink).size() >= kFrames; }));
     std::vector<uint32_t> expected(kFrames);
     for (uint32_t i = 0; i < kFrames; ++i) expected[i] = i;
-    EXPECT_EQ(testFrames(), expected);
+    EXPECT_EQ(TestFrameSequences(sink), expected);
     EXPECT_TRUE(receiver->Unsubscribe(&sink));
 
     close(launcher.pipeWrite);
@@ -1012,7 +1101,7 @@ TEST_F(StarterDouble, AnOlderStarterIsToldAboutAndAskedOnlyWhatItKnows) {
     EXPECT_EQ(manager.StarterVersionText(), note);
     EXPECT_NE(manager.StatusText().find(note), std::string::npos) << manager.StatusText();
 
-    source->WatchLink();  // what the watch does every second
+    source->WatchAdapter();  // what the watch does every second
     RecordingSink sink(engines.registry.AllocateSinkBit());
     engines.registry.ActivateBits(sink.FilterBit());
     ASSERT_TRUE(source->Subscribe(&sink));
@@ -1031,7 +1120,7 @@ TEST_F(StarterDouble, AnOlderStarterIsToldAboutAndAskedOnlyWhatItKnows) {
 TEST_F(StarterDouble, AStarterThatStopsAnsweringIsLetGoAndItsSourceFails) {
     ASSERT_TRUE(Serve("mute"));
     EXPECT_TRUE(manager.StarterVersionText().empty());
-    auto asked = std::async(std::launch::async, [this] { source->WatchLink(); });
+    auto asked = std::async(std::launch::async, [this] { source->WatchAdapter(); });
     ASSERT_EQ(asked.wait_for(kWaitCap), std::future_status::ready);
     EXPECT_EQ(source->Condition(), SourceCondition::kCapturing) << "an unanswered link is no news";
 
@@ -1058,7 +1147,7 @@ TEST_F(StarterDouble, ClosingTheLastListDoesNotWaitForAStarterThatStoppedAnsweri
     engines.registry.ActivateBits(sink.FilterBit());
     ASSERT_TRUE(source->Subscribe(&sink));
     hubtest::FlushHub(*source);
-    source->WatchLink();  // unanswered from here on
+    source->WatchAdapter();  // unanswered from here on
     ASSERT_TRUE(source->Unsubscribe(&sink));
     EXPECT_TRUE(manager.Driver()->StarterServes()) << "the close waited for its answer";
     EXPECT_EQ(source->Condition(), SourceCondition::kCapturing);

@@ -232,7 +232,7 @@ TEST_F(PacketSinkTest, NoteNamesTheChosenSourcesThatDeliverNothing) {
             std::lock_guard guard(shared.mutex);
             shared.linkDown = down;
         }
-        source.WatchLink();
+        source.WatchAdapter();
         EXPECT_EQ(sink.SourcesNotDeliveringNote(sources),
                   down ? "Packet source 1 (dns.pcap) went down: it delivers no packets until it "
                          "is up again."

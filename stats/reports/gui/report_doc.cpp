@@ -1,9 +1,12 @@
 #include "stats/reports/gui/report_doc.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/packet_sink.h"
+#include "capture/packet_source_base.h"
+#include "platform/clock.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "stats/reports/schedule_output_folder.h"
@@ -116,9 +119,22 @@ void CReportDoc::WriteRun(omReportObject* run) {
     }
 }
 
+void CReportDoc::NoteSourceGaps(omReportObject& report) const {
+    const CPacketSink* sink = GetPacketSink();
+    if (!sink) return;
+    // A run stopped early ends now.
+    const int64_t end = std::min(report.EndTime(), platform::UnixTimeSeconds());
+    for (const CPacketSourceBase* source : Sources()) {
+        if (!source || !sink->ChoosesSource(*source)) continue;
+        std::string note = SourceGapNote(*source, report.StartTime(), end);
+        if (!note.empty()) report.Facts().sourceGaps.push_back(std::move(note));
+    }
+}
+
 std::string CReportDoc::FinishRun(std::unique_ptr<omScheduleObject> run) {
     auto* report = static_cast<omReportObject*>(run.release());
     report->SetOwner(nullptr);
+    NoteSourceGaps(*report);
     // An unattended run tells how it ended only once its report is written
     // (or has failed): it is written here, and its failure is the run's.
     if (IsAutomaticMode()) return WriteAndDelete(report);

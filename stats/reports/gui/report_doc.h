@@ -68,6 +68,9 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     bool OpenRun(omScheduleObject& run, std::string& failure) override;
     void AbortRun(omScheduleObject& run) override;
     std::string FinishRun(std::unique_ptr<omScheduleObject> run) override;
+    // The report says which of its sources delivered nothing during part of
+    // its period.
+    void NoteSourceGaps(omReportObject& report) const;
     CPacketSink::PacketCallback PacketCallback() const override { return &CollectPacket; }
     // The chart images' folder has temporary files of its own.
     void RemoveStaleTemporaries(const std::string& folder) override;

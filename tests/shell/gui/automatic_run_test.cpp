@@ -1041,6 +1041,80 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
     EXPECT_EQ(ReadPacketList(lists[0]).error, PacketListError::None) << "closed with its end mark";
 }
 
+// An unattended report over a veth pair and the loopback interface: the pair
+// is removed and made again under its names while the run collects. The
+// program captures the pair again (it says each is back), and the report
+// the run writes when it ends says how long each was gone. Root only, as
+// above.
+TEST(AutomaticRun, AReportSaysWhichSourcesWereGoneDuringItsPeriod) {
+    if (geteuid() != 0) GTEST_SKIP() << "the program captures a veth pair itself only as root";
+    const fs::path root = fs::path(TestHome()) / "sources-back";
+    FreshAccount reporter(root / "report");
+    for (std::string& entry : reporter.env) {
+        if (entry.starts_with("VEXA_REPLAY=")) entry = "VEXA_REPLAY=";
+    }
+    const fs::path settings = WriteReportSettings(reporter.home, 10);
+    const auto makePair = [] {
+        return CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
+               SetInterfaceUp("vxrecv");
+    };
+    bool paired = false;
+    bool running = false;
+    bool back = false;
+    int status = -2;
+    // Only system calls and plain waits in the namespace's thread.
+    const bool made = RunInOwnNetworkNamespace([&] {
+        paired = SetInterfaceUp("lo") && makePair();
+        if (!paired) return;
+        const pid_t run = reporter.Start({"-o", "-r", settings.string()});
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+        running = WaitUntil([&] { return TemporaryFileCount(reporter.home / "out") > 0; },
+                            std::chrono::seconds(120), pause);
+        if (running && DeleteInterface("vxrecv")) {
+            // Gone for a while, then made again under the same names.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            back = makePair() &&
+                   WaitUntil(
+                       [&] {
+                           const std::string said = reporter.Errors();
+                           return said.find("(vxsend) is up again") != std::string::npos &&
+                                  said.find("(vxrecv) is up again") != std::string::npos;
+                       },
+                       std::chrono::seconds(30), pause);
+        }
+        kill(run, SIGTERM);
+        int raw = 0;
+        if (!WaitUntil([&] { return waitpid(run, &raw, WNOHANG) != 0; }, std::chrono::seconds(120),
+                       pause)) {
+            kill(run, SIGKILL);
+            waitpid(run, &raw, 0);
+        }
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    });
+    if (!made || !paired) GTEST_SKIP() << "no network namespace with a veth pair here";
+    const std::string said = reporter.Errors();
+    ASSERT_TRUE(running) << said;
+    EXPECT_TRUE(back) << "the pair is captured again once it is back: " << said;
+    EXPECT_NE(said.find("(vxrecv) was removed: it delivers no packets until an adapter named "
+                        "vxrecv is back."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(status, kExitCutShort) << "a run the removal did not end: " << said;
+    const std::vector<fs::path> texts = FilesEndingWith(reporter.home / "out", ".txt");
+    const std::vector<fs::path> pages = FilesEndingWith(reporter.home / "out", ".htm");
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = ReadText(texts[0]);
+    const std::string page = ReadText(pages[0]);
+    for (const char* name : {"vxsend", "vxrecv"}) {
+        const std::string gone = std::string("(") + name + ") was gone for ";
+        EXPECT_NE(text.find(gone), std::string::npos) << text;
+        EXPECT_NE(page.find(gone), std::string::npos) << page;
+    }
+    EXPECT_EQ(text.find("(lo) was gone"), std::string::npos) << "lo delivered throughout";
+    EXPECT_NE(text.find("LAN Traffic per System Report"), std::string::npos) << text;
+}
+
 // "vexa --help" prints the command line and names every exit status, and
 // needs no display for it.
 TEST(AutomaticRun, HelpNamesTheExitStatusesWithoutADisplay) {

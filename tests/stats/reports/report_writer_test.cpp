@@ -137,6 +137,37 @@ TEST_F(ReportWriterTest, WithoutOptionsModulesAreSeparatedByAnEmptyLine) {
     EXPECT_EQ(Text(), "10\r\n0\r\n\r\n10\r\n0\r\n");
 }
 
+// A period during which a source delivered nothing says so in both kinds,
+// with or without the time lines; a period without gaps reads as before.
+TEST_F(ReportWriterTest, SourceGapsAreToldAfterTheTimeInBothKinds) {
+    const std::string gap = "Packet source 1 (<v>) was gone for 12 s of this period (1 time).";
+    writer_.Facts().flags = kReportTimeAndTitles;
+    writer_.Facts().start = kStart;
+    writer_.Facts().end = kEnd;
+    writer_.Facts().sourceGaps = {gap};
+    AddHosts(1, {{kSentPackets, 0}});
+    AddHosts(1, {{kSentPackets, 0}});
+    EXPECT_EQ(Text().rfind("Start: Tue Mar  5 09:00:00 2024\r\n"
+                           "End: Tue Mar  5 10:00:00 2024\r\n" +
+                               gap + "\r\n\r\n",
+                           0),
+              0u)
+        << Text();
+    EXPECT_EQ(Count(Text(), gap), 1u) << "told once, not per module";
+    std::ostringstream head;
+    writer_.WriteHtmlHead(head, false);
+    EXPECT_NE(head.str().find("10:00:00</p>\r\n<p class=\"gap\">Packet source 1 (&lt;v&gt;) was "
+                              "gone for 12 s of this period (1 time).</p>\r\n"),
+              std::string::npos)
+        << head.str();
+
+    writer_.Facts().flags = 0;
+    EXPECT_EQ(Text(), gap + "\r\n\r\n10\r\n0\r\n\r\n10\r\n0\r\n");
+    std::ostringstream plainHead;
+    writer_.WriteHtmlHead(plainHead, false);
+    EXPECT_NE(plainHead.str().find("<hr noshade>\r\n<p class=\"gap\">"), std::string::npos);
+}
+
 TEST_F(ReportWriterTest, RowLimitCutsRowsButNotTheTotal) {
     writer_.Facts().flags = kReportTotalRow;
     writer_.Facts().rowLimit = 10;
