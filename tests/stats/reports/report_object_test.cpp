@@ -541,10 +541,11 @@ TEST_F(ReportRunTest, AFolderSwappedForALinkDuringTheWalkLeadsNothingAway) {
             ReportContent::Column(slot, 6, kReportSortDescending, 1 | 3 << 8);
             ASSERT_TRUE(run.AddModuleFrom(slot, CreateStatCollector("L3AddrStat")));
             if (!run.OpenReportFiles()) {
-                // Her link refused, or a folder where the walk had just seen
-                // her link.
-                EXPECT_TRUE(run.OutputErrno() == EACCES || run.OutputErrno() == ENOTDIR)
-                    << std::strerror(run.OutputErrno());
+                // Her link refused, or the name swapped between the walk's
+                // looks at it (a folder where it saw a link, or back).
+                const int error = run.OutputErrno();
+                EXPECT_TRUE(error == EACCES || error == ENOTDIR || error == EINVAL)
+                    << std::strerror(error);
                 continue;
             }
             stat_test::NamedAddress a("alpha", "", "", 0), b("beta", "", "", 0);

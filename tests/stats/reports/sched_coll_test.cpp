@@ -180,10 +180,11 @@ TEST_F(SchedCollRunTest, AFolderSwappedForALinkDuringTheWalkLeadsNothingAway) {
             omSchedCollObject run(Settings(folders.Output()), nullptr);
             run.StartNow();
             if (!run.OpenFile(".kpz", engines.TimeReference())) {
-                // Her link refused, or a folder where the walk had just seen
-                // her link.
-                EXPECT_TRUE(run.OutputErrno() == EACCES || run.OutputErrno() == ENOTDIR)
-                    << std::strerror(run.OutputErrno());
+                // Her link refused, or the name swapped between the walk's
+                // looks at it (a folder where it saw a link, or back).
+                const int error = run.OutputErrno();
+                EXPECT_TRUE(error == EACCES || error == ENOTDIR || error == EINVAL)
+                    << std::strerror(error);
                 continue;
             }
             ASSERT_TRUE(run.CloseFile()) << std::strerror(run.FailureErrno());
