@@ -883,11 +883,11 @@ TEST(CaptureManagerTest, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
             << receiver->ConditionNote();
 
         ASSERT_TRUE(makePair());
+        // The removal and the comeback are both posted.
         ASSERT_TRUE(WaitUntil([&] {
-            return receiver->IsOpen() && receiver->Condition() == SourceCondition::kCapturing;
+            return receiver->IsOpen() && receiver->Condition() == SourceCondition::kCapturing &&
+                   view.posts >= 2;
         }));
-        const int posted = view.posts;
-        EXPECT_GE(posted, 2) << "the removal and the comeback are both posted";
         // The comeback may come before the new link carries frames: sent
         // until they arrive, a bounded number.
         TestFrameSender sender;

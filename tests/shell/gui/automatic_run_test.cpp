@@ -987,6 +987,23 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     }
 }
 
+// The tests in a network namespace of their own: only system calls and
+// plain waits on the namespace's thread (the test application's events are
+// not pumped there).
+void PauseInNamespace() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+// The exit status of an unattended run, killed when it has not ended in two
+// minutes (-1: it did not exit).
+int StatusOfRun(pid_t run) {
+    int raw = 0;
+    if (!WaitUntil([&] { return waitpid(run, &raw, WNOHANG) != 0; }, std::chrono::seconds(120),
+                   PauseInNamespace)) {
+        kill(run, SIGKILL);
+        waitpid(run, &raw, 0);
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 // An unattended collection whose every packet source is removed ends at
 // once: it writes what it collected, says so, and ends with the status of a
 // run cut short (a replay that plays to its end is a complete run, status 0:
@@ -1004,24 +1021,15 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
     bool paired = false;
     bool collecting = false;
     int status = -2;
-    // Only system calls and plain waits in the namespace's thread: the test
-    // application's events are not pumped there.
     const bool made = RunInOwnNetworkNamespace([&] {
         paired = CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
                  SetInterfaceUp("vxrecv");
         if (!paired) return;
         const pid_t run = collector.Start({"-o", "-c", settings.string()});
-        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
         collecting = WaitUntil([&] { return !FilesEndingWith(out, kSchedCollExtension).empty(); },
-                               std::chrono::seconds(120), pause);
+                               std::chrono::seconds(120), PauseInNamespace);
         if (collecting) DeleteInterface("vxrecv");
-        int raw = 0;
-        if (!WaitUntil([&] { return waitpid(run, &raw, WNOHANG) != 0; }, std::chrono::seconds(120),
-                       pause)) {
-            kill(run, SIGKILL);
-            waitpid(run, &raw, 0);
-        }
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        status = StatusOfRun(run);
     });
     if (!made || !paired) GTEST_SKIP() << "no network namespace with a veth pair here";
     const std::string said = collector.Errors();
@@ -1062,14 +1070,12 @@ TEST(AutomaticRun, AReportSaysWhichSourcesWereGoneDuringItsPeriod) {
     bool running = false;
     bool back = false;
     int status = -2;
-    // Only system calls and plain waits in the namespace's thread.
     const bool made = RunInOwnNetworkNamespace([&] {
         paired = SetInterfaceUp("lo") && makePair();
         if (!paired) return;
         const pid_t run = reporter.Start({"-o", "-r", settings.string()});
-        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
         running = WaitUntil([&] { return TemporaryFileCount(reporter.home / "out") > 0; },
-                            std::chrono::seconds(120), pause);
+                            std::chrono::seconds(120), PauseInNamespace);
         if (running && DeleteInterface("vxrecv")) {
             // Gone for a while, then made again under the same names.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -1080,16 +1086,10 @@ TEST(AutomaticRun, AReportSaysWhichSourcesWereGoneDuringItsPeriod) {
                            return said.find("(vxsend) is up again") != std::string::npos &&
                                   said.find("(vxrecv) is up again") != std::string::npos;
                        },
-                       std::chrono::seconds(30), pause);
+                       std::chrono::seconds(30), PauseInNamespace);
         }
         kill(run, SIGTERM);
-        int raw = 0;
-        if (!WaitUntil([&] { return waitpid(run, &raw, WNOHANG) != 0; }, std::chrono::seconds(120),
-                       pause)) {
-            kill(run, SIGKILL);
-            waitpid(run, &raw, 0);
-        }
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        status = StatusOfRun(run);
     });
     if (!made || !paired) GTEST_SKIP() << "no network namespace with a veth pair here";
     const std::string said = reporter.Errors();
