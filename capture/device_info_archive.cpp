@@ -10,20 +10,30 @@ void ArchiveWriter::WriteU32(uint32_t v) {
     WriteBytes({reinterpret_cast<const uint8_t*>(&v), sizeof v});
 }
 
-void ArchiveWriter::WriteString(std::string_view text) {
-    const size_t n = text.size();
+void ArchiveWriter::WriteLength(size_t n) {
     if (n < kArchiveLongLengthByte) {
         bytes_.push_back(static_cast<uint8_t>(n));
-    } else {
-        bytes_.push_back(kArchiveLongLengthByte);
-        if (n < kArchiveWideStringWord) {
-            WriteU16(static_cast<uint16_t>(n));
-        } else {
-            WriteU16(kArchiveHugeLengthWord);
-            WriteU32(static_cast<uint32_t>(n));
-        }
+        return;
     }
-    WriteBytes({reinterpret_cast<const uint8_t*>(text.data()), n});
+    bytes_.push_back(kArchiveLongLengthByte);
+    if (n < kArchiveWideStringWord) {
+        WriteU16(static_cast<uint16_t>(n));
+    } else {
+        WriteU16(kArchiveHugeLengthWord);
+        WriteU32(static_cast<uint32_t>(n));
+    }
+}
+
+void ArchiveWriter::WriteString(std::string_view text) {
+    WriteLength(text.size());
+    WriteBytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+void ArchiveWriter::WriteWideString(std::u16string_view text) {
+    bytes_.push_back(kArchiveLongLengthByte);
+    WriteU16(kArchiveWideStringWord);
+    WriteLength(text.size());
+    for (const char16_t unit : text) WriteU16(static_cast<uint16_t>(unit));
 }
 
 void ArchiveWriter::WriteBytes(std::span<const uint8_t> bytes) {

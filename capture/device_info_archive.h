@@ -13,7 +13,7 @@
 
 // The length markers of those strings.
 inline constexpr uint8_t kArchiveLongLengthByte = 0xFF;     // a u16 length follows
-inline constexpr uint16_t kArchiveWideStringWord = 0xFFFE;  // a UTF-16 string (never written here)
+inline constexpr uint16_t kArchiveWideStringWord = 0xFFFE;  // a UTF-16 string's length follows
 inline constexpr uint16_t kArchiveHugeLengthWord = 0xFFFF;  // a u32 length follows
 
 class ArchiveWriter {
@@ -21,6 +21,9 @@ class ArchiveWriter {
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
     void WriteString(std::string_view text);
+    // The wide form: 0xFF, 0xFFFE, then the length in UTF-16 units as above
+    // and the units, little-endian.
+    void WriteWideString(std::u16string_view text);
     void WriteBytes(std::span<const uint8_t> bytes);
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -29,6 +32,8 @@ class ArchiveWriter {
     void Clear() { bytes_.clear(); }
 
   private:
+    void WriteLength(size_t length);
+
     std::vector<uint8_t> bytes_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "capture/device_info_archive.h"
+#include "foundation/values/utf8.h"
 #include "foundation/values/windows1252.h"
 #include "platform/file_error_text.h"
 #include "resources/string_table.h"
@@ -69,6 +70,17 @@ const char* ReadErrorDetail(PacketListError error) {
         default:
             return "";
     }
+}
+
+// Whether Windows-1252 holds every character of `utf8`, well-formed throughout.
+bool FitsWindows1252(std::string_view utf8) {
+    while (!utf8.empty()) {
+        size_t length = 0;
+        const std::optional<char32_t> cp = DecodeUtf8(utf8, length);
+        if (!cp || !CodePointToWindows1252(*cp)) return false;
+        utf8.remove_prefix(length);
+    }
+    return true;
 }
 
 }  // namespace
@@ -146,7 +158,16 @@ std::string PacketListDamageText(PacketListError error, const std::filesystem::p
 }
 
 void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8) {
-    archive.WriteString(Utf8ToWindows1252(utf8));
+    if (FitsWindows1252(utf8)) {
+        archive.WriteString(Utf8ToWindows1252(utf8));
+    } else {
+        archive.WriteWideString(Utf8ToUtf16(utf8));
+    }
+}
+
+size_t ArchivedStringTextBytes(std::string_view utf8) {
+    return FitsWindows1252(utf8) ? Utf8ToWindows1252(utf8).size()
+                                 : Utf8ToUtf16(utf8).size() * sizeof(char16_t);
 }
 
 ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes, size_t& prefixBytes,
@@ -172,17 +193,10 @@ ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes, si
 
 std::string ArchivedStringText(std::span<const uint8_t> text, bool wide) {
     if (!wide) return Windows1252ToUtf8({reinterpret_cast<const char*>(text.data()), text.size()});
-    std::string ansi;
-    ansi.reserve(text.size() / 2);
+    std::u16string units;
+    units.reserve(text.size() / 2);
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>(text[i] | text[i + 1] << 8);
-        // A surrogate pair is one character the code page lacks: one '?'.
-        if (unit >= 0xDC00 && unit <= 0xDFFF && i > 0) {
-            const char16_t before = static_cast<char16_t>(text[i - 2] | text[i - 1] << 8);
-            if (before >= 0xD800 && before <= 0xDBFF) continue;
-        }
-        const std::optional<uint8_t> byte = CodePointToWindows1252(unit);
-        ansi.push_back(byte ? static_cast<char>(*byte) : '?');
+        units += static_cast<char16_t>(text[i] | text[i + 1] << 8);
     }
-    return Windows1252ToUtf8(ansi);
+    return Utf16ToUtf8(units);
 }

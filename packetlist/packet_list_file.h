@@ -28,8 +28,8 @@
 //
 // Strings are the framework's archived strings: a length of one byte (below
 // 255), 0xFF and a u16 (below 0xFFFE) or 0xFF, 0xFFFF and a u32, then that many
-// bytes in Windows-1252. Read also: 0xFF, 0xFFFE and such a length counting
-// UTF-16 characters.
+// bytes in Windows-1252; or, for text the code page cannot hold, 0xFF, 0xFFFE
+// and such a length counting UTF-16 units, then the units (little-endian).
 //
 // The older packet files ("*Tavrin-file*") are imported by the same reader.
 
@@ -126,9 +126,11 @@ bool IsPacketListDamage(PacketListError error);
 std::string PacketListDamageText(PacketListError error, const std::filesystem::path& path,
                                  uint64_t records);
 
-// The framework's archived string. The writer turns UTF-8 into Windows-1252
-// (characters it lacks become '?').
+// The framework's archived string: Windows-1252 when the code page holds every
+// character of `utf8`, else the wide form, so that the text reads back as it was.
 void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8);
+// The bytes of the text (without its length) that WriteArchivedString stores.
+size_t ArchivedStringTextBytes(std::string_view utf8);
 
 // The length prefix of an archived string at the front of `bytes`: how many
 // bytes the prefix takes and how many bytes of text follow (two per character
@@ -137,6 +139,5 @@ void WriteArchivedString(ArchiveWriter& archive, std::string_view utf8);
 enum class ArchivedStringPrefix { kOk, kShort, kBad };
 ArchivedStringPrefix ReadArchivedStringPrefix(std::span<const uint8_t> bytes, size_t& prefixBytes,
                                               uint64_t& textBytes, bool& wide);
-// The text of an archived string as UTF-8; wide text goes through Windows-1252
-// as the framework reads it (characters the code page lacks become '?').
+// The text of an archived string as UTF-8.
 std::string ArchivedStringText(std::span<const uint8_t> text, bool wide);

@@ -57,9 +57,9 @@ bool CPacketListFileWriter::Start(ByteStream& stream, const PacketListHeader& he
     stream_ = &stream;
     writing_ = true;
     version_ = header.version;
-    const bool notesFit = header.computerNote.size() <= kMaxNoteBytes &&
-                          header.dateNote.size() <= kMaxNoteBytes &&
-                          header.commentNote.size() <= kMaxNoteBytes;
+    const bool notesFit = ArchivedStringTextBytes(header.computerNote) <= kMaxNoteBytes &&
+                          ArchivedStringTextBytes(header.dateNote) <= kMaxNoteBytes &&
+                          ArchivedStringTextBytes(header.commentNote) <= kMaxNoteBytes;
     if (version_ < 1 || version_ > kPacketListFormatVersion || !notesFit ||
         (header.compressed && version_ < kFirstCompressibleVersion)) {
         return Fail(PacketListError::BadHeader);

@@ -11,6 +11,10 @@ constexpr omStringRow kRows[] = {
     {61443, "Untitled"},
     {61700, "Failed to create empty document."},
 
+    // Main window: why File menu items are greyed.
+    {3054, "No file has been opened or saved yet."},
+    {3055, "This program does not print: reports and charts are saved as files."},
+
     // Filter bits.
     {3004, "Unable to create another filter.\nYou need to close some windows."},
 
@@ -81,6 +85,8 @@ constexpr omStringRow kRows[] = {
     {3005, "Are you sure, you want to delete all packets?"},
     {3050, "Stop the capture first (Capture > Stop)."},
     {3051, "The list was read from a damaged file: Save As keeps it under another name."},
+    {3052, "The list has no view filter (Packet List > View Filter)."},
+    {3053, "No packet of the list is selected."},
 
     // Charts: the entry or series that stands for the rest.
     {240, "Other"},
@@ -93,6 +99,7 @@ constexpr omStringRow kRows[] = {
     {226, "Report Data"},
     {227, "Select Report Content"},
     {237, "Report"},
+    {3014, "Please choose a statistics module for this section."},
 
     // Statistics documents.
     {3010, "Do you really want to reset the statistics?"},

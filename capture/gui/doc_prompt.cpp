@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include "foundation/ui/message_line_breaks.h"
+
 namespace {
 
 // Only the UI thread shows message boxes, so the override needs no lock.
@@ -15,8 +17,9 @@ DocPromptOverride::Answer& CurrentAnswer() {
 
 int DocMessageBox(const std::string& text, long style, wxWindow* parent) {
     if (const DocPromptOverride::Answer& answer = CurrentAnswer()) return answer(text, style);
-    return wxMessageBox(wxString::FromUTF8(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
-                        style, parent);
+    // A long file name is broken into lines, so that the box fits the screen.
+    return wxMessageBox(wxString::FromUTF8(BreakLongRuns(text)),
+                        wxTheApp ? wxTheApp->GetAppDisplayName() : "", style, parent);
 }
 
 DocPromptOverride::DocPromptOverride(Answer answer) : previous_(std::move(CurrentAnswer())) {

@@ -17,3 +17,8 @@ std::optional<char32_t> DecodeUtf8(std::string_view in, size_t& length);
 
 // True when `text` is whole, well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view text);
+
+// UTF-16 to and from UTF-8; a malformed sequence or a lone surrogate becomes
+// U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -21,7 +21,6 @@ class CBasePacketListView : public omWindowView, public IF_PacketListViewLink {
     ~CBasePacketListView() override;
 
     virtual CBufferDataSrcBase& DataSource() = 0;
-    virtual bool CanCompressOnSave() { return true; }
     void Refilter() override = 0;
 
     // The frame's container (views, view settings, dump writer).

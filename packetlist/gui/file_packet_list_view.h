@@ -12,9 +12,6 @@ class CFilePacketListView : public CBasePacketListView {
     CBufferDataSrcBase& DataSource() override { return source_; }
     CFileBufferDataSrc& FileSource() { return source_; }
 
-    // A list read through the document's shared file mapping cannot be
-    // saved compressed.
-    bool CanCompressOnSave() override { return !source_.IsMapped(); }
     void Refilter() override;
     void OnInitialUpdate() override;
 

@@ -455,8 +455,6 @@ void CPacketListFrame::SetSaveOptionsAllowed(CVexaDoc& document) {
     options.filteredAllowed = container_.viewFilterBit != 0;
     options.selectedAllowed =
         view && view->Grid() && !CGridSelectedIterator::SelectedRows(*view->Grid()).empty();
-    options.compressAllowed = !view || view->CanCompressOnSave();
-    if (!options.compressAllowed) options.compress = false;
 }
 
 CBufferIterator* CPacketListFrame::CreateFilteredIterator() {

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kSaveOptionsCaption = 156;
 constexpr int kSaveAsCaption = 23020;
+// Why Save Filtered or Save Selected is greyed.
+constexpr int kIdsNoViewFilter = 3052;
+constexpr int kIdsNoSelection = 3053;
 
 // The options the next Save As dialog's panel shows (the panel creator of a
 // file dialog takes no argument; dialogs run one at a time on the UI thread).
@@ -40,8 +43,12 @@ CSaveOptionPanel::CSaveOptionPanel(wxWindow* parent, const PacketListSaveOptions
     all_->SetValue(true);
     filtered_->Enable(options.filteredAllowed);
     selected_->Enable(options.selectedAllowed);
-    compress_->Enable(options.compressAllowed);
-    compress_->SetValue(options.compressAllowed && options.compress);
+    // A greyed choice says why.
+    if (!options.filteredAllowed)
+        filtered_->SetToolTip(wxString::FromUTF8(LoadResString(kIdsNoViewFilter).data()));
+    if (!options.selectedAllowed)
+        selected_->SetToolTip(wxString::FromUTF8(LoadResString(kIdsNoSelection).data()));
+    compress_->SetValue(options.compress);
     SetSizerAndFit(sizer);
 }
 
@@ -51,7 +58,7 @@ uint32_t CSaveOptionPanel::Mode() const {
     return PacketListSaveOptions::kAll;
 }
 
-bool CSaveOptionPanel::Compress() const { return compress_->IsEnabled() && compress_->GetValue(); }
+bool CSaveOptionPanel::Compress() const { return compress_->GetValue(); }
 
 CSaveOptionDialog::CSaveOptionDialog(wxWindow* parent, const PacketListSaveOptions& options)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(LoadResString(kSaveOptionsCaption).data())) {

@@ -9,8 +9,9 @@ struct PacketListSaveOptions;
 class wxCheckBox;
 class wxRadioButton;
 
-// The save options (dialog 132): "Save All", "Save Filtered", "Save Selected"
-// and "Compress", enabled by what the options allow; All is preselected.
+// The save options (dialog 132): "Save All", "Save Filtered" and "Save
+// Selected", enabled by what the options allow (a greyed one says why in its
+// tooltip), and "Compress"; All is preselected.
 class CSaveOptionPanel : public wxPanel {
   public:
     static constexpr int kSaveAllId = 1076;

@@ -485,7 +485,6 @@ bool CVexaDoc::SaveAs() { return DoSave({}, true); }
 bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
     if (IF_PacketListSaveSource* frame = ActivePacketListFrame(this)) {
         frame->SetSaveOptionsAllowed(*this);
-        if (!saveOptions.compressAllowed) saveOptions.compress = false;
     }
     std::filesystem::path target = path;
     if (!target.empty()) {
@@ -500,6 +499,9 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
         saveOptions.mode = dialog.Mode();
         saveOptions.compress = dialog.Compress();
     }
+    const bool part = saveOptions.mode != PacketListSaveOptions::kAll;
+    const bool overOwnFile = IsOwnFile(target);
+    if (part && overOwnFile && !ConfirmPartOverOwnFile(target)) return false;
     if (!path.empty()) {
         switch (AskAboutChangedFile(target)) {
             case ChangedFileAnswer::kReplace:
@@ -510,6 +512,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
                 return false;
         }
     }
+    if (part) return ExportPart(target, overOwnFile);
     const wxString file = wxString::FromUTF8(target.string());
     if (!OnSaveDocument(file)) return false;
     if (path.empty()) {
@@ -522,6 +525,43 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
         }
     }
     return true;
+}
+
+bool CVexaDoc::IsOwnFile(const std::filesystem::path& path) const {
+    if (!GetDocumentSaved() || GetFilename().empty()) return false;
+    const std::filesystem::path own(GetFilename().utf8_string());
+    if (NamedPath(path) == NamedPath(own)) return true;
+    const std::optional<FileIdentity> target = IdentityOf(path);
+    const std::optional<FileIdentity> file = IdentityOf(own);
+    return target && file && target->device == file->device && target->inode == file->inode;
+}
+
+bool CVexaDoc::ConfirmPartOverOwnFile(const std::filesystem::path& path) const {
+    const bool selected = saveOptions.mode == PacketListSaveOptions::kSelected;
+    const std::string text =
+        std::string(selected ? "Only the selected packets"
+                             : "Only the packets the view filter shows") +
+        " are to be saved to " + path.filename().string() +
+        ", the file of this list. The packets " +
+        (selected ? "that are not selected" : "the view filter hides") +
+        " will no longer be in that file; the list keeps them until it is closed.\n\n"
+        "Replace the file with these packets?";
+    return DocMessageBox(text, wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, GetDocumentWindow()) ==
+           wxYES;
+}
+
+bool CVexaDoc::ExportPart(const std::filesystem::path& path, bool overOwnFile) {
+    if (!WritePacketList(path)) return false;
+    if (overOwnFile) {
+        RememberFile(path);
+        Modify(true);
+    }
+    return true;
+}
+
+void CVexaDoc::RememberFile(const std::filesystem::path& path) {
+    knownPath_ = NamedPath(path);
+    knownFile_ = IdentityOf(path);
 }
 
 CBufferIterator* CVexaDoc::CreateSaveIterator() {
@@ -646,8 +686,6 @@ bool CVexaDoc::WritePacketList(const std::filesystem::path& path) {
             wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
-    knownPath_ = NamedPath(path);
-    knownFile_ = IdentityOf(path);
     return true;
 }
 
@@ -677,7 +715,10 @@ void CVexaDoc::ReportRecordBytesLost() {
 }
 
 bool CVexaDoc::DoSaveDocument(const wxString& file) {
-    return WritePacketList(std::filesystem::path(file.utf8_string()));
+    const std::filesystem::path path(file.utf8_string());
+    if (!WritePacketList(path)) return false;
+    RememberFile(path);
+    return true;
 }
 
 // --- loading ----------------------------------------------------------------------
@@ -729,8 +770,7 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
             time_.SetBase(static_cast<int64_t>(*first));
         }
     }
-    knownPath_ = NamedPath(path);
-    knownFile_ = IdentityOf(path);
+    RememberFile(path);
     if (damaged) {
         damagedSource_ = knownFile_;
         namedAfterDamagedFile_ = true;

@@ -57,7 +57,7 @@ class IF_PacketListSaveSource {
   public:
     virtual wxDocument* SaveSourceDocument() const = 0;
     // Sets the allowed flags of the document's save options (filtered,
-    // selected, compress) by the frame's list.
+    // selected) by the frame's list.
     virtual void SetSaveOptionsAllowed(CVexaDoc& document) = 0;
     // Iterators over the rows the view filter shows and over the grid's
     // selected rows; null when there is none. The caller deletes them.
@@ -114,14 +114,14 @@ class CPacketViewContainer {
 };
 
 // The save options: the mode and compression chosen in the save dialog, and
-// what the active frame allows.
+// the modes the active frame allows. Any list may be saved compressed: the
+// records of a list read through a mapping are written as they are read.
 struct PacketListSaveOptions {
     enum Mode : uint32_t { kAll = 0, kFiltered = 1, kSelected = 2 };
     uint32_t mode = kAll;
     bool compress = false;
     bool filteredAllowed = false;
     bool selectedAllowed = false;
-    bool compressAllowed = true;
 };
 
 // The packet-list document: the packets one sink keeps, shown in one or
@@ -159,7 +159,10 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     // Save (a path: the options dialog) and Save As (no path: the file
     // dialog); false when cancelled or failed. Save over the file the list
     // was read from or last saved to asks first when another program has
-    // replaced or changed that file since.
+    // replaced or changed that file since. A save of the filtered or
+    // selected packets exports them: the list keeps its name, its file and
+    // its unsaved mark; over the list's own file it asks first, and the list
+    // is then marked unsaved.
     bool DoSave(const std::filesystem::path& path, bool replace);
     bool Save() override;
     bool SaveAs() override;
@@ -248,6 +251,17 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
     // other open list read from that file read on from `kept`, a copy of its
     // old bytes.
     void ReadOnFromOldBytes(int kept, const struct stat& file);
+
+    // Whether `path` names the list's own file (by name, or by device and
+    // inode), the file it was read from or saved to under its name.
+    bool IsOwnFile(const std::filesystem::path& path) const;
+    // Asks before a part of the list replaces its own file `path`.
+    bool ConfirmPartOverOwnFile(const std::filesystem::path& path) const;
+    // Writes the part the save options choose to `path`; over the list's own
+    // file the list then holds packets the file lacks.
+    bool ExportPart(const std::filesystem::path& path, bool overOwnFile);
+    // `path` as the file the list was last read from or saved to.
+    void RememberFile(const std::filesystem::path& path);
 
     // Whether `path` names the damaged file the list was opened from (by
     // device and inode: another name or a link to it is the same file).

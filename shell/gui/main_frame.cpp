@@ -18,10 +18,12 @@
 #include "addressdb/gui/addr_db_file_commands.h"
 #include "capture/gui/capture_app_context.h"
 #include "decode/decode_module_manager.h"
+#include "foundation/ui/gui/greyed_item_reason.h"
 #include "foundation/ui/gui/size_control_bar.h"
 #include "resources/command_ids.h"
 #include "resources/image_resources.h"
 #include "resources/resource_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/mdi_tab_position.h"
 #include "shell/gui/vexa_customize_manager.h"
@@ -33,6 +35,8 @@ using namespace appcmd;
 namespace {
 
 constexpr int kLastTip = 10;
+// Why File > Print Setup is greyed.
+constexpr uint32_t kIdsNothingPrints = 3055;
 constexpr const char* kShowTipValue = "ShowTip";
 constexpr const char* kTipValue = "Tip";
 int WxId(int command) { return cmd::WxIdFromCommand(command); }
@@ -141,12 +145,19 @@ bool CMainFrame::Create(wxDocManager* manager, const wxString& title) {
     // Greyed unless the active document takes them (its handlers come first):
     // Save and Save As; and always the window arrangements, which tabbed
     // document windows do not have, and the print set-up of a program that
-    // prints nothing.
+    // prints nothing, which says so.
     for (int command : {cmd::kFileSave, cmd::kFileSaveAs, cmd::kWindowCascade, kCmdWindowTile,
-                        kCmdWindowArrange, kCmdFilePrintSetup}) {
+                        kCmdWindowArrange}) {
         Bind(
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, WxId(command));
     }
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& event) {
+            EnableOrSayWhy(event, false, LoadResString(kIdsNothingPrints));
+        },
+        WxId(kCmdFilePrintSetup));
+    ShowGreyedItemReasons(*this);
 
     showTip_ = owner_.ReadSetting(kShowTipValue, 1) != 0;
     if (showTip_) tip_ = owner_.ReadSetting(kTipValue, 0);

@@ -5,8 +5,16 @@
 #include <algorithm>
 
 #include "resources/command_ids.h"
+#include "resources/string_table.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/recent_file_list.h"
+
+namespace {
+
+// Why the empty list's "Recent File" item is greyed.
+constexpr uint32_t kIdsNoRecentFile = 3054;
+
+}  // namespace
 
 wxString RecentFileLabel(size_t index, const wxString& path) {
     wxString shown = path;
@@ -74,7 +82,9 @@ void CRecentFileHistory::RefreshMenu(wxMenu& menu) {
     if (position < 0) return;
     for (wxMenuItem* item : old) menu.Destroy(item);
     if (GetCount() == 0) {
-        menu.Insert(position, first, "Recent File")->Enable(false);
+        menu.Insert(position, first, "Recent File",
+                    wxString::FromUTF8(LoadResString(kIdsNoRecentFile).data()))
+            ->Enable(false);
         return;
     }
     for (size_t i = 0; i < GetCount(); ++i) {

@@ -219,7 +219,9 @@ void CDlgStatColumnSettingsBase::LoadDisplayFilter(const omDir& section) {
     filter.LoadSelection(section);
 }
 
-void CDlgStatColumnSettingsBase::ShowChooseAColumn() {
+void CDlgStatColumnSettingsBase::ShowChooseAColumn() { ShowPageMessage(kMsgChooseAColumn); }
+
+void CDlgStatColumnSettingsBase::ShowPageMessage(uint32_t id) {
     omSettingsManager* manager = GetSettingsDialog();
-    if (manager && manager->GetView()) manager->GetView()->ShowMessage(kMsgChooseAColumn);
+    if (manager && manager->GetView()) manager->GetView()->ShowMessage(id);
 }

@@ -100,6 +100,8 @@ class CDlgStatColumnSettingsBase : public omSettingsWxPage {
     // The filter stored in a directory (a section or "smfltdef"); a list
     // without a stored selection starts at its first item.
     void LoadDisplayFilter(const omDir& section);
+    // Message `id` of the string table in the settings dialog.
+    void ShowPageMessage(uint32_t id);
     // Message kMsgChooseAColumn in the settings dialog.
     void ShowChooseAColumn();
 

@@ -836,13 +836,52 @@ TEST_F(PacketListFileTest, WideNotesAreReadAsText) {
     Append(file, Bytes(12, 0));
     Loaded loaded = Load(file, reader_);
     EXPECT_EQ(loaded.result.error, PacketListError::BadNote);
-    EXPECT_EQ(loaded.result.header.computerNote, "h\xC3\xA9?");
+    EXPECT_EQ(loaded.result.header.computerNote, "h\xC3\xA9\xD0\xBA");
     EXPECT_EQ(loaded.result.header.dateNote, "date!");
 
     file[file.size() - 12 - 12 - 3] = 0x00;  // the third note: an empty wide string
     file.erase(file.end() - 12 - 12 - 2, file.end() - 12 - 12);
     loaded = Load(file, reader_);
     EXPECT_TRUE(loaded.result.Ok()) << loaded.result.Message();
+}
+
+TEST_F(PacketListFileTest, NoteOutsideWindows1252IsStoredWideAndReadsBackAsTyped) {
+    PacketListHeader header = MakeHeader(4, false);
+    header.commentNote =
+        "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE2\x86\x92 Pr\xC3\xBC"
+        "fung";                            // "Ωμέγα → Prüfung"
+    header.dateNote = "\xF0\x9F\x93\xA6";  // one character beyond U+FFFF: a surrogate pair
+    const Bytes file = WriteFile(header, {});
+    Bytes expected;
+    AppendText(expected, "VEXA_DATA");
+    Append(expected, {0, 0});
+    AppendLE(expected, uint16_t{4});
+    AppendLE(expected, uint32_t{0});
+    Append(expected, {4, 'h', 'o', 's', 't'});
+    Append(expected, {0xFF, 0xFE, 0xFF, 2, 0x3D, 0xD8, 0xE6, 0xDC});
+    Append(expected, {0xFF, 0xFE, 0xFF, 15});
+    for (const char16_t unit : u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u2192 Pr\u00FCfung") {
+        if (unit != 0) AppendLE(expected, static_cast<uint16_t>(unit));
+    }
+    AppendLE(expected, 1.0);
+    AppendLE(expected, int64_t{3'600'000'000});
+    AppendLE(expected, int64_t{250});
+    Append(expected, Bytes(12, 0));
+    ASSERT_EQ(file, expected);
+
+    const Loaded loaded = Load(file, reader_);
+    ASSERT_TRUE(loaded.result.Ok()) << loaded.result.Message();
+    EXPECT_EQ(loaded.result.header.commentNote, header.commentNote);
+    EXPECT_EQ(loaded.result.header.dateNote, header.dateNote);
+    EXPECT_EQ(loaded.result.header.computerNote, "host");
+
+    // The wide form takes two bytes a character: a note that fits as UTF-8
+    // but not as UTF-16 is refused before anything is written.
+    header.commentNote.assign(kMaxNoteBytes / 2 + 1, '\x7F');
+    header.commentNote += "\xCE\xA9";
+    MemoryByteStream memory;
+    CPacketListFileWriter writer;
+    EXPECT_FALSE(writer.Begin(memory, header));
 }
 
 TEST_F(PacketListFileTest, ConsumerThatStopsEndsTheLoad) {

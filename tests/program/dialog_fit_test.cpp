@@ -4,7 +4,8 @@
 // its size for the next page; the settings dialog of every
 // File > New command keeps one size and place from page to page; File > Open opens
 // inside the screen, filtered to packet lists; the customize dialog shows
-// its names whole.
+// its names whole; the question whether to replace a file of a long name
+// fits the screen.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include <wx/listctrl.h>
 #include <wx/mdi.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -368,6 +370,79 @@ TEST(DialogFit, CustomizeShowsItsNamesWhole) {
     EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dialog->GetScreenRect()));
 
     dialog->OnOK();
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// The question whether to replace a file whose name is 240 characters long:
+// drawn inside the 1280-pixel screen with the name broken into lines, its
+// buttons in sight. No shows the chooser again, which is cancelled.
+class LongNameReplaceLook : public wxModalDialogHook {
+  public:
+    explicit LongNameReplaceLook(wxString path) : path_(std::move(path)) { Register(); }
+    wxRect rect;
+    wxString message;
+    int choosers = 0;
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        if (depth_++ > 0) return wxID_NONE;
+        if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
+            message = question->GetMessage();
+            wxTheApp->CallAfter([this, question] {
+                WaitFor([&] { return GtkWindowRect(*question).width > 1; });
+                PumpEvents();
+                rect = GtkWindowRect(*question);
+                SaveScreenshot(TestApp().GetMainFrame(), "dialog_fit_replace_long_name.png");
+                RespondAsGtk(*question, kGtkResponseNo);
+            });
+            return wxID_NONE;
+        }
+        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+        if (!chooser) return wxID_NONE;
+        if (++choosers > 1) {
+            --depth_;
+            return wxID_CANCEL;
+        }
+        wxTheApp->CallAfter([this, chooser] {
+            WaitFor([&] { return chooser->IsShown(); });
+            chooser->SetPath(path_);
+            PumpEvents();
+            RespondAsGtk(*chooser, gtkresponse::kAccept);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --depth_; }
+
+  private:
+    static constexpr int kGtkResponseNo = -9;
+    int depth_ = 0;
+    wxString path_;
+};
+
+TEST(DialogFit, TheReplaceQuestionOfALongNameFitsTheScreen) {
+    CPacketListFrame* list = OpenSavedList(ReplayedCapture(), "replace.kpz");
+    ASSERT_NE(list, nullptr);
+    const std::string name = std::string(236, 'n') + ".kpz";
+    const std::string path = TestHome() + "/out/" + name;
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path + "' '" + ReplayedCapture() + "'");
+    {
+        LongNameReplaceLook look(wxString::FromUTF8(path));
+        SendCommand(list, cmd::kFileSaveAs);
+        PumpEvents();
+        EXPECT_EQ(look.choosers, 2) << "No shows the chooser again";
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        EXPECT_EQ(screen.width, kSmallScreenWidth);
+        EXPECT_GT(look.rect.width, 1);
+        EXPECT_LE(look.rect.width, screen.width);
+        EXPECT_TRUE(screen.Contains(look.rect)) << look.rect.x << "," << look.rect.y << " "
+                                                << look.rect.width << "x" << look.rect.height;
+        // The whole name is there, broken into lines.
+        wxString joined = look.message;
+        joined.Replace("\n", "");
+        EXPECT_NE(joined.Find(wxString::FromUTF8(name)), wxNOT_FOUND);
+        EXPECT_NE(look.message.Find("\n"), wxNOT_FOUND);
+    }
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);
 }

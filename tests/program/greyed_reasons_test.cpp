@@ -1,8 +1,8 @@
 // A greyed control the user reaches for says why: Save and Save As of a
 // list that still captures name Capture > Stop in the status bar while the
-// File menu is open, and Save Page and Load Page of a page with nothing to
-// save say so in their tooltip. The Export and Import buttons of the filter
-// settings page open choosers titled after what they do.
+// File menu is open, as Print Setup and the empty Recent File list do, and Save Page and Load Page
+// of a page with nothing to save say so in their tooltip. The Export and Import buttons of the
+// filter settings page open choosers titled after what they do.
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -72,6 +72,27 @@ TEST(GreyedReasons, SaveOfAListThatStillCapturesSaysToStopTheCaptureFirst) {
     EXPECT_TRUE(MenuEnabled(list, cmd::kFileSaveAs));
     EXPECT_EQ(StatusWhileMenuOpen(*list, "File"),
               TestApp().GetMainFrame()->GetStatusBar()->GetStatusText(0).utf8_string());
+
+    DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
+// On a fresh start, in the main window and in a list's window alike.
+TEST(GreyedReasons, PrintSetupAndAnEmptyRecentFileListSayWhyTheyAreGreyed) {
+    const std::string printSetup =
+        "Print Setup: This program does not print: reports and charts are saved as files.";
+    const std::string recentFile = "Recent File: No file has been opened or saved yet.";
+    const std::string main = StatusWhileMenuOpen(*TestApp().GetMainFrame(), "File");
+    EXPECT_NE(main.find(printSetup), std::string::npos) << main;
+    EXPECT_NE(main.find(recentFile), std::string::npos) << main;
+    EXPECT_FALSE(MenuEnabled(TestApp().GetMainFrame(), appcmd::kCmdFilePrintSetup));
+
+    CPacketListFrame* list = NewPacketList();
+    ASSERT_NE(list, nullptr);
+    const std::string inList = StatusWhileMenuOpen(*list, "File");
+    EXPECT_NE(inList.find(printSetup), std::string::npos) << inList;
+    EXPECT_NE(inList.find(recentFile), std::string::npos) << inList;
+    SaveScreenshot(TestApp().GetMainFrame(), "greyed_print_setup_reason.png");
 
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
     EXPECT_EQ(ExitProgram(), 0);

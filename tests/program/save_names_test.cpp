@@ -29,56 +29,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The file chooser answered as a user answers it: the first time the name
-// `typed` is entered and the dialog accepted, every later time cancelled.
-// Questions asked in message boxes are recorded and answered with `reply`.
-class SaveDialogUser : public wxModalDialogHook {
-  public:
-    SaveDialogUser(fs::path typed, int reply) : typed_(std::move(typed)), reply_(reply) {
-        Register();
-    }
-
-    int choosers = 0;
-    std::vector<std::string> questions;
-
-  protected:
-    // wxFileDialog's ShowModal and wxDialog's under it each enter the hook:
-    // only the outer entry of a showing counts.
-    int Enter(wxDialog* dialog) override {
-        if (depth_++ > 0) return wxID_NONE;
-        if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
-            questions.push_back(question->GetMessage().utf8_string());
-            return Answered(reply_);
-        }
-        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
-        if (!chooser) return wxID_NONE;
-        if (++choosers > 1) return Answered(wxID_CANCEL);
-        wxTheApp->CallAfter([this, chooser] {
-            WaitFor([&] { return chooser->IsShown(); });
-            chooser->SetPath(wxString::FromUTF8(typed_.string()));
-            PumpEvents();
-            RespondAsGtk(*chooser, gtkresponse::kAccept);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override { --depth_; }
-
-  private:
-    // A dialog answered here is not shown, and no Exit follows.
-    int Answered(int answer) {
-        --depth_;
-        return answer;
-    }
-
-    int depth_ = 0;
-    fs::path typed_;
-    int reply_;
-};
-
-}  // namespace
-
 TEST(SaveNames, FileDialogsAreTitledAfterWhatTheySaveExportOrImport) {
     CAddrInfo* info = TestApp().GetDecodeModuleManager().AddrDatabase().FindOrAddIp4Addr(
         std::array<uint8_t, 4>{10, 9, 0, 2});

@@ -8,6 +8,7 @@
 
 #include "foundation/ui/gui/gtk_call.h"
 #include "foundation/ui/gui/gtk_dialog_screen_fit.h"
+#include "foundation/ui/message_line_breaks.h"
 
 namespace {
 
@@ -136,13 +137,18 @@ wxString CFileDialogResize::GetPath() const {
 
 bool CFileDialogResize::AskReplace(const wxString& path) {
     const wxFileName name(path);
-    wxMessageDialog question(
-        GetParent(),
-        "A file named \"" + name.GetFullName() + "\" already exists. Do you want to replace it?",
-        wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    question.SetExtendedMessage("The file already exists in \"" + name.GetPath() +
-                                "\". Replacing it will overwrite its contents.");
+    // A long name is broken into lines: GTK breaks only at spaces, and the
+    // box must fit the screen.
+    const auto fitted = [](const wxString& text) {
+        return wxString::FromUTF8(BreakLongRuns(text.utf8_string()));
+    };
+    wxMessageDialog question(GetParent(),
+                             fitted("A file named \"" + name.GetFullName() +
+                                    "\" already exists. Do you want to replace it?"),
+                             wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    question.SetExtendedMessage(fitted("The file already exists in \"" + name.GetPath() +
+                                       "\". Replacing it will overwrite its contents."));
     question.SetYesNoLabels("&Replace", "&Cancel");
     return question.ShowModal() == wxID_YES;
 }

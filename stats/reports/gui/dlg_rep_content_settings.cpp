@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kIdsTitle = 226;
 constexpr uint32_t kIdsDescription = 227;
+constexpr uint32_t kMsgChooseAStatisticsModule = 3014;
 
 wxArrayString Choices(const char* const* names, size_t count) {
     wxArrayString items;
@@ -182,7 +183,12 @@ bool CDlgRepContentSettings::CheckSlots() {
     StoreGrid();
     const int refused = model_.FirstRefusedSlot();
     if (refused < 0) return true;
-    ShowChooseAColumn();
+    // A section without a statistics module has no columns to choose from.
+    if (model_.At(refused).module.empty()) {
+        ShowPageMessage(kMsgChooseAStatisticsModule);
+    } else {
+        ShowChooseAColumn();
+    }
     SwitchToSlot(refused);
     return false;
 }

@@ -63,7 +63,8 @@ class CDlgRepContentSettings : public CDlgStatColumnSettingsBase {
     void StoreGrid();
     void ShowSlot();
     void ShowGrid();
-    // Shows message 3009 and the refused slot; false when a slot is refused.
+    // Shows the refused slot and why (no statistics module, or no column);
+    // false when a slot is refused.
     bool CheckSlots();
 
     CReportContentModel model_;

@@ -26,11 +26,21 @@
 #include "packetlist/gui/vexa_list_docs.h"
 #include "packetlist/packet_list_column_entry.h"
 #include "packetlist/packet_list_column_settings.h"
+#include "packetlist/packet_list_file_reader.h"
 #include "platform/packet_record_header.h"
 #include "resources/view_hints.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 
 namespace {
+
+class RecordCollector : public PacketRecordConsumer {
+  public:
+    bool OnPacketRecord(const PacketListRecord& record) override {
+        records.emplace_back(record.record.begin(), record.record.end());
+        return true;
+    }
+    std::vector<std::vector<uint8_t>> records;
+};
 
 class KeepingSinkList : public IF_PacketSinkList {
   public:
@@ -303,7 +313,7 @@ TEST_F(PacketListViewTest, BookmarksAndTheTimeOriginFollowTheCurrentRow) {
     EXPECT_NE(grid->IsAutoScroll(), autoScroll);
 }
 
-TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndKnowsWhenItCanCompress) {
+TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndSavesCompressedAsRead) {
     Feed(0, 0x11);
     Feed(2, 0x22);
     Feed(0, 0x33);
@@ -333,8 +343,6 @@ TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndKnowsWhenItCanCompre
         view->ApplyColumnLayoutNow(true);
         view->OnInitialUpdate();
         EXPECT_EQ(view->DataSource().GetNumRows(), 3);
-        // A list read through the shared mapping cannot be saved compressed.
-        EXPECT_EQ(view->CanCompressOnSave(), compress);
 
         view->Refilter();
         EXPECT_EQ(view->DataSource().GetNumRows(), 3);
@@ -346,6 +354,28 @@ TEST_F(PacketListViewTest, FileViewLoadsEveryStoredRecordAndKnowsWhenItCanCompre
         EXPECT_EQ(view->DataSource().GetNumRows(), 3);
         TestApp().registry.ReleaseFilter(container.viewSettings, container.viewFilterBit);
         container.viewFilterBit = 0;
+
+        // Saved compressed over its own file, a list read through the
+        // mapping still shows its records, and the file holds the same.
+        const auto rows = [&] {
+            std::vector<std::vector<uint8_t>> records;
+            for (long row = 0; row < view->DataSource().GetNumRows(); ++row) {
+                CPacketDecodeInfo* info = nullptr;
+                const uint8_t* bytes = view->DataSource().GetRowPacket(row, &info);
+                if (bytes && info) records.emplace_back(bytes, bytes + info->recordLength);
+            }
+            return records;
+        };
+        const std::vector<std::vector<uint8_t>> before = rows();
+        ASSERT_EQ(before.size(), 3u);
+        loaded->saveOptions.compress = true;
+        ASSERT_TRUE(loaded->WritePacketList(path));
+        EXPECT_EQ(rows(), before);
+        RecordCollector stored;
+        const PacketListReadResult again = CPacketListFileReader().Read(path, stored);
+        EXPECT_TRUE(again.Ok()) << again.Message();
+        EXPECT_TRUE(again.header.compressed);
+        EXPECT_EQ(stored.records, before);
 
         loaded->RemoveViewContainer(&container);
         delete view;

@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include "packetlist/gui/dlg_file_properties.h"
 #include "packetlist/gui/vexa_doc.h"
@@ -16,7 +17,6 @@ TEST(SaveOptionDialog, ChoicesFollowWhatTheOptionsAllow) {
     options.compress = true;
     options.filteredAllowed = true;
     options.selectedAllowed = false;
-    options.compressAllowed = true;
     CSaveOptionDialog dialog(nullptr, options);
     CSaveOptionPanel& panel = *dialog.Panel();
     EXPECT_EQ(dialog.GetTitle(), "Save Options");
@@ -28,11 +28,13 @@ TEST(SaveOptionDialog, ChoicesFollowWhatTheOptionsAllow) {
     panel.FilteredButton()->SetValue(true);
     EXPECT_EQ(panel.Mode(), PacketListSaveOptions::kFiltered);
 
-    // Compression not allowed: off whatever was chosen before.
-    options.compressAllowed = false;
-    CSaveOptionDialog plain(nullptr, options);
-    EXPECT_FALSE(plain.Panel()->CompressBox()->IsEnabled());
-    EXPECT_FALSE(plain.Panel()->Compress());
+    // A greyed choice says why; a usable one says nothing.
+    const auto tip = [](wxWindow* control) {
+        return control->GetToolTip() ? control->GetToolTip()->GetTip().utf8_string() : "";
+    };
+    EXPECT_EQ(tip(panel.SelectedButton()), "No packet of the list is selected.");
+    EXPECT_EQ(tip(panel.FilteredButton()), "");
+    EXPECT_TRUE(panel.CompressBox()->IsEnabled());
 }
 
 TEST(FileProperties, EditsTheThreeNotes) {

@@ -413,7 +413,6 @@ TEST(PacketListWindow, BookmarksTimeOriginAndSavingTheSelectedRows) {
     frame->SetSaveOptionsAllowed(*list);
     EXPECT_TRUE(list->saveOptions.selectedAllowed);
     EXPECT_FALSE(list->saveOptions.filteredAllowed) << "no view filter";
-    EXPECT_FALSE(list->saveOptions.compressAllowed) << "read through the shared mapping";
     list->saveOptions.mode = PacketListSaveOptions::kSelected;
     ASSERT_TRUE(list->WritePacketList(part));
     // The bookmark set is a change to the list itself: its close asks.

@@ -147,9 +147,16 @@ TEST_F(ReportContentPage, SlotsKeepTheirColumnsAndAnEnabledEmptySlotIsRefused) {
     EXPECT_EQ(grid->GetNumberRows(), 0);
     page_.GetEnable()->SetValue(true);
     page_.OnEnable();
+    // Refused for what it lacks: first its statistics module, then, with
+    // one, its columns.
+    EXPECT_TRUE(page_.Model().At(2).module.empty());
     EXPECT_FALSE(page_.Validate(true));
-    EXPECT_EQ(messages_, (std::vector<uint32_t>{3009}));
+    page_.SwitchToSlot(0);
+    page_.Model().At(2).module = "L3AddrStat";
+    EXPECT_FALSE(page_.Validate(true));
+    EXPECT_EQ(messages_, (std::vector<uint32_t>{3014, 3009}));
     EXPECT_EQ(page_.CurrentSlot(), 2);
+    page_.Model().At(2).module.clear();
 
     page_.GetEnable()->SetValue(false);
     page_.OnEnable();

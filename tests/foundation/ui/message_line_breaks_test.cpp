@@ -1,4 +1,4 @@
-#include "shell/gui/message_line_breaks.h"
+#include "foundation/ui/message_line_breaks.h"
 
 #include <gtest/gtest.h>
 
