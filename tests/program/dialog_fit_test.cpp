@@ -235,6 +235,18 @@ wxRect GtkWindowRect(wxDialog& dialog) {
     return rect;
 }
 
+// A picture of the whole screen, dialogs GTK draws itself included.
+void SaveWholeScreen(const std::string& shot) {
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    wxBitmap picture(screen.width, screen.height);
+    {
+        wxScreenDC from;
+        wxMemoryDC into(picture);
+        into.Blit(0, 0, screen.width, screen.height, &from, 0, 0);
+    }
+    picture.ConvertToImage().SaveFile(TestOutputDir() + "/" + shot, wxBITMAP_TYPE_PNG);
+}
+
 // Once shown, a file dialog's place, its filters and a picture of the
 // screen; then Cancel.
 class FileDialogLook : public wxModalDialogHook {
@@ -252,14 +264,7 @@ class FileDialogLook : public wxModalDialogHook {
             PumpEvents();
             rect = GtkWindowRect(*chooser);
             wildcard = chooser->GetWildcard();
-            const wxRect screen = wxDisplay(0u).GetGeometry();
-            wxBitmap picture(screen.width, screen.height);
-            {
-                wxScreenDC from;
-                wxMemoryDC into(picture);
-                into.Blit(0, 0, screen.width, screen.height, &from, 0, 0);
-            }
-            picture.ConvertToImage().SaveFile(TestOutputDir() + "/" + shot_, wxBITMAP_TYPE_PNG);
+            SaveWholeScreen(shot_);
             RespondAsGtk(*chooser, gtkresponse::kCancel);
         });
         return wxID_NONE;
@@ -393,7 +398,7 @@ class LongNameReplaceLook : public wxModalDialogHook {
                 WaitFor([&] { return GtkWindowRect(*question).width > 1; });
                 PumpEvents();
                 rect = GtkWindowRect(*question);
-                SaveScreenshot(TestApp().GetMainFrame(), "dialog_fit_replace_long_name.png");
+                SaveWholeScreen("dialog_fit_replace_long_name.png");
                 RespondAsGtk(*question, kGtkResponseNo);
             });
             return wxID_NONE;
@@ -421,6 +426,7 @@ class LongNameReplaceLook : public wxModalDialogHook {
 };
 
 TEST(DialogFit, TheReplaceQuestionOfALongNameFitsTheScreen) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     CPacketListFrame* list = OpenSavedList(ReplayedCapture(), "replace.kpz");
     ASSERT_NE(list, nullptr);
     const std::string name = std::string(236, 'n') + ".kpz";
