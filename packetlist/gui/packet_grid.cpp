@@ -73,7 +73,8 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
         // The grid moves its cursor by itself as rows come and go, and the
         // program places it with the row it selects: the user chose nothing.
         if (placingCursor_) return;
-        const bool extending = wxGetKeyState(WXK_SHIFT) || wxGetKeyState(WXK_CONTROL);
+        const bool extending =
+            clicking_ ? clickExtends_ : wxGetKeyState(WXK_SHIFT) || wxGetKeyState(WXK_CONTROL);
         // Plain clicks choose the row; key moves decode on the key's release.
         // Ctrl+click may take the row out of the highlight: what the panes
         // show is settled once the grid has dealt with its selection.
@@ -86,6 +87,14 @@ bool CPacketGrid::Create(wxWindow* parent, wxWindowID id) {
             });
         }
         TellHighlightLater();
+    });
+    // The keys held as the mouse went down count, not those held when the
+    // click is read: Ctrl may be up by then.
+    Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& event) {
+        event.Skip();
+        clicking_ = true;
+        clickExtends_ = event.ShiftDown() || event.ControlDown();
+        CallAfter([this] { clicking_ = false; });
     });
     Bind(wxEVT_GRID_RANGE_SELECTED, [this](wxGridRangeSelectEvent& event) {
         event.Skip();

@@ -146,6 +146,9 @@ class CPacketGrid : public omBaseGrid, public IF_BufferGrid {
     // While the grid moves its cursor as the row count changes, or the
     // program places it: such moves decode and select nothing by themselves.
     bool placingCursor_ = false;
+    // While the grid deals with a click: whether Shift or Ctrl was held.
+    bool clicking_ = false;
+    bool clickExtends_ = false;
     // Counts DropSelection calls: a cursor row selection posted before the
     // last one is not made.
     unsigned selectionsDropped_ = 0;

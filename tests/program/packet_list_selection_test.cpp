@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +149,8 @@ void ClickWithCtrl(CPacketGrid& grid, long row) {
                            wxPoint(cell.GetWidth() / 2, cell.GetHeight() / 2);
     wxUIActionSimulator hand;
     hand.MouseMove(grid.GetGridWindow()->ClientToScreen(middle));
+    // A click soon after one at the same place would be a double click.
+    wxMilliSleep(std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), 0) + 50);
     PumpEvents();
     hand.KeyDown(WXK_CONTROL);
     hand.MouseClick();
@@ -327,7 +331,6 @@ void ExpectHighlightPanesAndSaveSelectedAgree(const char* screen) {
          3},
         {"Ctrl+click takes the only highlighted row out", {Click(2), CtrlClick(2)}, 0},
         {"Escape keeps the highlighted row and the panes", {Click(2), Keys({"Escape"})}, 3},
-        {"Empty Buffer empties the panes", {Click(1), EmptyBuffer()}, 0, true},
     };
     int made = 0;
     for (const Case& c : cases) {
@@ -354,6 +357,8 @@ void ExpectHighlightPanesAndSaveSelectedAgree(const char* screen) {
             EXPECT_EQ(Trimmed(Lines(shown)), ToolText(c.frame, frame->DetailLevel()));
         }
         ExpectAgreement(*frame, frameOf, highlighted, shown);
+        SaveScreenshot(TestApp().GetMainFrame(), "selection-" + std::string(screen) + "-" +
+                                                     std::to_string(&c - cases.data()) + ".png");
         DocPromptOverride prompt([](const std::string&, long) { return wxNO; });
         frame->Close(true);
         PumpEvents();
@@ -419,9 +424,17 @@ TEST(RingDrops, HighlightFollowsItsPacketUntilTheRingDropsIt) {
     ASSERT_GT(frameAtRow(0), 1u) << "the second burst made the ring drop rows";
     ASSERT_LT(frameAtRow(0), kChosen);
     ExpectAgreement(*frame, frameOf, {kChosen}, shown);
+    SaveScreenshot(TestApp().GetMainFrame(), "ring-drops-kept.png");
 
     ASSERT_TRUE(shownUpTo(kTwoBursts + ringdrops::kBursts[2]));
     ASSERT_GT(frameAtRow(0), kChosen) << "the third burst dropped the chosen packet";
+    ExpectAgreement(*frame, frameOf, {}, "");
+    SaveScreenshot(TestApp().GetMainFrame(), "ring-drops-gone.png");
+
+    // Edit > Empty Buffer once the capture stopped: no row, no packet shown.
+    SendCommand(frame, doccmd::kStopCollect);
+    Take(*frame, Click(0));
+    Take(*frame, EmptyBuffer());
     ExpectAgreement(*frame, frameOf, {}, "");
 
     DocPromptOverride prompt([](const std::string&, long) { return wxNO; });

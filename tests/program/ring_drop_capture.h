@@ -4,6 +4,7 @@
 // packet list whose ring holds fewer frames than it: three bursts of UDP
 // frames a second apart, each frame carrying its number (from 1).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -32,7 +33,7 @@ inline std::string Frame(uint32_t number) {
                                           0x45, 0,    0x04, 0xA2, 0,    0,    0, 0, 64, 17, 0,
                                           0,    192,  0,    2,    1,    192,  0, 2, 2,  // IPv4
                                           0x13, 0x88, 0x13, 0x89, 0x04, 0x8E, 0, 0};    // UDP
-    frame.replace(0, headers.size(), headers.begin(), headers.end());
+    std::copy(headers.begin(), headers.end(), frame.begin());
     for (int i = 0; i < 4; ++i)
         frame[kNumberOffset + i] = static_cast<char>(number >> (24 - 8 * i));
     return frame;
