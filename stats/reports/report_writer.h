@@ -49,7 +49,7 @@ struct ReportFacts {
     bool easyMode = kEasyStatsDefault;
     // One line per packet source that delivered nothing during part of the
     // period (its link down, its adapter removed): the figures miss that time.
-    std::vector<std::string> sourceGaps;
+    std::vector<std::string> sourceGaps{};
     // The output folder held open by the run: the chart images go into it
     // whatever its path names by now; -1: the folder of outputDirectory.
     int outputFolder = -1;
