@@ -84,6 +84,8 @@ void CPacketSourceBase::SetCondition(SourceCondition condition, std::string reas
 }
 
 void CPacketSourceBase::NoteConditionTime(SourceCondition now) {
+    // A replay played to its end misses nothing: it had no more to carry.
+    if (now == SourceCondition::kEnded) return;
     const int64_t at = platform::UnixTimeSeconds();
     if (now == SourceCondition::kCapturing) {
         outages_.Ended(at);

@@ -5,7 +5,7 @@
 #include <mutex>
 
 // The spans of time during which a packet source delivered nothing (its link
-// was down, its adapter removed, its capture ended or failed), so that a
+// was down, its adapter removed, its capture failed), so that a
 // report over a period can say whether its figures miss some of it. Times
 // are seconds since 1970. Written when the source's condition changes, read
 // by whoever writes a report; thread-safe.
