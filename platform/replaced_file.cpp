@@ -1,6 +1,7 @@
 #include "platform/replaced_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,7 @@ bool MayWriteThroughAll(const std::vector<struct stat>& followed, uid_t reachedO
 
 std::filesystem::path FolderPath(int folder) {
     std::string path;
-    if (!ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder), path)) return {};
+    if (!ReadLinkAt(AT_FDCWD, DescriptorPath(folder), path)) return {};
     return path;
 }
 
@@ -84,10 +85,7 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
             errno = ENXIO;
             return false;
         }
-        if (!MayWriteThroughAll(followed, entry.st_uid)) return false;
-        file.exists = true;
-        file.info = entry;
-        return true;
+        return MayWriteThroughAll(followed, entry.st_uid);
     }
 }
 

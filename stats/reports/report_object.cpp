@@ -15,6 +15,7 @@
 #include "foundation/values/path_utils.h"
 #include "foundation/values/replacing_file.h"
 #include "platform/descriptor.h"
+#include "platform/path_walk.h"
 #include "stats/reports/report_chart.h"
 #include "stats/stat_column_entry.h"
 #include "stats/stat_data_src.h"
@@ -197,7 +198,7 @@ int omReportObject::MakeReportFiles(bool text, bool html) {
     supportProblem_.clear();
     std::string base;
     if (!BuildOutputPath(base)) return fail(OutputErrno());
-    folder_.Reset(::open(OutputDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folder_.Reset(::open(OutputDirectory().c_str(), platform::kFolderFlags));
     if (!folder_.Valid()) return fail(errno);
     if (text) {
         textFile_ = std::make_unique<ReplacingFile>();

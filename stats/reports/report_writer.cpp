@@ -17,6 +17,7 @@
 #include "foundation/values/utf8.h"
 #include "platform/descriptor.h"
 #include "platform/markup_escape.h"
+#include "platform/path_walk.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
 
@@ -401,7 +402,7 @@ bool omReportWriter::SaveChartImage(const std::string& name, const std::string& 
     int output = facts_.outputFolder;
     if (output < 0) {
         if (!CreateDirectoryPath(facts_.outputDirectory)) return false;
-        opened.Reset(::open(facts_.outputDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        opened.Reset(::open(facts_.outputDirectory.c_str(), platform::kFolderFlags));
         output = opened.Get();
     }
     if (output < 0) return false;
@@ -409,7 +410,7 @@ bool omReportWriter::SaveChartImage(const std::string& name, const std::string& 
     // included) is not written through.
     if (::mkdirat(output, kChartFolder, 0777) != 0 && errno != EEXIST) return false;
     const platform::Descriptor charts(
-        ::openat(output, kChartFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(output, kChartFolder, platform::kFolderFlags | O_NOFOLLOW));
     if (!charts.Valid()) return false;
     ReplacingFile image;
     return image.OpenIn(charts.Get(), name) &&

@@ -13,6 +13,8 @@
 #include "foundation/values/file_byte_stream.h"
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/folder_creation.h"
+#include "platform/folder_entries.h"
+#include "platform/path_walk.h"
 #include "platform/temporary_file.h"
 
 namespace {
@@ -119,7 +121,7 @@ int omSchedCollObject::PlaceAgain() {
     if (::fstat(folder_.Get(), &held) != 0 || held.st_nlink == 0) {
         // The folder went: it is made again where the run's settings name it.
         if (!platform::MakeFolders(path.parent_path())) return errno;
-        folder_.Reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_.Reset(::open(path.parent_path().c_str(), platform::kFolderFlags));
         if (!folder_.Valid()) return errno;
     }
     platform::TemporaryFile copy;

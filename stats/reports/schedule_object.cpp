@@ -10,6 +10,7 @@
 #include "foundation/values/file_byte_stream.h"
 #include "foundation/values/path_utils.h"
 #include "platform/clock.h"
+#include "platform/path_walk.h"
 #include "stats/reports/schedule_output_folder.h"
 
 namespace {
@@ -147,7 +148,7 @@ bool omScheduleObject::CreateOutputFiles(const char* startFormat,
                                          platform::Descriptor& folder, std::string& outPath) {
     std::string base;
     if (!BuildOutputPath(base, startFormat)) return false;
-    platform::Descriptor held(::open(outputDirectory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    platform::Descriptor held(::open(outputDirectory_.c_str(), platform::kFolderFlags));
     if (!held.Valid()) {
         outputErrno_ = errno;
         return false;

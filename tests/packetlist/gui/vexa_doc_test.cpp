@@ -1041,11 +1041,18 @@ TEST_F(DamagedListFileTest, ListsOfAFileSavedInPlaceByOneOfThemReadOnFromTheByte
 
     // A longer note moves every record of the file.
     saving->comment = "a note long enough to move every record of the file";
+    // The user's data folder, where the save keeps the record of its write.
+    const std::filesystem::path data = std::filesystem::path(shared) / "data";
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::chown(data.c_str(), user.Uid(), user.Gid()), 0);
+    const std::string rootsData = ::getenv("XDG_DATA_HOME") ? ::getenv("XDG_DATA_HOME") : "";
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
     {
         const ThreadActingAs acting(user);
         ASSERT_TRUE(acting.Acting());
         EXPECT_TRUE(saving->WritePacketList(path));
     }
+    ::setenv("XDG_DATA_HOME", rootsData.c_str(), 1);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u) << "written in place";
