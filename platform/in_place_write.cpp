@@ -174,10 +174,12 @@ Descriptor OpenRegular(int folder, const std::string& name, int access) {
 }
 
 // Settles one record of a write into the file `name` in `folder` (whose
-// identity is `current`); adds to `leftovers` what stays.
+// identity is `current`, all that could be learnt of it without reading it
+// where `unreadable` tells why it cannot be read); adds to `leftovers` what
+// stays.
 void SettleRecord(int records, const std::string& recordName, int record,
                   const CutWriteRecord& parsed, int folder, const std::string& name,
-                  const FileIdentity& current, InPlaceWriteLeftovers& leftovers) {
+                  const FileIdentity& current, int unreadable, InPlaceWriteLeftovers& leftovers) {
     const Descriptor copies = OpenRecordedFolder(parsed);
     const bool left = parsed.step == kStepChanged || parsed.step == kStepSaved;
     if (parsed.step != kStepWriting && !left) {
@@ -205,6 +207,12 @@ void SettleRecord(int records, const std::string& recordName, int record,
     if (left) {
         leaveAlone(parsed.step == kStepSaved ? KeptBytesFate::kFileHoldsTheSave
                                              : KeptBytesFate::kFileChangedSince);
+        return;
+    }
+    // A file this user may not read now cannot be judged: nothing changes.
+    if (unreadable != 0 && current.device == parsed.file.device &&
+        current.inode == parsed.file.inode) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCouldNotPutBack, unreadable});
         return;
     }
     if (current != parsed.file) {
@@ -363,7 +371,9 @@ bool WriteInPlace(TemporaryFile& from, int target, const OldBytesKept& kept) {
     if (!copy.Valid() || !RestrictCopy(copy.Get(), info) || !CopyFileBytes(target, copy.Get()) ||
         ::fstat(copy.Get(), &copyInfo) != 0 || !DigestOf(copy.Get(), record.oldBytes.digest) ||
         // The new bytes stay beside the file under a name no tidy-up of
-        // temporary files takes, as long as the record needs them.
+        // temporary files takes, as long as the record needs them, and
+        // this user's (a run as root gave them the file's owner).
+        ::fchown(from.Fd(), ::geteuid(), static_cast<gid_t>(-1)) != 0 ||
         ::fstat(from.Fd(), &newInfo) != 0 || !DigestOf(from.Fd(), record.newBytes.digest) ||
         !RenameNoReplace(folder, from.Name(), record.newBytes.name)) {
         return giveUp();
@@ -416,10 +426,12 @@ InPlaceWriteLeftovers SettleInPlaceWritesOf(const std::filesystem::path& file) {
     if (::fstat(folder, &folderInfo) != 0) return leftovers;
     const FileIdentity folderIdentity = IdentityOf(folder, folderInfo);
     FileIdentity current;
+    int unreadable = 0;
     if (const Descriptor opened = OpenRegular(folder, found.name, O_RDONLY); opened.Valid()) {
         struct stat info {};
         if (::fstat(opened.Get(), &info) == 0) current = IdentityOf(opened.Get(), info);
     } else {
+        unreadable = errno;
         struct stat info {};
         if (::fstatat(folder, found.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             current.device = info.st_dev;
@@ -441,7 +453,7 @@ InPlaceWriteLeftovers SettleInPlaceWritesOf(const std::filesystem::path& file) {
             // Another file that got the number of a file gone is not its.
             if (!sameName && (!sameFile || current != parsed->file)) continue;
             SettleRecord(records.Get(), entry.name, record.Get(), *parsed, folder, found.name,
-                         current, leftovers);
+                         current, unreadable, leftovers);
         }
     }
     OthersCopies(folder, found.name, named, leftovers);

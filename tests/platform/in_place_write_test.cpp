@@ -214,13 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "list.kpz", false, KeptBytesFate::kFileChangedSince}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// While the saver may not write the list, it is told so (the system's
-// reason), and nothing it needs is removed: once it may, the old bytes go back.
+// While the saver may not write (or read) the list, it is told so (the
+// system's reason), and nothing it needs is removed: once it may, the old
+// bytes go back.
 TEST_F(InPlaceWriteTest, AListTheSaverMayNotWriteNowIsPutBackOnceItMay) {
     ASSERT_EQ(CutSave(KillAt::kHalfWritten), 200);
-    ASSERT_EQ(::chmod(list_.c_str(), 0640), 0);
-    EXPECT_EQ(Settle(kUserA, list_), Told(false, KeptBytesFate::kCouldNotPutBack));
-    EXPECT_EQ(Copies(platform::kNewBytesMarker).size(), 1u);
+    for (const mode_t mode : {0600, 0640}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(list_.c_str(), mode), 0);
+        EXPECT_EQ(Settle(kUserA, list_), Told(false, KeptBytesFate::kCouldNotPutBack));
+        EXPECT_EQ(Copies(platform::kNewBytesMarker).size(), 1u);
+    }
     ASSERT_EQ(::chmod(list_.c_str(), 0660), 0);
     EXPECT_EQ(Settle(kUserA, list_), Told(true, std::nullopt));
     EXPECT_EQ(FileBytes(list_), kOld);

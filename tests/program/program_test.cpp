@@ -483,10 +483,17 @@ TEST(Program, SaveAfterAnotherWindowOfTheFileSavedSaysSo) {
         prompts.push_back(text);
         return answer;
     });
-    SaveFromFileMenu(FrameOf(first));
+    // File > Save saves the window a user brought to the front.
+    const auto saveFrom = [](wxDocument* doc) {
+        dynamic_cast<CPacketListFrame*>(FrameOf(doc))->Activate();
+        PumpEvents();
+        SaveFromFileMenu(FrameOf(doc));
+    };
+    saveFrom(first);
     EXPECT_TRUE(prompts.empty()) << prompts.front();
+    EXPECT_FALSE(first->IsModified());
     const std::string saved = FileBytes(path);
-    SaveFromFileMenu(FrameOf(second));
+    saveFrom(second);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(
         prompts[0].rfind("The file twice.kpz was saved from another window of this program (", 0),

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +22,14 @@
 #include "decode/packet_decode_info.h"
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/vexa_list_docs.h"
+#include "packetlist/kept_old_bytes_text.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
+#include "tests/file_bytes.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/packetlist/gui/replayed_source.h"
 #include "tests/plain_user.h"
@@ -986,6 +992,44 @@ TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
         << messages[0];
     EXPECT_FALSE(std::filesystem::exists(copy));
     rows.Clear();
+    Close(doc);
+}
+
+// A save into a list of another user's that has a second link is written
+// into it; killed half way, the next opening puts the old bytes back before
+// it reads the list, and says so as vexa-dump says it.
+TEST_F(DamagedListFileTest, OpeningAListWhoseSaveWasCutPutsItsOldBytesBackAndSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes another user's list in place";
+    const std::filesystem::path path = SavedList("cut.kpz");
+    ASSERT_EQ(::link(path.c_str(), (Dir() / "cut link.kpz").c_str()), 0);
+    ASSERT_EQ(::chown(path.c_str(), 54322, 54322), 0);
+    const std::string old = FileBytes(path);
+    const std::string made(old.size() / 2, 'n');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::TemporaryFile temp;
+        if (!temp.Create(path) || ::write(temp.Fd(), made.data(), made.size()) < 0 ||
+            !temp.TakeOverAttributes()) {
+            ::_exit(1);
+        }
+        platform::PutTemporaryInPlace(temp, [&](int, const struct stat&) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            (void)!::pwrite(fd, made.data(), made.size() / 2, 0);
+            ::raise(SIGKILL);
+        });
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(FileBytes(path), old);
+
+    CFilePacketListDoc* doc = OpenDamaged(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(messages_, std::vector<std::string>{OldBytesPutBackText(path)});
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(Records(*doc), saved_);
     Close(doc);
 }
 
