@@ -50,12 +50,12 @@ class TemporaryFile {
     // anything else at the name is refused (ENXIO; EISDIR for a folder).
     // The process's own file is replaced as it is; where the process may not
     // give it the old owner or group, the folder decides: in the user's own
-    // folder the file becomes the user's, in another's folder PutInPlace
-    // writes the bytes into the old file instead. The same holds for a file
+    // folder the file becomes the user's, in another's folder the bytes go
+    // into the old file instead (WritesInPlace). The same holds for a file
     // of root's in the user's own folder, a leftover of a run as root.
     // Another user's file is never taken from its owner nor cut from its hard
-    // links: where a new file cannot keep both, PutInPlace writes into the
-    // old file, and a file the process may not write is refused (EACCES).
+    // links: where a new file cannot keep both, the bytes go into the old
+    // file, and a file the process may not write is refused (EACCES).
     // False with errno set.
     bool TakeOverAttributes(bool privateFile = false);
     // Renames the file over its target and puts the rename on disk; the file
