@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/own_entry.h"
+
 namespace {
 
 template <typename F>
@@ -15,7 +17,7 @@ F ExportAs(void* handle, const char* symbol) {
 }
 
 bool IsTrustedOwnerAndMode(const struct stat& st) {
-    const bool owner = st.st_uid == 0 || st.st_uid == geteuid();
+    const bool owner = st.st_uid == 0 || platform::IsThisUsers(st);
     return owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "packetlist/packet_list_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "capture/device_info_archive.h"
@@ -127,6 +128,12 @@ std::string PacketListReadErrorText(PacketListError error, const std::filesystem
 
 std::string PacketListSaveErrorText(PacketListError error, const std::filesystem::path& path,
                                     int systemError) {
+    // A write into the file is refused while another holds it.
+    if (error == PacketListError::WriteFailed && systemError == EBUSY) {
+        return kPacketListSaveFailedText + platform::FileErrorText(path, systemError) +
+               "\nAnother save into " + path.filename().string() +
+               " is under way; save again once it is done.";
+    }
     if (systemError == 0 ||
         (error != PacketListError::CannotCreate && error != PacketListError::WriteFailed)) {
         return PacketListErrorText(error);

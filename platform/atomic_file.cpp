@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/folder_creation.h"
+#include "platform/in_place_write.h"
 #include "platform/temporary_file.h"
 #include "platform/write_all.h"
 
@@ -31,7 +32,7 @@ bool WriteTemporary(TemporaryFile& temp, const std::filesystem::path& path,
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool privateFile) {
     TemporaryFile temp;
-    return WriteTemporary(temp, path, content, privateFile) && temp.PutInPlace();
+    return WriteTemporary(temp, path, content, privateFile) && PutTemporaryInPlace(temp);
 }
 
 bool WriteNewFileAtomically(const std::filesystem::path& path, std::string_view content,

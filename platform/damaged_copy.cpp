@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_bytes_copy.h"
+#include "platform/folder_entries.h"
 
 namespace platform {
 
@@ -66,19 +67,10 @@ void MakePrivate(const std::filesystem::path& copy) {
 
 // Renames `file` to `copy` unless that name exists in any form.
 bool MoveTo(const std::filesystem::path& file, const std::filesystem::path& copy, int* error) {
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) {
-        MakePrivate(copy);
-        return true;
-    }
-    *error = errno;
-    if (*error != EINVAL && *error != ENOSYS) return false;
-    // A file system without the flag: a new link fails on an existing name
-    // just as well, and the old name goes once the new one is there.
-    if (::link(file.c_str(), copy.c_str()) != 0) {
+    if (!RenameNoReplace(AT_FDCWD, file, copy)) {
         *error = errno;
         return false;
     }
-    ::unlink(file.c_str());
     MakePrivate(copy);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -36,5 +37,9 @@ class Descriptor {
   private:
     int fd_ = -1;
 };
+
+// The path under /proc that names the open file `fd` of this process: it
+// reaches that very file, and reading it as a link tells its path.
+inline std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace platform

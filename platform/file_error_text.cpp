@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/own_entry.h"
 #include "platform/replaced_file.h"
 
 namespace platform {
@@ -34,9 +35,8 @@ std::string FileErrorReason(const std::filesystem::path& path, int error) {
         const char* kind = SpecialFileKind(info.st_mode);
         return kind ? std::string("it is ") + kind + ", not a regular file" : system;
     }
-    return S_ISREG(info.st_mode) && info.st_uid != ::geteuid()
-               ? system + " (the file is another user's)"
-               : system;
+    return S_ISREG(info.st_mode) && !IsThisUsers(info) ? system + " (the file is another user's)"
+                                                       : system;
 }
 
 std::string FileErrorText(const std::filesystem::path& path, std::string_view reason) {

@@ -17,4 +17,17 @@ struct FolderEntry {
 // when the folder cannot be read.
 std::vector<FolderEntry> FolderEntries(int folder);
 
+// Whether the open file `fd` is still the file `name` in `folder`.
+bool NamesFile(int folder, const std::string& name, int fd);
+
+// Gives the entry `from` of `folder` the name `to` only while no entry has
+// it (AT_FDCWD: paths). False with errno set (EEXIST: the name is taken).
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to);
+
+// Puts the names in `folder` on disk. A folder the process may not read is
+// put on disk with its whole file system, that of `onSameFileSystem` when
+// given (a descriptor of a file there), else of the nearest readable folder
+// above it. False with errno set.
+bool SyncFolder(int folder, int onSameFileSystem = -1);
+
 }  // namespace platform

@@ -1,155 +1,125 @@
 #include "platform/in_place_write.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <climits>
-#include <cstring>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "platform/descriptor.h"
+#include "platform/cut_write_record.h"
 #include "platform/file_bytes_copy.h"
 #include "platform/folder_entries.h"
+#include "platform/own_entry.h"
+#include "platform/path_walk.h"
 #include "platform/replaced_file.h"
 #include "platform/stale_own_file.h"
-#include "platform/temporary_file.h"
+#include "platform/user_folders.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
 namespace {
 
-// The name of a kept copy: the file's name, ".~vexa-", the file's inode in 16
-// hex digits, "-" and the random part of the name of the temporary file the
-// new bytes come from (which ends in ".~vexa" and those characters).
-constexpr std::string_view kKeptMarker = ".~vexa-";
-constexpr std::string_view kNewBytesMarker = ".~vexa";
-constexpr size_t kInodeDigits = 16;
-constexpr size_t kRandomDigits = 6;
-constexpr size_t kKeptSuffixSize = kKeptMarker.size() + kInodeDigits + 1 + kRandomDigits;
+// Records are named after this and six random characters.
+constexpr std::string_view kRecordName = "cut";
+constexpr std::string_view kRecordMarker = ".";
+constexpr size_t kChunk = 65536;
 
-struct KeptName {
-    std::string base;  // the file's name, cut as MarkedName cuts it
-    ino_t inode;
-    std::string random;  // of the new bytes' file
-};
-
-std::optional<KeptName> ParseKeptName(const std::string& name) {
-    if (name.size() <= kKeptSuffixSize) return std::nullopt;
-    const size_t marker = name.size() - kKeptSuffixSize;
-    const std::string_view suffix = std::string_view(name).substr(marker);
-    if (suffix.substr(0, kKeptMarker.size()) != kKeptMarker ||
-        suffix[kKeptMarker.size() + kInodeDigits] != '-') {
-        return std::nullopt;
+// Opens this user's record folder, made for the user alone when `make`; only
+// a folder of the user's that nobody else may change counts.
+Descriptor OpenRecordFolder(bool make) {
+    int links = 0;
+    Descriptor folder;
+    if (!WalkToFolder(AT_FDCWD, CutWriteRecordFolder(),
+                      make ? MissingFolders::kMakePrivate : MissingFolders::kFail, links, folder)) {
+        return {};
     }
-    uint64_t value = 0;
-    for (const char c : suffix.substr(kKeptMarker.size(), kInodeDigits)) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return std::nullopt;
-        value = value << 4 | static_cast<uint64_t>(digit);
+    struct stat info {};
+    if (::fstat(folder.Get(), &info) != 0) return {};
+    if (!IsThisUsers(info) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        errno = EACCES;
+        return {};
     }
-    return KeptName{name.substr(0, marker), static_cast<ino_t>(value),
-                    std::string(suffix.substr(suffix.size() - kRandomDigits))};
+    return folder;
 }
 
-std::string MakeKeptName(int folder, const std::string& file, ino_t inode,
-                         std::string_view random) {
-    char digits[kInodeDigits + 1];
-    std::snprintf(digits, sizeof digits, "%016" PRIx64, static_cast<uint64_t>(inode));
-    return MarkedName(folder, file, std::string(kKeptMarker) + digits + "-" + std::string(random));
-}
-
-// The part of the kept copies' names of `file` before their suffix.
-std::string KeptBase(int folder, const std::string& file) {
-    std::string name = MarkedName(folder, file, std::string(kKeptSuffixSize, '-'));
-    name.resize(name.size() - kKeptSuffixSize);
-    return name;
-}
-
-// The name in `folder` of the open file `fd`, checked to name it; empty when
-// it has none there.
-std::string NameInFolder(int folder, int fd) {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t size = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (size <= 0) return {};
-    const std::string full(path, static_cast<size_t>(size));
-    std::string name = full.substr(full.rfind('/') + 1);
-    return NamesFile(folder, name, fd) ? name : std::string();
-}
-
-// Gives `from` the name `to` only while no entry has it.
-bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a new link fails on a taken name too.
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
-    ::unlinkat(folder, from.c_str(), 0);
-    return true;
-}
-
-// The name in `folder` of the regular file `inode` on `device` that begins
-// with `start` (a number freed by a deleted file may come to another); empty
-// when none.
-std::string NameOfInode(int folder, dev_t device, ino_t inode, std::string_view start) {
-    for (const FolderEntry& entry : FolderEntries(folder)) {
-        if (entry.inode != inode || std::string_view(entry.name).substr(0, start.size()) != start) {
-            continue;
-        }
-        struct stat info {};
-        if (::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode) {
-            return entry.name;
-        }
+// Opens the copy `copy` in `folder` when it is still this user's file as
+// recorded, with the bytes recorded; invalid otherwise.
+Descriptor OpenRecordedCopy(int folder, const RecordedCopy& copy) {
+    Descriptor file(
+        ::openat(folder, copy.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    uint64_t digest = 0;
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !IsThisUsers(info) || info.st_dev != copy.device || info.st_ino != copy.inode ||
+        !DigestOf(file.Get(), digest) || digest != copy.digest) {
+        return {};
     }
-    return {};
+    return file;
 }
 
-// The temporary file of the current user, held by no run, that the new bytes
-// of a write in place came from; invalid when it is gone.
-Descriptor OpenNewBytes(int folder, std::string_view random) {
-    const std::string ending = std::string(kNewBytesMarker) + std::string(random);
-    for (const FolderEntry& entry : FolderEntries(folder)) {
-        if (IsTemporaryFileName(entry.name) && entry.name.size() > ending.size() &&
-            entry.name.compare(entry.name.size() - ending.size(), ending.size(), ending) == 0) {
-            if (Descriptor file = OpenStaleOwnFile(folder, entry.name); file.Valid()) return file;
-        }
+// Deletes the copy `copy` in `folder` while the name is still the copy made.
+// Before the copies were made the record names them only: then a regular
+// file of this user's at the name is the one made.
+void RemoveRecordedCopy(int folder, const RecordedCopy& copy) {
+    struct stat info {};
+    if (::fstatat(folder, copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const bool made = copy.inode == 0 ? S_ISREG(info.st_mode) && IsThisUsers(info)
+                                      : info.st_dev == copy.device && info.st_ino == copy.inode;
+    if (made) ::unlinkat(folder, copy.name.c_str(), 0);
+}
+
+// The folder the record's copies were made in, while its path still leads
+// to it.
+Descriptor OpenRecordedFolder(const CutWriteRecord& record) {
+    int links = 0;
+    Descriptor folder;
+    struct stat info {};
+    if (!WalkToFolder(AT_FDCWD, record.folder, MissingFolders::kFail, links, folder) ||
+        ::fstat(folder.Get(), &info) != 0 ||
+        IdentityOf(folder.Get(), info) != record.folderIdentity) {
+        return {};
     }
-    return {};
+    return folder;
 }
 
-// Whether `target` holds nothing but what a write in place of `newBytes`
-// over `oldBytes` leaves, cut short at any moment (or a restore of the old
-// bytes over that, cut short in turn). Such a write goes over the file from
-// its start, so that every byte of the file is the old or the new byte at
-// its place (or, past the old end, a zero of the room set aside), and its
-// length lies between the old and the new. Nothing is recorded while the
-// write runs: the bytes themselves identify the state, which any other
-// write (a rewrite keeping the inode, or a new file given the freed inode
-// number) changes; they are read only when a write was cut.
-bool HoldsOnlyCutWrite(int target, int oldBytes, int newBytes) {
+// Ends a record: "done" on disk first, then its copies in `copies` go, then
+// the record.
+void FinishRecord(int records, const std::string& recordName, int record,
+                  const CutWriteRecord& parsed, int copies) {
+    if (parsed.step != kStepDone && !AppendStep(record, kStepDone)) return;
+    RemoveRecordedCopy(copies, parsed.oldBytes);
+    RemoveRecordedCopy(copies, parsed.newBytes);
+    SyncFolder(copies);
+    ::unlinkat(records, recordName.c_str(), 0);
+    SyncFolder(records);
+}
+
+enum class FileState { kOld, kNew, kCut, kOther };
+
+// What the file `target` holds against the old and new bytes of a write in
+// place. The write takes room for the new length first (which leaves the
+// old length where the new one is shorter), writes the new bytes over the
+// file from its start and cuts it to the new length last, so a cut write
+// leaves the old or the new length and at every place the old byte, the new
+// byte, or (past the old end) a zero of the room taken. A put-back of the
+// old bytes cut short in turn leaves the same.
+FileState StateOf(int target, int oldBytes, int newBytes, off_t oldLength, off_t newLength) {
     struct stat file {};
-    struct stat old {};
-    struct stat made {};
-    if (::fstat(target, &file) != 0 || ::fstat(oldBytes, &old) != 0 ||
-        ::fstat(newBytes, &made) != 0) {
-        return false;
-    }
+    if (::fstat(target, &file) != 0) return FileState::kOther;
     const off_t size = file.st_size;
-    if (size < std::min(old.st_size, made.st_size) || size > std::max(old.st_size, made.st_size)) {
-        return false;
-    }
-    constexpr size_t kChunk = 65536;
+    if (size != oldLength && size != newLength) return FileState::kOther;
     std::vector<char> now(kChunk);
     std::vector<char> before(kChunk);
     std::vector<char> after(kChunk);
     const auto readAt = [](int fd, char* into, size_t want, off_t offset, off_t end) {
-        // Past the end of a file, nothing of it can match.
         const size_t inFile =
             offset >= end ? 0 : static_cast<size_t>(std::min<off_t>(want, end - offset));
         size_t got = 0;
@@ -162,108 +132,288 @@ bool HoldsOnlyCutWrite(int target, int oldBytes, int newBytes) {
         }
         return true;
     };
+    bool allOld = size == oldLength;
+    bool allNew = size == newLength;
     for (off_t offset = 0; offset < size;) {
         const size_t want = static_cast<size_t>(std::min<off_t>(size - offset, kChunk));
         if (!readAt(target, now.data(), want, offset, size) ||
-            !readAt(oldBytes, before.data(), want, offset, old.st_size) ||
-            !readAt(newBytes, after.data(), want, offset, made.st_size)) {
-            return false;
+            !readAt(oldBytes, before.data(), want, offset, oldLength) ||
+            !readAt(newBytes, after.data(), want, offset, newLength)) {
+            return FileState::kOther;
         }
         for (size_t i = 0; i < want; ++i) {
             const off_t at = offset + static_cast<off_t>(i);
-            const bool isOld = at < old.st_size ? now[i] == before[i] : now[i] == 0;
-            const bool isNew = at < made.st_size && now[i] == after[i];
-            if (!isOld && !isNew) return false;
+            const bool isOld = at < oldLength ? now[i] == before[i] : now[i] == 0;
+            const bool isNew = at < newLength && now[i] == after[i];
+            if (!isOld && !isNew) return FileState::kOther;
+            allOld = allOld && isOld && at < oldLength;
+            allNew = allNew && isNew;
         }
         offset += static_cast<off_t>(want);
     }
-    return true;
+    if (allNew) return FileState::kNew;
+    if (allOld) return FileState::kOld;
+    return FileState::kCut;
 }
 
-// Puts the bytes of the kept copy `name` (open and locked as `kept`) back
-// into its file while that holds only what the cut write left, and deletes
-// the copy; the file's name, empty when it was not put back.
-std::string Restore(int folder, const std::string& name, int kept, const KeptName& parsed) {
-    struct stat copy {};
-    if (::fstat(kept, &copy) != 0) return {};
-    const std::string file = NameOfInode(folder, copy.st_dev, parsed.inode, parsed.base);
-    if (file.empty()) return {};
-    const Descriptor newBytes = OpenNewBytes(folder, parsed.random);
-    const Descriptor target(
-        ::openat(folder, file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Where the copies of old bytes beside `file` are shown to the user: beside
+// the path the user named (through a link: the file it names).
+std::filesystem::path Beside(const std::filesystem::path& named, const std::string& copy) {
+    return (named.has_parent_path() ? named.parent_path() : std::filesystem::path()) / copy;
+}
+
+// The file `name` in `folder` opened to be read, when it is a regular file.
+Descriptor OpenRegular(int folder, const std::string& name, int access) {
+    Descriptor file(::openat(folder, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    // A write in place of the file under way holds it locked.
-    if (!newBytes.Valid() || !target.Valid() || ::fstat(target.Get(), &info) != 0 ||
-        info.st_ino != parsed.inode || info.st_dev != copy.st_dev ||
-        ::flock(target.Get(), LOCK_EX | LOCK_NB) != 0 ||
-        !HoldsOnlyCutWrite(target.Get(), kept, newBytes.Get()) ||
-        !CopyFileBytes(kept, target.Get())) {
+    if (file.Valid() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        errno = EINVAL;
         return {};
     }
-    ::unlinkat(folder, name.c_str(), 0);
-    SyncFolder(folder);
     return file;
+}
+
+// Settles one record of a write into the file `name` in `folder` (whose
+// identity is `current`, all that could be learnt of it without reading it
+// where `unreadable` tells why it cannot be read); adds to `leftovers` what
+// stays.
+void SettleRecord(int records, const std::string& recordName, int record,
+                  const CutWriteRecord& parsed, int folder, const std::string& name,
+                  const FileIdentity& current, int unreadable, InPlaceWriteLeftovers& leftovers) {
+    const Descriptor copies = OpenRecordedFolder(parsed);
+    const bool left = parsed.step == kStepChanged || parsed.step == kStepSaved;
+    if (parsed.step != kStepWriting && !left) {
+        // Never written into (the record is not whole) or done: nothing to put back.
+        if (copies.Valid()) FinishRecord(records, recordName, record, parsed, copies.Get());
+        return;
+    }
+    const std::filesystem::path oldCopy =
+        std::filesystem::path(parsed.folder) / parsed.oldBytes.name;
+    const Descriptor oldBytes =
+        copies.Valid() ? OpenRecordedCopy(copies.Get(), parsed.oldBytes) : Descriptor();
+    if (!oldBytes.Valid()) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCopyChanged});
+        return;
+    }
+    // The new bytes are needed no more once the file is left alone for good.
+    const auto leaveAlone = [&](KeptBytesFate fate) {
+        if (!left && AppendStep(record, fate == KeptBytesFate::kFileHoldsTheSave ? kStepSaved
+                                                                                 : kStepChanged)) {
+            RemoveRecordedCopy(copies.Get(), parsed.newBytes);
+            SyncFolder(copies.Get());
+        }
+        leftovers.kept.push_back({oldCopy, fate});
+    };
+    if (left) {
+        leaveAlone(parsed.step == kStepSaved ? KeptBytesFate::kFileHoldsTheSave
+                                             : KeptBytesFate::kFileChangedSince);
+        return;
+    }
+    // A file this user may not read now cannot be judged: nothing changes.
+    if (unreadable != 0 && current.device == parsed.file.device &&
+        current.inode == parsed.file.inode) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCouldNotPutBack, unreadable});
+        return;
+    }
+    if (current != parsed.file) {
+        leaveAlone(KeptBytesFate::kFileChangedSince);
+        return;
+    }
+    const Descriptor newBytes = OpenRecordedCopy(copies.Get(), parsed.newBytes);
+    if (!newBytes.Valid()) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCopyChanged});
+        return;
+    }
+    const auto state = [&](int fd) {
+        return StateOf(fd, oldBytes.Get(), newBytes.Get(), parsed.oldLength, parsed.newLength);
+    };
+    const Descriptor reader = OpenRegular(folder, name, O_RDONLY);
+    if (!reader.Valid()) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCouldNotPutBack, errno});
+        return;
+    }
+    switch (state(reader.Get())) {
+        case FileState::kOld:
+            FinishRecord(records, recordName, record, parsed, copies.Get());
+            return;
+        case FileState::kNew:
+            leaveAlone(KeptBytesFate::kFileHoldsTheSave);
+            return;
+        case FileState::kOther:
+            leaveAlone(KeptBytesFate::kFileChangedSince);
+            return;
+        case FileState::kCut:
+            break;
+    }
+    const Descriptor writer = OpenRegular(folder, name, O_RDWR);
+    if (!writer.Valid()) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCouldNotPutBack, errno});
+        return;
+    }
+    // A write in place of the file under way holds it locked; it is settled
+    // once that write is over.
+    if (::flock(writer.Get(), LOCK_EX | LOCK_NB) != 0) return;
+    struct stat info {};
+    // Looked at again under the lock: a write may have come between.
+    if (::fstat(writer.Get(), &info) != 0 || IdentityOf(writer.Get(), info) != parsed.file ||
+        state(writer.Get()) != FileState::kCut) {
+        return;
+    }
+    if (!CopyFileBytes(oldBytes.Get(), writer.Get())) {
+        leftovers.kept.push_back({oldCopy, KeptBytesFate::kCouldNotPutBack, errno});
+        return;
+    }
+    leftovers.restored = true;
+    FinishRecord(records, recordName, record, parsed, copies.Get());
+}
+
+// Copies of old bytes beside the file `name` in `folder` that no record of
+// this user's settles: another user's cut saves, or this user's whose record
+// is gone.
+void OthersCopies(int folder, const std::string& name, const std::filesystem::path& named,
+                  InPlaceWriteLeftovers& leftovers) {
+    std::string start =
+        MarkedName(folder, name, std::string(kOldBytesMarker) + std::string(kRandomChars, '-'));
+    start.resize(start.size() - kRandomChars);
+    for (const FolderEntry& entry : FolderEntries(folder)) {
+        if (entry.name.size() != start.size() + kRandomChars ||
+            entry.name.compare(0, start.size(), start) != 0) {
+            continue;
+        }
+        const std::filesystem::path copy = Beside(named, entry.name);
+        const bool told = std::any_of(
+            leftovers.kept.begin(), leftovers.kept.end(),
+            [&](const KeptOldBytes& kept) { return kept.copy.filename() == entry.name; });
+        struct stat info {};
+        if (told || ::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        leftovers.kept.push_back({copy, IsThisUsers(info) ? KeptBytesFate::kNoRecord
+                                                          : KeptBytesFate::kAnotherUsersSave});
+    }
+}
+
+// Makes the copy `copy` of `target`'s bytes readable by nobody the file does
+// not let read and writable by this user alone: no access list inherited
+// from the folder, the file's group where this user may give it, and the
+// file's read bits.
+bool RestrictCopy(int copy, const struct stat& file) {
+    if (::fremovexattr(copy, "system.posix_acl_access") != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+        return false;
+    }
+    mode_t mode = (file.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) | S_IRUSR | S_IWUSR;
+    struct stat made {};
+    if (::fstat(copy, &made) != 0) return false;
+    if (made.st_gid != file.st_gid && ::fchown(copy, static_cast<uid_t>(-1), file.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_IRGRP);
+    }
+    return ::fchmod(copy, mode) == 0;
 }
 
 }  // namespace
 
-bool WriteInPlace(int folder, const std::string& name, int target, int from,
-                  const OldBytesKept& kept) {
+std::filesystem::path CutWriteRecordFolder() { return DataHome() / "vexa" / "cut-saves"; }
+
+bool WriteInPlace(TemporaryFile& from, int target, const OldBytesKept& kept) {
+    const int folder = from.Folder();
     struct stat info {};
-    if (::fstat(target, &info) != 0) return false;
-    const std::string fromName = NameInFolder(folder, from);
-    if (!IsTemporaryFileName(fromName)) {
-        errno = EINVAL;
-        return false;
-    }
+    struct stat folderInfo {};
+    if (::fstat(target, &info) != 0 || ::fstat(folder, &folderInfo) != 0) return false;
     // Held while the bytes change: another write in place waits its turn, and
-    // a restore of a cut one leaves the file alone.
+    // a put-back of a cut one leaves the file alone.
     if (::flock(target, LOCK_EX | LOCK_NB) != 0) {
         errno = errno == EWOULDBLOCK ? EBUSY : errno;
         return false;
     }
-    Descriptor copy;
-    std::string copyName;
-    if (!CreateMarkedFile(folder, name, ".~vexa", copy, copyName)) return false;
-    const std::string keptName =
-        MakeKeptName(folder, name, info.st_ino, fromName.substr(fromName.size() - kRandomDigits));
-    // Readable by whoever may read the file, for a user who puts it back by
-    // hand: the file's group where the writer is one of it.
-    (void)::fchown(copy.Get(), static_cast<uid_t>(-1), info.st_gid);
-    if (!CopyFileBytes(target, copy.Get()) || ::fchmod(copy.Get(), info.st_mode & 0666) != 0 ||
-        !RenameNoReplace(folder, copyName, keptName)) {
-        const int error = errno == EEXIST ? EBUSY : errno;
-        if (NamesFile(folder, copyName, copy.Get())) ::unlinkat(folder, copyName.c_str(), 0);
+    const Descriptor records = OpenRecordFolder(true);
+    if (!records.Valid()) return false;
+    CutWriteRecord record;
+    record.folder = FolderPath(folder);
+    record.folderIdentity = IdentityOf(folder, folderInfo);
+    record.name = from.TargetName();
+    record.file = IdentityOf(target, info);
+    record.oldLength = info.st_size;
+    record.oldBytes.name = RandomMarkedName(folder, record.name, kOldBytesMarker);
+    record.newBytes.name = RandomMarkedName(folder, record.name, kNewBytesMarker);
+    if (record.folder.empty()) return false;
+    // The record names the copies before they are made, so that a run cut
+    // short at any step leaves nothing its record does not settle.
+    const std::string header = CutWriteRecordHeader(record);
+    std::string recordName;
+    Descriptor recordFile;
+    if (!CreateMarkedFile(records.Get(), std::string(kRecordName), kRecordMarker, recordFile,
+                          recordName) ||
+        !WriteAllAt(recordFile.Get(), header.data(), header.size(), 0) ||
+        ::fsync(recordFile.Get()) != 0 || !SyncFolder(records.Get())) {
+        const int error = errno;
+        if (!recordName.empty()) ::unlinkat(records.Get(), recordName.c_str(), 0);
         errno = error;
         return false;
     }
-    SyncFolder(folder);
-    if (kept) kept(copy.Get(), info);
-    if (!CopyFileBytes(from, target)) {
+    const Descriptor copy(::openat(folder, record.oldBytes.name.c_str(),
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat copyInfo {};
+    struct stat newInfo {};
+    const auto giveUp = [&] {
         const int error = errno;
+        if (copy.Valid() && NamesFile(folder, record.oldBytes.name, copy.Get())) {
+            ::unlinkat(folder, record.oldBytes.name.c_str(), 0);
+        }
+        if (NamesFile(folder, record.newBytes.name, from.Fd())) {
+            RenameNoReplace(folder, record.newBytes.name, from.Name());
+        }
+        ::unlinkat(records.Get(), recordName.c_str(), 0);
+        errno = error;
+        return false;
+    };
+    if (!copy.Valid() || !RestrictCopy(copy.Get(), info) || !CopyFileBytes(target, copy.Get()) ||
+        ::fstat(copy.Get(), &copyInfo) != 0 || !DigestOf(copy.Get(), record.oldBytes.digest) ||
+        // The new bytes stay beside the file under a name no tidy-up of
+        // temporary files takes, as long as the record needs them, and
+        // this user's (a run as root gave them the file's owner).
+        ::fchown(from.Fd(), ::geteuid(), static_cast<gid_t>(-1)) != 0 ||
+        ::fstat(from.Fd(), &newInfo) != 0 || !DigestOf(from.Fd(), record.newBytes.digest) ||
+        !RenameNoReplace(folder, from.Name(), record.newBytes.name)) {
+        return giveUp();
+    }
+    record.oldBytes.device = copyInfo.st_dev;
+    record.oldBytes.inode = copyInfo.st_ino;
+    record.newBytes.device = newInfo.st_dev;
+    record.newBytes.inode = newInfo.st_ino;
+    record.newLength = newInfo.st_size;
+    if (!SyncFolder(folder, copy.Get()) || !AppendStep(recordFile.Get(), WritingStep(record))) {
+        return giveUp();
+    }
+    record.step = kStepWriting;
+    if (kept) kept(copy.Get(), info);
+    if (!CopyFileBytes(from.Fd(), target)) {
+        const int error = errno;
+        // Left for the next opening when the old bytes cannot go back now.
         if (CopyFileBytes(copy.Get(), target)) {
-            ::unlinkat(folder, keptName.c_str(), 0);
-            SyncFolder(folder);
+            FinishRecord(records.Get(), recordName, recordFile.Get(), record, folder);
         }
         errno = error;
         return false;
     }
-    ::unlinkat(folder, keptName.c_str(), 0);
-    SyncFolder(folder);
+    FinishRecord(records.Get(), recordName, recordFile.Get(), record, folder);
     return true;
 }
 
-std::vector<std::string> RestoreUnfinishedInPlaceWrites(int folder) {
-    std::vector<std::string> restored;
-    for (const FolderEntry& entry : FolderEntries(folder)) {
-        const std::optional<KeptName> parsed = ParseKeptName(entry.name);
-        if (!parsed) continue;
-        const Descriptor kept = OpenStaleOwnFile(folder, entry.name);
-        if (!kept.Valid()) continue;
-        std::string file = Restore(folder, entry.name, kept.Get(), *parsed);
-        if (!file.empty()) restored.push_back(std::move(file));
+bool PutTemporaryInPlace(TemporaryFile& temp, const OldBytesKept& kept) {
+    if (!temp.WritesInPlace()) return temp.PutInPlace();
+    const Descriptor target(::openat(temp.Folder(), temp.TargetName().c_str(),
+                                     O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!target.Valid() || ::fstat(target.Get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
     }
-    return restored;
+    if (!WriteInPlace(temp, target.Get(), kept)) return false;
+    temp.Remove();
+    return true;
 }
 
 InPlaceWriteLeftovers SettleInPlaceWritesOf(const std::filesystem::path& file) {
@@ -272,15 +422,43 @@ InPlaceWriteLeftovers SettleInPlaceWritesOf(const std::filesystem::path& file) {
     std::filesystem::path named;
     if (!FindReplacedFile(file, found) || !ResolveReplacedFile(file, named)) return leftovers;
     const int folder = found.folder.Get();
-    const std::vector<std::string> restored = RestoreUnfinishedInPlaceWrites(folder);
-    leftovers.restored = std::find(restored.begin(), restored.end(), found.name) != restored.end();
-    const std::string base = KeptBase(folder, found.name);
-    const std::filesystem::path beside = named.has_parent_path() ? named.parent_path() : "";
-    for (const FolderEntry& entry : FolderEntries(folder)) {
-        const std::optional<KeptName> parsed = ParseKeptName(entry.name);
-        if (parsed && parsed->base == base) leftovers.kept.push_back(beside / entry.name);
+    struct stat folderInfo {};
+    if (::fstat(folder, &folderInfo) != 0) return leftovers;
+    const FileIdentity folderIdentity = IdentityOf(folder, folderInfo);
+    FileIdentity current;
+    int unreadable = 0;
+    if (const Descriptor opened = OpenRegular(folder, found.name, O_RDONLY); opened.Valid()) {
+        struct stat info {};
+        if (::fstat(opened.Get(), &info) == 0) current = IdentityOf(opened.Get(), info);
+    } else {
+        unreadable = errno;
+        struct stat info {};
+        if (::fstatat(folder, found.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            current.device = info.st_dev;
+            current.inode = info.st_ino;
+        }
     }
-    std::sort(leftovers.kept.begin(), leftovers.kept.end());
+    if (const Descriptor records = OpenRecordFolder(false); records.Valid()) {
+        for (const FolderEntry& entry : FolderEntries(records.Get())) {
+            const Descriptor record = OpenStaleOwnFile(records.Get(), entry.name, O_RDWR);
+            if (!record.Valid()) continue;
+            const std::optional<CutWriteRecord> parsed = ReadCutWriteRecord(record.Get());
+            if (!parsed) continue;
+            // The record of this file, whatever it is named now, or of the
+            // file that had this name in this folder when it was written.
+            const bool sameFile =
+                current.device == parsed->file.device && current.inode == parsed->file.inode;
+            const bool sameName =
+                folderIdentity == parsed->folderIdentity && found.name == parsed->name;
+            // Another file that got the number of a file gone is not its.
+            if (!sameName && (!sameFile || current != parsed->file)) continue;
+            SettleRecord(records.Get(), entry.name, record.Get(), *parsed, folder, found.name,
+                         current, unreadable, leftovers);
+        }
+    }
+    OthersCopies(folder, found.name, named, leftovers);
+    std::sort(leftovers.kept.begin(), leftovers.kept.end(),
+              [](const KeptOldBytes& a, const KeptOldBytes& b) { return a.copy < b.copy; });
     return leftovers;
 }
 

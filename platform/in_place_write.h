@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
+
+#include "platform/temporary_file.h"
 
 namespace platform {
 
@@ -14,42 +15,64 @@ namespace platform {
 // and of the status of the file written, to tell which file it is.
 using OldBytesKept = std::function<void(int keptFd, const struct stat& file)>;
 
-// Replaces the bytes of the file `name` in `folder`, open for reading and
-// writing as `target`, with the bytes of `from`, keeping the file itself (its
-// owner, group and links). `from` is a temporary file of the program's in
-// the same folder (TemporaryFile), which stays there until the write is
-// done. The old bytes are first copied into a file of the process's beside
-// it (its name ends in ".~vexa-", the file's inode number in hex, "-" and
-// the random part of the name of `from`), readable by whoever may read the
-// file, and put on disk; `kept` hears of that copy; the new bytes follow and
-// are put on disk; only then does the copy go. A failure on the way puts the
-// old bytes back. A run killed on the way leaves the copy, and
-// RestoreUnfinishedInPlaceWrites puts its bytes back while the file is as
-// the cut left it. False with errno set (EBUSY: another write in place of
-// the file is under way).
-bool WriteInPlace(int folder, const std::string& name, int target, int from,
-                  const OldBytesKept& kept);
+// Puts `temp` in place of its target: renamed over it, or, where
+// TemporaryFile::TakeOverAttributes found that the target must stay the
+// file it is, its bytes written into the target (WriteInPlace) and the
+// temporary file removed. False with errno set.
+bool PutTemporaryInPlace(TemporaryFile& temp, const OldBytesKept& kept = {});
 
-// Puts the kept old bytes of every unfinished write in place of the current
-// user's in `folder` (the copies no run holds any more) back into the file
-// they came from, but only while that file holds nothing but what the cut
-// write left in it; then deletes the copy. A copy whose file is gone, was
-// written since by anyone or cannot be checked stays, and so does its file.
-// Returns the names of the files put back.
-std::vector<std::string> RestoreUnfinishedInPlaceWrites(int folder);
+// Replaces the bytes of the open regular file `target` (the target of
+// `from`) with those of `from`, keeping the file itself (its owner, group
+// and links), as a rollback journal does. Before the first byte changes, the
+// old bytes are copied into a file beside it (writable by this user alone,
+// readable by nobody the file does not already let read), `from` is kept
+// beside it under a name of its own, and a record of the write (the file's
+// identity, both lengths, the identities and digests of both copies) is put
+// on disk in this user's own record folder (CutWriteRecordFolder), where
+// nobody else can change it; `kept` then hears of the copy. The record says
+// "done" once every new byte is on disk, before the copies go. A failure
+// on the way puts the old bytes back. A run killed on the way leaves the
+// record, and SettleInPlaceWritesOf decides from it alone. False with errno
+// set (EBUSY: another write in place of the file is under way).
+bool WriteInPlace(TemporaryFile& from, int target, const OldBytesKept& kept);
 
-// What unfinished writes in place of a file left: whether its old bytes were
-// put back, and the copies of old bytes that stay beside it (another user's
-// cut write, or one after which the file was written again), with their
-// paths, for the user.
-struct InPlaceWriteLeftovers {
-    bool restored = false;
-    std::vector<std::filesystem::path> kept;
+// This user's folder of records of writes in place: under the data folder,
+// made for the user alone.
+std::filesystem::path CutWriteRecordFolder();
+
+// Why old bytes kept beside a file were not put back.
+enum class KeptBytesFate {
+    kFileChangedSince,  // the file was written, truncated or replaced after the cut
+    kFileHoldsTheSave,  // the file holds every byte of the save: nothing to take back
+    kCouldNotPutBack,   // the file is as the cut left it, but could not be written
+    kCopyChanged,       // a copy the record names is gone or no longer as recorded
+    kAnotherUsersSave,  // the copy is another user's: only that user can put it back
+    kNoRecord,          // this user's copy with no record of its save left
 };
 
-// Settles the unfinished writes in place of `file` (through a symbolic link:
-// the file it names) as RestoreUnfinishedInPlaceWrites does in its folder,
-// and tells what is left of them.
+struct KeptOldBytes {
+    std::filesystem::path copy;
+    KeptBytesFate fate;
+    int error = 0;  // the system's reason, for kCouldNotPutBack
+};
+
+// What unfinished writes in place of a file left: whether its old bytes
+// were put back, and the copies of old bytes that stay, with where they are
+// and why they stay.
+struct InPlaceWriteLeftovers {
+    bool restored = false;
+    std::vector<KeptOldBytes> kept;
+};
+
+// Settles this user's unfinished writes in place of `file` (through a
+// symbolic link: the file it names), found by their records whatever the
+// file is named now: the old bytes go back only into the file recorded, from
+// the copy as recorded, and only while the file holds exactly what the cut
+// write could have left (its length the old or the new one, each byte the
+// old or the new at its place). A file that holds the old bytes counts as
+// never written; any other state, every new byte too, is left alone, the
+// copy kept. Tells what stays: those copies, and copies of old bytes that
+// saves of others left beside the file.
 InPlaceWriteLeftovers SettleInPlaceWritesOf(const std::filesystem::path& file);
 
 }  // namespace platform

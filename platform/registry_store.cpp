@@ -13,6 +13,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/damaged_copy.h"
+#include "platform/own_entry.h"
 #include "platform/read_open_error.h"
 #include "platform/user_folders.h"
 
@@ -226,9 +227,8 @@ bool IsOthersFileInOwnFolder(const std::filesystem::path& file) {
     struct stat info {};
     struct stat folder {};
     const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
-    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid != ::geteuid() && ::stat(parent.c_str(), &folder) == 0 &&
-           S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid();
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !IsThisUsers(info) &&
+           ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && IsThisUsers(folder);
 }
 
 }  // namespace

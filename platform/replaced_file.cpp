@@ -1,6 +1,7 @@
 #include "platform/replaced_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,7 @@ namespace platform {
 
 std::filesystem::path FolderPath(int folder) {
     std::string path;
-    if (!ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder), path)) return {};
+    if (!ReadLinkAt(AT_FDCWD, DescriptorPath(folder), path)) return {};
     return path;
 }
 
@@ -68,10 +69,7 @@ bool FindReplacedFile(const std::filesystem::path& path, ReplacedFile& file) {
             errno = ENXIO;
             return false;
         }
-        if (!RootMayWriteThroughAll(followed, entry.st_uid)) return false;
-        file.exists = true;
-        file.info = entry;
-        return true;
+        return RootMayWriteThroughAll(followed, entry.st_uid);
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -11,13 +9,11 @@ namespace platform {
 
 // Where a write replacing a name goes: the folder (held open, so that every
 // later step happens in that folder whatever its path comes to name) and the
-// name in it; with the file's status when one is there.
+// name in it.
 struct ReplacedFile {
     Descriptor folder;  // opened with O_PATH
     std::string name;
-    bool exists = false;
     bool throughLink = false;  // `path` was a link to it
-    struct stat info {};       // of the file, when it exists
 };
 
 // Finds the file that a write replacing `path` replaces: `path` itself, or

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/own_entry.h"
+
 namespace platform {
 
 namespace {
@@ -18,11 +20,11 @@ bool FolderStatus(const char* variable, struct stat& status) {
 }
 
 bool UsableRuntime(const struct stat& status) {
-    return status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+    return IsThisUsers(status) && (status.st_mode & 077) == 0;
 }
 
 bool UsableTemp(const struct stat& status) {
-    if (status.st_uid == geteuid()) return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (IsThisUsers(status)) return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     // A shared temporary folder: others may make their own entries in it
     // but not rename or remove this user's.
     return status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/folder_entries.h"
+#include "platform/own_entry.h"
 #include "platform/path_walk.h"
 #include "platform/replaced_file.h"
 #include "platform/stale_own_file.h"
@@ -23,8 +24,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kMarker = ".~vexa";
-constexpr size_t kRandomChars = 6;
 constexpr int kCreateTries = 10;
 constexpr std::string_view kRandomAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -78,45 +77,7 @@ Descriptor OpenFolderToRead(const std::filesystem::path& folder) {
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The nearest folder above `folder` on its file system that the process
-// may read; none (errno set) when there is no such folder.
-Descriptor ReadableFolderOnSameFileSystem(int folder) {
-    struct stat own {};
-    if (::fstat(folder, &own) != 0) return Descriptor();
-    Descriptor current(::openat(folder, "..", kFolderFlags));
-    struct stat below = own;
-    struct stat info {};
-    while (current.Valid() && ::fstat(current.Get(), &info) == 0 && info.st_dev == own.st_dev &&
-           info.st_ino != below.st_ino) {
-        Descriptor readable(::openat(current.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (readable.Valid()) return readable;
-        below = info;
-        current.Reset(::openat(current.Get(), "..", kFolderFlags));
-    }
-    errno = EACCES;
-    return Descriptor();
-}
-
 }  // namespace
-
-bool NamesFile(int folder, const std::string& name, int fd) {
-    struct stat byName {};
-    struct stat open {};
-    return ::fstatat(folder, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
-}
-
-bool SyncFolder(int folder, int onSameFileSystem) {
-    // An O_PATH descriptor cannot be synced: the folder is opened for it.
-    const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.Valid()) return ::fsync(readable.Get()) == 0;
-    if (errno != EACCES) return false;
-    // A folder the process may write but not read: its whole file system
-    // is put on disk instead.
-    if (onSameFileSystem >= 0) return ::syncfs(onSameFileSystem) == 0;
-    const Descriptor other = ReadableFolderOnSameFileSystem(folder);
-    return other.Valid() && ::syncfs(other.Get()) == 0;
-}
 
 std::string MarkedName(int folder, const std::string& forName, std::string_view suffix) {
     const size_t longest = LongestName(folder);
@@ -129,10 +90,14 @@ std::string MarkedName(int folder, const std::string& forName, std::string_view 
     return name;
 }
 
+std::string RandomMarkedName(int folder, const std::string& forName, std::string_view marker) {
+    return MarkedName(folder, forName, std::string(marker) + RandomChars());
+}
+
 bool CreateMarkedFile(int folder, const std::string& forName, std::string_view marker,
                       Descriptor& file, std::string& name) {
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-        std::string candidate = MarkedName(folder, forName, std::string(marker) + RandomChars());
+        std::string candidate = RandomMarkedName(folder, forName, marker);
         Descriptor made(::openat(folder, candidate.c_str(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!made.Valid()) {
@@ -209,14 +174,14 @@ bool TemporaryFile::TakeOverAttributes(bool privateFile) {
     }
     struct stat folder {};
     if (::fstat(folder_.Get(), &folder) != 0) return false;
-    const bool ownFolder = folder.st_uid == ::geteuid();
+    const bool ownFolder = IsThisUsers(folder);
     // A file made never carries a set-id or sticky bit.
     const mode_t permissions = old.st_mode & 0777;
     const bool keepsOwner = (old.st_uid == ours.st_uid && old.st_gid == ours.st_gid) ||
                             ::fchown(file_.Get(), old.st_uid, old.st_gid) == 0;
     // The saver's own file, and a leftover of a run as root in the saver's
     // own folder, are the saver's to replace.
-    if (old.st_uid == ::geteuid() || (old.st_uid == 0 && ownFolder)) {
+    if (IsThisUsers(old) || (old.st_uid == 0 && ownFolder)) {
         if (!keepsOwner && !ownFolder) {
             // Another's folder: the file keeps its group, written in place.
             inPlace_ = true;
@@ -241,23 +206,14 @@ bool TemporaryFile::TakeNewFileAttributes() {
     return ::fchmod(file_.Get(), NewFileMode(false)) == 0;
 }
 
-bool TemporaryFile::PutInPlace(const OldBytesKept& kept) {
+bool TemporaryFile::PutInPlace() {
     if (!file_.Valid() || name_.empty()) {
         errno = EBADF;
         return false;
     }
     if (inPlace_) {
-        const Descriptor out(::openat(folder_.Get(), targetName_.c_str(),
-                                      O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (!out.Valid() || ::fstat(out.Get(), &info) != 0) return false;
-        if (!S_ISREG(info.st_mode)) {
-            errno = EINVAL;
-            return false;
-        }
-        if (!WriteInPlace(folder_.Get(), targetName_, out.Get(), file_.Get(), kept)) return false;
-        Remove();
-        return true;
+        errno = EINVAL;
+        return false;
     }
     if (::renameat(folder_.Get(), name_.c_str(), folder_.Get(), targetName_.c_str()) != 0) {
         return false;
@@ -313,7 +269,6 @@ bool IsTemporaryFileName(const std::string& name) {
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     const Descriptor opened = OpenFolderToRead(folder);
     if (!opened.Valid()) return 0;
-    RestoreUnfinishedInPlaceWrites(opened.Get());
     size_t removed = 0;
     for (const FolderEntry& entry : FolderEntries(opened.Get())) {
         if (!IsTemporaryFileName(entry.name)) continue;

@@ -6,9 +6,18 @@
 #include <string_view>
 
 #include "platform/descriptor.h"
-#include "platform/in_place_write.h"
 
 namespace platform {
+
+// Every file the program leaves beside a file it writes is named after that
+// file, then the marker (with what kind of file it is) and six random
+// characters.
+inline constexpr std::string_view kMarker = ".~vexa";
+inline constexpr size_t kRandomChars = 6;
+// The copy of a file's old bytes and the file of its new bytes that a write
+// in place keeps beside the file until it is done.
+inline constexpr std::string_view kOldBytesMarker = ".~vexa-old-";
+inline constexpr std::string_view kNewBytesMarker = ".~vexa-new-";
 
 // A file written in place of another is first written as a temporary file
 // beside it, named "<target>.~vexa" and six random characters (the target's
@@ -41,12 +50,12 @@ class TemporaryFile {
     // anything else at the name is refused (ENXIO; EISDIR for a folder).
     // The process's own file is replaced as it is; where the process may not
     // give it the old owner or group, the folder decides: in the user's own
-    // folder the file becomes the user's, in another's folder PutInPlace
-    // writes the bytes into the old file instead. The same holds for a file
+    // folder the file becomes the user's, in another's folder the bytes go
+    // into the old file instead (WritesInPlace). The same holds for a file
     // of root's in the user's own folder, a leftover of a run as root.
     // Another user's file is never taken from its owner nor cut from its hard
-    // links: where a new file cannot keep both, PutInPlace writes into the
-    // old file, and a file the process may not write is refused (EACCES).
+    // links: where a new file cannot keep both, the bytes go into the old
+    // file, and a file the process may not write is refused (EACCES).
     // False with errno set.
     bool TakeOverAttributes(bool privateFile = false);
     // Gives the file what a new file gets, whatever holds the target's name:
@@ -55,12 +64,13 @@ class TemporaryFile {
     bool TakeNewFileAttributes();
     // Renames the file over its target and puts the rename on disk; the file
     // is no longer temporary (false, with errno set, also when the rename is
-    // made but cannot be put on disk). After TakeOverAttributes found that
-    // the old file cannot be replaced so, its bytes are replaced in place
-    // instead (WriteInPlace: the old bytes are kept beside it until the new
-    // ones are on disk, and `kept` hears of them first) and the temporary
-    // file goes.
-    bool PutInPlace(const OldBytesKept& kept = {});
+    // made but cannot be put on disk). Refused (EINVAL) after
+    // TakeOverAttributes found that the old file must stay the file it is:
+    // PutTemporaryInPlace writes into it then.
+    bool PutInPlace();
+    // Whether TakeOverAttributes found that the target's bytes are to be
+    // written into it rather than the file renamed over it.
+    bool WritesInPlace() const { return inPlace_; }
     // Gives the file the name `target` as well, only while no file has that
     // name (never replacing one, in one step), and puts it on disk; the
     // folder of `target` is walked as FindReplacedFile walks it; the
@@ -74,6 +84,10 @@ class TemporaryFile {
     void Remove();
 
     int Fd() const { return file_.Get(); }
+    // The folder the file was made in, and its name and its target's there.
+    int Folder() const { return folder_.Get(); }
+    const std::string& Name() const { return name_; }
+    const std::string& TargetName() const { return targetName_; }
     const std::filesystem::path& Path() const { return path_; }
     // The file it replaces: the target, or the file the target links to.
     const std::filesystem::path& Target() const { return target_; }
@@ -95,30 +109,23 @@ class TemporaryFile {
 // as far as the longest name that `folder`'s file system takes needs.
 std::string MarkedName(int folder, const std::string& forName, std::string_view suffix);
 
+// MarkedName of `forName` with `marker` and six random characters.
+std::string RandomMarkedName(int folder, const std::string& forName, std::string_view marker);
+
 // Creates a new file (0600, read and write, locked by this process) in
 // `folder` named MarkedName of `forName` with `marker` and six random
 // characters. False with errno set.
 bool CreateMarkedFile(int folder, const std::string& forName, std::string_view marker,
                       Descriptor& file, std::string& name);
 
-// Whether the open file `fd` is still the file `name` in `folder`.
-bool NamesFile(int folder, const std::string& name, int fd);
-
-// Puts the names in `folder` on disk. A folder the process may not read is
-// put on disk with its whole file system, that of `onSameFileSystem` when
-// given (a descriptor of a file there), else of the nearest readable folder
-// above it. False with errno set.
-bool SyncFolder(int folder, int onSameFileSystem = -1);
-
 // Whether `name` is a temporary file name of the program.
 bool IsTemporaryFileName(const std::string& name);
 
 // Deletes the current user's temporary files in `folder` that no writer
 // holds any more (left by a run that crashed); the files of runs still
-// writing and those of other users stay. First puts back the old bytes of
-// any write in place there that such a run left unfinished
-// (RestoreUnfinishedInPlaceWrites). Returns how many temporary files were
-// deleted.
+// writing and those of other users stay, and so do the copies a write in
+// place keeps (their record settles them). Returns how many temporary files
+// were deleted.
 size_t RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 // RemoveStaleTemporaryFiles for the folders where writes of `file` leave
 // theirs: the file's folder and, through a symbolic link, the folder of the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/capture/starter_protocol.h"
+#include "platform/path_walk.h"
 #include "platform/user_account.h"
 
 namespace {
@@ -93,7 +94,7 @@ std::optional<pid_t> PrefixProcess(const std::string& prefix) {
 }
 
 int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error) {
-    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(folder.c_str(), platform::kFolderFlags | O_NOFOLLOW);
     if (fd < 0) {
         *error = "cannot open the folder " + folder + ": " + std::strerror(errno);
         return -1;

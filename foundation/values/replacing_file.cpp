@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/in_place_write.h"
+
 bool ReplacingFile::Open(const std::filesystem::path& target) {
     Abandon();
     lastErrno_ = 0;
@@ -52,7 +54,7 @@ bool ReplacingFile::Seal(bool asNewFile) {
 
 bool ReplacingFile::Commit() {
     bool ok = Seal(false);
-    if (ok && !temp_.PutInPlace(oldBytesKept_)) {
+    if (ok && !platform::PutTemporaryInPlace(temp_, oldBytesKept_)) {
         lastErrno_ = errno;
         ok = false;
     }

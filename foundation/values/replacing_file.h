@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/values/file_byte_stream.h"
+#include "platform/in_place_write.h"
 #include "platform/temporary_file.h"
 
 // A file written in place of another: the bytes go to a temporary file in the
@@ -32,7 +33,7 @@ class ReplacingFile {
     FileByteStream& Stream() { return stream_; }
     // Puts the written bytes on disk and renames them over the target (or,
     // for another's file in a folder not the user's, writes them into it:
-    // platform::TemporaryFile::PutInPlace); false, with LastErrno telling
+    // platform::PutTemporaryInPlace); false, with LastErrno telling
     // why, when a step failed.
     bool Commit();
     // Told, when Commit writes into the old file, of a copy of its old bytes

@@ -585,22 +585,37 @@ std::optional<CVexaDoc::FileIdentity> CVexaDoc::IdentityOf(const std::filesystem
                         path.filename().string()};
 }
 
+bool CVexaDoc::SameFileState(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 CVexaDoc::ChangedFileAnswer CVexaDoc::AskAboutChangedFile(const std::filesystem::path& path) const {
     if (!knownFile_ || NamedPath(path) != knownPath_) return ChangedFileAnswer::kReplace;
     // A file that is gone holds nothing a save could lose.
     const std::optional<FileIdentity> now = IdentityOf(path);
     if (!now) return ChangedFileAnswer::kReplace;
     const FileIdentity& known = *knownFile_;
-    if (now->device == known.device && now->inode == known.inode && now->size == known.size &&
-        now->modified.tv_sec == known.modified.tv_sec &&
-        now->modified.tv_nsec == known.modified.tv_nsec) {
-        return ChangedFileAnswer::kReplace;
+    if (SameFileState(*now, known)) return ChangedFileAnswer::kReplace;
+    // Another window of this program that saved the file last says so.
+    const CVexaDoc* savedBy = nullptr;
+    if (wxDocManager* manager = GetDocumentManager()) {
+        for (wxObject* object : manager->GetDocuments()) {
+            const auto* other = dynamic_cast<const CVexaDoc*>(object);
+            if (other && other != this && other->knownFile_ &&
+                SameFileState(*now, *other->knownFile_)) {
+                savedBy = other;
+            }
+        }
     }
+    const std::string changedBy = savedBy ? " was saved from another window of this program (" +
+                                                savedBy->GetUserReadableName().utf8_string() + ")"
+                                          : " was replaced or changed by another program";
+    const std::string lost = savedBy ? "what that window saved" : "what the other program wrote";
     const std::string text =
-        "The file " + known.name +
-        " was replaced or changed by another program after this list was read from it or "
-        "saved to it. Saving the list there loses what the other program wrote.\n\n"
-        "Yes: replace the file with this list.\nNo: save the list under another name.\n"
+        "The file " + known.name + changedBy +
+        " after this list was read from it or saved to it. Saving the list there loses " + lost +
+        ".\n\nYes: replace the file with this list.\nNo: save the list under another name.\n"
         "Cancel: do not save.";
     switch (DocMessageBox(text, wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, GetDocumentWindow())) {
         case wxYES:
@@ -738,6 +753,9 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
     // file is as the cut left it; otherwise the user learns where they are.
     const platform::InPlaceWriteLeftovers leftovers = platform::SettleInPlaceWritesOf(path);
     platform::RemoveStaleTemporaryFilesOf(path);
+    if (leftovers.restored) {
+        DocMessageBox(OldBytesPutBackText(path), wxOK | wxICON_INFORMATION, GetDocumentWindow());
+    }
     if (!leftovers.kept.empty()) {
         DocMessageBox(KeptOldBytesText(path, leftovers.kept), wxOK | wxICON_EXCLAMATION,
                       GetDocumentWindow());

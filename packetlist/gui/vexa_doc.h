@@ -275,6 +275,9 @@ class CVexaDoc : public vexaBaseDoc<wxDocument> {
         std::string name;  // for the user
     };
     static std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+    // Whether both tell the same file with the same bytes (size and time of
+    // change).
+    static bool SameFileState(const FileIdentity& a, const FileIdentity& b);
     // The path as the name of a file: absolute and without "." or "..", so
     // that two spellings of one name compare equal.
     static std::filesystem::path NamedPath(const std::filesystem::path& path);

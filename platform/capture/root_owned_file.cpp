@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/path_walk.h"
+
 namespace platform {
 
 namespace {
@@ -42,7 +44,7 @@ int OpenRootOwnedFile(const std::string& path, std::string* why) {
         *why = "\"" + path + "\" is not the absolute path of a file";
         return -1;
     }
-    int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int folder = open("/", kFolderFlags);
     if (folder < 0 || !Check(folder, "/", false, why)) {
         if (folder >= 0) close(folder);
         return -1;
@@ -58,8 +60,8 @@ int OpenRootOwnedFile(const std::string& path, std::string* why) {
             *why = "\"" + path + "\" is not a plain path";
             return -1;
         }
-        const int flags = last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
-                               : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        const int flags =
+            last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC : kFolderFlags | O_NOFOLLOW;
         const int next = openat(folder, name.c_str(), flags);
         const int openError = errno;
         close(folder);

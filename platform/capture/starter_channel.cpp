@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/descriptor.h"
+
 namespace platform {
 
 namespace {
@@ -118,7 +120,7 @@ std::string PayloadText(std::span<const uint8_t> payload) {
 }
 
 std::string PathInFolder(int folderFd, const std::string& name) {
-    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    return DescriptorPath(folderFd) + "/" + name;
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/path_walk.h"
 #include "platform/peer_credentials.h"
 #include "platform/runtime_folder.h"
 #include "platform/thread_event.h"
@@ -51,7 +52,7 @@ std::unique_ptr<PrivateRuntimeFolder> PrivateRuntimeFolder::Make(std::string* er
                  std::string(std::strerror(errno));
         return nullptr;
     }
-    folder->fd_ = open(folder->Path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder->fd_ = open(folder->Path().c_str(), kFolderFlags | O_NOFOLLOW);
     if (folder->fd_ < 0) {
         *error = "cannot open the capture starter's folder: " + std::string(std::strerror(errno));
         return nullptr;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/own_entry.h"
 #include "platform/peer_credentials.h"
 #include "platform/process_id_text.h"
@@ -70,7 +71,7 @@ bool PeerIsThisUser(int fd) {
 // `name` in the folder held open as `folderFd`, as a path that reaches that
 // very folder whatever becomes of its name: what bind makes there.
 std::filesystem::path InHeldFolder(int folderFd, const char* name) {
-    return std::filesystem::path("/proc/self/fd") / std::to_string(folderFd) / name;
+    return std::filesystem::path(platform::DescriptorPath(folderFd)) / name;
 }
 
 // Sends `bytes` without waiting: a few hundred bytes into a socket whose

@@ -14,6 +14,8 @@
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/file_bytes_copy.h"
 #include "platform/folder_creation.h"
+#include "platform/folder_entries.h"
+#include "platform/path_walk.h"
 #include "platform/temporary_file.h"
 
 namespace {

@@ -510,11 +510,16 @@ TEST_F(PacketListFileTest, AListReadFromAFileSavedInPlaceReadsOnWhatItShowed) {
     ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
 
+    // The member's data folder, where its save keeps the record of the write.
+    const std::filesystem::path data = folder.string() + ".data";
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::chown(data.c_str(), kMember, kMember), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const gid_t groups[] = {kGroup};
-        if (::setgroups(1, groups) != 0 || ::setgid(kMember) != 0 || ::setuid(kMember) != 0) {
+        if (::setenv("XDG_DATA_HOME", data.c_str(), 1) != 0 || ::setgroups(1, groups) != 0 ||
+            ::setgid(kMember) != 0 || ::setuid(kMember) != 0) {
             ::_exit(100);
         }
         CLargeMappedFile mapping(64 * 1024);
@@ -552,6 +557,7 @@ TEST_F(PacketListFileTest, AListReadFromAFileSavedInPlaceReadsOnWhatItShowed) {
                             std::filesystem::directory_iterator()),
               1);
     std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(data);
 }
 
 TEST_F(PacketListFileTest, WriterRefusesWhatNoReaderTakes) {

@@ -23,6 +23,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_error_text.h"
+#include "platform/folder_entries.h"
+#include "platform/in_place_write.h"
 #include "tests/file_bytes.h"
 #include "tests/platform/run_as.h"
 
@@ -241,11 +243,10 @@ ino_t InodeOf(const fs::path& path) {
     return ::lstat(path.c_str(), &s) == 0 ? s.st_ino : 0;
 }
 
-// No temporary file and no kept copy of old bytes.
+// No temporary file and no kept copy of old or new bytes.
 bool NoTemporaryFileIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (platform::IsTemporaryFileName(name) || name.find(".~vexa-") != std::string::npos) {
+        if (entry.path().filename().string().find(platform::kMarker) != std::string::npos) {
             return false;
         }
     }
@@ -286,22 +287,14 @@ TEST_F(TemporaryFileTest, AMemberSavingAnotherMembersFileLeavesItTheirs) {
     ASSERT_EQ(::chmod(shared.c_str(), 0660), 0);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0640), 0);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const gid_t groups[] = {kSharedGroup};
-        if (::setgroups(1, groups) != 0 || ::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) {
-            ::_exit(10);
-        }
-        if (!platform::WriteFileAtomically(shared, "member's")) ::_exit(11);
-        errno = 0;
-        if (platform::WriteFileAtomically(readOnly, "member's")) ::_exit(12);
-        ::_exit(errno == EACCES ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunAs(kUserA,
+                    [&] {
+                        if (!platform::WriteFileAtomically(shared, "member's")) return 11;
+                        errno = 0;
+                        if (platform::WriteFileAtomically(readOnly, "member's")) return 12;
+                        return errno == EACCES ? 0 : 13;
+                    }),
+              0);
     EXPECT_EQ(Read(shared), "member's");
     const Owner owner = OwnerOf(shared);
     EXPECT_EQ(owner.uid, kUserB);
@@ -331,8 +324,9 @@ TEST_F(TemporaryFileTest, ARootLeftoverInTheUsersOwnFolderIsReplacedByARename) {
 }
 
 // A member's save of another member's file, written in place, killed at any
-// moment: the next start of the member's run (its clean-up) finds the file
-// old or new, whole, and nothing left beside it.
+// moment: the member's next opening of the file finds it old or new, whole,
+// and nothing left beside it but, where the new bytes were all in, the copy
+// of the old ones.
 TEST_F(TemporaryFileTest, AnInPlaceSaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can act as two users";
     ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
@@ -362,11 +356,13 @@ TEST_F(TemporaryFileTest, AnInPlaceSaveKilledAtAnyMomentLeavesTheOldOrTheNewFile
         SCOPED_TRACE(round);
         ASSERT_TRUE(reset());
         const std::string& content = round % 2 ? shorter : longer;
+        const std::string data = DataFolderOf(kUserA).string();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             const gid_t groups[] = {kSharedGroup};
-            if (::setgroups(1, groups) != 0 || ::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) {
+            if (::setenv("XDG_DATA_HOME", data.c_str(), 1) != 0 || ::setgroups(1, groups) != 0 ||
+                ::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) {
                 ::_exit(100);
             }
             ::_exit(platform::WriteFileAtomically(list, content) ? 0 : 1);
@@ -374,11 +370,23 @@ TEST_F(TemporaryFileTest, AnInPlaceSaveKilledAtAnyMomentLeavesTheOldOrTheNewFile
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        EXPECT_EQ(RunAs(kUserA, [&] { return (platform::RemoveStaleTemporaryFilesOf(list), 0); }),
+        EXPECT_EQ(RunAs(kUserA,
+                        [&] {
+                            platform::SettleInPlaceWritesOf(list);
+                            return (platform::RemoveStaleTemporaryFilesOf(list), 0);
+                        }),
                   0);
         const std::string now = Read(list);
         EXPECT_TRUE(now == old || now == content) << now.size() << " bytes";
         EXPECT_EQ(OwnerOf(list).uid, kUserB);
+        // Killed once every new byte was in, before the save was recorded
+        // done: the old bytes stay kept (the user is told), never put back.
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (now == content && name.find(platform::kOldBytesMarker) != std::string::npos) {
+                fs::remove(entry.path());
+            }
+        }
         EXPECT_TRUE(NoTemporaryFileIn(folder_));
     }
 }
@@ -410,7 +418,7 @@ TEST_F(TemporaryFileTest, AnInPlaceWriteThatFailsHalfWayPutsTheOldBytesBack) {
         }
         // A rename writes no bytes: EFBIG tells that the old file was written.
         errno = 0;
-        if (temp.PutInPlace()) return 4;
+        if (platform::PutTemporaryInPlace(temp)) return 4;
         return errno == EFBIG ? 0 : 5;
     });
     EXPECT_EQ(status, 0);

@@ -467,6 +467,46 @@ wxDocument* OpenAndBookmark(const std::filesystem::path& path) {
     return doc;
 }
 
+// The same list open in two windows: after one saved it, the other's save
+// asks first and names that window, not another program.
+TEST(Program, SaveAfterAnotherWindowOfTheFileSavedSaysSo) {
+    const std::filesystem::path path = std::filesystem::path(TestHome()) / "out" / "twice.kpz";
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + path.string() + "' '" + ReplayedCapture() +
+            "'");
+    wxDocument* first = OpenAndBookmark(path);
+    wxDocument* second = OpenAndBookmark(path);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    std::vector<std::string> prompts;
+    int answer = wxCANCEL;
+    DocPromptOverride prompt([&](const std::string& text, long) {
+        prompts.push_back(text);
+        return answer;
+    });
+    // File > Save saves the window a user brought to the front.
+    const auto saveFrom = [](wxDocument* doc) {
+        dynamic_cast<CPacketListFrame*>(FrameOf(doc))->Activate();
+        PumpEvents();
+        SaveFromFileMenu(FrameOf(doc));
+    };
+    saveFrom(first);
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    EXPECT_FALSE(first->IsModified());
+    const std::string saved = FileBytes(path);
+    saveFrom(second);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(
+        prompts[0].rfind("The file twice.kpz was saved from another window of this program (", 0),
+        0u)
+        << prompts[0];
+    EXPECT_EQ(prompts[0].find("another program"), std::string::npos) << prompts[0];
+    EXPECT_EQ(FileBytes(path), saved);
+    answer = wxNO;
+    EXPECT_TRUE(CloseFromFileMenu(second, FrameOf(second)));
+    EXPECT_TRUE(CloseFromFileMenu(first, FrameOf(first)));
+    EXPECT_EQ(ExitProgram(), 0);
+}
+
 // A list opened through a symbolic link: File > Save writes the file the link
 // names and keeps the link.
 TEST(Program, SaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {

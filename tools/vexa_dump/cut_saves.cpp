@@ -12,10 +12,7 @@ namespace {
 void Settle(const std::string& path) {
     const platform::InPlaceWriteLeftovers leftovers = platform::SettleInPlaceWritesOf(path);
     if (leftovers.restored) {
-        std::fprintf(stderr,
-                     "vexa-dump: %s: a save into it was cut short: the bytes it held before are "
-                     "put back\n",
-                     path.c_str());
+        std::fprintf(stderr, "vexa-dump: %s\n", OldBytesPutBackText(path).c_str());
     }
     if (!leftovers.kept.empty()) {
         std::fprintf(stderr, "vexa-dump: %s: %s\n", path.c_str(),

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +22,14 @@
 #include "decode/packet_decode_info.h"
 #include "packetlist/file_buffer_data_src.h"
 #include "packetlist/gui/vexa_list_docs.h"
+#include "packetlist/kept_old_bytes_text.h"
 #include "packetlist/ring_buffer_data_src.h"
+#include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
+#include "tests/file_bytes.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/packetlist/gui/replayed_source.h"
 #include "tests/plain_user.h"
@@ -989,6 +995,44 @@ TEST_F(DamagedListFileTest, ARecordRewrittenInPlaceIsNotShownAsAnother) {
     Close(doc);
 }
 
+// A save into a list of another user's that has a second link is written
+// into it; killed half way, the next opening puts the old bytes back before
+// it reads the list, and says so as vexa-dump says it.
+TEST_F(DamagedListFileTest, OpeningAListWhoseSaveWasCutPutsItsOldBytesBackAndSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes another user's list in place";
+    const std::filesystem::path path = SavedList("cut.kpz");
+    ASSERT_EQ(::link(path.c_str(), (Dir() / "cut link.kpz").c_str()), 0);
+    ASSERT_EQ(::chown(path.c_str(), 54322, 54322), 0);
+    const std::string old = FileBytes(path);
+    const std::string made(old.size() / 2, 'n');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::TemporaryFile temp;
+        if (!temp.Create(path) || ::write(temp.Fd(), made.data(), made.size()) < 0 ||
+            !temp.TakeOverAttributes()) {
+            ::_exit(1);
+        }
+        platform::PutTemporaryInPlace(temp, [&](int, const struct stat&) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            (void)!::pwrite(fd, made.data(), made.size() / 2, 0);
+            ::raise(SIGKILL);
+        });
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(FileBytes(path), old);
+
+    CFilePacketListDoc* doc = OpenDamaged(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(messages_, std::vector<std::string>{OldBytesPutBackText(path)});
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(Records(*doc), saved_);
+    Close(doc);
+}
+
 // Acts as `user` on the calling thread only: the raw system calls change one
 // thread's credentials (the C library's wrappers change every thread's).
 // Root again at the end of the scope.
@@ -1041,11 +1085,18 @@ TEST_F(DamagedListFileTest, ListsOfAFileSavedInPlaceByOneOfThemReadOnFromTheByte
 
     // A longer note moves every record of the file.
     saving->comment = "a note long enough to move every record of the file";
+    // The user's data folder, where the save keeps the record of its write.
+    const std::filesystem::path data = std::filesystem::path(shared) / "data";
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::chown(data.c_str(), user.Uid(), user.Gid()), 0);
+    const std::string rootsData = ::getenv("XDG_DATA_HOME") ? ::getenv("XDG_DATA_HOME") : "";
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
     {
         const ThreadActingAs acting(user);
         ASSERT_TRUE(acting.Acting());
         EXPECT_TRUE(saving->WritePacketList(path));
     }
+    ::setenv("XDG_DATA_HOME", rootsData.c_str(), 1);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u) << "written in place";

@@ -1,6 +1,7 @@
 // vexa-dump over packet-list files: what it saves with --save reads back
 // through the packet-list reader, the virtual sources and classification as
 // the capture files it came from replay.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "packetlist/packet_list_file_writer.h"
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/replay_file.h"
+#include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/scoped_tmpfs.h"
@@ -774,54 +777,78 @@ TEST(VexaDumpPacketList, SavedFramesShowTheTimesTheirCapturesStamped) {
     EXPECT_EQ(ExpectedRows(nanos), cut);
 }
 
-// A save into a list cut short (planted as it leaves it: the list half new
-// bytes, its old bytes kept beside it, the new bytes' temporary file): a
-// dump puts the old bytes back while the list is as the cut left it and says
-// so; a list written since stays as it is, and the dump says where the old
-// bytes are kept.
+// A save into another user's list, written into it (the list has a second
+// link) and killed half way: a dump as the saver puts the old bytes back
+// while the list is as the cut left it, says so and leaves nothing of the
+// save beside it; a list written since stays as it is, and the dump says
+// where the old bytes are kept and why.
 TEST(VexaDumpPacketList, ADumpSettlesACutSaveAsTheWindowDoes) {
     ASSERT_TRUE(SharedCapturesPresent());
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes another user's list in place";
     const std::string capture = SharedCapture(kSample);
     const fs::path folder = TempPath("cut_save");
     fs::remove_all(folder);
-    fs::create_directories(folder);
+    fs::create_directories(folder / "data");
     const std::string list = (folder / "cut.kpz").string();
     ASSERT_EQ(RunTool({"--save", list, capture}, "save").exitCode, 0);
     const std::string old = ReadAll(list);
     const std::string made = std::string(old.size() / 2, 'n');
+    ASSERT_EQ(::link(list.c_str(), (folder / "second link.kpz").c_str()), 0);
+    ASSERT_EQ(::chown(list.c_str(), 54322, 54322), 0);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     const struct {
         const char* what;
-        std::string listNow;
+        const char* listNow;
         bool putBack;
-    } kCases[] = {{"cut", made + old.substr(made.size()), true},
-                  {"written since", "a list written since", false}};
+    } kCases[] = {{"cut", nullptr, true}, {"written since", "a list written since", false}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::ofstream(list, std::ios::binary | std::ios::trunc) << c.listNow;
-        struct stat info {};
-        ASSERT_EQ(::stat(list.c_str(), &info), 0);
-        char inode[17];
-        std::snprintf(inode, sizeof inode, "%016llx", static_cast<unsigned long long>(info.st_ino));
-        const fs::path kept = folder / ("cut.kpz.~vexa-" + std::string(inode) + "-AbCdEf");
-        std::ofstream(kept, std::ios::binary) << old;
-        std::ofstream(folder / "cut.kpz.~vexaAbCdEf", std::ios::binary) << made;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::TemporaryFile temp;
+            if (!temp.Create(list) || ::write(temp.Fd(), made.data(), made.size()) < 0 ||
+                !temp.TakeOverAttributes()) {
+                ::_exit(1);
+            }
+            platform::PutTemporaryInPlace(temp, [&](int, const struct stat&) {
+                const int fd = ::open(list.c_str(), O_WRONLY | O_CLOEXEC);
+                (void)!::pwrite(fd, made.data(), made.size() / 2, 0);
+                ::raise(SIGKILL);
+            });
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        if (c.listNow) std::ofstream(list, std::ios::binary | std::ios::trunc) << c.listNow;
+        const std::string before = ReadAll(list);
 
         const ToolRun run = RunTool({"--dump=1", list}, c.what);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".~vexa") != std::string::npos) left.push_back(name);
+        }
         if (c.putBack) {
             EXPECT_EQ(run.exitCode, 0) << run.err;
-            EXPECT_NE(run.err.find(list + ": a save into it was cut short: the bytes it held "
-                                          "before are put back"),
+            EXPECT_NE(run.err.find("vexa-dump: A save into " + list +
+                                   " was cut short: the bytes it held before are put back."),
                       std::string::npos)
                 << run.err;
             EXPECT_EQ(ReadAll(list), old);
-            EXPECT_FALSE(fs::exists(kept));
+            EXPECT_TRUE(left.empty()) << left.front();
         } else {
-            EXPECT_NE(run.err.find("kept in " + kept.string() + "."), std::string::npos) << run.err;
-            EXPECT_EQ(ReadAll(list), c.listNow);
+            ASSERT_EQ(left.size(), 1u) << "the copy of old bytes alone";
+            const fs::path kept = folder / left.front();
+            EXPECT_NE(run.err.find(kept.string() + ": the file was changed after that save was "
+                                                   "cut short"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(ReadAll(list), before);
             EXPECT_EQ(ReadAll(kept), old);
-            fs::remove(kept);
         }
-        fs::remove(folder / "cut.kpz.~vexaAbCdEf");
     }
+    ::unsetenv("XDG_DATA_HOME");
     fs::remove_all(folder);
 }
