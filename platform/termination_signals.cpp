@@ -19,12 +19,14 @@ constexpr unsigned char kStopByte = 0;
 // signal came already: a signal handler can reach nothing else.
 std::atomic<int> g_signalPipe{-1};
 std::atomic<bool> g_taken[std::size(kSignals)];
+std::atomic<bool> g_repeatIgnored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "touched in a signal handler");
 
 void OnTerminationSignal(int signal) {
     const int saved = errno;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         if (kSignals[i] != signal || !g_taken[i].exchange(true)) continue;
+        if (g_repeatIgnored.load()) return;
         // The second of its kind: the default action, which takes effect as
         // soon as the handler returns (the signal is blocked until then).
         std::signal(signal, SIG_DFL);
@@ -40,7 +42,7 @@ void OnTerminationSignal(int signal) {
 
 }  // namespace
 
-bool TerminationSignals::Start(Handler onSignal) {
+bool TerminationSignals::Start(Handler onSignal, Repeat repeat) {
     if (writeFd_ >= 0) return false;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -55,6 +57,8 @@ bool TerminationSignals::Start(Handler onSignal) {
     readFd_ = fds[0];
     writeFd_ = fds[1];
     onSignal_ = std::move(onSignal);
+    repeat_ = repeat;
+    g_repeatIgnored.store(repeat == Repeat::kIgnored);
     try {
         watcher_ = std::thread([this] { Watch(); });
     } catch (...) {
@@ -77,7 +81,12 @@ bool TerminationSignals::Start(Handler onSignal) {
 
 void TerminationSignals::Stop() {
     if (writeFd_ < 0) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        sigaction(kSignals[i], repeat_ == Repeat::kIgnored ? &ignored : &previous_[i], nullptr);
+    }
     const unsigned char stop = kStopByte;
     while (write(writeFd_, &stop, 1) < 0 && errno == EINTR) {
     }

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     // is handed the starter.
     auto* app = new CVexaApp();
     app->UsePairedStarter(std::move(run.starter));
+    // File names are the bytes the system gave, whatever the locale.
+    app->KeepArguments(argc, argv);
     wxApp::SetInstance(app);
     return wxEntry(argc, argv);
 }

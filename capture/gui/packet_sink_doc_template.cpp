@@ -1,6 +1,9 @@
 #include "capture/gui/packet_sink_doc_template.h"
 
+#include <filesystem>
+
 #include "capture/gui/capture_doc_base.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/window_view.h"
 
 CPacketSinkDocTemplate::CPacketSinkDocTemplate(wxDocManager* manager, const wxString& description,
@@ -23,7 +26,7 @@ wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
                                                              bool makeVisible) {
     parked_ = sink;
     visible_ = makeVisible;
-    const wxString file = wxString::FromUTF8(path);
+    const wxString file = FileNameToWx(path);
     wxDocument* document = CreateDocument(file, path.empty() ? wxDOC_NEW : wxDOC_SILENT);
     parked_ = nullptr;
     if (!document) {
@@ -42,6 +45,12 @@ wxDocument* CPacketSinkDocTemplate::OpenDocumentFileWithSink(CPacketSink* sink,
         document->Modify(false);
         document->DeleteAllViews();
         return nullptr;
+    }
+    // A name without a title of its own shows its bytes that are no UTF-8
+    // as escapes.
+    if (!path.empty() && document->GetTitle().empty()) {
+        document->SetTitle(ShownText(std::filesystem::path(path).filename().string()));
+        for (wxView* view : document->GetViewsVector()) view->OnChangeFilename();
     }
     if (!path.empty() && GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
     // The windows were made before the document had its contents: now they

@@ -24,6 +24,7 @@
 #include "decode/dump_writer.h"
 #include "decode/packet.h"
 #include "decode/packet_decode_info.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/greyed_item_reason.h"
 #include "foundation/ui/gui/window_view.h"
 #include "packetlist/buffer_data_src_base.h"
@@ -462,7 +463,7 @@ void CVexaDoc::OnProperties() {
 // --- saving -----------------------------------------------------------------------
 
 std::string CVexaDoc::ProposedSaveName(bool replace) const {
-    std::string name = GetDocumentSaved() ? GetFilename().utf8_string() : std::string();
+    std::string name = GetDocumentSaved() ? FileNameBytes(GetFilename()) : std::string();
     if (!name.empty() || !replace) return name;
     name = GetTitle().utf8_string();
     name = name.substr(0, name.find_first_of(" #%;/\\"));
@@ -477,7 +478,7 @@ bool CVexaDoc::Save() {
     if (GetFilename().empty() || !GetDocumentSaved() || namedAfterDamagedFile_) {
         return DoSave({}, true);
     }
-    return DoSave(GetFilename().utf8_string(), true);
+    return DoSave(FileNameBytes(GetFilename()), true);
 }
 
 bool CVexaDoc::SaveAs() { return DoSave({}, true); }
@@ -495,7 +496,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
     } else {
         CVexaFileDialog dialog(GetDocumentWindow(), ProposedSaveName(replace), saveOptions);
         if (dialog.ShowModal() != wxID_OK) return false;
-        target = dialog.GetPath().utf8_string();
+        target = FileNameBytes(dialog.GetPath());
         saveOptions.mode = dialog.Mode();
         saveOptions.compress = dialog.Compress();
     }
@@ -513,11 +514,11 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
         }
     }
     if (part) return ExportPart(target, overOwnFile);
-    const wxString file = wxString::FromUTF8(target.string());
+    const wxString file = FileNameToWx(target.string());
     if (!OnSaveDocument(file)) return false;
     if (path.empty()) {
         namedAfterDamagedFile_ = false;
-        SetTitle(wxFileNameFromPath(file));
+        SetTitle(ShownText(target.filename().string()));
         SetFilename(file, true);
         if (GetDocumentManager()) GetDocumentManager()->AddFileToHistory(file);
         if (CCaptureAppContext* context = Context()) {
@@ -529,7 +530,7 @@ bool CVexaDoc::DoSave(const std::filesystem::path& path, bool replace) {
 
 bool CVexaDoc::IsOwnFile(const std::filesystem::path& path) const {
     if (!GetDocumentSaved() || GetFilename().empty()) return false;
-    const std::filesystem::path own(GetFilename().utf8_string());
+    const std::filesystem::path own(FileNameBytes(GetFilename()));
     if (NamedPath(path) == NamedPath(own)) return true;
     const std::optional<FileIdentity> target = IdentityOf(path);
     const std::optional<FileIdentity> file = IdentityOf(own);
@@ -718,7 +719,7 @@ void CVexaDoc::ReadOnFromOldBytes(int kept, const struct stat& file) {
 }
 
 std::string CVexaDoc::RecordBytesLostText() const {
-    return "The file " + wxFileNameFromPath(GetFilename()).utf8_string() +
+    return "The file " + FileNameBytes(wxFileNameFromPath(GetFilename())) +
            " was changed by another program while it was open.\n"
            "The packets it no longer holds as they were can no longer be read; the others can.";
 }
@@ -730,7 +731,7 @@ void CVexaDoc::ReportRecordBytesLost() {
 }
 
 bool CVexaDoc::DoSaveDocument(const wxString& file) {
-    const std::filesystem::path path(file.utf8_string());
+    const std::filesystem::path path(FileNameBytes(file));
     if (!WritePacketList(path)) return false;
     RememberFile(path);
     return true;
@@ -799,7 +800,7 @@ bool CVexaDoc::ReadPacketList(const std::filesystem::path& path) {
 }
 
 bool CVexaDoc::DoOpenDocument(const wxString& file) {
-    return ReadPacketList(std::filesystem::path(file.utf8_string()));
+    return ReadPacketList(std::filesystem::path(FileNameBytes(file)));
 }
 
 // --- life ---------------------------------------------------------------------------

@@ -22,14 +22,24 @@ void InstanceMessageQueue::RunTaken() {
     for (;;) {
         std::shared_ptr<PendingHandOver> next;
         {
-            // Claimed under the lock that the end takes too.
             std::lock_guard lock(mutex_);
             if (ending_ || taken_.empty()) break;
             next = std::move(taken_.front());
             taken_.pop_front();
-            // Not carried out when its start was answered otherwise
-            // meanwhile (busy), or has gone.
-            if (!next->Claim()) continue;
+        }
+        // Not carried out when its start was answered otherwise meanwhile
+        // (busy), or no longer waits. The claim waits for the start, so it
+        // is made without the lock that the listener and the end take.
+        if (!next->Claim()) continue;
+        bool ending;
+        {
+            std::lock_guard lock(mutex_);
+            ending = ending_;
+        }
+        if (ending) {
+            // The end began while the start confirmed: nothing is carried out.
+            next->Withdraw();
+            break;
         }
         next->Finish(handler_(next->Message()));
     }
@@ -62,9 +72,4 @@ void InstanceMessageQueue::EndForGood() {
 void InstanceMessageQueue::EndCalledOff() {
     std::lock_guard lock(mutex_);
     if (!endingForGood_) ending_ = false;
-}
-
-size_t InstanceMessageQueue::Waiting() const {
-    std::lock_guard lock(mutex_);
-    return taken_.size();
 }

@@ -9,9 +9,10 @@
 
 // The command lines of later starts, from the thread that listens for them
 // to the UI thread, which carries them out in arrival order. A command line
-// is claimed under the queue's lock, so one is either carried out or told
-// the program ends, never both; its start is answered once it was carried
-// out, with what did not open and why. Those
+// is carried out only once its start confirmed that it still waits, and
+// only while the program is not ending, so one is either carried out or
+// told the program ends, never both; its start is answered once it was
+// carried out, with what did not open and why. Those
 // that arrive while start-up runs wait until it is done; one that arrives
 // while another is being carried out (an error box it shows lets further
 // messages in) waits its turn. Once the program has begun to end, every
@@ -42,8 +43,6 @@ class InstanceMessageQueue {
     // UI thread: the end was called off (a document's save question was
     // cancelled): command lines are taken again, unless the end is for good.
     void EndCalledOff();
-    // How many command lines wait for their answer.
-    size_t Waiting() const;
 
   private:
     Handler handler_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "shell/gui/main_frame_menu.h"
@@ -51,7 +52,7 @@ void CRecentFileHistory::RefreshMenus() {
 
 std::vector<std::string> CRecentFileHistory::Files() const {
     std::vector<std::string> files;
-    for (size_t i = 0; i < GetCount(); ++i) files.push_back(GetHistoryFile(i).utf8_string());
+    for (size_t i = 0; i < GetCount(); ++i) files.push_back(FileNameBytes(GetHistoryFile(i)));
     return files;
 }
 
@@ -59,7 +60,7 @@ void CRecentFileHistory::SetFiles(const std::vector<std::string>& files) {
     while (GetCount() > 0) wxFileHistory::RemoveFileFromHistory(0);
     // Each file added goes to the front: the oldest first.
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        wxFileHistory::AddFileToHistory(wxString::FromUTF8(*it));
+        wxFileHistory::AddFileToHistory(FileNameToWx(*it));
     }
     RefreshMenus();
 }

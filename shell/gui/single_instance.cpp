@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -25,22 +26,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The message: this magic, the folder and every parameter, each ended by a
-// zero byte.
-constexpr std::string_view kMagic{"VEXA-INSTANCE-3\0", 16};
+// The message: this magic, the length of the rest in decimal ended by a zero
+// byte, then the folder and every parameter, each ended by a zero byte. The
+// connection stays open after it: the start confirms its command line.
+constexpr std::string_view kMagic{"VEXA-INSTANCE-4\0", 16};
 // The answers, by InstanceAnswer: the magic, then the running instance's
-// process id in decimal and its display, each ended by a zero byte.
+// process id in decimal and its display, each ended by a zero byte. Every
+// answer but kClaimed is the last bytes of the connection.
 constexpr std::string_view kAnswerMagics[] = {
-    {"VEXA-TAKEN-3\0", 13},
-    {"VEXA-ENDING-3\0", 14},
-    {"VEXA-BUSY-3\0", 12},
-    {"VEXA-NOT-OPENED-3\0", 18},
+    {"VEXA-TAKEN-4\0", 13},      {"VEXA-ENDING-4\0", 14},  {"VEXA-BUSY-4\0", 12},
+    {"VEXA-NOT-OPENED-4\0", 18}, {"VEXA-CLAIMED-4\0", 15},
 };
+// The start's confirmation of a claimed command line.
+constexpr std::string_view kConfirmation{"VEXA-CONFIRMED-4\0", 17};
 // A command line larger than this is refused.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
+// Digits of the message's length field.
+constexpr size_t kMaxLengthDigits = 7;
 constexpr size_t kMaxDisplayBytes = 256;
-// Why a command line's file did not open, as the running instance tells it.
-constexpr size_t kMaxReasonBytes = 4096;
+// What did not open of a command line and why, as the running instance tells it.
+constexpr size_t kMaxReasonBytes = 128 * 1024;
 // Connections the running instance reads or holds unanswered at once; more
 // are answered busy at once.
 constexpr size_t kMaxConnections = 32;
@@ -118,6 +123,8 @@ bool SleepUnlessCancelled(std::chrono::milliseconds duration,
 
 enum class Io { kDone, kFailed, kTimedOut, kCancelled };
 
+// Sends `bytes` by as much as the socket takes at a time: a command line
+// larger than its buffer never blocks past `deadline`.
 Io WriteAll(int fd, const std::string& bytes, Clock::time_point deadline,
             const std::function<bool()>& cancelled) {
     size_t done = 0;
@@ -125,8 +132,9 @@ Io WriteAll(int fd, const std::string& bytes, Clock::time_point deadline,
         const Wait wait = WaitFd(fd, POLLOUT, deadline, cancelled);
         if (wait == Wait::kCancelled) return Io::kCancelled;
         if (wait == Wait::kTimedOut) return Io::kTimedOut;
-        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n =
+            send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) return Io::kFailed;
         done += static_cast<size_t>(n);
     }
@@ -151,16 +159,43 @@ Io ReadAvailable(int fd, std::string& out) {
     }
 }
 
-// Reads to the peer's end of writing, at most until `deadline`.
-Io ReadAll(int fd, std::string& out, Clock::time_point deadline,
-           const std::function<bool()>& cancelled) {
+// Reads to the peer's end of writing, or until `complete` holds for what
+// came (kDone both), at most until `deadline`.
+Io ReadUntil(int fd, std::string& out, Clock::time_point deadline,
+             const std::function<bool()>& cancelled,
+             const std::function<bool(const std::string&)>& complete) {
     for (;;) {
         const Wait wait = WaitFd(fd, POLLIN, deadline, cancelled);
         if (wait == Wait::kCancelled) return Io::kCancelled;
         if (wait == Wait::kTimedOut) return Io::kTimedOut;
         const Io read = ReadAvailable(fd, out);
         if (read != Io::kTimedOut) return read;
+        if (complete(out)) return Io::kDone;
     }
+}
+
+// How far the bytes of a message have come.
+enum class Framing { kIncomplete, kComplete, kMalformed };
+
+Framing MessageFraming(std::string_view bytes) {
+    const size_t prefix = std::min(bytes.size(), kMagic.size());
+    if (bytes.substr(0, prefix) != kMagic.substr(0, prefix)) return Framing::kMalformed;
+    const size_t lengthEnd = bytes.find('\0', kMagic.size());
+    if (lengthEnd == std::string_view::npos) {
+        return bytes.size() > kMagic.size() + kMaxLengthDigits ? Framing::kMalformed
+                                                               : Framing::kIncomplete;
+    }
+    size_t length = 0;
+    const char* first = bytes.data() + kMagic.size();
+    const char* last = bytes.data() + lengthEnd;
+    const auto parsed = std::from_chars(first, last, length);
+    if (first == last || parsed.ptr != last || parsed.ec != std::errc() ||
+        length > kMaxMessageBytes) {
+        return Framing::kMalformed;
+    }
+    const size_t whole = lengthEnd + 1 + length;
+    if (bytes.size() < whole) return Framing::kIncomplete;
+    return bytes.size() == whole ? Framing::kComplete : Framing::kMalformed;
 }
 
 }  // namespace
@@ -176,10 +211,34 @@ PendingHandOver::~PendingHandOver() {
 }
 
 bool PendingHandOver::Claim() {
+    {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0 || claimed_) return false;
+        // From here on neither the listener's limit nor an end answers it.
+        claimed_ = true;
+        if (!SendNow(fd_, SingleInstance::EncodeAnswer(self_, InstanceAnswer::kClaimed))) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+    }
+    // The descriptor is this caller's alone while the command line is
+    // claimed: it is waited on without the lock.
+    if (AwaitConfirmation()) return true;
+    // The start no longer waits; whatever it may still read says nothing
+    // was carried out.
     std::lock_guard lock(mutex_);
-    if (fd_ < 0 || claimed_) return false;
-    claimed_ = true;
-    return true;
+    Send(InstanceAnswer::kBusy);
+    return false;
+}
+
+bool PendingHandOver::AwaitConfirmation() const {
+    const auto deadline = Clock::now() + kConfirmLimit;
+    std::string bytes;
+    const Io read = ReadUntil(fd_, bytes, deadline, {}, [](const std::string& b) {
+        return b.size() >= kConfirmation.size();
+    });
+    return read == Io::kDone && bytes == kConfirmation;
 }
 
 void PendingHandOver::Finish(const std::string& notOpened) {
@@ -189,16 +248,14 @@ void PendingHandOver::Finish(const std::string& notOpened) {
     }
 }
 
-bool PendingHandOver::Take() {
-    std::lock_guard lock(mutex_);
-    if (fd_ < 0 || claimed_) return false;
-    claimed_ = true;
-    return Send(InstanceAnswer::kTaken);
-}
-
 void PendingHandOver::Refuse(InstanceAnswer why) {
     std::lock_guard lock(mutex_);
     if (!claimed_) Send(why);
+}
+
+void PendingHandOver::Withdraw() {
+    std::lock_guard lock(mutex_);
+    if (claimed_) Send(InstanceAnswer::kEnding);
 }
 
 bool PendingHandOver::Answered() const {
@@ -256,7 +313,7 @@ void SingleInstance::Listener::Serve() {
             close(r.fd);
             return true;
         });
-        // One claimed is the UI thread's to answer, however long it takes.
+        // One claimed is its claimer's to answer, however long it takes.
         std::erase_if(unanswered, [&](const Unanswered& u) {
             if (u.deadline <= now) u.pending->Refuse(InstanceAnswer::kBusy);
             return u.pending->Answered() || u.pending->Claimed();
@@ -281,12 +338,16 @@ void SingleInstance::Listener::Serve() {
         if (fds[1].revents != 0) break;
         for (size_t i = reading.size(); i-- > 0;) {
             if (fds[2 + i].revents == 0) continue;
+            // A start keeps its connection open while it waits: one that
+            // closed it, message whole or not, is no longer waiting.
             const Io read = ReadAvailable(reading[i].fd, reading[i].bytes);
-            if (read == Io::kTimedOut) continue;
+            const Framing framing = MessageFraming(reading[i].bytes);
+            if (read == Io::kTimedOut && framing == Framing::kIncomplete) continue;
             Reading done = std::move(reading[i]);
             reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
             InstanceMessage message;
-            if (read != Io::kDone || !Decode(done.bytes, message)) {
+            if (read != Io::kTimedOut || framing != Framing::kComplete ||
+                !Decode(done.bytes, message)) {
                 close(done.fd);
                 continue;
             }
@@ -357,9 +418,41 @@ void SingleInstance::StopListening() {
 
 // --- The later start's side ----------------------------------------------------
 
+namespace {
+
+// Connects without blocking: a listener whose queue is full (it is stopped,
+// or flooded) is tried again until `deadline`.
+Io Connect(int fd, const sockaddr_un& address, Clock::time_point deadline,
+           const std::function<bool()>& cancelled) {
+    for (;;) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return Io::kDone;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return Io::kFailed;
+        if (Clock::now() >= deadline) return Io::kTimedOut;
+        if (!SleepUnlessCancelled(
+                std::min(kCancelCheck,
+                         std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())),
+                cancelled)) {
+            return Io::kCancelled;
+        }
+    }
+}
+
+// A whole claim has come: nothing follows it until the start confirms.
+bool IsClaim(const std::string& bytes) {
+    InstanceHolder holder;
+    InstanceAnswer kind{};
+    return SingleInstance::DecodeAnswer(bytes, holder, &kind) && kind == InstanceAnswer::kClaimed;
+}
+
+}  // namespace
+
 SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path& socketPath,
                                                     const InstanceMessage& message,
                                                     InstanceHolder& holder, std::string* error,
+                                                    Clock::time_point deadline,
                                                     const std::function<bool()>& cancelled) {
     sockaddr_un address;
     if (!MakeAddress(socketPath, address)) {
@@ -379,51 +472,71 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
         *error = foreign;
         return HandOver::kForeign;
     }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    Io io = fd < 0 ? Io::kFailed : Connect(fd, address, deadline, cancelled);
+    if (io == Io::kFailed) {
         if (fd >= 0) close(fd);
         *error = unreachable;
         return HandOver::kUnreachable;
     }
     // The file may be this user's while another process listens on it.
-    if (!PeerIsThisUser(fd)) {
+    if (io == Io::kDone && !PeerIsThisUser(fd)) {
         close(fd);
         *error = foreign;
         return HandOver::kForeign;
     }
-    const auto deadline = Clock::now() + kAnswerLimit;
-    Io io = WriteAll(fd, Encode(message), deadline, cancelled);
-    const bool sent = io == Io::kDone;
-    std::string answer;
-    if (sent) shutdown(fd, SHUT_WR);
+    if (io == Io::kDone) io = WriteAll(fd, Encode(message), deadline, cancelled);
     // A busy instance answers without reading what it was sent.
-    if (io == Io::kDone || io == Io::kFailed) io = ReadAll(fd, answer, deadline, cancelled);
+    std::string answer;
     InstanceAnswer kind = InstanceAnswer::kTaken;
     std::string reason;
-    // An answer that came whole as the wait was cut short still counts: its
-    // instance acts on it.
-    if (io == Io::kCancelled) {
+    bool confirmed = false;
+    while (io == Io::kDone || io == Io::kFailed) {
+        answer.clear();
+        io = ReadUntil(fd, answer, deadline, cancelled, IsClaim);
+        if (io != Io::kDone || confirmed || !IsClaim(answer)) break;
+        if (Cancelled(cancelled)) {
+            io = Io::kCancelled;
+            break;
+        }
+        // Still waiting: the command line may be carried out from now on,
+        // and what came of it is the answer that follows.
+        confirmed = SendNow(fd, std::string(kConfirmation));
+        if (!confirmed) io = Io::kFailed;
+    }
+    // An answer that came whole as the wait was cut short still counts.
+    if (io == Io::kCancelled || io == Io::kTimedOut) {
         ReadAvailable(fd, answer);
-        if (DecodeAnswer(answer, holder, &kind, &reason)) io = Io::kDone;
+        if (DecodeAnswer(answer, holder, &kind, &reason) && kind != InstanceAnswer::kClaimed) {
+            io = Io::kDone;
+        }
     }
     close(fd);
+    const std::string limit = std::to_string(kAnswerLimit.count() / 1000) + " s";
     switch (io) {
         case Io::kCancelled:
-            *error = "The hand-over to the running vexa was cut short.";
-            return sent ? HandOver::kCutShort : HandOver::kCancelled;
+            *error = confirmed ? "The running vexa took the command line; this start was ended "
+                                 "before it told what came of it."
+                               : "The hand-over to the running vexa was cut short.";
+            return confirmed ? HandOver::kCutShort : HandOver::kCancelled;
         case Io::kTimedOut:
-            *error = "The running vexa at " + socketPath.string() + " did not answer within " +
-                     std::to_string(kAnswerLimit.count() / 1000) + " s.";
-            return HandOver::kRefused;
+            if (confirmed) {
+                *error = "The running vexa took the command line but did not tell within " + limit +
+                         " what came of it.";
+                return HandOver::kCutShort;
+            }
+            *error = "it did not take the command line within " + limit +
+                     ", so nothing of it was carried out.";
+            return HandOver::kBusy;
         case Io::kFailed:
         case Io::kDone:
             if (answer.empty()) {
                 // It was ending or starting, or it is of another version.
                 *error = "The running vexa at " + socketPath.string() +
                          " closed the connection without an answer.";
-                return HandOver::kUnreachable;
+                return confirmed ? HandOver::kCutShort : HandOver::kUnreachable;
             }
-            if (io == Io::kFailed || !DecodeAnswer(answer, holder, &kind, &reason)) {
+            if (!DecodeAnswer(answer, holder, &kind, &reason) || kind == InstanceAnswer::kClaimed) {
                 *error = "The running vexa at " + socketPath.string() +
                          " answered in a form of another version.";
                 return HandOver::kRefused;
@@ -436,11 +549,15 @@ SingleInstance::HandOver SingleInstance::HandOverTo(const std::filesystem::path&
         case InstanceAnswer::kEnding:
             return HandOver::kEnding;
         case InstanceAnswer::kBusy:
-            *error = "The running vexa is busy: it did not take the command line in time.";
+            *error =
+                "it did not take the command line in time, so nothing of it was carried "
+                "out.";
             return HandOver::kBusy;
         case InstanceAnswer::kNotOpened:
             *error = reason;
             return HandOver::kNotOpened;
+        case InstanceAnswer::kClaimed:
+            break;
     }
     return HandOver::kRefused;
 }
@@ -449,6 +566,8 @@ SingleInstance::Outcome SingleInstance::HandOverOrWait(
     const std::function<LockAttempt(std::string*)>& tryLock, const InstanceMessage& message,
     InstanceHolder& holder, std::string* error, const Waiting& waiting) {
     const auto start = Clock::now();
+    const auto deadline =
+        waiting.deadline == Clock::time_point{} ? start + kAnswerLimit : waiting.deadline;
     bool toldEnding = false;
     for (;;) {
         if (Cancelled(waiting.cancelled)) return Outcome::kCancelled;
@@ -466,8 +585,10 @@ SingleInstance::Outcome SingleInstance::HandOverOrWait(
         HandOver handOver = HandOver::kRefused;
         if (attempt.socket.empty()) {
             *error = "The running vexa takes no command lines.";
-        } else {
-            handOver = HandOverTo(attempt.socket, message, holder, error, waiting.cancelled);
+        } else if (!toldEnding || Clock::now() < deadline) {
+            // Out of time, a start waits only for an ending instance's end.
+            handOver =
+                HandOverTo(attempt.socket, message, holder, error, deadline, waiting.cancelled);
         }
         switch (handOver) {
             case HandOver::kTaken:
@@ -554,23 +675,24 @@ SingleInstance::Outcome SingleInstance::Acquire(const InstanceMessage& message, 
 // --- The wire form ------------------------------------------------------------------
 
 std::string SingleInstance::Encode(const InstanceMessage& message) {
-    std::string bytes(kMagic);
-    bytes += message.folder;
-    bytes += '\0';
+    std::string body = message.folder;
+    body += '\0';
     for (const std::string& param : message.params) {
-        bytes += param;
-        bytes += '\0';
+        body += param;
+        body += '\0';
     }
-    return bytes;
+    std::string bytes(kMagic);
+    bytes += std::to_string(body.size());
+    bytes += '\0';
+    return bytes + body;
 }
 
 bool SingleInstance::Decode(const std::string& bytes, InstanceMessage& out) {
-    if (bytes.size() < kMagic.size() + 1 || bytes.compare(0, kMagic.size(), kMagic) != 0 ||
-        bytes.back() != '\0') {
-        return false;
-    }
+    if (MessageFraming(bytes) != Framing::kComplete) return false;
+    const size_t bodyStart = bytes.find('\0', kMagic.size()) + 1;
+    if (bodyStart == bytes.size() || bytes.back() != '\0') return false;
     out = {};
-    size_t pos = kMagic.size();
+    size_t pos = bodyStart;
     bool first = true;
     while (pos < bytes.size()) {
         const size_t end = bytes.find('\0', pos);
@@ -630,3 +752,5 @@ bool SingleInstance::DecodeAnswer(const std::string& bytes, InstanceHolder& out,
         *reason = withReason ? bytes.substr(displayEnd + 1, reasonEnd - displayEnd - 1) : "";
     return true;
 }
+
+std::string_view SingleInstance::Confirmation() { return kConfirmation; }

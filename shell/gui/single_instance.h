@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime_folder.h"
@@ -30,9 +31,12 @@ struct InstanceHolder {
 // What the running instance answers a later start.
 enum class InstanceAnswer {
     kTaken,      // the command line was carried out
-    kEnding,     // the instance is ending and took nothing
+    kEnding,     // the instance is ending and carried out nothing
     kBusy,       // the instance could not settle it within the connection's limit; nothing taken
-    kNotOpened,  // carried out, but a file it names did not open; the answer says why
+    kNotOpened,  // carried out, but a file it names did not open; the answer says what and why
+    // Not an end: the instance is about to carry the command line out and
+    // does so only once the start, still waiting, confirms.
+    kClaimed,
 };
 
 // How a later start waits for a running instance.
@@ -43,40 +47,51 @@ struct LaterStartWaiting {
     std::function<void(const InstanceHolder&)> onEnding;
     // Asked between every step: true ends the wait (kCancelled).
     std::function<bool()> cancelled;
+    // When the start stops waiting for the running instance to take its
+    // command line, sends included; unset: SingleInstance::kAnswerLimit
+    // from the first hand-over on.
+    std::chrono::steady_clock::time_point deadline{};
 };
 
 // A later start's command line that the running instance has read and not
-// yet answered; the later start waits for the answer. Only the first answer
-// counts, so a command line is carried out exactly when nothing else was
-// answered first: whoever is to carry it out claims it (from then on it is
-// neither refused nor answered busy), carries it out and answers what came
-// of it. One not answered when the last holder lets go is answered that the
-// instance ends.
+// yet answered. Only the first answer counts. Whoever is to carry it out
+// claims it: the start is asked whether it still waits and confirms, and
+// from then on the command line is neither refused nor answered busy; it is
+// carried out and answered with what came of it. A start that stopped
+// waiting (its time limit, a signal, its end) confirms nothing, so nothing
+// it sent is carried out after it gave up. One not answered when the last
+// holder lets go is answered that the instance ends.
 class PendingHandOver {
   public:
+    // How long the claim waits for the start's confirmation: a start that
+    // waits confirms at once.
+    static constexpr std::chrono::milliseconds kConfirmLimit{3000};
+
     PendingHandOver(int fd, InstanceMessage message, InstanceHolder self);
     ~PendingHandOver();
     PendingHandOver(const PendingHandOver&) = delete;
     PendingHandOver& operator=(const PendingHandOver&) = delete;
 
     const InstanceMessage& Message() const { return message_; }
-    // Marks the command line as being carried out; false when it was
-    // answered (or claimed) already, and the caller then leaves it.
+    // Asks the start whether it still waits; true when it confirmed, and the
+    // command line is then the caller's to carry out and Finish. False when
+    // it was answered or claimed already, or the start no longer waits.
     bool Claim();
     // Answers a claimed command line: carried out, or, with `notOpened`
-    // saying why, not every file it names opened.
+    // saying what and why, not every file it names opened.
     void Finish(const std::string& notOpened = {});
-    // Claims the command line and answers at once that it was carried out;
-    // true when the start got that answer.
-    bool Take();
     // Answers that the instance ends or is busy, unless already answered or
     // claimed.
     void Refuse(InstanceAnswer why);
+    // Answers a claimed command line that the instance ends and did not
+    // carry it out.
+    void Withdraw();
     bool Answered() const;
     bool Claimed() const;
 
   private:
     bool Send(InstanceAnswer answer, const std::string& reason = {});
+    bool AwaitConfirmation() const;
 
     mutable std::mutex mutex_;
     int fd_;
@@ -104,8 +119,8 @@ class SingleInstance {
         kEnding,      // another instance is ending and did not end in the time given
         kBusy,        // another instance runs but did not take the command line in time
         kForeign,     // the lock, its socket or its listener is another user's: nothing sent
-        kCancelled,   // the wait was cut short (a signal): nothing handed over
-        kCutShort,    // cut short after the command line was sent, before the answer
+        kCancelled,   // the wait was cut short (a signal): nothing carried out
+        kCutShort,    // the start confirmed the command line, then stopped waiting for the answer
         kNoAnswer,    // the lock is held but nobody there took the command line
         kFailed,      // the folder or the lock cannot be used
     };
@@ -130,8 +145,8 @@ class SingleInstance {
     // How long the running instance keeps one connection: to read the
     // message and to answer it.
     static constexpr std::chrono::milliseconds kConnectionLimit{15000};
-    // How long a later start waits for the answer; longer than the limit
-    // above, so that a running instance always answers first.
+    // How long a later start waits for the answer, sends included; longer
+    // than the limit above, so that a running instance always answers first.
     static constexpr std::chrono::milliseconds kAnswerLimit{25000};
 
     // The lock file's name, in the runtime folder and in the settings folder.
@@ -156,10 +171,12 @@ class SingleInstance {
     bool Listen(std::function<void(std::shared_ptr<PendingHandOver>)> handler,
                 std::string display = {},
                 std::chrono::milliseconds connectionLimit = kConnectionLimit);
-    // Sends the message to the instance listening at `socket` (one try);
+    // Sends the message to the instance listening at `socket` (one try),
+    // confirms it while it waits and waits for the answer until `deadline`;
     // `holder` is what it answered.
     static HandOver HandOverTo(const std::filesystem::path& socket, const InstanceMessage& message,
                                InstanceHolder& holder, std::string* error,
+                               std::chrono::steady_clock::time_point deadline,
                                const std::function<bool()>& cancelled = {});
     // Tries `tryLock` until it takes the lock; while it is held, hands the
     // message to the socket its holder names, and while that holder is
@@ -186,6 +203,8 @@ class SingleInstance {
                                     const std::string& reason = {});
     static bool DecodeAnswer(const std::string& bytes, InstanceHolder& out,
                              InstanceAnswer* answer = nullptr, std::string* reason = nullptr);
+    // What a start that still waits sends when its command line is claimed.
+    static std::string_view Confirmation();
 
   private:
     struct Listener;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
@@ -22,6 +21,7 @@
 #include "foundation/ui/gui/combo_doc_template.h"
 #include "foundation/ui/gui/ctx_menu.h"
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/grid_font_cache_wx.h"
 #include "foundation/ui/gui/window_view.h"
 #include "foundation/ui/message_line_breaks.h"
@@ -79,6 +79,9 @@ constexpr const char* kMsgNoDde = "The /dde switch is not supported on this plat
 // Version of the program: its version text and the packet-list format version.
 constexpr unsigned kVersionMajor = 0;
 constexpr unsigned kVersionMinor = 1;
+
+// How many of the messages of one later start's files its box shows.
+constexpr size_t kHeldMessagesShown = 10;
 
 // Tick source periods.
 constexpr uint32_t kTickPeriodMs = 500;
@@ -186,6 +189,9 @@ void CVexaApp::EndQuietly() {
 }
 
 bool CVexaApp::CheckSingleInstance() {
+    // One limit for the whole hand-over, whichever lock names the program
+    // it goes to.
+    handOverDeadline_ = std::chrono::steady_clock::now() + SingleInstance::kAnswerLimit;
     instance_ = std::make_unique<SingleInstance>();
     InstanceMessage message;
     std::error_code ec;
@@ -229,6 +235,7 @@ SingleInstance::Waiting CVexaApp::HandOverWaiting() {
     };
     // The signal handler's thread marks the end; the wait looks at it.
     waiting.cancelled = [this] { return signalled_.load(); };
+    waiting.deadline = handOverDeadline_;
     return waiting;
 }
 
@@ -250,15 +257,17 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                          holder.pid);
             return;
         case SingleInstance::Outcome::kNotOpened:
-            std::fprintf(stderr, "vexa: the running vexa (process %ld) opened nothing of it: %s\n",
+            std::fprintf(stderr,
+                         "vexa: the running vexa (process %ld) did not open all of it:\n%s\n",
                          holder.pid, error.c_str());
             return;
-        case SingleInstance::Outcome::kBusy:
-            std::fprintf(stderr,
-                         "vexa: the running vexa (process %ld) is busy: it did not take the "
-                         "command line in time, so nothing was opened; start vexa again\n",
-                         holder.pid);
+        case SingleInstance::Outcome::kBusy: {
+            const std::string who =
+                holder.pid > 0 ? " (process " + std::to_string(holder.pid) + ")" : "";
+            std::fprintf(stderr, "vexa: the running vexa%s is busy: %s Start vexa again.\n",
+                         who.c_str(), error.c_str());
             return;
+        }
         case SingleInstance::Outcome::kForeign:
             std::fprintf(stderr,
                          "vexa: another user's process holds %s, so nothing was handed over "
@@ -271,9 +280,7 @@ void CVexaApp::TellStartEnded(SingleInstance::Outcome outcome, const InstanceHol
                          "nothing was opened\n");
             return;
         case SingleInstance::Outcome::kCutShort:
-            std::fprintf(stderr,
-                         "vexa: this start was ended before the running vexa answered: it may "
-                         "still carry out the command line\n");
+            std::fprintf(stderr, "vexa: %s\n", error.c_str());
             return;
         case SingleInstance::Outcome::kNoAnswer: {
             const std::string who =
@@ -364,22 +371,28 @@ void CVexaApp::OnMainFrameCloseCalledOff() { handovers_.EndCalledOff(); }
 
 bool CVexaApp::InitInstance() {
     wxInitAllImageHandlers();
+    commandLine_ = ParseCommandLine(CommandLineParams());
     // From here on, for the program's whole life, a signal that asks it to
     // end (a shutdown, a service manager, Ctrl+C) ends it as File > Exit
     // does; the work is done by the main loop, never in the signal handler.
-    if (!signals_.Start([this](int) {
-            // A signal's end is never called off: a save question cancelled
-            // meanwhile takes no start again.
-            signalled_.store(true);
-            handovers_.EndForGood();
-            CallAfter([this] { EndOnSignal(); });
-        })) {
+    // A user's second signal ends an interactive program at once; an
+    // unattended run's status is always one it lists, so its end goes on.
+    const auto repeat = commandLine_.automatic ? platform::TerminationSignals::Repeat::kIgnored
+                                               : platform::TerminationSignals::Repeat::kEndsAtOnce;
+    if (!signals_.Start(
+            [this](int) {
+                // A signal's end is never called off: a save question
+                // cancelled meanwhile takes no start again.
+                signalled_.store(true);
+                handovers_.EndForGood();
+                CallAfter([this] { EndOnSignal(); });
+            },
+            repeat)) {
         std::fprintf(stderr, "vexa: the program cannot take the signals that end it\n");
     }
     // The toolkit has its display open: losing it ends the program as a
     // signal does, instead of at once inside the toolkit.
     WatchDisplayLoss([this] { return EndOnDisplayLoss(); });
-    commandLine_ = ParseCommandLine(CommandLineParams());
     {
         // A file named relative to where the program was started keeps
         // naming it (in the recent files, say) from anywhere else. Without
@@ -571,7 +584,7 @@ CRecentFileHistory* CVexaApp::GetRecentFiles() const {
 wxDocument* CVexaApp::OpenRecentFile(size_t index) {
     CRecentFileHistory* recent = GetRecentFiles();
     if (!recent || index >= recent->GetCount()) return nullptr;
-    const std::string path = recent->GetHistoryFile(index).utf8_string();
+    const std::string path = FileNameBytes(recent->GetHistoryFile(index));
     wxDocument* doc = OpenDocumentFile(path);
     // Opening moved it to the front; a file that does not open leaves.
     if (!doc) {
@@ -713,8 +726,7 @@ bool CVexaApp::CreateMainFrame() {
     frame->DragAcceptFiles(true);
     frame->Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& event) {
         for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
-            // A file name is the system's bytes, in the file-name conversion.
-            OpenDocumentFile(std::string(event.GetFiles()[i].fn_str()));
+            OpenDocumentFile(FileNameBytes(event.GetFiles()[i]));
         }
     });
     for (const NewCommand& c : kNewCommands) {
@@ -891,19 +903,21 @@ wxDocument* CVexaApp::OpenCommandLineFile(const vexaCommandLineInfo& info,
                                           std::vector<std::string>* notOpened) {
     wxDocument* last = nullptr;
     for (const std::string& file : info.FileNames()) {
-        wxDocument* opened = nullptr;
-        if (info.report || info.scheduledCollector) {
-            const CPacketSinkType& type =
-                info.report ? ReportGeneratorSinkType() : ScheduledCollectorSinkType();
-            opened = OpenWithSinkType(type.NameId(), file);
-            if (!opened) SettingsFileNotApplied(file);
-        } else {
-            opened = OpenDocumentFile(file);
-        }
+        wxDocument* opened = OpenCommandLineEntry(info, file);
         if (opened) last = opened;
         if (!opened && notOpened) notOpened->push_back(file);
     }
     return last;
+}
+
+wxDocument* CVexaApp::OpenCommandLineEntry(const vexaCommandLineInfo& info,
+                                           const std::string& file) {
+    if (!info.report && !info.scheduledCollector) return OpenDocumentFile(file);
+    const CPacketSinkType& type =
+        info.report ? ReportGeneratorSinkType() : ScheduledCollectorSinkType();
+    wxDocument* opened = OpenWithSinkType(type.NameId(), file);
+    if (!opened) SettingsFileNotApplied(file);
+    return opened;
 }
 
 bool CVexaApp::AutomaticRunFilesUsable() {
@@ -1008,28 +1022,48 @@ std::string CVexaApp::RunInstanceMessage(const InstanceMessage& message) {
     }
     info.MakeFileNamesAbsolute(message.folder);
     // What the opening tells waits until the start has its answer: a message
-    // box waits for the user, the start should not.
+    // box waits for the user, the start should not. A question the opening
+    // asks (a damaged list) is asked before the answer: it decides whether
+    // the list opens.
     std::vector<HeldMessage> held;
     heldMessages_ = &held;
-    std::vector<std::string> notOpened;
-    OpenCommandLineFile(info, &notOpened);
-    heldMessages_ = nullptr;
-    std::string why;
-    for (const HeldMessage& m : held) {
-        if (m.error) why += (why.empty() ? "" : "\n") + m.text;
-    }
-    if (why.empty()) {
-        for (const std::string& file : notOpened) {
-            why += (why.empty() ? "\"" : ", \"") + file + '"';
+    std::string opened;
+    std::string refused;
+    for (const std::string& file : info.FileNames()) {
+        const size_t before = held.size();
+        if (OpenCommandLineEntry(info, file)) {
+            opened += (opened.empty() ? "opened: \"" : ", \"") + file + '"';
+            continue;
         }
-        if (!why.empty()) why += " did not open";
+        // Why this file did not open is what its opening said as an error.
+        std::string why;
+        for (size_t i = before; i < held.size(); ++i) {
+            if (held[i].error) why += (why.empty() ? "" : " ") + held[i].text;
+        }
+        refused += "\nnot opened: \"" + file + "\"" + (why.empty() ? "" : ": " + why);
     }
-    if (!held.empty()) {
-        CallAfter([this, held] {
-            for (const HeldMessage& m : held) ShowMessage(m.text, m.error);
-        });
+    heldMessages_ = nullptr;
+    ShowHeldMessages(held);
+    return refused.empty() ? std::string()
+                           : (opened.empty() ? "opened: nothing" : opened) + refused;
+}
+
+void CVexaApp::ShowHeldMessages(const std::vector<HeldMessage>& held) {
+    if (held.empty()) return;
+    // One box for everything a start's files told, however many they are.
+    std::string text;
+    bool error = false;
+    size_t shown = 0;
+    for (const HeldMessage& m : held) {
+        error = error || m.error;
+        if (shown == kHeldMessagesShown) continue;
+        text += (text.empty() ? "" : "\n\n") + m.text;
+        ++shown;
     }
-    return notOpened.empty() ? std::string() : why;
+    if (held.size() > shown) {
+        text += "\n\n(" + std::to_string(held.size() - shown) + " more not shown)";
+    }
+    CallAfter([this, text, error] { ShowMessage(text, error); });
 }
 
 void CVexaApp::Tell(const std::string& text, bool error) {
@@ -1051,7 +1085,7 @@ void CVexaApp::OnCommand(wxCommandEvent& event) {
     if (command == cmd::kFileOpen) {
         CFileDialogResize dialog(mainFrame_, "Open", wxString(), wxString(),
                                  kPacketListFileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(std::string(dialog.GetPath().fn_str()));
+        if (dialog.ShowModal() == wxID_OK) OpenDocumentFile(FileNameBytes(dialog.GetPath()));
     } else if (command == kCmdHelpIndex) {
         if (help_) help_->ShowContents();
     } else if (command == kCmdAppAbout) {
@@ -1089,27 +1123,34 @@ void CVexaApp::ShowMessage(const std::string& text, bool error) {
     }
     // A long path is broken into lines, so that the box fits the screen; the
     // bytes of a file name that are no UTF-8 show as octal escapes.
-    const std::string shown = BreakLongRuns(text);
-    wxMessageBox(wxString(shown.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL)),
-                 std::string(kApplicationTitle), wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION),
-                 mainFrame_);
+    wxMessageBox(ShownText(BreakLongRuns(text)), std::string(kApplicationTitle),
+                 wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), mainFrame_);
 }
 
 std::unique_ptr<IF_UserDataFolderUi> CVexaApp::MakeUserDataFolderUi() {
     return std::make_unique<CUserDataFolderUiWx>(nullptr, [this] { return signalled_.load(); });
 }
 
+void CVexaApp::KeepArguments(int count, char** values) {
+    arguments_.assign(values + std::min(count, 1), values + count);
+}
+
 std::vector<std::string> CVexaApp::CommandLineParams() const {
-    // File names are the system's bytes whatever the locale: the toolkit's
-    // own copy of the arguments went through the locale's conversion, the
-    // process's arguments did not.
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(std::move(arg));
-    if (args.size() == static_cast<size_t>(argc)) return {args.begin() + 1, args.end()};
-    // The toolkit took options of its own (--display): its copy is what is left.
+    // File names are the system's bytes whatever the locale. The toolkit's
+    // copy of the arguments went through the locale's conversion, which
+    // drops one it cannot convert, and lost the toolkit's own options
+    // (--display): every argument the process got counts but those.
     std::vector<std::string> params;
-    for (int i = 1; i < argc; ++i) params.push_back(argv[i].utf8_string());
+    int next = 1;
+    for (const std::string& raw : arguments_) {
+        const wxString converted(raw.c_str(), wxConvLocal);
+        if (!raw.empty() && converted.empty()) {
+            params.push_back(raw);
+        } else if (next < argc && argv[next] == converted) {
+            params.push_back(raw);
+            ++next;
+        }
+    }
     return params;
 }
 
@@ -1151,7 +1192,8 @@ int CVexaApp::OnExit() {
 void CVexaApp::ExitInstance() {
     if (exited_) return;
     exited_ = true;
-    // Signals have their default effect again; no end is posted any more.
+    // Signals have their earlier effect again (an unattended run ignores
+    // them); no end is posted any more.
     signals_.Stop();
     // A display lost from here on ends the process at once, as it did
     // before start-up.

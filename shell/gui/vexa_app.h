@@ -65,6 +65,9 @@ class CVexaApp : public wxApp,
     void UsePairedStarter(std::unique_ptr<platform::PairedStarter> starter) {
         pairedStarter_ = std::move(starter);
     }
+    // The process's arguments as the system gave them, before the toolkit
+    // converted them.
+    void KeepArguments(int count, char** values);
 
     // Start-up and shut-down.
     bool OnInit() override;
@@ -137,6 +140,8 @@ class CVexaApp : public wxApp,
     // not open go to `notOpened` when one is given.
     wxDocument* OpenCommandLineFile(const vexaCommandLineInfo& info,
                                     std::vector<std::string>* notOpened = nullptr);
+    // One file of the command line, as above; null when it did not open.
+    wxDocument* OpenCommandLineEntry(const vexaCommandLineInfo& info, const std::string& file);
     // A document of the sink type named by the string id, with the file as
     // its settings.
     wxDocument* OpenWithSinkType(uint32_t nameId, const std::string& path);
@@ -290,12 +295,18 @@ class CVexaApp : public wxApp,
     // Set by the document whose automatic run reached its end.
     bool automaticRunDone_ = false;
     size_t handledMessages_ = 0;
+    // When a later start stops waiting for a running program to take it.
+    std::chrono::steady_clock::time_point handOverDeadline_{};
     struct HeldMessage {
         std::string text;
         bool error;
     };
+    // The process's arguments (without the program name), as bytes.
+    std::vector<std::string> arguments_;
     // Set while a later start's command line is carried out.
     std::vector<HeldMessage>* heldMessages_ = nullptr;
+    // Shows what a later start's files told, after its answer.
+    void ShowHeldMessages(const std::vector<HeldMessage>& held);
 };
 
 // The running application object, or null (tests run other applications).

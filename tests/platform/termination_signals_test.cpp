@@ -1,7 +1,7 @@
 // The signals that ask a program to end reach a handler on a thread of its
 // own, once each, for as long as the handlers are installed; a second one of
-// a kind ends the program at once; after Stop the signals do what they did
-// before.
+// a kind ends the program at once or is ignored; after Stop the signals do
+// what they did before, or stay ignored.
 #include "platform/termination_signals.h"
 
 #include <gtest/gtest.h>
@@ -63,23 +63,28 @@ TEST(TerminationSignals, EachSignalReachesTheHandlerOnceAndStopPutsBackWhatWasTh
     for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &before[i], nullptr);
 }
 
-// The first signal of a kind goes to the handler; the second of the same
-// kind ends the program by that signal, though the handler never returns.
-TEST(TerminationSignalsDeathTest, ASecondSignalOfAKindEndsTheProgramAtOnce) {
+// The first signal of a kind goes to the handler. The second of the same
+// kind ends the program by that signal, though the handler never returns;
+// where repeats are ignored (an unattended run), neither it nor any signal
+// after Stop ends the program: its own end gives the status.
+TEST(TerminationSignalsDeathTest, ASecondSignalOfAKindEndsTheProgramAtOnceOrIsIgnored) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int signal : kEndingSignals) {
-        SCOPED_TRACE(signal);
-        EXPECT_EXIT(
-            {
+    using Repeat = platform::TerminationSignals::Repeat;
+    for (const Repeat repeat : {Repeat::kEndsAtOnce, Repeat::kIgnored}) {
+        for (int signal : kEndingSignals) {
+            SCOPED_TRACE(signal);
+            const auto run = [signal, repeat] {
                 std::mutex lock;
                 std::condition_variable arrived;
                 bool taken = false;
                 platform::TerminationSignals signals;
-                if (!signals.Start([&](int) {
-                        std::lock_guard guard(lock);
-                        taken = true;
-                        arrived.notify_all();
-                    })) {
+                if (!signals.Start(
+                        [&](int) {
+                            std::lock_guard guard(lock);
+                            taken = true;
+                            arrived.notify_all();
+                        },
+                        repeat)) {
                     std::exit(2);
                 }
                 raise(signal);
@@ -90,9 +95,16 @@ TEST(TerminationSignalsDeathTest, ASecondSignalOfAKindEndsTheProgramAtOnce) {
                     }
                 }
                 raise(signal);
+                signals.Stop();
+                raise(signal);
                 std::exit(4);
-            },
-            testing::KilledBySignal(signal), "");
+            };
+            if (repeat == Repeat::kEndsAtOnce) {
+                EXPECT_EXIT(run(), testing::KilledBySignal(signal), "");
+            } else {
+                EXPECT_EXIT(run(), testing::ExitedWithCode(4), "");
+            }
+        }
     }
 }
 

@@ -12,29 +12,48 @@
 namespace {
 
 // A later start whose command line names `file`, connected to the running
-// program's end of the connection; the answer it got, if any.
+// program's end of the connection: one that waits confirms its command line
+// when claimed, one that stopped waiting (its limit, a signal) has closed
+// its end. The answer it got after the claim, if any.
 class Start {
   public:
-    explicit Start(const std::string& file) {
+    explicit Start(const std::string& file, bool waits = true) {
         int fds[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         fd_ = fds[1];
-        handOver_ = std::make_shared<PendingHandOver>(fds[0], InstanceMessage{"/start", {file}},
-                                                      InstanceHolder{4242, ":1"});
+        handOver_ =
+            std::make_shared<PendingHandOver>(fds[0], InstanceMessage{"/start", {file}}, kHolder);
+        if (!waits) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        // Sent ahead: the claim finds it at once, on the thread that claims.
+        const std::string_view confirmation = SingleInstance::Confirmation();
+        EXPECT_EQ(send(fd_, confirmation.data(), confirmation.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(confirmation.size()));
     }
-    ~Start() { close(fd_); }
+    ~Start() {
+        if (fd_ >= 0) close(fd_);
+    }
     std::shared_ptr<PendingHandOver> HandOver() const { return handOver_; }
     std::optional<InstanceAnswer> Answer() {
         char buffer[256];
         const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) answer_.append(buffer, static_cast<size_t>(n));
+        const std::string claim = SingleInstance::EncodeAnswer(kHolder, InstanceAnswer::kClaimed);
+        const bool claimed = answer_.starts_with(claim);
         InstanceHolder holder;
         InstanceAnswer kind;
-        if (!SingleInstance::DecodeAnswer(answer_, holder, &kind)) return std::nullopt;
+        if (!SingleInstance::DecodeAnswer(claimed ? answer_.substr(claim.size()) : answer_, holder,
+                                          &kind)) {
+            return std::nullopt;
+        }
         return kind;
     }
 
   private:
+    static inline const InstanceHolder kHolder{4242, ":1"};
     int fd_ = -1;
     std::string answer_;
     std::shared_ptr<PendingHandOver> handOver_;
@@ -64,7 +83,6 @@ TEST(InstanceMessageQueue, MessagesArrivingWhileQueuedOnesRunAreNotDropped) {
     queue.RunTaken();
     EXPECT_TRUE(run.empty()) << "start-up is not done yet";
     EXPECT_EQ(a.Answer(), std::nullopt);
-    EXPECT_EQ(queue.Waiting(), 2u);
     queue.FinishStartup();
     EXPECT_EQ(run, (std::vector<std::string>{"a.kpz", "b.kpz", "c.kpz"}));
     for (Start* start : {&a, &b, &c}) EXPECT_EQ(start->Answer(), InstanceAnswer::kTaken);
@@ -95,7 +113,6 @@ TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingR
     EXPECT_EQ(during.Answer(), InstanceAnswer::kEnding);
     queue.RunTaken();
     EXPECT_TRUE(run.empty());
-    EXPECT_EQ(queue.Waiting(), 0u);
 
     queue.EndCalledOff();
     EXPECT_TRUE(queue.Take(late.HandOver()));
@@ -105,6 +122,22 @@ TEST(InstanceMessageQueue, StartsWaitingWhenTheEndBeginsAreToldItEndsAndNothingR
     EXPECT_EQ(run, std::vector<std::string>{"after.kpz"});
     EXPECT_EQ(late.Answer(), InstanceAnswer::kBusy);
     EXPECT_EQ(after.Answer(), InstanceAnswer::kTaken);
+}
+
+// A start that stopped waiting before its turn came (its limit ran out, a
+// signal ended it) is never carried out; the starts after it are.
+TEST(InstanceMessageQueue, AStartThatNoLongerWaitsIsNotCarriedOut) {
+    std::vector<std::string> run;
+    InstanceMessageQueue queue([&](const InstanceMessage& m) {
+        run.push_back(m.params.front());
+        return std::string();
+    });
+    Start gone("gone.kpz", false), waiting("waiting.kpz");
+    EXPECT_TRUE(queue.Take(gone.HandOver()));
+    EXPECT_TRUE(queue.Take(waiting.HandOver()));
+    queue.FinishStartup();
+    EXPECT_EQ(run, std::vector<std::string>{"waiting.kpz"});
+    EXPECT_EQ(waiting.Answer(), InstanceAnswer::kTaken);
 }
 
 // A command line is answered once it was carried out, with what did not

@@ -82,7 +82,7 @@ TEST(LaterStart, FileNamesGoOverAsTheirBytesOrNotAtAll) {
     ASSERT_TRUE(running.Listen([&](std::shared_ptr<PendingHandOver> handOver) {
         std::lock_guard lock(mutex);
         received.push_back(handOver->Message());
-        handOver->Take();
+        if (handOver->Claim()) handOver->Finish();
     }));
 
     const std::string name = (home / "M\xC3\xBCller \xE6\x97\xA5\xE6\x9C\xAC.kpz").string();

@@ -1,8 +1,10 @@
 #include "shell/gui/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,11 +31,24 @@ std::filesystem::path TempFolder(const char* name) {
     return base;
 }
 
+// Claims a command line and answers at once that it was carried out; true
+// when its start still waited for it.
+bool CarryOut(PendingHandOver& handOver) {
+    if (!handOver.Claim()) return false;
+    handOver.Finish();
+    return true;
+}
+
 // The running instance's handler that takes every command line at once.
 std::function<void(std::shared_ptr<PendingHandOver>)> TakeAll(std::atomic<int>& taken) {
     return [&taken](std::shared_ptr<PendingHandOver> handOver) {
-        if (handOver->Take()) ++taken;
+        if (CarryOut(*handOver)) ++taken;
     };
+}
+
+// When a hand-over stops waiting, from now.
+std::chrono::steady_clock::time_point In(std::chrono::milliseconds limit) {
+    return std::chrono::steady_clock::now() + limit;
 }
 
 TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
@@ -49,8 +64,8 @@ TEST(SingleInstance, LaterStartHandsItsCommandLineToTheFirst) {
             // Told taken only once the instance has it.
             std::lock_guard lock(mutex);
             received.push_back(handOver->Message());
-            EXPECT_TRUE(handOver->Take());
-            EXPECT_FALSE(handOver->Take()) << "answered once";
+            EXPECT_TRUE(CarryOut(*handOver));
+            EXPECT_FALSE(CarryOut(*handOver)) << "answered once";
         },
         ":7"));
 
@@ -91,7 +106,7 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstance) {
     ASSERT_TRUE(first->Listen([&](std::shared_ptr<PendingHandOver> handOver) {
         if (ending) {
             handOver->Refuse(InstanceAnswer::kEnding);
-        } else if (handOver->Take()) {
+        } else if (CarryOut(*handOver)) {
             ++taken;
         }
     }));
@@ -173,7 +188,93 @@ TEST(SingleInstance, ACommandLineNotSettledInTimeIsAnsweredBusyAndNotCarriedOut)
     EXPECT_EQ(later.Holder().pid, static_cast<long>(getpid()));
     std::lock_guard lock(mutex);
     ASSERT_NE(kept, nullptr);
-    EXPECT_FALSE(kept->Take());
+    EXPECT_FALSE(kept->Claim());
+    std::filesystem::remove_all(folder);
+}
+
+// A running instance that is stopped (Ctrl+Z) or frozen while starts hand
+// their command lines to it: each start ends within its limit, sends
+// included (one larger than the socket's buffer too), told that nothing was
+// carried out; once the instance runs again, none of them is carried out,
+// while a start that waits then is.
+TEST(SingleInstance, AStartThatStoppedWaitingIsNeverCarriedOut) {
+    const std::filesystem::path folder = TempFolder("stopped");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        // The running instance; its exit status is how many it carried out.
+        SingleInstance first(folder);
+        std::string why;
+        std::atomic<int> taken{0};
+        if (first.Acquire({}, &why) != SingleInstance::Outcome::kFirst ||
+            !first.Listen(TakeAll(taken))) {
+            _exit(100);
+        }
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = write(ready[1], &byte, 1);
+        n = read(done[0], &byte, 1);
+        first.StopListening();
+        _exit(taken.load());
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(kill(running, SIGSTOP), 0);
+
+    constexpr auto kLimit = std::chrono::milliseconds(400);
+    std::atomic<bool> signalled{false};
+    const struct {
+        const char* what;
+        InstanceMessage message;
+        bool signalled;
+        SingleInstance::HandOver handOver;
+    } cases[] = {
+        {"out of time", {"/here", {"small.kpz"}}, false, SingleInstance::HandOver::kBusy},
+        {"larger than the buffer",
+         {"/here", {std::string(240 * 1024, 'x')}},
+         false,
+         SingleInstance::HandOver::kBusy},
+        {"a signal", {"/here", {"signalled.kpz"}}, true, SingleInstance::HandOver::kCancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signalled = false;
+        std::thread signal;
+        if (c.signalled) {
+            signal = std::thread([&] {
+                platform::SleepFor(kLimit / 4);
+                signalled = true;
+            });
+        }
+        InstanceHolder holder;
+        std::string error;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            SingleInstance::HandOverTo(folder / SingleInstance::kSocketName, c.message, holder,
+                                       &error, In(kLimit), [&] { return signalled.load(); }),
+            c.handOver)
+            << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  kLimit + std::chrono::milliseconds(250));
+        if (signal.joinable()) signal.join();
+        if (!c.signalled) {
+            EXPECT_NE(error.find("nothing of it was carried out"), std::string::npos) << error;
+        }
+    }
+
+    ASSERT_EQ(kill(running, SIGCONT), 0);
+    SingleInstance later(folder);
+    std::string error;
+    EXPECT_EQ(later.Acquire({"/here", {"after.kpz"}}, &error), SingleInstance::Outcome::kHandedOver)
+        << error;
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "carried out: the start that waited, and no other";
+    for (const int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
     std::filesystem::remove_all(folder);
 }
 
@@ -261,7 +362,6 @@ TEST(SingleInstance, StartsAreToldWhatOpenedOrThatTheInstanceIsBusy) {
         ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(send(fd, message.data(), message.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(message.size()));
-        shutdown(fd, SHUT_WR);
         waiting.push_back(fd);
     }
     ASSERT_TRUE(WaitUntil([&] {
@@ -269,10 +369,10 @@ TEST(SingleInstance, StartsAreToldWhatOpenedOrThatTheInstanceIsBusy) {
         return held.size() == 32;
     }));
     InstanceHolder holder;
-    EXPECT_EQ(
-        SingleInstance::HandOverTo(first.SocketPath(), {"/here", {"k034.kpz"}}, holder, &error),
-        SingleInstance::HandOver::kBusy);
-    EXPECT_NE(error.find("is busy"), std::string::npos) << error;
+    EXPECT_EQ(SingleInstance::HandOverTo(first.SocketPath(), {"/here", {"k034.kpz"}}, holder,
+                                         &error, In(SingleInstance::kAnswerLimit)),
+              SingleInstance::HandOver::kBusy);
+    EXPECT_NE(error.find("did not take the command line"), std::string::npos) << error;
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(held.size(), 32u) << "the busy one reached nobody";
@@ -297,11 +397,17 @@ TEST(SingleInstance, AnAnswerThatCameBeforeTheCutCounts) {
     ASSERT_EQ(listen(listener, 1), 0);
     std::atomic<bool> answered{false};
     std::atomic<bool> release{false};
+    const InstanceMessage message{"/here", {"a.kpz"}};
     std::thread instance([&] {
         const int fd = accept(listener, nullptr, nullptr);
-        char buffer[512];
-        while (read(fd, buffer, sizeof buffer) > 0) {
-        }
+        std::string bytes(SingleInstance::Encode(message).size(), '\0');
+        EXPECT_EQ(recv(fd, bytes.data(), bytes.size(), MSG_WAITALL),
+                  static_cast<ssize_t>(bytes.size()));
+        const std::string claim =
+            SingleInstance::EncodeAnswer({4242, ":1"}, InstanceAnswer::kClaimed);
+        EXPECT_EQ(write(fd, claim.data(), claim.size()), static_cast<ssize_t>(claim.size()));
+        char confirmation[64];
+        EXPECT_GT(read(fd, confirmation, sizeof confirmation), 0);
         const std::string answer = SingleInstance::EncodeAnswer({4242, ":1"});
         EXPECT_EQ(write(fd, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
         answered = true;
@@ -313,7 +419,8 @@ TEST(SingleInstance, AnAnswerThatCameBeforeTheCutCounts) {
     std::string error;
     // Cut short once the answer is there.
     const auto cut = [&] { return answered.load(); };
-    EXPECT_EQ(SingleInstance::HandOverTo(socketPath, {"/here", {"a.kpz"}}, holder, &error, cut),
+    EXPECT_EQ(SingleInstance::HandOverTo(socketPath, message, holder, &error,
+                                         In(SingleInstance::kAnswerLimit), cut),
               SingleInstance::HandOver::kTaken)
         << error;
     EXPECT_EQ(holder.pid, 4242);
@@ -368,7 +475,8 @@ TEST(SingleInstance, NothingIsHandedToAnotherUsersListener) {
         SCOPED_TRACE(path.string());
         InstanceHolder holder;
         std::string error;
-        EXPECT_EQ(SingleInstance::HandOverTo(path, {"/root", {"secret.kpz"}}, holder, &error),
+        EXPECT_EQ(SingleInstance::HandOverTo(path, {"/root", {"secret.kpz"}}, holder, &error,
+                                             In(SingleInstance::kAnswerLimit)),
                   SingleInstance::HandOver::kForeign);
         EXPECT_EQ(holder.pid, 0);
         EXPECT_NE(error.find("another user"), std::string::npos) << error;
@@ -443,11 +551,25 @@ TEST(SingleInstance, LockIsFreedWithItsHolder) {
 
 TEST(SingleInstance, MalformedMessagesAreRefused) {
     InstanceMessage out;
-    const std::string good = SingleInstance::Encode({"/f", {"a", "b"}});
-    EXPECT_TRUE(SingleInstance::Decode(good, out));
-    EXPECT_FALSE(SingleInstance::Decode(good.substr(0, good.size() - 1), out));  // unterminated
-    EXPECT_FALSE(SingleInstance::Decode("VEXA", out));
-    EXPECT_FALSE(SingleInstance::Decode(std::string(20, '\0'), out));
+    const std::string good = SingleInstance::Encode({"/f", {"a", "", "b\xFF"}});
+    ASSERT_TRUE(SingleInstance::Decode(good, out));
+    EXPECT_EQ(out.params, (std::vector<std::string>{"a", "", "b\xFF"}));
+    const std::string magic = good.substr(0, good.find('\0') + 1);
+    const std::string bad[] = {
+        good.substr(0, good.size() - 1),  // short of its length
+        good + "x",                       // bytes after it
+        "VEXA",
+        std::string(20, '\0'),
+        std::string("VEXA-INSTANCE-3\0/f\0a\0", 21),  // an earlier version's
+        magic + std::string("\0/f\0", 4),             // no length
+        magic + std::string("x3\0/f\0", 6),           // not a number
+        magic + std::string("4\0/f\0a", 7),           // the last part unterminated
+        magic + "99999999" + std::string(1, '\0'),    // longer than a message may be
+        magic + std::string("0\0", 2),                // no folder
+    };
+    for (const std::string& bytes : bad) {
+        EXPECT_FALSE(SingleInstance::Decode(bytes, out)) << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
@@ -456,8 +578,9 @@ TEST(SingleInstance, AnswersOfAnotherFormAreRefused) {
     ASSERT_TRUE(SingleInstance::DecodeAnswer(good, holder));
     EXPECT_EQ(holder.pid, 4242);
     EXPECT_EQ(holder.display, ":1.0");
-    for (const InstanceAnswer kind : {InstanceAnswer::kTaken, InstanceAnswer::kEnding,
-                                      InstanceAnswer::kBusy, InstanceAnswer::kNotOpened}) {
+    for (const InstanceAnswer kind :
+         {InstanceAnswer::kTaken, InstanceAnswer::kEnding, InstanceAnswer::kBusy,
+          InstanceAnswer::kNotOpened, InstanceAnswer::kClaimed}) {
         InstanceAnswer decoded = InstanceAnswer::kTaken;
         std::string reason;
         ASSERT_TRUE(SingleInstance::DecodeAnswer(SingleInstance::EncodeAnswer({8, ""}, kind, "why"),

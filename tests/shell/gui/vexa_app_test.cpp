@@ -31,6 +31,7 @@
 #include "stats/gui/packet_stat_doc.h"
 #include "stats/gui/packet_stat_view.h"
 #include "stats/stat_sink.h"
+#include "tests/run_tool.h"
 #include "tests/shared_captures.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -206,32 +207,57 @@ TEST(VexaApp, TipOfTheDayCountsOneToTenAndWraps) {
     }
 }
 
+// A later start naming a list that opens and two that do not hears which
+// opened and why the others did not, and ends with status 1; the running
+// program tells its user of both refusals in one box.
 TEST(VexaApp, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
     VexaTestApp& app = TestApp();
     const size_t before = app.HandledInstanceMessages();
     const std::filesystem::path folder = std::filesystem::path(TestHome()) / "later";
     std::filesystem::create_directories(folder);
-    // The file is not there: the running program says so, and the start
-    // hears it and ends with status 1.
+    const std::string opens = (folder / "opens.kpz").string();
+    RunTool(std::string(VEXA_DUMP_TOOL) + " --save '" + opens + "' '" +
+            SharedCapture(kReplayFileA) + "'");
     DocPromptOverride answer([](const std::string&, long) { return wxOK; });
+    const size_t told = app.messages.size();
     const std::string errors = (folder / "stderr.txt").string();
-    EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz"}, folder.string(), {}, errors)), 1);
+    EXPECT_EQ(WaitForProgram(StartProgram({"missing.kpz", "opens.kpz", "gone.kpz"}, folder.string(),
+                                          {}, errors)),
+              1);
     ASSERT_TRUE(WaitFor([&] { return app.HandledInstanceMessages() != before; }));
     EXPECT_EQ(app.HandledInstanceMessages(), before + 1);
-    // Where it started, the later start says which program took it and what for.
+    // Where it started, the later start says which program took it and what
+    // came of each file.
     std::ifstream said(errors);
     const std::string text((std::istreambuf_iterator<char>(said)),
                            std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("vexa: the running vexa (process " + std::to_string(getpid()) +
-                        ") opened nothing of it: "),
+                        ") did not open all of it:\nopened: \"" + opens + "\"\n"),
               0u)
         << text;
-    EXPECT_NE(text.find("\"" + (folder / "missing.kpz").string() + "\": No such file or directory"),
-              std::string::npos)
-        << text;
+    for (const char* name : {"missing.kpz", "gone.kpz"}) {
+        const std::string path = (folder / name).string();
+        EXPECT_NE(text.find("\nnot opened: \"" + path + "\": "), std::string::npos) << text;
+        EXPECT_NE(text.find("\"" + path + "\": No such file or directory"), std::string::npos)
+            << text;
+    }
+    // One box tells of both.
+    const auto boxes = [&] {
+        return std::count_if(
+            app.messages.begin() + static_cast<std::ptrdiff_t>(told), app.messages.end(),
+            [](const std::string& m) { return m.find("missing.kpz") != std::string::npos; });
+    };
+    ASSERT_TRUE(WaitFor([&] { return boxes() > 0; }));
+    PumpEvents();
+    EXPECT_EQ(boxes(), 1) << ::testing::PrintToString(app.messages);
+    EXPECT_NE(app.messages.back().find("gone.kpz"), std::string::npos) << app.messages.back();
     // The first instance is still the one and only, with its window in front.
     ASSERT_NE(app.GetMainFrame(), nullptr);
     EXPECT_TRUE(app.GetMainFrame()->IsShown());
+    for (wxDocument* doc : wxDocManager::GetDocumentManager()->GetDocumentsVector()) {
+        if (doc->GetFilename().utf8_string() == opens) doc->DeleteAllViews();
+    }
+    PumpEvents();
 }
 
 // A desktop entry passes every selected file to one start; each opens, and
