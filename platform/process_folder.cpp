@@ -20,7 +20,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kRandomChars = 6;
 constexpr size_t kMaxPidDigits = 10;
 // A folder removed by another program's clean-up between its making and its
 // locking is made again, a few times at most.
