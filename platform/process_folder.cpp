@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/process_id_text.h"
+
 namespace platform {
 
 namespace {
 
 constexpr size_t kRandomChars = 6;
-constexpr size_t kMaxPidDigits = 10;
 // A folder removed by another program's clean-up between its making and its
 // locking is made again, a few times at most.
 constexpr int kCreateTries = 8;
@@ -24,14 +25,9 @@ bool IsFolderName(std::string_view name, std::string_view prefix) {
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
     const size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > kMaxPidDigits ||
-        name.size() - dash != kRandomChars + 1) {
-        return false;
-    }
-    for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+    long pid = 0;
+    return dash != std::string_view::npos && name.size() - dash == kRandomChars + 1 &&
+           ParseProcessId(name.substr(0, dash), &pid);
 }
 
 // Opens the lock file of `folder` and takes its lock without waiting; the
