@@ -33,7 +33,7 @@ bool UsableTemp(const struct stat& status) {
     return status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
 }
 
-constexpr std::string_view kOwnFolderPrefix = "vexa-runtime-";
+constexpr std::string_view kOwnFolderPrefix = "vexa-";
 
 std::string SharedFolderName() { return "vexa-" + std::to_string(geteuid()); }
 

@@ -31,7 +31,7 @@ std::filesystem::path ProgramRuntimeFolder();
 // toolkit (its settings store, say) make nothing in another user's runtime
 // folder. That folder is <temp>/vexa-<uid> when the name is free or this
 // user's private folder; when somebody else holds the name, a folder of this
-// process (vexa-runtime-<pid>-XXXXXX, see ProcessFolder), whose random name
+// process (vexa-<pid>-XXXXXX, see ProcessFolder), whose random name
 // nobody can have taken beforehand and which goes with this object (later
 // starts find the running program through the lock in the settings folder). A session bus address
 // that leads to another user's socket is dropped, and so is any address that came with another

@@ -151,7 +151,7 @@ TEST(RuntimeFolder, ARunWithoutARuntimeFolderOfItsOwnGetsOne) {
             }
             if (kind == "random") {
                 EXPECT_EQ(used.parent_path(), temp);
-                EXPECT_TRUE(used.filename().string().starts_with("vexa-runtime-" +
+                EXPECT_TRUE(used.filename().string().starts_with("vexa-" +
                                                                  std::to_string(::getpid()) + "-"))
                     << used;
             }
