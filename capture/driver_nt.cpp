@@ -1,6 +1,5 @@
 #include "capture/driver_nt.h"
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,14 +85,13 @@ std::string CaptureGroupAdvice(const std::string& starter) {
     if (account) user = account->name;
     bool listed = false;
     if (stat(starter.c_str(), &st) == 0) {
-        if (const struct group* g = getgrgid(st.st_gid)) {
-            group = g->gr_name;
+        if (const std::optional<GroupEntry> entry = FindGroup(st.st_gid)) {
+            group = entry->name;
             // The system lists the user in the group (or it is the user's own
             // group), but this session was started before: it has not got it.
-            listed = account && account->gid == st.st_gid;
-            for (char** member = g->gr_mem; member && *member && !listed; ++member) {
-                listed = user == *member;
-            }
+            listed = (account && account->gid == st.st_gid) ||
+                     std::find(entry->members.begin(), entry->members.end(), user) !=
+                         entry->members.end();
         }
     }
     if (listed) {
@@ -114,7 +112,6 @@ CDriverNT::CDriverNT(CaptureOptions options)
 CDriverNT::CDriverNT(StarterSettings starter)
     : throughStarter_(true),
       launch_(std::move(starter.launch)),
-      paired_(std::move(starter.paired)),
       answerTimeoutMs_(starter.answerTimeoutMs),
       cancelled_(std::move(starter.cancelled)),
       starterPath_(starter.starterPath.empty() ? DefaultStarterPath() : starter.starterPath) {}
@@ -229,7 +226,6 @@ bool CDriverNT::RunStarter(const std::string& word) {
     outcome_ = StarterOutcome::kNotRun;
     exitCode_ = -1;
     versionNote_.clear();
-    if (word == "temp" && paired_) return RunPaired();
     struct stat st {};
     if (stat(starterPath_.c_str(), &st) != 0) {
         outcome_ = StarterOutcome::kMissing;
@@ -257,7 +253,7 @@ bool CDriverNT::RunTemporary() {
     }
     const std::string prefix = "om" + std::to_string(static_cast<unsigned>(getpid()));
     process_ = Launch({"temp", "\"" + folder_->Path() + "\"", prefix});
-    if (!process_ || !WaitForStatus(prefix, nullptr)) {
+    if (!process_ || !WaitForStatus(prefix)) {
         connection_.reset();
         EndStarter(kStarterEndWaitMs);
         folder_.reset();
@@ -266,28 +262,8 @@ bool CDriverNT::RunTemporary() {
     return true;
 }
 
-bool CDriverNT::RunPaired() {
-    // Started as root without pkexec: it answers for itself.
-    runDirectly_ = true;
-    process_ = paired_->TakeProcess();
-    std::unique_ptr<StarterConnection> connection = paired_->TakeConnection();
-    paired_.reset();
-    if (!process_ || !connection) {
-        outcome_ = StarterOutcome::kFailed;
-        statusText_ = "The capture starter of this run serves another capture already.";
-        process_.reset();
-        return false;
-    }
-    if (!WaitForStatus({}, std::move(connection))) {
-        connection_.reset();
-        EndStarter(kStarterEndWaitMs);
-        return false;
-    }
-    return true;
-}
-
-bool CDriverNT::WaitForStatus(const std::string& prefix,
-                              std::unique_ptr<StarterConnection> connection) {
+bool CDriverNT::WaitForStatus(const std::string& prefix) {
+    std::unique_ptr<StarterConnection> connection;
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(answerTimeoutMs_);
     for (;;) {

@@ -8,7 +8,6 @@
 
 #include "capture/driver.h"
 #include "platform/capture/capture_backend.h"
-#include "platform/capture/paired_starter.h"
 #include "platform/capture/starter_client.h"
 
 // Starts the capture starter with its command words (argv after the program
@@ -30,10 +29,6 @@ struct StarterSettings {
     // longer wants the starter (it was asked to end), which ends the wait
     // at once. Called on the waiting thread.
     std::function<bool()> cancelled;
-    // The starter a root run started for itself before it became the user
-    // it acts for: when set, it is the one used (neither started nor
-    // searched for), taken by the first driver that opens.
-    std::shared_ptr<platform::PairedStarter> paired;
 };
 
 // How a run of the starter ended, for what the user is told.
@@ -99,11 +94,9 @@ class CDriverNT final : public CDriver {
     // else through pkexec); false with the outcome set when it must not run.
     bool ChooseElevation(const std::string& word);
     bool RunTemporary();
-    bool RunPaired();
-    // Waits for the starter's status on `connection`, or first for its
-    // socket named `prefix` in the private folder when there is none yet.
-    bool WaitForStatus(const std::string& prefix,
-                       std::unique_ptr<platform::StarterConnection> connection);
+    // Waits for the starter's socket named `prefix` in the private folder,
+    // then for its status on it.
+    bool WaitForStatus(const std::string& prefix);
     void GiveUpOnStarter(const std::string& why);
     std::unique_ptr<platform::StarterProcess> Launch(const std::vector<std::string>& words);
     void EndStarter(int timeoutMs);
@@ -111,7 +104,6 @@ class CDriverNT final : public CDriver {
     const platform::CaptureOptions options_;
     const bool throughStarter_;
     StarterLauncher launch_;
-    std::shared_ptr<platform::PairedStarter> paired_;
     int answerTimeoutMs_ = 0;
     std::function<bool()> cancelled_;
     std::string starterPath_;

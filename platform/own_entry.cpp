@@ -1,15 +1,17 @@
 #include "platform/own_entry.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/user_account.h"
 
 namespace platform {
 
@@ -21,32 +23,44 @@ std::string Octal(mode_t mode) {
     return text;
 }
 
-// The user's and the group's records, read into `buffer` (grown as the
-// system asks).
-template <typename Record, typename Key, typename Reader>
-const Record* ReadRecord(Key key, Reader reader, Record& record, std::vector<char>& buffer) {
-    buffer.resize(4096);
-    for (;;) {
-        Record* found = nullptr;
-        const int error = reader(key, &record, buffer.data(), buffer.size(), &found);
-        if (error != ERANGE || buffer.size() > (1u << 20)) return error == 0 ? found : nullptr;
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 bool IsUsersPrivateGroup(gid_t gid) {
-    passwd userRecord{};
-    std::vector<char> userBuffer;
-    const passwd* user = ReadRecord(geteuid(), getpwuid_r, userRecord, userBuffer);
-    if (!user || user->pw_gid != gid) return false;
-    group groupRecord{};
-    std::vector<char> groupBuffer;
-    const group* own = ReadRecord(gid, getgrgid_r, groupRecord, groupBuffer);
-    if (!own || std::strcmp(own->gr_name, user->pw_name) != 0) return false;
-    for (char** member = own->gr_mem; *member; ++member) {
-        if (std::strcmp(*member, user->pw_name) != 0) return false;
+    const std::optional<UserAccount> user = FindUserAccount(geteuid());
+    if (!user || user->gid != gid) return false;
+    const std::optional<GroupEntry> own = FindGroup(gid);
+    if (!own || own->name != user->name) return false;
+    for (const std::string& member : own->members) {
+        if (member != user->name) return false;
     }
     return true;
+}
+
+// The access an access ACL grants named users and groups, through its mask,
+// as group bits of a mode; 0 without such an ACL. The kernel keeps the ACL
+// as a version word and entries of tag, permissions and id.
+mode_t NamedAclGrant(int fd) {
+    constexpr uint32_t kVersion = 2;
+    constexpr uint16_t kNamedUser = 0x02, kNamedGroup = 0x08, kMask = 0x10;
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    };
+    std::vector<uint8_t> acl(4096);
+    const ssize_t size = fgetxattr(fd, "system.posix_acl_access", acl.data(), acl.size());
+    uint32_t version = 0;
+    if (size < static_cast<ssize_t>(sizeof version)) return 0;
+    std::memcpy(&version, acl.data(), sizeof version);
+    if (version != kVersion) return 0;
+    uint16_t named = 0;
+    uint16_t mask = 07;
+    for (size_t at = sizeof version; at + sizeof(Entry) <= static_cast<size_t>(size);
+         at += sizeof(Entry)) {
+        Entry entry{};
+        std::memcpy(&entry, &acl[at], sizeof entry);
+        if (entry.tag == kNamedUser || entry.tag == kNamedGroup) named |= entry.perm;
+        if (entry.tag == kMask) mask = entry.perm;
+    }
+    return static_cast<mode_t>((named & mask & 07) << 3);
 }
 
 // Why the entry of `status` is not this user's alone; empty when it is.
@@ -92,7 +106,13 @@ int OpenOwnFolder(const std::filesystem::path& folder, bool create, mode_t other
     if (fstat(fd, &status) != 0) return Refuse(fd, std::strerror(errno), why);
     // The umask may have taken bits from the folder just made, never added any.
     if (made && IsThisUsers(status) && fchmod(fd, 0700) == 0) status.st_mode = S_IFDIR | 0700;
+    // With an access ACL the group bits are its mask, which also bounds what
+    // named users and groups may do: those still count as others.
     if (groupBits == GroupBits::kUserWhenPrivateGroup && IsUsersPrivateGroup(status.st_gid)) {
+        const mode_t named = NamedAclGrant(fd) & othersMode;
+        if (named != 0 && IsThisUsers(status)) {
+            return Refuse(fd, "its access ACL lets other users or groups change it", why);
+        }
         othersMode &= ~S_IRWXG;
     }
     const std::string foreign =

@@ -13,6 +13,7 @@
 #include "platform/folder_entries.h"
 #include "platform/own_entry.h"
 #include "platform/path_walk.h"
+#include "platform/process_id_text.h"
 #include "platform/stale_own_file.h"
 #include "platform/temporary_file.h"
 
@@ -20,7 +21,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxPidDigits = 10;
 // A folder removed by another program's clean-up between its making and its
 // locking is made again, a few times at most.
 constexpr int kCreateTries = 8;
@@ -30,14 +30,9 @@ bool IsFolderName(std::string_view name, std::string_view prefix) {
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
     const size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > kMaxPidDigits ||
-        name.size() - dash != kRandomChars + 1) {
-        return false;
-    }
-    for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+    long pid = 0;
+    return dash != std::string_view::npos && name.size() - dash == kRandomChars + 1 &&
+           ParseProcessId(name.substr(0, dash), &pid);
 }
 
 // Makes the lock file of the folder at `path` and takes its lock

@@ -65,6 +65,10 @@ std::filesystem::path DataHome() {
     return FromEnvironment("XDG_DATA_HOME", HomeFolder() / ".local" / "share");
 }
 
+std::filesystem::path CacheHome() {
+    return FromEnvironment("XDG_CACHE_HOME", HomeFolder() / ".cache");
+}
+
 std::filesystem::path DocumentsFolder() {
     const std::filesystem::path home = HomeFolder();
     std::filesystem::path documents = DocumentsEntry(ConfigHome() / "user-dirs.dirs", home);

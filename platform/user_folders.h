@@ -13,6 +13,8 @@ std::filesystem::path HomeFolder();
 std::filesystem::path ConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path DataHome();
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path CacheHome();
 // The documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs file in the
 // configuration folder, else ~/Documents when that folder exists; empty when
 // there is none (user-dirs.dirs names the home folder itself when the user has

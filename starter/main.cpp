@@ -28,9 +28,6 @@ class StarterActions final : public IF_StarterActions {
     int RunTemporary(const std::string& folder, const std::string& prefix) override {
         return ServeCaptures(folder, prefix);
     }
-    int RunPaired(const std::string& descriptor, const std::string& user) override {
-        return ServePairedCaptures(descriptor, user);
-    }
 };
 
 }  // namespace

@@ -68,9 +68,5 @@ int RunStarterCommand(const std::vector<std::string>& words, IF_StarterActions& 
         if (count <= 3 || FolderTooLong(words[2])) return kStarterWrongWords;
         return actions.RunTemporary(words[2], words[3]);
     }
-    if (Is(word, "pair")) {
-        if (count != 4) return kStarterWrongWords;
-        return actions.RunPaired(words[2], words[3]);
-    }
     return kStarterUnknownCommand;
 }

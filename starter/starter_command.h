@@ -46,10 +46,6 @@ class IF_StarterActions {
     // Serves the captures to the program named by the prefix until it lets
     // go; returns the exit code (done, failed, no objects, no signal).
     virtual int RunTemporary(const std::string& folder, const std::string& prefix) = 0;
-    // Serves the captures over the socket `descriptor` handed to it at its
-    // start by the program that started it, acting for the user `user`;
-    // returns the exit code as RunTemporary does.
-    virtual int RunPaired(const std::string& descriptor, const std::string& user) = 0;
 
   protected:
     ~IF_StarterActions() = default;

@@ -1,7 +1,6 @@
 #include "starter/starter_install.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <spawn.h>
 #include <sys/capability.h>
 #include <sys/stat.h>
@@ -63,19 +62,9 @@ int OpenOwnFile(const std::string& folder, std::string* shown) {
     return fd;
 }
 
-std::optional<gid_t> FindGroup(const std::string& name) {
-    group entry{};
-    group* found = nullptr;
-    std::vector<char> buffer(platform::kAccountBufferBytes);
-    if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-        return found->gr_gid;
-    }
-    return std::nullopt;
-}
-
 // The group's id, made as a system group when it does not exist yet.
 std::optional<gid_t> EnsureGroup(const std::string& name) {
-    if (std::optional<gid_t> gid = FindGroup(name)) return gid;
+    if (const auto group = platform::FindGroup(name)) return group->gid;
     char program[] = "groupadd";
     char system[] = "--system";
     std::string copy = name;
@@ -89,7 +78,9 @@ std::optional<gid_t> EnsureGroup(const std::string& name) {
         return std::nullopt;
     }
     std::printf("Made the group %s.\n", name.c_str());
-    return FindGroup(name);
+    const auto made = platform::FindGroup(name);
+    if (!made) return std::nullopt;
+    return made->gid;
 }
 
 bool SetOwnerAndMode(int fd, const std::string& shown, gid_t gid, mode_t mode) {

@@ -16,20 +16,10 @@
 
 #include "platform/capture/starter_protocol.h"
 #include "platform/path_walk.h"
+#include "platform/process_id_text.h"
 #include "platform/user_account.h"
 
 namespace {
-
-std::optional<unsigned long> Decimal(const char* text, size_t maxDigits) {
-    const size_t n = std::strlen(text);
-    if (n == 0 || n > maxDigits) return std::nullopt;
-    unsigned long value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned long>(text[i] - '0');
-    }
-    return value;
-}
 
 gid_t PrimaryGroup(uid_t uid) {
     const std::optional<platform::UserAccount> account = platform::FindUserAccount(uid);
@@ -51,33 +41,12 @@ StarterCaller IdentifyCaller() {
         // pkexec runs us as root and names the user it authorised; only root
         // or pkexec can start us as root, so the name can be believed.
         if (const char* who = std::getenv("PKEXEC_UID")) {
-            if (std::optional<unsigned long> uid = Decimal(who, 10)) {
-                caller.uid = static_cast<uid_t>(*uid);
+            if (unsigned long uid = 0; platform::ParseDecimalId(who, &uid)) {
+                caller.uid = static_cast<uid_t>(uid);
                 caller.gid = PrimaryGroup(caller.uid);
                 caller.elevated = true;
             }
         }
-    }
-    return caller;
-}
-
-std::optional<StarterCaller> PairedCaller(const std::string& user, std::string* error) {
-    const std::optional<unsigned long> uid = Decimal(user.c_str(), 10);
-    if (!uid || *uid > 0xFFFFFFFE) {
-        *error = "\"" + user + "\" is no user id";
-        return std::nullopt;
-    }
-    StarterCaller caller = IdentifyCaller();
-    if (caller.uid == 0 && !caller.elevated) {
-        // Root started it itself and says whom it acts for.
-        caller.uid = static_cast<uid_t>(*uid);
-        caller.gid = PrimaryGroup(caller.uid);
-        caller.elevated = caller.uid != 0;
-        return caller;
-    }
-    if (caller.uid != *uid) {
-        *error = "the user " + user + " is not the caller";
-        return std::nullopt;
     }
     return caller;
 }
@@ -88,9 +57,9 @@ std::optional<pid_t> PrefixProcess(const std::string& prefix) {
     if (prefix.size() > platform::starter::kMaxPrefixChars || prefix.compare(0, 2, "om") != 0) {
         return std::nullopt;
     }
-    const std::optional<unsigned long> pid = Decimal(prefix.c_str() + 2, 10);
-    if (!pid || *pid == 0 || *pid > 0x7FFFFFFF) return std::nullopt;
-    return static_cast<pid_t>(*pid);
+    long pid = 0;
+    if (!platform::ParseProcessId(std::string_view(prefix).substr(2), &pid)) return std::nullopt;
+    return static_cast<pid_t>(pid);
 }
 
 int OpenCallerFolder(const std::string& folder, uid_t owner, std::string* error) {
@@ -115,13 +84,8 @@ namespace {
 bool ActsForAnotherUser(const StarterCaller& caller) { return geteuid() == 0 && caller.uid != 0; }
 
 std::string GroupName(gid_t gid) {
-    group entry{};
-    group* found = nullptr;
-    std::vector<char> buffer(platform::kAccountBufferBytes);
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-        return found->gr_name;
-    }
-    return std::to_string(gid);
+    const std::optional<platform::GroupEntry> group = platform::FindGroup(gid);
+    return group ? group->name : std::to_string(gid);
 }
 
 bool InGroup(gid_t gid) {

@@ -19,11 +19,6 @@ struct StarterCaller {
 
 StarterCaller IdentifyCaller();
 
-// The caller of "pair", which names the user it acts for: root that started
-// the starter itself (not through pkexec) names whom it serves; anybody else
-// may name only itself. nullopt with *error set otherwise.
-std::optional<StarterCaller> PairedCaller(const std::string& user, std::string* error);
-
 // Writes one error line to the standard error; the starter logs nothing else.
 void StarterError(const std::string& text);
 

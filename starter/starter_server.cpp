@@ -1,9 +1,6 @@
 #include "starter/starter_server.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +18,7 @@
 #include "platform/capture/starter_channel.h"
 #include "platform/capture/starter_ring.h"
 #include "platform/packet_record_header.h"
+#include "platform/peer_credentials.h"
 #include "starter/starter_command.h"
 #include "starter/starter_security.h"
 
@@ -271,9 +269,7 @@ class ListeningSocket {
             const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0) continue;
             ucred peer{};
-            socklen_t length = sizeof peer;
-            if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-                peer.pid == pid && peer.uid == uid) {
+            if (PeerCredentials(connection, &peer) && peer.pid == pid && peer.uid == uid) {
                 return connection;
             }
             StarterError("refused a connection from process " + std::to_string(peer.pid) +
@@ -443,34 +439,6 @@ class CaptureServer {
     std::vector<std::string> unopened_;  // per device: why its capture did not open
 };
 
-// The connection handed over as `descriptor`: a sequenced-packet socket
-// whose peer is `program` run by the starter's own user (the socket pair's
-// maker); -1 with *error set for anything else.
-int PairedConnection(const std::string& descriptor, pid_t program, std::string* error) {
-    char* end = nullptr;
-    const long fd = std::strtol(descriptor.c_str(), &end, 10);
-    int type = 0;
-    socklen_t typeLength = sizeof type;
-    ucred peer{};
-    socklen_t peerLength = sizeof peer;
-    if (descriptor.empty() || *end != 0 || fd < 3 || fd > 0xFFFF ||
-        getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
-        type != SOCK_SEQPACKET ||
-        getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) {
-        *error = "descriptor \"" + descriptor + "\" is not a connection to the program";
-        return -1;
-    }
-    if (peer.pid != program || peer.uid != getuid()) {
-        *error = "refused a connection from process " + std::to_string(peer.pid) + " (user " +
-                 std::to_string(peer.uid) + ")";
-        close(static_cast<int>(fd));
-        return -1;
-    }
-    // Nothing the starter might start inherits it.
-    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-}
-
 // Opens the captures, gives up the privileges and serves the program on
 // `connection` until it lets go; the exit code.
 int ServeOn(int connection, const StarterCaller& caller) {
@@ -538,32 +506,4 @@ int ServeCaptures(const std::string& folder, const std::string& prefix) {
     }
 
     return ServeOn(connection, caller);
-}
-
-int ServePairedCaptures(const std::string& descriptor, const std::string& user) {
-    // The starter ends with the program it serves, whatever becomes of the
-    // connection. A program that ended before is no longer the parent, and
-    // so not the connection's peer either.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) {
-        StarterError(std::string("cannot end with the program: ") + std::strerror(errno));
-        return kStarterNoObjects;
-    }
-    const pid_t program = getppid();
-    std::string error;
-    const std::optional<StarterCaller> caller = PairedCaller(user, &error);
-    if (!caller) {
-        StarterError(error);
-        return kStarterFailed;
-    }
-    const int connection = PairedConnection(descriptor, program, &error);
-    if (connection < 0) {
-        StarterError(error);
-        return kStarterNoObjects;
-    }
-    if (!CallerInStarterGroup(&error) || !LeaveRootGroups(*caller, &error)) {
-        StarterError(error);
-        close(connection);
-        return kStarterFailed;
-    }
-    return ServeOn(connection, *caller);
 }

@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
-#include <system_error>
 
 #include "platform/capture/capture_contract.h"
 #include "platform/capture/live_capture_adapter.h"
@@ -21,12 +19,6 @@ namespace {
 constexpr const char* kReplayVariable = "VEXA_REPLAY";
 constexpr const char* kReplayPaceVariable = "VEXA_REPLAY_PACE";
 
-std::string ProgramPath() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("<program>") : self.string();
-}
-
 // Live capture needs a packet socket; trying to make one is the precise test.
 bool MayCapture(std::string* why) {
     const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
@@ -37,8 +29,9 @@ bool MayCapture(std::string* why) {
     if (errno == EPERM || errno == EACCES) {
         *why =
             "Live capture is off: this program has no permission to capture network traffic. "
-            "Run it as root, or allow it once with: sudo setcap cap_net_raw,cap_net_admin=eip " +
-            ProgramPath();
+            "Capture goes through the capture starter: an administrator installs it with "
+            "scripts/install-starter, and members of its capture group capture without a "
+            "password.";
     } else {
         *why = std::string("Live capture is off: this system offers no packet capture (") +
                std::strerror(errno) + ").";

@@ -15,8 +15,11 @@ namespace platform {
 
 namespace {
 
-bool OnlyRootWrites(const struct stat& st) {
-    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// A folder others may write into still keeps root's entries root's when it
+// is sticky (as /tmp is); the next name, root's too, is all the walk uses.
+bool OnlyRootWrites(const struct stat& st, bool file) {
+    const bool sticky = !file && (st.st_mode & S_ISVTX) != 0;
+    return st.st_uid == 0 && ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || sticky);
 }
 
 // Checks the descriptor of `shown` (a folder, or the file when `file`).
@@ -30,7 +33,7 @@ bool Check(int fd, const std::string& shown, bool file, std::string* why) {
         *why = shown + (file ? " is not a plain file" : " is not a folder");
         return false;
     }
-    if (!OnlyRootWrites(st)) {
+    if (!OnlyRootWrites(st, file)) {
         *why = shown + " may be changed by users other than root";
         return false;
     }

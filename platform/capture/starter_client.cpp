@@ -283,10 +283,6 @@ StarterConnection::ConnectResult StarterConnection::Connect(
     return ConnectResult::kConnected;
 }
 
-std::unique_ptr<StarterConnection> StarterConnection::Adopt(int fd) {
-    return std::unique_ptr<StarterConnection>(new StarterConnection(fd));
-}
-
 StarterConnection::~StarterConnection() { close(fd_); }
 
 ChannelResult StarterConnection::AwaitStatus(int timeoutMs, StarterMessage* status) {

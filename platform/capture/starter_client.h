@@ -58,10 +58,6 @@ class StarterProcess {
     // Takes over a child process started otherwise (tests start it in
     // namespaces), not reaped yet; from here on it is reaped here.
     explicit StarterProcess(pid_t pid);
-    // The same for a child whose standard error comes through `errorFd`
-    // (the read end of its pipe, which this object then owns), read as Start
-    // reads it.
-    static std::unique_ptr<StarterProcess> Adopt(pid_t pid, int errorFd);
     ~StarterProcess();
 
     // The last line the ended process wrote to standard error, without its
@@ -82,6 +78,9 @@ class StarterProcess {
     bool Signal(int signal) const;
 
   private:
+    // A child whose standard error comes through `errorFd` (the read end of
+    // its pipe, which the object then owns).
+    static std::unique_ptr<StarterProcess> Adopt(pid_t pid, int errorFd);
     int ExitCode() const;
     class ErrorStream;
     struct Reaper;
@@ -111,9 +110,6 @@ class StarterConnection {
     // peer must be that process (anything else is not our starter).
     static ConnectResult Connect(int folderFd, const std::string& prefix, pid_t expectedPid,
                                  std::unique_ptr<StarterConnection>* connection);
-    // Takes over a connected socket (this process's end of a socket pair
-    // handed to the starter at its start), which it then owns.
-    static std::unique_ptr<StarterConnection> Adopt(int fd);
     ~StarterConnection();
 
     // Waits up to timeoutMs for the starter's status message. kDone with the

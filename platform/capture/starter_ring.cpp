@@ -168,16 +168,6 @@ void StarterRing::Commit(uint32_t length) {
     }
 }
 
-StarterRing::Outcome StarterRing::Put(std::span<const uint8_t> record) {
-    if (record.size() >= kRingWrapMarker) return Outcome::kBroken;
-    std::span<uint8_t> room;
-    const Outcome reserved = Reserve(static_cast<uint32_t>(record.size()), &room);
-    if (reserved != Outcome::kDone) return reserved;
-    std::memcpy(room.data(), record.data(), record.size());
-    Commit(static_cast<uint32_t>(record.size()));
-    return Outcome::kDone;
-}
-
 void StarterRing::WaitForSpace(uint32_t recordLength, int timeoutMs) {
     // The consumer wakes the producer once this much room is free.
     const uint32_t wanted =

@@ -36,15 +36,14 @@ class StarterRing {
 
     enum class Outcome { kDone, kFull, kEmpty, kBroken };
 
-    // Producer: appends one record and wakes a sleeping reader. kFull when
-    // the consumer has not made room yet; kBroken when the consumer's
-    // position is impossible or the record can never fit.
-    Outcome Put(std::span<const uint8_t> record);
     // Producer: room for one record of at most maxLength bytes, to be
-    // written in place and published by Commit (no copy of its own). Full
-    // and broken as Put. A reservation not committed is simply dropped.
+    // written in place and published by Commit (no copy of its own). kFull
+    // when the consumer has not made room yet; kBroken when the consumer's
+    // position is impossible or the record can never fit. A reservation not
+    // committed is simply dropped.
     Outcome Reserve(uint32_t maxLength, std::span<uint8_t>* room);
-    // Producer: publishes the reserved record with its actual length.
+    // Producer: publishes the reserved record with its actual length and
+    // wakes a sleeping reader.
     void Commit(uint32_t length);
     // Producer: sleeps until the consumer makes room for a record of this
     // length, the space event is written, or timeoutMs passes.

@@ -34,8 +34,8 @@ SettingsFolderLock::~SettingsFolderLock() {
 
 SettingsFolderLock::Result SettingsFolderLock::Take(const std::filesystem::path& socket,
                                                     std::string* error) {
-    // The program runs as the user of its settings by now (a root run on a
-    // user's folders has become that user), so what is made here is theirs.
+    // The settings are the user's own (a run as root refuses others'), so
+    // what is made here is theirs.
     const std::filesystem::path folder = RealFolder();
     // One that cannot be made shows when the folder is opened.
     platform::MakeFolders(folder.parent_path(), true);

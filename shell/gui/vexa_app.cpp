@@ -350,13 +350,12 @@ bool CVexaApp::TakeSettingsFolder(const InstanceMessage& message) {
     switch (outcome) {
         case SingleInstance::Outcome::kFirst:
             return true;
-        case SingleInstance::Outcome::kFailed:
-            // Nothing tells whether another program uses the folder; this
-            // one runs all the same, as before the lock.
-            std::fprintf(stderr, "vexa: %s\n", error.c_str());
-            return true;
         case SingleInstance::Outcome::kNoAnswer:
             taker.pid = holderPid;
+            break;
+        case SingleInstance::Outcome::kFailed:
+            // Two programs on one folder would undo each other's changes.
+            error += ". vexa does not use settings it cannot lock or that others may change";
             break;
         default:
             break;
@@ -764,7 +763,6 @@ void CVexaApp::StartCapture() {
     options.capture = platform::CaptureOptions::FromEnvironment();
     // A signal ends the wait for the capture starter (and its password prompt).
     options.starter.cancelled = [this] { return signalled_.load(); };
-    options.starter.paired = std::move(pairedStarter_);
     // Without capture the program still opens stored packet lists; the
     // Packet Sources window says why there is no capture and how to get it.
     captureManager_.Init(context, options);

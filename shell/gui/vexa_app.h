@@ -60,11 +60,6 @@ class CVexaApp : public wxApp,
     CVexaApp();
     ~CVexaApp() override;
 
-    // The capture starter that a root run started before it became the user
-    // it acts for: the program captures through it.
-    void UsePairedStarter(std::unique_ptr<platform::PairedStarter> starter) {
-        pairedStarter_ = std::move(starter);
-    }
     // The process's arguments as the system gave them, before the toolkit
     // converted them.
     void KeepArguments(int count, char** values);
@@ -246,7 +241,6 @@ class CVexaApp : public wxApp,
     uint32_t osCode_ = 0;
     CRegistryKey settingsKey_;
     CCaptureManager captureManager_;
-    std::shared_ptr<platform::PairedStarter> pairedStarter_;
     omDir settingsTree_;
     std::unique_ptr<CaptureEngines> engines_;
     // The fonts go to the packet grids' and the statistics grids' own fonts.

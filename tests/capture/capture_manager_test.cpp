@@ -280,7 +280,11 @@ TEST(CaptureGroupAdvice, AUserListedInTheGroupIsToldToLogInAgain) {
 TEST(CaptureManagerTest, WithoutAStarterFitForPrivilegeThereIsNoCapturePrivilege) {
     char pattern[] = "/tmp/vexa-unsafe-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));
+    // A folder everybody may write to, not sticky: anybody could swap the
+    // starter in it.
+    ASSERT_EQ(chmod(pattern, 0777), 0);
     const std::string writable = std::string(pattern) + "/Wirekeep";
+    const std::string unsafe = std::string(pattern) + " may be changed by users other than root";
     std::filesystem::copy_file(WIREKEEP_PATH, writable);
     struct Case {
         std::string path;
@@ -289,8 +293,7 @@ TEST(CaptureManagerTest, WithoutAStarterFitForPrivilegeThereIsNoCapturePrivilege
     };
     const Case cases[] = {
         {"/nonexistent/Wirekeep", StarterOutcome::kMissing, "is missing"},
-        // In a folder others may write to (/tmp): anybody could swap it.
-        {writable, StarterOutcome::kUnsafe, "/tmp may be changed by users other than root"},
+        {writable, StarterOutcome::kUnsafe, unsafe.c_str()},
     };
     for (const Case& c : cases) {
         Engines engines;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/scoped_environment.h"
@@ -63,6 +65,110 @@ TEST(RuntimeFolder, OnlyTheUsersOwnFoldersAreUsed) {
         ScopedEnvironment temp("TMPDIR", folder.string());
         EXPECT_EQ(platform::ProgramRuntimeFolder(),
                   (c.usedAsTemp ? folder : fs::path("/tmp")) / ("vexa-" + uid));
+    }
+    fs::remove_all(base);
+}
+
+// A run whose runtime folder is not its own gets one before the toolkit
+// starts: the shared name when it is free or its own, else a folder of a
+// random name that goes with the run; a session bus of another user's is
+// dropped. What others planted stays as it was.
+TEST(RuntimeFolder, ARunWithoutARuntimeFolderOfItsOwnGetsOne) {
+    std::string made = (fs::temp_directory_path() / "vexa-own-runtime-XXXXXX").string();
+    const fs::path base = ::mkdtemp(made.data());
+    const fs::path temp = base / "tmp";
+    const fs::path shared = temp / ("vexa-" + std::to_string(::geteuid()));
+    struct Case {
+        const char* name;
+        std::function<std::string()> plant;  // the runtime folder to name; empty: none
+        std::string bus;
+        const char* usedFolder;  // "runtime": the one named, "shared", "random"
+        bool busKept;
+    };
+    const auto privateFolder = [](const fs::path& folder, uid_t owner = uid_t(-1)) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        if (owner != uid_t(-1)) {
+            EXPECT_EQ(::chown(folder.c_str(), owner, -1), 0);
+        }
+        return folder.string();
+    };
+    const fs::path ownRun = base / "own-run";
+    const Case cases[] = {
+        {"its own, with its own bus",
+         [&] {
+             privateFolder(ownRun);
+             std::ofstream(ownRun / "bus") << "";
+             return ownRun.string();
+         },
+         "unix:path=" + (ownRun / "bus").string() + ",guid=1", "runtime", true},
+        {"its own, with a bus that is not there", [&] { return privateFolder(ownRun); },
+         "unix:path=" + (base / "nobody" / "bus").string(), "runtime", false},
+        {"none, the shared name free", [] { return std::string(); }, "unix:abstract=/tmp/dbus-x",
+         "shared", true},
+        {"none, the shared name its own",
+         [&] {
+             privateFolder(shared);
+             return std::string();
+         },
+         "", "shared", false},
+        {"none, the shared name held by a file",
+         [&] {
+             std::ofstream(shared) << "planted";
+             return std::string();
+         },
+         "", "random", false},
+        {"another user's",
+         [&] {
+             if (::geteuid() != 0) return std::string("skip");
+             return privateFolder(base / "users-run", 54321);
+         },
+         "unix:abstract=/tmp/dbus-x", "shared", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp);
+        fs::remove_all(ownRun);
+        privateFolder(temp);
+        const std::string named = c.plant();
+        if (named == "skip") continue;
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR");
+        if (!named.empty()) setenv("XDG_RUNTIME_DIR", named.c_str(), 1);
+        ScopedEnvironment tmpdir("TMPDIR", temp.string());
+        ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS");
+        if (!c.bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", c.bus.c_str(), 1);
+        fs::path used;
+        {
+            platform::OwnRuntimeFolder folder;
+            std::string why;
+            ASSERT_TRUE(folder.Use(&why)) << why;
+            used = std::getenv("XDG_RUNTIME_DIR");
+            const std::string kind = std::string(c.usedFolder);
+            if (kind == "runtime") {
+                EXPECT_EQ(used, named);
+            } else if (kind == "shared") {
+                EXPECT_EQ(used, shared);
+            }
+            if (kind == "random") {
+                EXPECT_EQ(used.parent_path(), temp);
+                EXPECT_TRUE(used.filename().string().starts_with("vexa-" +
+                                                                 std::to_string(::getpid()) + "-"))
+                    << used;
+            }
+            struct stat status {};
+            ASSERT_EQ(::lstat(used.c_str(), &status), 0);
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(status.st_uid, ::geteuid());
+            EXPECT_EQ(status.st_mode & 077, 0u);
+            EXPECT_EQ(platform::ProgramRuntimeFolder(), used / "vexa");
+            const char* left = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            EXPECT_EQ(left != nullptr && left == c.bus, c.busKept) << (left ? left : "");
+        }
+        if (std::string(c.usedFolder) == "random") {
+            EXPECT_FALSE(fs::exists(used)) << "it goes with the run";
+            std::ifstream in(shared);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "planted");
+        }
     }
     fs::remove_all(base);
 }

@@ -62,10 +62,6 @@ class RecordingActions : public IF_StarterActions {
         calls.push_back("temp " + folder + " " + prefix);
         return temporaryCode;
     }
-    int RunPaired(const std::string& descriptor, const std::string& user) override {
-        calls.push_back("pair " + descriptor + " " + user);
-        return temporaryCode;
-    }
 
     bool supported = true;
     bool succeed = true;
@@ -95,8 +91,7 @@ TEST(StarterCommand, ExitCodesOfTheCommands) {
         {"uninstall /opt/vexa extra", true, false, kStarterFailed, "uninstall /opt/vexa"},
         {"TeMp \"/run/user/1/vexa-1\" om42", true, true, kStarterDone,
          "temp /run/user/1/vexa-1 om42"},
-        {"pair 3 1000", true, true, kStarterDone, "pair 3 1000"},
-        {"pair 3", true, true, kStarterWrongWords, ""},
+        {"pair 3 1000", true, true, kStarterUnknownCommand, ""},
         {"start /x", true, true, kStarterUnknownCommand, ""},
         {"tmp", true, true, kStarterUnknownCommand, ""},
         // The system is looked at before the word.

@@ -328,8 +328,11 @@ TEST(LiveCaptureTest, WithoutThePrivilegeTheBackEndSaysSoAndOpensNothing) {
         auto backend = CaptureBackend::Create({});
         EXPECT_EQ(backend->Status(), CaptureBackendStatus::kNoPrivilege);
         EXPECT_EQ(backend->AdapterCount(), 0);
-        EXPECT_NE(backend->StatusText().find("no permission to capture"), std::string::npos)
-            << backend->StatusText();
+        // The way to capture is the starter, never capabilities on the program.
+        const std::string said = backend->StatusText();
+        EXPECT_NE(said.find("no permission to capture"), std::string::npos) << said;
+        EXPECT_NE(said.find("scripts/install-starter"), std::string::npos) << said;
+        EXPECT_EQ(said.find("setcap"), std::string::npos) << said;
         std::string error;
         EXPECT_FALSE(backend->OpenDevice(0, &error));
         EXPECT_FALSE(error.empty());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,17 @@ std::vector<uint8_t> Record(uint32_t sequence, size_t length) {
     std::vector<uint8_t> record(length, static_cast<uint8_t>(sequence));
     std::memcpy(record.data(), &sequence, sizeof sequence);
     return record;
+}
+
+// One record written the way the starter's pump writes it: reserved, filled
+// in place and committed.
+StarterRing::Outcome Put(StarterRing& ring, std::span<const uint8_t> record) {
+    std::span<uint8_t> room;
+    const StarterRing::Outcome reserved = ring.Reserve(static_cast<uint32_t>(record.size()), &room);
+    if (reserved != StarterRing::Outcome::kDone) return reserved;
+    std::memcpy(room.data(), record.data(), record.size());
+    ring.Commit(static_cast<uint32_t>(record.size()));
+    return reserved;
 }
 
 // A second view of a ring, as the program maps what the starter sent.
@@ -44,7 +56,7 @@ TEST(StarterRing, RecordsOfEverySizeWrapAroundInOrder) {
     // at every offset.
     while (taken < 2000) {
         const size_t length = 30 + (sent * 37) % 700;
-        const StarterRing::Outcome put = producer->Put(Record(sent, length));
+        const StarterRing::Outcome put = Put(*producer, Record(sent, length));
         if (put == StarterRing::Outcome::kDone) {
             ++sent;
             continue;
@@ -98,11 +110,11 @@ TEST(StarterRing, ImpossiblePositionsAndSizesBreakTheRing) {
     std::string error;
     auto producer = StarterRing::Create(4096, &error);
     ASSERT_TRUE(producer) << error;
-    EXPECT_EQ(producer->Put(std::vector<uint8_t>(4096)), StarterRing::Outcome::kBroken)
+    EXPECT_EQ(Put(*producer, std::vector<uint8_t>(4096)), StarterRing::Outcome::kBroken)
         << "a record that can never fit";
     // Full: the producer must look at the consumer's position again.
     uint32_t sequence = 0;
-    while (producer->Put(Record(sequence, 100)) == StarterRing::Outcome::kDone) ++sequence;
+    while (Put(*producer, Record(sequence, 100)) == StarterRing::Outcome::kDone) ++sequence;
 
     // The program writes a consumer position beyond what was produced.
     auto* header = static_cast<starter::RingHeader*>(mmap(nullptr, producer->MappedBytes(),
@@ -110,9 +122,9 @@ TEST(StarterRing, ImpossiblePositionsAndSizesBreakTheRing) {
                                                           producer->MemoryFd(), 0));
     ASSERT_NE(header, MAP_FAILED);
     header->tail = 1u << 20;
-    EXPECT_EQ(producer->Put(Record(2, 100)), StarterRing::Outcome::kBroken);
+    EXPECT_EQ(Put(*producer, Record(2, 100)), StarterRing::Outcome::kBroken);
     header->tail = 3;  // not on an entry boundary
-    EXPECT_EQ(producer->Put(Record(2, 100)), StarterRing::Outcome::kBroken);
+    EXPECT_EQ(Put(*producer, Record(2, 100)), StarterRing::Outcome::kBroken);
     header->tail = 0;
 
     // The starter writes a length that runs past what it produced.
@@ -169,7 +181,7 @@ TEST(StarterRing, ProducerAndConsumerSleepAndWakeEachOther) {
     std::thread writer([&] {
         for (uint32_t i = 0; i < kRecords; ++i) {
             const std::vector<uint8_t> record = Record(i, 64 + i % 200);
-            while (producer->Put(record) == StarterRing::Outcome::kFull) {
+            while (Put(*producer, record) == StarterRing::Outcome::kFull) {
                 producer->WaitForSpace(static_cast<uint32_t>(record.size()), 1000);
             }
         }

@@ -914,11 +914,12 @@ TEST(DisplayLoss, EndsEachRunAsSigtermEndsIt) {
     EXPECT_GT(list.records, 0u);
 }
 
-// One program used by hand per settings folder, whatever its runtime folder:
-// a second start on the same settings is handed over to the running program
-// when that one takes command lines, and refused with a message that names
-// it (its process id) when it does not; never a second program that would
-// undo the first one's changes.
+// One program used by hand per settings folder, whatever its runtime folder
+// (a file in the place of its folder in the temporary one included): a second
+// start on the same settings is handed over to the running program when that
+// one takes command lines, and refused with a message that names it (its
+// process id) when it does not; never a second program that would undo the
+// first one's changes.
 TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     const fs::path root = fs::path(TestHome()) / "one-per-settings";
     const FreshAccount reachable(root / "reachable");
@@ -941,10 +942,10 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
     };
     const pid_t first = StartInteractive(reachable);
     ASSERT_GT(first, 0) << reachable.Errors();
-    // A first program whose runtime folder cannot be used takes no command
-    // lines; it holds the settings once it has named itself in the lock. Its
-    // temporary folder, where it looks next, holds a file in the place of
-    // its folder.
+    // A first program whose runtime folder cannot be used, and whose
+    // temporary folder holds a file in the place of its folder there, takes
+    // command lines all the same in a private folder of its own; it holds
+    // the settings once it has named itself in the lock.
     std::vector<std::string> noRuntime = unreachable.env;
     for (std::string& entry : noRuntime) {
         if (entry.starts_with("XDG_RUNTIME_DIR=")) {
@@ -972,6 +973,16 @@ TEST(SettingsFolder, ASecondProgramOnTheSameSettingsIsHandedOverOrRefused) {
         std::string::npos)
         << handed;
 
+    EXPECT_EQ(WaitForProgram(startSecond(unreachable), std::chrono::seconds(60)), 0);
+    EXPECT_NE(ReadText(unreachable.home / "second.txt")
+                  .find("vexa: handed over to the running vexa (process " + std::to_string(alone)),
+              std::string::npos)
+        << ReadText(unreachable.home / "second.txt");
+    // Once its socket is gone it takes no command lines.
+    const std::string held = ReadText(lock);
+    const size_t socketStart = held.find('\n') + 1;
+    ASSERT_TRUE(fs::remove(held.substr(socketStart, held.find('\n', socketStart) - socketStart)))
+        << held;
     EXPECT_EQ(WaitForProgram(startSecond(unreachable), std::chrono::seconds(60)), 1);
     const std::string refused = ReadText(unreachable.home / "second.txt");
     EXPECT_NE(

@@ -120,8 +120,8 @@ TEST(LaterStart, FileNamesGoOverAsTheirBytesOrNotAtAll) {
 }
 
 // Another user's process holds a settings folder shared with this user and
-// answers as a running vexa does: the start sends it nothing, says who holds
-// the folder and ends with status 1.
+// answers as a running vexa does: the start sends it nothing, says whose the
+// folder is and ends with status 1.
 TEST(LaterStart, ASettingsFolderHeldByAnotherUsersProcessGetsNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can run a process of another user";
     const std::filesystem::path base = std::filesystem::temp_directory_path() /
@@ -145,8 +145,9 @@ TEST(LaterStart, ASettingsFolderHeldByAnotherUsersProcessGetsNothing) {
 
     const std::filesystem::path errors = base / "stderr.txt";
     EXPECT_EQ(WaitForProgram(StartProgram({"secret.kpz"}, base.string(), env, errors.string())), 1);
+    // Run as root, the start ends before it looks at the lock.
     const std::string said = ReadFile(errors);
-    EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),
+    EXPECT_NE(said.find("the settings folder " + settings.string() + ": it belongs to"),
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("vexa: handed over"), std::string::npos) << said;
@@ -205,9 +206,24 @@ TEST(LaterStart, ALockHeldByAnotherUserEndsThePlainUsersStart) {
         "VEXA_REPLAY=",
     };
     const std::filesystem::path errors = base / "stderr.txt";
-    EXPECT_EQ(WaitForProgram(StartProgram({}, base.string(), env, errors.string()),
-                             std::chrono::seconds(120)),
-              1);
+    // Started as the plain user: a run as root on the user's folders would
+    // not start at all.
+    std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.Uid()),
+                                     "--regid=" + std::to_string(user.Gid()), "--init-groups",
+                                     "/usr/bin/env"};
+    args.insert(args.end(), env.begin(), env.end());
+    args.push_back(VEXA_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t start = -1;
+    ASSERT_EQ(posix_spawn(&start, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(WaitForProgram(start, std::chrono::seconds(120)), 1);
     const std::string said = ReadFile(errors);
     EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),
               std::string::npos)

@@ -1,21 +1,27 @@
-// A start as root on a plain user's home (sudo -E, su without "-"): the real
-// program, on a display of the test's own that the user may reach.
+// A start of the program itself as root on folders that are not root's alone
+// (sudo -E, su without "-", a home everyone may write, a link or an ACL that
+// lets a user in): it ends before the toolkit starts, and a toolkit module
+// planted for it never runs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/values/registry_key.h"
+#include "platform/registry_store.h"
+#include "tests/access_acl.h"
 #include "tests/plain_user.h"
-#include "tests/platform/capture/test_network.h"
 #include "tests/private_display.h"
+#include "tests/program_environment.h"
+#include "tests/run_program.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
 
@@ -28,167 +34,180 @@ std::string ReadText(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The value of a line "Name:\t..." of /proc/<pid>/status.
-std::string StatusLine(pid_t pid, const std::string& name) {
-    std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(name + ":\t")) return line.substr(name.size() + 2);
-    }
-    return {};
+void MakeFolder(const fs::path& folder, mode_t mode, uid_t owner = 0, gid_t group = 0) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    ASSERT_EQ(::chown(folder.c_str(), owner, group), 0);
 }
 
-// The children of a process.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::istringstream list(
-        ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-    std::vector<pid_t> children;
-    for (pid_t child; list >> child;) children.push_back(child);
-    return children;
+// A start on folders of its own, where the toolkit names the probe both
+// ways a user could: in the environment and in its settings file.
+struct PlantedStart {
+    fs::path home;
+    fs::path probeReport;
+    std::vector<std::string> env;
+};
+
+PlantedStart Planted(const fs::path& base, const fs::path& home, const PrivateDisplay& display) {
+    const fs::path temp = base / "tmp";
+    fs::create_directories(temp);
+    PlantedStart start{home, base / "probe-report", HomeEnvironment(home, temp, display.Name())};
+    start.env.push_back(std::string("GTK_MODULES=") + CAPABILITY_PROBE_PATH);
+    start.env.push_back("VEXA_PROBE_REPORT=" + start.probeReport.string());
+    return start;
 }
 
-// The run starts its capture starter and becomes the user before it touches
-// the home: it runs with the user's ids and groups and nothing of root's, so a
-// toolkit module that the user names loads with no capability, while the
-// adapters of its network namespace are captured through the starter; what it
-// makes in the home is the user's, a registry linked to a root-only file is
-// neither read nor changed, and a runtime folder linked to a folder of root's
-// is refused with the reason and left as it was.
-TEST(RootRun, ARootStartOnAUsersHomeRunsAsThatUserWithNothingOfRootsLeft) {
+void PlantToolkitSettings(const fs::path& config) {
+    fs::create_directories(config / "gtk-3.0");
+    std::ofstream(config / "gtk-3.0" / "settings.ini")
+        << "[Settings]\ngtk-modules=" << CAPABILITY_PROBE_PATH << "\n";
+}
+
+TEST(RootRun, FoldersThatAreNotRootsAloneEndTheStartBeforeTheToolkit) {
     const PlainUser user;
     if (!user.WhyNot().empty()) GTEST_SKIP() << user.WhyNot();
     PrivateDisplay display;
     std::string why;
     ASSERT_TRUE(display.Start(&why)) << why;
-    const fs::path base = fs::temp_directory_path() / ("vexa-root-run-" + std::to_string(getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base);
-    const fs::path home = base / "home";
-    const fs::path settings = home / ".config" / "vexa";
-    fs::create_directories(settings);
-    for (const fs::path& folder : {home, home / ".config", settings}) {
-        ASSERT_EQ(::chown(folder.c_str(), user.Uid(), user.Gid()), 0);
-    }
-    // What the user plants: links to a file and a folder of root's.
-    const fs::path secret = base / "secret";
-    fs::create_directories(secret);
-    ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
-    std::ofstream(secret / "registry") << "root's alone";
-    const fs::path victim = base / "victim";
-    fs::create_directories(victim);
-    ASSERT_EQ(::chmod(victim.c_str(), 0755), 0);
-    const fs::path temp = base / "tmp";
-    fs::create_directories(temp);
-    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
-    const fs::path runtime = temp / ("vexa-" + std::to_string(user.Uid()));
-    fs::create_symlink(secret / "registry", settings / "registry");
-    fs::create_directory_symlink(victim, runtime);
-    for (const fs::path& link : {settings / "registry", runtime}) {
-        ASSERT_EQ(::lchown(link.c_str(), user.Uid(), user.Gid()), 0);
-    }
-    // A toolkit module of the user's, named as sudo -E keeps it.
-    const fs::path module = home / "probe.so";
-    fs::copy_file(CAPABILITY_PROBE_PATH, module);
-    ASSERT_EQ(::chown(module.c_str(), user.Uid(), user.Gid()), 0);
-    const fs::path probed = home / "probe-report";
-
-    const std::vector<std::string> env = {
-        "HOME=" + home.string(),
-        "XDG_CONFIG_HOME=",
-        "XDG_DATA_HOME=",
-        "XDG_RUNTIME_DIR=",
-        "TMPDIR=" + temp.string(),
-        "DISPLAY=" + display.Name(),
-        "XAUTHORITY=",
-        "VEXA_REPLAY=",
-        "GTK_MODULES=" + module.string(),
-        "VEXA_PROBE_REPORT=" + probed.string(),
+    const fs::path base = fs::path(TestHome()) / "root-run";
+    const std::string who =
+        std::string(PlainUser::kName) + " (uid " + std::to_string(user.Uid()) + ")";
+    struct Case {
+        const char* name;
+        // Plants under the case's folder; returns the home the start is given.
+        std::function<fs::path(const fs::path&)> plant;
+        std::function<std::string(const fs::path&)> told;
+        bool namesTheUser;
     };
-    const fs::path errors = base / "stderr.txt";
-    // The run and its starter see only the adapters of a namespace of the test.
-    pid_t run = -1;
-    bool linked = false;
-    if (!RunInOwnNetworkNamespace([&] {
-            linked = CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
-                     SetInterfaceUp("vxrecv");
-            if (linked) run = StartProgram({}, base.string(), env, errors.string());
-        })) {
-        fs::remove_all(base);
-        GTEST_SKIP() << "no network namespace can be made here";
+    const Case cases[] = {
+        {"the user's own home",
+         [&](const fs::path& c) {
+             MakeFolder(c / "home", 0755, user.Uid(), user.Gid());
+             PlantToolkitSettings(c / "home" / ".config");
+             return c / "home";
+         },
+         [&](const fs::path& c) {
+             return "the home folder " + (c / "home").string() + ": it belongs to " + who;
+         },
+         true},
+        {"a home everyone may write",
+         [&](const fs::path& c) {
+             MakeFolder(c / "home", 0777);
+             PlantToolkitSettings(c / "home" / ".config");
+             return c / "home";
+         },
+         [&](const fs::path& c) {
+             return "the home folder " + (c / "home").string() +
+                    ": others may write into it (mode 0777)";
+         },
+         false},
+        {".config linked into the user's folder",
+         [&](const fs::path& c) {
+             MakeFolder(c / "home", 0700);
+             MakeFolder(c / "users" / "config", 0700, user.Uid(), user.Gid());
+             PlantToolkitSettings(c / "users" / "config");
+             fs::create_directory_symlink(c / "users" / "config", c / "home" / ".config");
+             return c / "home";
+         },
+         [&](const fs::path& c) {
+             return "the settings folder " + (c / "home" / ".config" / "vexa").string() +
+                    " leads through " + (c / "users" / "config").string() + ": it belongs to " +
+                    who;
+         },
+         true},
+        {"an ACL that lets the user change the settings",
+         [&](const fs::path& c) {
+             MakeFolder(c / "home" / ".config" / "vexa", 0700);
+             PlantToolkitSettings(c / "home" / ".config");
+             EXPECT_TRUE(GrantThroughAcl(c / "home" / ".config" / "vexa", user.Uid(), 07));
+             return c / "home";
+         },
+         [&](const fs::path& c) {
+             return "the settings folder " + (c / "home" / ".config" / "vexa").string() +
+                    ": others may write into it (mode 0770)";
+         },
+         false},
+        {"a data folder in the user's folder, named in the settings",
+         [&](const fs::path& c) {
+             MakeFolder(c / "home" / ".config" / "vexa", 0700);
+             PlantToolkitSettings(c / "home" / ".config");
+             MakeFolder(c / "users" / "data", 0700, user.Uid(), user.Gid());
+             platform::RegistryStore store(c / "home" / ".config" / "vexa" / "registry");
+             CRegistryKey settings;
+             EXPECT_TRUE(settings.Create(store.Root(), "Software\\Ombrel\\Vexa\\Settings"));
+             EXPECT_TRUE(settings.WriteString("UsrPath", (c / "users" / "data").string()));
+             return c / "home";
+         },
+         [&](const fs::path& c) {
+             return "the data folder named in the settings " + (c / "users" / "data").string() +
+                    ": it belongs to " + who;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / c.name;
+        fs::remove_all(folder);
+        MakeFolder(folder, 0755);
+        const PlantedStart start = Planted(folder, c.plant(folder), display);
+        std::string said;
+        EXPECT_EQ(RunProgram({VEXA_PROGRAM}, start.env, &said), 1) << said;
+        EXPECT_EQ(
+            said.find("vexa: run as root, vexa uses only folders that are root's alone, but "), 0u)
+            << said;
+        EXPECT_NE(said.find(c.told(folder)), std::string::npos) << said;
+        EXPECT_EQ(said.find("Start vexa as " + who +
+                            ", capturing through the capture starter (scripts/install-starter)") !=
+                      std::string::npos,
+                  c.namesTheUser)
+            << said;
+        EXPECT_NE(said.find("as root with root's own folders (sudo -H, su -)."), std::string::npos);
+        EXPECT_FALSE(fs::exists(start.probeReport)) << "the planted module ran";
+        EXPECT_FALSE(fs::exists(start.home / ".config" / "vexa" / "instance.lock"));
     }
-    ASSERT_TRUE(linked);
+    fs::remove_all(base);
+}
+
+// The descriptors of a process that are open to file `file`.
+int DescriptorsOn(pid_t pid, const fs::path& file) {
+    int count = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) == file) ++count;
+    }
+    return count;
+}
+
+// On root's own folders the start goes on: the toolkit starts (the module it
+// is told to load runs, which shows the probe would have told) and the run
+// takes its settings. A descriptor its starter left open is not kept.
+TEST(RootRun, RootsOwnFoldersStartAsBefore) {
+    if (geteuid() != 0) GTEST_SKIP() << "a run as root needs root";
+    PrivateDisplay display;
+    std::string why;
+    ASSERT_TRUE(display.Start(&why)) << why;
+    const fs::path base = fs::path(TestHome()) / "root-run-own";
+    fs::remove_all(base);
+    MakeFolder(base / "home", 0700);
+    const PlantedStart start = Planted(base, base / "home", display);
+    const fs::path secret = base / "secret";
+    std::ofstream(secret) << "root's alone";
+    const int inherited = ::open(secret.c_str(), O_RDONLY);  // no O_CLOEXEC: it is inherited
+    ASSERT_GE(inherited, 0);
+    const pid_t run = StartProgram({}, base.string(), start.env, (base / "stderr.txt").string());
+    ::close(inherited);
     ASSERT_GT(run, 0);
-    const bool locked = WaitFor(
-        [&] {
-            return ReadText(settings / "instance.lock").starts_with(std::to_string(run) + "\n");
-        },
-        std::chrono::seconds(120));
-    std::string uid;
-    std::string gid;
-    std::string groups;
-    std::vector<std::string> rights;
-    std::vector<pid_t> children;
-    if (locked) {
-        uid = StatusLine(run, "Uid");
-        gid = StatusLine(run, "Gid");
-        groups = StatusLine(run, "Groups");
-        for (const char* name : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs"}) {
-            rights.push_back(std::string(name) + " " + StatusLine(run, name));
-        }
-        children = ChildrenOf(run);
-    }
-    // The starter gives up root once it opened the captures.
-    const std::string u = std::to_string(user.Uid());
-    const std::string userIds = u + "\t" + u + "\t" + u + "\t" + u;
-    std::string starterUid;
-    std::string starterEffective;
-    if (children.size() == 1) {
-        WaitFor([&] { return StatusLine(children[0], "Uid") == userIds; },
+    const fs::path lock = base / "home" / ".config" / "vexa" / "instance.lock";
+    const bool started =
+        WaitFor([&] { return ReadText(lock).starts_with(std::to_string(run) + "\n"); },
                 std::chrono::seconds(120));
-        starterUid = StatusLine(children[0], "Uid");
-        starterEffective = StatusLine(children[0], "CapEff");
-    }
+    const int kept = started ? DescriptorsOn(run, secret) : -1;
     kill(run, SIGTERM);
-    EXPECT_NE(WaitForProgram(run, std::chrono::seconds(120)), -1) << "it ends on SIGTERM";
-    const std::string said = ReadText(errors);
-    ASSERT_TRUE(locked) << said;
-
-    const std::string g = std::to_string(user.Gid());
-    EXPECT_EQ(uid, userIds);
-    EXPECT_EQ(gid, g + "\t" + g + "\t" + g + "\t" + g);
-    EXPECT_NE((" " + groups).find(" " + std::to_string(user.SecondGid()) + " "), std::string::npos)
-        << groups;
-    EXPECT_EQ((" " + groups).find(" 0 "), std::string::npos) << groups;
-    const std::string none = "0000000000000000";
-    EXPECT_EQ(rights,
-              (std::vector<std::string>{"CapInh " + none, "CapPrm " + none, "CapEff " + none,
-                                        "CapBnd " + none, "CapAmb " + none, "NoNewPrivs 1"}));
-    // The module loaded, and could neither open a raw socket nor mark one.
-    const std::string report = ReadText(probed);
-    EXPECT_NE(report.find("raw " + std::to_string(EPERM) + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("mark " + std::to_string(EPERM) + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("CapEff:\t" + none + "\n"), std::string::npos) << report;
-    // Its starter serves it, as the user too once the captures are open.
-    ASSERT_EQ(children.size(), 1u) << said;
-    EXPECT_EQ(starterUid, userIds);
-    EXPECT_EQ(starterEffective, none);
-    EXPECT_EQ(said.find("capture"), std::string::npos) << said;
-
-    EXPECT_EQ(ReadText(secret / "registry"), "root's alone");
-    EXPECT_EQ(fs::read_symlink(settings / "registry"), secret / "registry");
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home)) {
-        struct stat status {};
-        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, user.Uid()) << entry.path();
-        EXPECT_EQ(entry.path().filename().string().find("registry.damaged"), std::string::npos);
-    }
-    EXPECT_NE(said.find("vexa: Cannot use the folder " + runtime.string() +
-                        " for the instance lock: it is a symbolic link"),
-              std::string::npos)
-        << said;
-    struct stat status {};
-    ASSERT_EQ(::stat(victim.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0755u);
-    EXPECT_TRUE(fs::is_empty(victim));
+    EXPECT_EQ(WaitForProgram(run, std::chrono::seconds(120)), 0);
+    ASSERT_TRUE(started) << ReadText(base / "stderr.txt");
+    EXPECT_TRUE(fs::exists(start.probeReport));
+    EXPECT_EQ(kept, 0);
     fs::remove_all(base);
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// It makes nothing in the user's runtime folder: its lock and socket go to
-// a folder of its own. Its socket goes at its end (here a signal's) from the
+// It makes nothing in the user's runtime folder (nor does the toolkit): its
+// lock and socket go to a folder of its own. Its socket goes at its end (here a signal's) from the
 // folder it made it in, even when that folder's name was swapped for a link
 // meanwhile; what the link names keeps its own entry of that name.
 TEST(RuntimeFolderRun, ARootRunWithAUsersEnvironmentLeavesTheUsersRuntimeFolderAlone) {
@@ -52,7 +52,9 @@ TEST(RuntimeFolderRun, ARootRunWithAUsersEnvironmentLeavesTheUsersRuntimeFolderA
         "TMPDIR=" + (base / "tmp").string(),
         "VEXA_REPLAY=",
     };
-    const fs::path own = base / "tmp" / ("vexa-" + std::to_string(geteuid()));
+    // The run's own runtime folder, for it and the toolkit, and the
+    // program's folder in it.
+    const fs::path own = base / "tmp" / ("vexa-" + std::to_string(geteuid())) / "vexa";
     const fs::path errors = base / "stderr.txt";
     const pid_t run = StartProgram({}, base.string(), env, errors.string());
     ASSERT_GT(run, 0);

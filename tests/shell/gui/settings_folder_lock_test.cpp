@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "tests/access_acl.h"
 
 namespace {
 
@@ -46,8 +50,8 @@ TEST(SettingsFolderLock, OneHolderAtATimeNamedToTheOthers) {
 }
 
 // A settings folder or lock file that is not the user's alone is refused
-// with the reason, and nothing is written through it: the program then runs
-// without the lock.
+// with the reason, and nothing is written through it: the program then does
+// not start.
 TEST(SettingsFolderLock, ANameThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs) {
     namespace fs = std::filesystem;
     const fs::path base =
@@ -110,6 +114,37 @@ TEST(SettingsFolderLock, ANameThatIsNotTheUsersAloneIsRefusedAndLeftAsItIs) {
     std::ifstream in(victimFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
     EXPECT_FALSE(fs::exists(base / "victim" / "instance.lock"));
+    fs::remove_all(base);
+}
+
+// A folder of the user's private group that the group may change holds the
+// lock, but not once an access ACL lets another user change it too: with an
+// ACL the group bits are its mask, not the private group's rights.
+TEST(SettingsFolderLock, AnAclThatLetsAnotherUserInRefusesThePrivateGroupsFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("vexa-settings-acl-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    const fs::path folder = base / "vexa";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    if (!GrantThroughAcl(folder, 54321, 07)) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "this file system keeps no access ACL: " << std::strerror(errno);
+    }
+    SettingsFolderLock lock(folder);
+    std::string error;
+    EXPECT_EQ(lock.Take({}, &error), SettingsFolderLock::Result::kFailed);
+    // Told as an ACL where the group would count as the user's alone.
+    const struct group* own = ::getgrgid(::getegid());
+    const bool privateGroup = own &&
+                              std::string(own->gr_name) == ::getpwuid(::geteuid())->pw_name &&
+                              own->gr_mem[0] == nullptr;
+    EXPECT_NE(error.find(privateGroup ? "its access ACL lets other users or groups change it"
+                                      : "others may change it (mode 0770)"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(folder / "instance.lock"));
     fs::remove_all(base);
 }
 
