@@ -11,8 +11,6 @@
 
 #include "platform/own_entry.h"
 
-#include "platform/own_entry.h"
-
 namespace platform {
 
 namespace {

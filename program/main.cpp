@@ -11,6 +11,7 @@
 #include "platform/runtime_folder.h"
 #include "shell/gui/command_line.h"
 #include "shell/gui/vexa_app.h"
+#include "shell/root_run_environment.h"
 #include "shell/root_run_folders.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CVexaApp);
@@ -48,6 +49,15 @@ int main(int argc, char** argv) {
     if (!refusal.empty()) {
         std::fprintf(stderr, "vexa: %s\n", refusal.c_str());
         return 1;
+    }
+    std::string dropped;
+    for (const std::string& name : DropCodeLoadingVariablesOfRootRun()) {
+        dropped += (dropped.empty() ? "" : ", ") + name;
+    }
+    if (!dropped.empty()) {
+        std::fprintf(stderr,
+                     "vexa: run as root, vexa loads no code the environment names (%s not used)\n",
+                     dropped.c_str());
     }
     platform::OwnRuntimeFolder runtime;
     std::string why;

@@ -36,7 +36,9 @@ TEST(MessageLineBreaks, LongRunsAreBrokenIntoLinesThatFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string broken = BreakLongRuns(c.text);
-        if (!c.expected.empty()) EXPECT_EQ(broken, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(broken, c.expected);
+        }
         std::string joined;
         std::istringstream lines(broken);
         for (std::string line; std::getline(lines, line);) {

@@ -19,6 +19,7 @@
 #include "shell/gui/single_instance.h"
 #include "tests/plain_user.h"
 #include "tests/private_display.h"
+#include "tests/program_environment.h"
 #include "tests/shell/gui/other_user.h"
 #include "tests/shell/gui/program_run.h"
 #include "tests/shell/gui/vexa_test_app.h"
@@ -195,16 +196,7 @@ TEST(LaterStart, ALockHeldByAnotherUserEndsThePlainUsersStart) {
     close(lock);
     ASSERT_TRUE(held);
 
-    const std::vector<std::string> env = {
-        "HOME=" + home.string(),
-        "XDG_CONFIG_HOME=",
-        "XDG_DATA_HOME=",
-        "XDG_RUNTIME_DIR=",
-        "TMPDIR=" + temp.string(),
-        "DISPLAY=" + display.Name(),
-        "XAUTHORITY=",
-        "VEXA_REPLAY=",
-    };
+    const std::vector<std::string> env = HomeEnvironment(home, temp, display.Name());
     const std::filesystem::path errors = base / "stderr.txt";
     // Started as the plain user: a run as root on the user's folders would
     // not start at all.

@@ -179,9 +179,12 @@ int DescriptorsOn(pid_t pid, const fs::path& file) {
     return count;
 }
 
-// On root's own folders the start goes on: the toolkit starts (the module it
-// is told to load runs, which shows the probe would have told) and the run
-// takes its settings. A descriptor its starter left open is not kept.
+// On root's own folders the start goes on: the toolkit starts (the module
+// root's own toolkit settings name runs, which shows the probe would have
+// told) and the run takes its settings. A module the environment names (a
+// copy of the probe, so that each load leaves a report of its own) is not
+// loaded: plain `su` keeps the calling user's environment. A descriptor its
+// starter left open is not kept.
 TEST(RootRun, RootsOwnFoldersStartAsBefore) {
     if (geteuid() != 0) GTEST_SKIP() << "a run as root needs root";
     PrivateDisplay display;
@@ -190,7 +193,14 @@ TEST(RootRun, RootsOwnFoldersStartAsBefore) {
     const fs::path base = fs::path(TestHome()) / "root-run-own";
     fs::remove_all(base);
     MakeFolder(base / "home", 0700);
-    const PlantedStart start = Planted(base, base / "home", display);
+    PlantedStart start = Planted(base, base / "home", display);
+    PlantToolkitSettings(base / "home" / ".config");
+    const fs::path environmentProbe = base / "environment-probe.so";
+    fs::copy_file(CAPABILITY_PROBE_PATH, environmentProbe);
+    for (std::string& variable : start.env) {
+        if (variable.starts_with("GTK_MODULES="))
+            variable = "GTK_MODULES=" + environmentProbe.string();
+    }
     const fs::path secret = base / "secret";
     std::ofstream(secret) << "root's alone";
     const int inherited = ::open(secret.c_str(), O_RDONLY);  // no O_CLOEXEC: it is inherited
@@ -206,7 +216,14 @@ TEST(RootRun, RootsOwnFoldersStartAsBefore) {
     kill(run, SIGTERM);
     EXPECT_EQ(WaitForProgram(run, std::chrono::seconds(120)), 0);
     ASSERT_TRUE(started) << ReadText(base / "stderr.txt");
-    EXPECT_TRUE(fs::exists(start.probeReport));
+    const std::string report = ReadText(start.probeReport);
+    size_t loads = 0;
+    for (size_t at = report.find("raw "); at != std::string::npos;
+         at = report.find("raw ", at + 1)) {
+        ++loads;
+    }
+    EXPECT_EQ(loads, 1u) << report;
+    EXPECT_NE(ReadText(base / "stderr.txt").find("GTK_MODULES not used"), std::string::npos);
     EXPECT_EQ(kept, 0);
     fs::remove_all(base);
 }
