@@ -145,11 +145,13 @@ TEST(DocumentWindows, NewWindowOfAListThatStillCollectsShowsItsRowsAtOnce) {
     CPacketGrid* secondGrid = second->ListView()->Grid();
     EXPECT_EQ(secondGrid->GetNumberRows(), rows);
     EXPECT_EQ(second->Container().packetsHeld.load(), rows);
-    // As in the first window, the row shown selected is the packet the
-    // panes show.
+    // The new window shows its cursor row selected, and its panes that
+    // packet, as the first window does once it shows that row (the packet
+    // it showed may have left its ring since).
     const wxArrayInt selected = secondGrid->GetSelectedRows();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], firstGrid->GetGridCursorRow());
+    first->ListView()->ShowRow(selected[0]);
     CRtfPane* firstText = first->DumpView()->Pane();
     CRtfPane* secondText = second->DumpView()->Pane();
     EXPECT_TRUE(WaitFor([&] {
