@@ -146,8 +146,8 @@ TEST(DocumentWindows, NewWindowOfAListThatStillCollectsShowsItsRowsAtOnce) {
     EXPECT_EQ(secondGrid->GetNumberRows(), rows);
     EXPECT_EQ(second->Container().packetsHeld.load(), rows);
     // The new window shows its cursor row selected, and its panes that
-    // packet, as the first window does once it shows that row (the packet
-    // it showed may have left its ring since).
+    // packet, as the first window does once that row is chosen there (rows
+    // that came in while the list was open highlight nothing by themselves).
     const wxArrayInt selected = secondGrid->GetSelectedRows();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], firstGrid->GetGridCursorRow());
