@@ -29,6 +29,7 @@
 #include "platform/temporary_file.h"
 #include "resources/command_ids.h"
 #include "resources/view_hints.h"
+#include "tests/cut_in_place_save.h"
 #include "tests/file_bytes.h"
 #include "tests/packetlist/gui/docs_test_app.h"
 #include "tests/packetlist/gui/replayed_source.h"
@@ -1005,24 +1006,7 @@ TEST_F(DamagedListFileTest, OpeningAListWhoseSaveWasCutPutsItsOldBytesBackAndSay
     ASSERT_EQ(::chown(path.c_str(), 54322, 54322), 0);
     const std::string old = FileBytes(path);
     const std::string made(old.size() / 2, 'n');
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::TemporaryFile temp;
-        if (!temp.Create(path) || ::write(temp.Fd(), made.data(), made.size()) < 0 ||
-            !temp.TakeOverAttributes()) {
-            ::_exit(1);
-        }
-        platform::PutTemporaryInPlace(temp, [&](int, const struct stat&) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            (void)!::pwrite(fd, made.data(), made.size() / 2, 0);
-            ::raise(SIGKILL);
-        });
-        ::_exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(CutInPlaceSave(path, made));
     ASSERT_NE(FileBytes(path), old);
 
     CFilePacketListDoc* doc = OpenDamaged(path);

@@ -103,16 +103,8 @@ TEST(LaterStart, FileNamesGoOverAsTheirBytesOrNotAtAll) {
                                      gone.string()};
     args.insert(args.end(), env.begin(), env.end());
     args.insert(args.end(), {VEXA_PROGRAM, "k095.kpz"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t start = -1;
-    ASSERT_EQ(posix_spawn(&start, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t start = SpawnCommand(args, environ, errors.string());
+    ASSERT_GT(start, 0);
     EXPECT_EQ(WaitForProgram(start), 1);
     EXPECT_NE(ReadFile(errors).find("\"k095.kpz\" cannot be named in full"), std::string::npos)
         << ReadFile(errors);
@@ -205,16 +197,8 @@ TEST(LaterStart, ALockHeldByAnotherUserEndsThePlainUsersStart) {
                                      "/usr/bin/env"};
     args.insert(args.end(), env.begin(), env.end());
     args.push_back(VEXA_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t start = -1;
-    ASSERT_EQ(posix_spawn(&start, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t start = SpawnCommand(args, environ, errors.string());
+    ASSERT_GT(start, 0);
     EXPECT_EQ(WaitForProgram(start, std::chrono::seconds(120)), 1);
     const std::string said = ReadFile(errors);
     EXPECT_NE(said.find("another user's process holds the settings in " + settings.string()),

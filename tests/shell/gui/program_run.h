@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/gui_test_runner.h"
@@ -21,6 +22,26 @@ extern char** environ;
 // Starts the program in `folder` with the test's environment, the variables
 // of `env` ("NAME=value") replacing theirs; its standard error goes to
 // `errorFile` when one is named. Returns its process id, or -1.
+// Starts the command `args` (its program's path first) with the environment
+// `envp`; its standard error goes to `errorFile` when one is named. Returns
+// its process id, or -1.
+inline pid_t SpawnCommand(std::vector<std::string> args, char* const* envp,
+                          const std::string& errorFile = {}) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
 inline pid_t StartProgram(const std::vector<std::string>& params, const std::string& folder,
                           const std::vector<std::string>& env = {},
                           const std::string& errorFile = {}) {
@@ -38,22 +59,11 @@ inline pid_t StartProgram(const std::vector<std::string>& params, const std::str
     envp.push_back(nullptr);
     std::vector<std::string> args{VEXA_PROGRAM};
     args.insert(args.end(), params.begin(), params.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errorFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const pid_t pid = SpawnCommand(std::move(args), envp.data(), errorFile);
     std::filesystem::current_path(previous);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+    return pid;
 }
 
 // Waits for the process to end, taking the test application's events the

@@ -28,6 +28,7 @@
 #include "platform/capture/replay_file.h"
 #include "platform/in_place_write.h"
 #include "platform/packet_record_header.h"
+#include "tests/cut_in_place_save.h"
 #include "tests/scoped_time_zone.h"
 #include "tests/scoped_tmpfs.h"
 #include "tests/shared_captures.h"
@@ -803,24 +804,7 @@ TEST(VexaDumpPacketList, ADumpSettlesACutSaveAsTheWindowDoes) {
     } kCases[] = {{"cut", nullptr, true}, {"written since", "a list written since", false}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            platform::TemporaryFile temp;
-            if (!temp.Create(list) || ::write(temp.Fd(), made.data(), made.size()) < 0 ||
-                !temp.TakeOverAttributes()) {
-                ::_exit(1);
-            }
-            platform::PutTemporaryInPlace(temp, [&](int, const struct stat&) {
-                const int fd = ::open(list.c_str(), O_WRONLY | O_CLOEXEC);
-                (void)!::pwrite(fd, made.data(), made.size() / 2, 0);
-                ::raise(SIGKILL);
-            });
-            ::_exit(2);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(CutInPlaceSave(list, made));
         if (c.listNow) std::ofstream(list, std::ios::binary | std::ios::trunc) << c.listNow;
         const std::string before = ReadAll(list);
 
