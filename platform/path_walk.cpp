@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/own_entry.h"
+
 namespace platform {
 
 namespace {
@@ -71,7 +73,7 @@ bool StepInto(int folder, const std::string& name, MissingFolders missing, int& 
 }  // namespace
 
 bool MayFollow(int folder, const struct stat& link) {
-    if (link.st_uid == ::geteuid()) return true;
+    if (IsThisUsers(link)) return true;
     struct stat info {};
     if (::fstat(folder, &info) != 0) return false;
     constexpr mode_t kShared = S_ISVTX | S_IWOTH;
