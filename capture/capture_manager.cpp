@@ -109,13 +109,12 @@ void CCaptureManager::CreateSources(const CaptureManagerContext& context) {
 }
 
 void CCaptureManager::AllowComeBack(CPacketSource& source, const CDevice& device) const {
-    // The capture starter gave up its privileges once it had opened the
-    // adapters: what it serves cannot be opened again.
+    // A capture starter of an older version cannot open an adapter again.
     const CDriverNT* driver = Driver();
-    if (!driver || driver->ThroughStarter()) return;
+    if (!driver || !driver->MayReopen()) return;
     const int number = device.Info().adapterNumber;
     source.SetReopener(
-        [driver, number](std::string* error) { return driver->OpenDevice(number, error); });
+        [driver, number](std::string* error) { return driver->ReopenDevice(number, error); });
 }
 
 void CCaptureManager::StartWatch() {

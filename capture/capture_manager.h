@@ -90,8 +90,8 @@ class CCaptureManager {
     void LoadNtDriver(const CaptureManagerOptions& options, bool direct);
     void OpenNtDevices(IF_DeviceAddressBook* book);
     void CreateSources(const CaptureManagerContext& context);
-    // A source the program captures itself opens its adapter again when an
-    // adapter of its name comes back.
+    // A source opens its adapter again when an adapter of its name comes
+    // back, unless its capture starter cannot do that.
     void AllowComeBack(CPacketSource& source, const CDevice& device) const;
     void StartWatch();
     void SetStatusWithoutSources(bool direct);

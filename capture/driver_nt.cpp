@@ -166,6 +166,15 @@ std::unique_ptr<CaptureDeviceHandle> CDriverNT::OpenDevice(int number, std::stri
     return backend_->OpenDevice(number, error);
 }
 
+std::unique_ptr<CaptureDeviceHandle> CDriverNT::ReopenDevice(int number, std::string* error) const {
+    if (!throughStarter_) return OpenDevice(number, error);
+    return StarterCaptureAdapter::Reopen(connection_, number, error);
+}
+
+bool CDriverNT::MayReopen() const {
+    return !throughStarter_ || (connection_ && connection_->Answers(starter::MessageType::kReopen));
+}
+
 std::unique_ptr<StarterProcess> CDriverNT::Launch(const std::vector<std::string>& words) {
     std::string error;
     std::unique_ptr<StarterProcess> process;

@@ -72,6 +72,15 @@ class CDriverNT final : public CDriver {
     // it cannot be captured.
     std::unique_ptr<platform::CaptureDeviceHandle> OpenDevice(int number, std::string* error) const;
 
+    // Device `number` opened again after its adapter was removed and made
+    // again under its name: a serving starter is first asked to open its
+    // adapter again. Null with *error set while it is not back.
+    std::unique_ptr<platform::CaptureDeviceHandle> ReopenDevice(int number,
+                                                                std::string* error) const;
+    // Whether ReopenDevice can work: always for captures the program opens
+    // itself, and for a starter that answers the request.
+    bool MayReopen() const;
+
     // How many devices the back end or the starter numbered (0 when not open).
     int AdapterCount() const;
 

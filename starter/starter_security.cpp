@@ -18,6 +18,7 @@
 #include "platform/path_walk.h"
 #include "platform/process_id_text.h"
 #include "platform/user_account.h"
+#include "starter/starter_command.h"
 
 namespace {
 
@@ -138,22 +139,67 @@ bool CallerInStarterGroup(std::string* error) {
     return false;
 }
 
+namespace {
+
+// What opening a live adapter needs: a packet socket. Everything else the
+// capture asks (interface facts, promiscuous membership, the ring) needs no
+// privilege.
+constexpr cap_value_t kCaptureCapabilities[] = {CAP_NET_RAW};
+
+// The capture capabilities of the permitted set.
+std::vector<cap_value_t> PermittedCaptureCapabilities() {
+    std::vector<cap_value_t> held;
+    cap_t now = cap_get_proc();
+    if (!now) return held;
+    for (const cap_value_t capability : kCaptureCapabilities) {
+        cap_flag_value_t value = CAP_CLEAR;
+        if (cap_get_flag(now, capability, CAP_PERMITTED, &value) == 0 && value == CAP_SET) {
+            held.push_back(capability);
+        }
+    }
+    cap_free(now);
+    return held;
+}
+
+// Sets the capability sets to `permitted` in the permitted set and, when
+// `effective`, in the effective set; nothing else anywhere. An empty
+// inheritable set empties the ambient set with it.
+bool SetCapabilities(const std::vector<cap_value_t>& permitted, bool effective) {
+    cap_t caps = cap_init();
+    if (!caps) return false;
+    const int count = static_cast<int>(permitted.size());
+    const bool set =
+        count == 0 ||
+        (cap_set_flag(caps, CAP_PERMITTED, count, permitted.data(), CAP_SET) == 0 &&
+         (!effective || cap_set_flag(caps, CAP_EFFECTIVE, count, permitted.data(), CAP_SET) == 0));
+    const bool done = set && cap_set_proc(caps) == 0;
+    const int why = errno;
+    cap_free(caps);
+    errno = why;
+    return done;
+}
+
+}  // namespace
+
 bool DropPrivileges(const StarterCaller& caller, std::string* error) {
     // A change of identity clears the signal the starter is to have when its
     // program ends: it is set again afterwards.
     int endSignal = 0;
     if (prctl(PR_GET_PDEATHSIG, &endSignal, 0, 0, 0) != 0) endSignal = 0;
+    const std::vector<cap_value_t> kept = PermittedCaptureCapabilities();
     if (ActsForAnotherUser(caller)) {
-        if (setgroups(0, nullptr) != 0 || setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
-            setresuid(caller.uid, caller.uid, caller.uid) != 0) {
+        // Root's permitted capabilities would go with root's identity; they
+        // are kept across the change and cut down to the capture capability
+        // below.
+        if (prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || setgroups(0, nullptr) != 0 ||
+            setresgid(caller.gid, caller.gid, caller.gid) != 0 ||
+            setresuid(caller.uid, caller.uid, caller.uid) != 0 ||
+            prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0) != 0) {
             *error = std::string("cannot take the caller's identity: ") + std::strerror(errno);
             return false;
         }
     }
-    cap_t none = cap_init();
-    const bool cleared = none && cap_set_proc(none) == 0;
-    if (none) cap_free(none);
-    if (!cleared) {
+    if (!SetCapabilities(kept, false)) {
         *error = std::string("cannot give up the capabilities: ") + std::strerror(errno);
         return false;
     }
@@ -163,4 +209,18 @@ bool DropPrivileges(const StarterCaller& caller, std::string* error) {
         return false;
     }
     return true;
+}
+
+RaisedCaptureCapability::RaisedCaptureCapability() {
+    const std::vector<cap_value_t> kept = PermittedCaptureCapabilities();
+    if (!kept.empty() && !SetCapabilities(kept, true)) {
+        error_ = std::string("cannot raise the capture capability: ") + std::strerror(errno);
+    }
+}
+
+RaisedCaptureCapability::~RaisedCaptureCapability() {
+    if (SetCapabilities(PermittedCaptureCapabilities(), false)) return;
+    // A starter that would serve on with an effective capability serves no more.
+    StarterError(std::string("cannot lower the capture capability: ") + std::strerror(errno));
+    std::_Exit(kStarterFailed);
 }

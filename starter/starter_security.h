@@ -59,8 +59,26 @@ bool LeaveRootGroups(const StarterCaller& caller, std::string* error);
 bool CallerInStarterGroup(std::string* error);
 
 // Gives up everything the open captures no longer need: the identity becomes
-// the caller's when the starter runs as root for somebody else, every
-// capability goes, no new privileges can be gained and the process cannot be
-// inspected by the caller; a signal set for the program's end stays set.
+// the caller's when the starter runs as root for somebody else, and of the
+// capabilities only the capture capability it holds stays, permitted but not
+// effective (nothing is inherited or ambient), so that an adapter made again
+// can be opened again; no new privileges can be gained and the process cannot
+// be inspected by the caller; a signal set for the program's end stays set.
 // False when any step fails.
 bool DropPrivileges(const StarterCaller& caller, std::string* error);
+
+// While it lives, the capture capability kept by DropPrivileges is effective;
+// it is lowered again when the object goes, and a starter that cannot lower
+// it ends at once.
+class RaisedCaptureCapability {
+  public:
+    RaisedCaptureCapability();
+    ~RaisedCaptureCapability();
+    RaisedCaptureCapability(const RaisedCaptureCapability&) = delete;
+    RaisedCaptureCapability& operator=(const RaisedCaptureCapability&) = delete;
+    // Empty when it was raised (or none was kept), else why not.
+    const std::string& Error() const { return error_; }
+
+  private:
+    std::string error_;
+};

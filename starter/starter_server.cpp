@@ -39,7 +39,8 @@ constexpr int kPumpReadMs = 200;
 // The requests this starter answers, announced to the program.
 constexpr uint32_t kAnsweredRequests =
     starter::RequestBit(MessageType::kOpen) | starter::RequestBit(MessageType::kSetFilter) |
-    starter::RequestBit(MessageType::kClose) | starter::RequestBit(MessageType::kQueryMedia);
+    starter::RequestBit(MessageType::kClose) | starter::RequestBit(MessageType::kQueryMedia) |
+    starter::RequestBit(MessageType::kReopen);
 
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
@@ -151,13 +152,19 @@ class ServedDevice {
     }
 
     // The program closed the device: the pump ends and the ring goes, but
-    // the capture stays open (the starter can no longer open one once it
-    // gave up its privileges), so that the device can be opened again.
+    // the capture stays open, so that the device can be opened again.
     void Release() {
         EndPump();
         uint32_t none = kPacketFilterNone;
         if (handle_)
             ObjectRequest(*handle_, kIoctlSetOid, kOidGenCurrentPacketFilter, &none, sizeof none);
+    }
+
+    // The capture of the adapter opened again, for a device not served.
+    void Renew(std::unique_ptr<CaptureDeviceHandle> handle, const starter::DeviceFacts& facts) {
+        Stop();
+        handle_ = std::move(handle);
+        facts_ = facts;
     }
 
     // Ends the pump and releases the capture for good.
@@ -308,12 +315,8 @@ class CaptureServer {
         std::string problems = backend_->StatusText();
         for (int n = 0; n < adapterCount_; ++n) {
             std::string error;
-            std::unique_ptr<CaptureDeviceHandle> handle = backend_->OpenDevice(n, &error);
             starter::DeviceFacts facts{};
-            if (handle && !DescribeDevice(*handle, &facts)) {
-                error = "adapter " + std::to_string(n) + " does not describe itself";
-                handle.reset();
-            }
+            std::unique_ptr<CaptureDeviceHandle> handle = OpenDescribed(n, &facts, &error);
             if (!handle) {
                 problems += (problems.empty() ? "" : "\n") + error;
                 devices_.push_back(nullptr);
@@ -371,6 +374,46 @@ class CaptureServer {
     }
 
   private:
+    // Adapter `number` of the back end's list, opened under the name the
+    // back end recorded for it, and its facts.
+    std::unique_ptr<CaptureDeviceHandle> OpenDescribed(int number, starter::DeviceFacts* facts,
+                                                       std::string* error) {
+        std::unique_ptr<CaptureDeviceHandle> handle = backend_->OpenDevice(number, error);
+        if (handle && !DescribeDevice(*handle, facts)) {
+            *error = "adapter " + std::to_string(number) + " does not describe itself";
+            handle.reset();
+        }
+        return handle;
+    }
+
+    // Opens adapter `number` of the start's list again (one removed and made
+    // again under its name, or one that could not be opened at the start),
+    // with the capture capability raised for just that; the reason when it
+    // cannot. A device the program has open is left alone.
+    std::string Reopen(uint32_t number) {
+        if (number >= static_cast<uint32_t>(adapterCount_)) return Unopened(number);
+        ServedDevice* device = Device(number);
+        if (device && device->Serving()) {
+            return "The adapter is open; it is opened again only once it was closed.";
+        }
+        std::string error;
+        starter::DeviceFacts facts{};
+        std::unique_ptr<CaptureDeviceHandle> handle;
+        {
+            const RaisedCaptureCapability raised;
+            if (!raised.Error().empty()) return raised.Error();
+            handle = OpenDescribed(static_cast<int>(number), &facts, &error);
+        }
+        if (!handle) return error;
+        if (device) {
+            device->Renew(std::move(handle), facts);
+        } else {
+            devices_[number] = std::make_unique<ServedDevice>(std::move(handle), facts);
+            unopened_[number].clear();
+        }
+        return {};
+    }
+
     ServedDevice* Device(uint32_t number) {
         return number < devices_.size() ? devices_[number].get() : nullptr;
     }
@@ -427,6 +470,12 @@ class CaptureServer {
             case MessageType::kQueryMedia:
                 return Reply(MessageType::kMedia, header.device,
                              device ? device->MediaState() : starter::kMediaUnknown);
+            case MessageType::kReopen: {
+                // An adapter that is not back yet is asked for again and
+                // again: its answer is the reason, and nothing is logged.
+                const std::string why = Reopen(header.device);
+                return Reply(MessageType::kReopened, header.device, why.empty() ? 0 : 1, why);
+            }
             default:
                 return false;
         }

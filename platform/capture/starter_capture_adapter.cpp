@@ -24,21 +24,29 @@ std::string FixedText(const char* field, size_t room) {
     return std::string(field, strnlen(field, room));
 }
 
+// Asks the starter `request` for device `number` and takes its `answer`;
+// false with *error set when it did not answer or refused (with its reason).
+bool AskForDevice(StarterConnection* connection, MessageType request, MessageType answer,
+                  int number, StarterMessage* reply, std::string* error) {
+    if (!connection || number < 0 ||
+        !connection->Transact(request, static_cast<uint32_t>(number), 0, answer, reply)) {
+        *error = "The capture starter did not answer.";
+        return false;
+    }
+    if (reply->header.value == 0) return true;
+    const std::string why = PayloadText(reply->payload);
+    *error =
+        why.empty() ? "There is no capture adapter number " + std::to_string(number) + "." : why;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
     std::shared_ptr<StarterConnection> connection, int number, std::string* error) {
     StarterMessage reply;
-    if (!connection || number < 0 ||
-        !connection->Transact(MessageType::kOpen, static_cast<uint32_t>(number), 0,
-                              MessageType::kOpened, &reply)) {
-        *error = "The capture starter did not answer.";
-        return nullptr;
-    }
-    if (reply.header.value != 0) {
-        const std::string why = PayloadText(reply.payload);
-        *error = why.empty() ? "There is no capture adapter number " + std::to_string(number) + "."
-                             : why;
+    if (!AskForDevice(connection.get(), MessageType::kOpen, MessageType::kOpened, number, &reply,
+                      error)) {
         return nullptr;
     }
     starter::DeviceFacts wire{};
@@ -64,6 +72,16 @@ std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Open(
         return nullptr;
     }
     return adapter;
+}
+
+std::unique_ptr<StarterCaptureAdapter> StarterCaptureAdapter::Reopen(
+    std::shared_ptr<StarterConnection> connection, int number, std::string* error) {
+    StarterMessage reply;
+    if (!AskForDevice(connection.get(), MessageType::kReopen, MessageType::kReopened, number,
+                      &reply, error)) {
+        return nullptr;
+    }
+    return Open(std::move(connection), number, error);
 }
 
 StarterCaptureAdapter::StarterCaptureAdapter(AdapterFacts facts, uint32_t device,

@@ -21,6 +21,11 @@ class StarterCaptureAdapter final : public CaptureAdapter {
     // has no such device or the answer is unusable.
     static std::unique_ptr<StarterCaptureAdapter> Open(
         std::shared_ptr<StarterConnection> connection, int number, std::string* error);
+    // Asks the starter to open its adapter of device `number` again (it was
+    // removed and made again under its name) and then opens the device; null
+    // with *error set, the starter's reason, when the adapter is not back.
+    static std::unique_ptr<StarterCaptureAdapter> Reopen(
+        std::shared_ptr<StarterConnection> connection, int number, std::string* error);
     ~StarterCaptureAdapter() override;
 
     CaptureResult ReadRecord(std::span<uint8_t> buffer, int64_t deadline) override;

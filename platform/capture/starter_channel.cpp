@@ -115,6 +115,7 @@ ChannelResult ReceiveStarterMessage(int socket, StarterMessage* message) {
 }
 
 std::string PayloadText(std::span<const uint8_t> payload) {
+    if (payload.empty()) return {};
     const char* text = reinterpret_cast<const char*>(payload.data());
     return std::string(text, strnlen(text, payload.size()));
 }

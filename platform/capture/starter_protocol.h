@@ -24,6 +24,11 @@
 // After success the program sends requests and the starter answers each in
 // order; an opened device comes with a shared-memory ring through which its
 // frames travel, so that no frame costs a message.
+//
+// Once the captures are open the starter keeps, of its privileges, only the
+// capture capability in its permitted set; it raises it only while it opens
+// an adapter again (kReopen: an adapter removed and made again under its
+// name), for the adapter it listed under that number and nothing else.
 namespace platform::starter {
 
 enum class MessageType : uint32_t {
@@ -37,13 +42,15 @@ enum class MessageType : uint32_t {
     kClosed = 8,
     kQueryMedia = 9,  // device
     kMedia = 10,      // value: the media connect status (capture_contract.h) or kMediaUnknown
+    kReopen = 11,     // device: number of an adapter listed at the start, not open now
+    kReopened = 12,   // value: 0 done, else failed; payload: why, as text
 };
 
 // The answer kMedia when the starter cannot tell the link's state.
 inline constexpr uint32_t kMediaUnknown = 0xFFFFFFFF;
 
 // The version of the conversation this program and its starter speak.
-inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr uint32_t kProtocolVersion = 3;
 
 inline constexpr uint32_t RequestBit(MessageType type) {
     return uint32_t{1} << static_cast<uint32_t>(type);
@@ -73,8 +80,8 @@ inline constexpr size_t kMaxPayloadBytes = 2048;
 inline constexpr size_t kMaxMessageBytes = sizeof(MessageHeader) + kMaxPayloadBytes;
 
 // What an opened device tells about itself: the answers of the driver
-// requests that describe an adapter, asked once while the starter still held
-// its privileges.
+// requests that describe an adapter, asked while the starter held its
+// capture capability (at the start, and again at each kReopen).
 struct DeviceFacts {
     char name[256];  // NUL-terminated
     int32_t number;

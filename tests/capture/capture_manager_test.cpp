@@ -455,8 +455,10 @@ TEST(StarterProtocol, ConnectionFromAnotherProcessIsRefused) {
 }
 
 // What the starter answers to requests out of turn: closing a device that is
-// not open is refused, a closed device opens again, and a message that is no
-// request ends the conversation and the starter with 1.
+// not open is refused, a closed device opens again, opening an adapter anew
+// is refused with the reason for a device it did not list or one that is
+// open, and a message that is no request ends the conversation and the
+// starter with 1.
 TEST(StarterProtocol, RequestsOutOfTurn) {
     ASSERT_TRUE(SharedCapturesPresent());
     using platform::starter::MessageType;
@@ -472,26 +474,39 @@ TEST(StarterProtocol, RequestsOutOfTurn) {
     platform::StarterMessage reply;
     ASSERT_EQ(connection->AwaitStatus(20000, &reply), platform::ChannelResult::kDone);
     ASSERT_EQ(reply.header.type, static_cast<uint32_t>(MessageType::kSucceeded));
+    platform::starter::Announcement announced{};
+    ASSERT_TRUE(platform::StarterConnection::ReadAnnouncement(reply, &announced));
+    connection->SetAnnouncement(announced);
 
     struct Step {
         MessageType request;
         uint32_t device;
         MessageType answer;
         uint32_t value;
+        const char* reason = "";  // part of the refusal's reason
     };
     const Step steps[] = {
         {MessageType::kClose, 7, MessageType::kClosed, 1},  // no such device
         {MessageType::kClose, 0, MessageType::kClosed, 1},  // not open
+        {MessageType::kReopen, 1, MessageType::kReopened, 1, "no capture adapter number 1"},
+        {MessageType::kReopen, 0xFFFFFFFF, MessageType::kReopened, 1, "no capture adapter"},
         {MessageType::kOpen, 0, MessageType::kOpened, 0},
         {MessageType::kOpen, 0, MessageType::kOpened, 1},  // open already
+        {MessageType::kReopen, 0, MessageType::kReopened, 1, "The adapter is open"},
         {MessageType::kClose, 0, MessageType::kClosed, 0},
         {MessageType::kOpen, 0, MessageType::kOpened, 0},  // opens again
         {MessageType::kClose, 0, MessageType::kClosed, 0},
+        {MessageType::kReopen, 0, MessageType::kReopened, 0},  // closed: opened anew
+        {MessageType::kOpen, 0, MessageType::kOpened, 0},
+        {MessageType::kClose, 0, MessageType::kClosed, 0},
     };
     for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(step.request) << " of device " << step.device);
         ASSERT_TRUE(connection->Transact(step.request, step.device, 0, step.answer, &reply));
-        EXPECT_EQ(reply.header.value, step.value)
-            << static_cast<int>(step.request) << " of device " << step.device;
+        EXPECT_EQ(reply.header.value, step.value);
+        EXPECT_NE(platform::PayloadText(reply.payload).find(step.reason), std::string::npos)
+            << platform::PayloadText(reply.payload);
     }
     ASSERT_TRUE(platform::SendStarterMessage(connection->Fd(), MessageType::kSucceeded, 0, 0));
     int code = -1;
@@ -584,7 +599,7 @@ TEST(ElevatedStarter, ARootStarterServesTheUserWhoRanTheProgram) {
                                  std::to_string(user->gid), WIREKEEP_PATH},
                                 kNoLeakCheck, &output);
     if (code == 77) GTEST_SKIP() << "nothing to capture here: " << output;
-    EXPECT_EQ(code, 0) << "frames of the loopback adapter, twice: " << output;
+    EXPECT_EQ(code, 0) << "frames of the loopback adapter, three times: " << output;
 }
 
 // A root starter serving nobody: its socket is nobody's and private, another
@@ -665,13 +680,13 @@ void WriteFileOrIgnore(const char* path, const std::string& text) {
     close(fd);
 }
 
-// Puts numbered test frames on the veth end "vxsend" (system calls only: it
-// also runs in a fork of the threaded test).
+// Puts numbered test frames on the veth end "vxsend", whichever pair of that
+// name is there now (system calls only: it also runs in a fork of the
+// threaded test).
 class TestFrameSender {
   public:
     TestFrameSender() : fd_(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0)) {
         to_.sll_family = AF_PACKET;
-        to_.sll_ifindex = static_cast<int>(if_nametoindex("vxsend"));
         to_.sll_halen = 6;
         std::memset(to_.sll_addr, 0xFF, 6);
         std::memset(frame_, 0xFF, 6);
@@ -683,6 +698,7 @@ class TestFrameSender {
         if (fd_ >= 0) close(fd_);
     }
     bool Send(uint32_t sequence) {
+        to_.sll_ifindex = static_cast<int>(if_nametoindex("vxsend"));
         std::memcpy(&frame_[14], &sequence, sizeof sequence);
         return sendto(fd_, frame_, sizeof frame_, 0, reinterpret_cast<sockaddr*>(&to_),
                       sizeof to_) == static_cast<ssize_t>(sizeof frame_);
@@ -708,16 +724,31 @@ std::vector<uint32_t> TestFrameSequences(const RecordingSink& sink) {
     return sequences;
 }
 
+// The test pair: made ('m') with both ends up, or the receiver's link taken
+// down ('d'), up ('u') or away with its pair ('r').
+bool ActOnTestPair(char action) {
+    switch (action) {
+        case 'm':
+            return MakeVethPairUp("vxsend", "vxrecv");
+        case 'd':
+            return SetInterfaceDown("vxrecv");
+        case 'u':
+            return SetInterfaceUp("vxrecv");
+        case 'r':
+            return DeleteInterface("vxrecv");
+        default:
+            return false;
+    }
+}
+
 [[noreturn]] void SendFramesFromPipe(int pipeFd) {
     TestFrameSender sender;
     char byte;
     uint32_t sequence = 0;
     while (read(pipeFd, &byte, 1) == 1) {
-        // The receiver's link: down, up, removed.
-        if (byte == 'd' || byte == 'u' || byte == 'r') {
-            [[maybe_unused]] bool done = byte == 'd'   ? SetInterfaceDown("vxrecv")
-                                         : byte == 'u' ? SetInterfaceUp("vxrecv")
-                                                       : DeleteInterface("vxrecv");
+        // The receiver's link: down, up, removed, the pair made again.
+        if (byte == 'd' || byte == 'u' || byte == 'r' || byte == 'm') {
+            [[maybe_unused]] bool done = ActOnTestPair(byte);
             continue;
         }
         [[maybe_unused]] bool sent = sender.Send(sequence++);
@@ -749,10 +780,7 @@ struct NamespaceLauncher {
                 WriteFileOrIgnore("/proc/self/setgroups", "deny");
                 WriteFileOrIgnore("/proc/self/uid_map", uidMap);
                 WriteFileOrIgnore("/proc/self/gid_map", gidMap);
-                if (!CreateVethPair("vxsend", "vxrecv") || !SetInterfaceUp("vxsend") ||
-                    !SetInterfaceUp("vxrecv")) {
-                    _exit(98);
-                }
+                if (!ActOnTestPair('m')) _exit(98);
                 if (fork() == 0) {
                     close(pipes[1]);
                     SendFramesFromPipe(pipes[0]);
@@ -824,8 +852,7 @@ TEST(CaptureManagerTest, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     std::string skip = "no network namespace can be made here";
     RunInOwnNetworkNamespace([&] {
         skip.clear();
-        ASSERT_TRUE(CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
-                    SetInterfaceUp("vxrecv"));
+        ASSERT_TRUE(ActOnTestPair('m'));
         Engines engines;
         CaptureManagerOptions options;
         options.path = CapturePath::kDirect;
@@ -837,19 +864,74 @@ TEST(CaptureManagerTest, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
         ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
         CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
         ASSERT_NE(receiver, nullptr);
-        ExpectDownUpAndRemovalReported(*receiver, [](char action) {
-            ASSERT_TRUE(action == 'd'   ? SetInterfaceDown("vxrecv")
-                        : action == 'u' ? SetInterfaceUp("vxrecv")
-                                        : DeleteInterface("vxrecv"));
-        });
+        ExpectDownUpAndRemovalReported(*receiver,
+                                       [](char action) { ASSERT_TRUE(ActOnTestPair(action)); });
         manager.Shutdown();
     });
     if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
-// An adapter removed and made again under its name during a capture: the
-// source opens it again and the sink subscribed all along receives what the
-// new adapter carries; the time it was gone is on record for reports.
+// Removes the receiver's adapter ('r') and makes the pair again ('m')
+// through `act`, with a sink subscribed all along: the source tells both,
+// opens the new adapter, and the sink receives what it carries (test frames
+// put on the pair by `send`, numbered as sent); the time it was gone is on
+// record for reports.
+void ExpectCapturedAgainWhenMadeAgain(CPacketSource& receiver, CFilterBitRegistry& registry,
+                                      const std::function<void(char)>& act,
+                                      const std::function<void(uint32_t)>& send) {
+    EXPECT_TRUE(receiver.MayComeBack());
+    ConditionRecordingView view;
+    RecordingSink sink(registry.AllocateSinkBit());
+    registry.ActivateBits(sink.FilterBit());
+    // Neither the view nor the sink is left behind, whatever fails.
+    struct Watched {
+        CPacketSource& source;
+        RecordingSink& sink;
+        bool subscribed = false;
+        ~Watched() {
+            if (subscribed) {
+                EXPECT_TRUE(source.Unsubscribe(&sink));
+            }
+            std::lock_guard guard(CNotificationHub::Lock());
+            source.SetView(nullptr);
+        }
+    } watched{receiver, sink};
+    receiver.SetView(&view);
+    watched.subscribed = receiver.Subscribe(&sink);
+    ASSERT_TRUE(watched.subscribed);
+    hubtest::FlushHub(receiver);
+    const int64_t start = platform::UnixTimeSeconds();
+
+    act('r');
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Condition() == SourceCondition::kRemoved; }));
+    EXPECT_NE(receiver.ConditionNote().find("until an adapter named vxrecv is back"),
+              std::string::npos)
+        << receiver.ConditionNote();
+
+    act('m');
+    // The removal and the comeback are both posted.
+    ASSERT_TRUE(WaitUntil([&] {
+        return receiver.IsOpen() && receiver.Condition() == SourceCondition::kCapturing &&
+               view.posts >= 2;
+    }));
+    // The comeback may come before the new link carries frames: sent until
+    // they arrive, a bounded number.
+    uint32_t sent = 0;
+    EXPECT_TRUE(WaitUntil([&] { return !TestFrameSequences(sink).empty(); }, kWaitCap,
+                          [&] {
+                              if (sent < 1000) send(sent++);
+                              std::this_thread::sleep_for(5ms);
+                          }));
+    const std::vector<uint32_t> got = TestFrameSequences(sink);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got.front(), sent);
+    EXPECT_EQ(receiver.Outages().Within(start, platform::UnixTimeSeconds()).spans, 1);
+    EXPECT_NE(SourceGapNote(receiver, start, platform::UnixTimeSeconds()).find("(1 time)"),
+              std::string::npos);
+}
+
+// An adapter removed and made again under its name during a capture is
+// captured again.
 TEST(CaptureManagerTest, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
     std::string skip = "no network namespace can be made here";
     RunInOwnNetworkNamespace([&] {
@@ -858,11 +940,7 @@ TEST(CaptureManagerTest, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
             skip = "this process may not capture";
             return;
         }
-        const auto makePair = [] {
-            return CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
-                   SetInterfaceUp("vxrecv");
-        };
-        ASSERT_TRUE(makePair());
+        ASSERT_TRUE(ActOnTestPair('m'));
         Engines engines;
         CaptureManagerOptions options;
         options.path = CapturePath::kDirect;
@@ -870,48 +948,10 @@ TEST(CaptureManagerTest, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
         ASSERT_TRUE(manager.Init(engines.Context(), options)) << manager.StatusText();
         CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
         ASSERT_NE(receiver, nullptr);
-        EXPECT_TRUE(receiver->MayComeBack());
-        ConditionRecordingView view;
-        receiver->SetView(&view);
-        RecordingSink sink(engines.registry.AllocateSinkBit());
-        engines.registry.ActivateBits(sink.FilterBit());
-        ASSERT_TRUE(receiver->Subscribe(&sink));
-        hubtest::FlushHub(*receiver);
-        const int64_t start = platform::UnixTimeSeconds();
-
-        ASSERT_TRUE(DeleteInterface("vxrecv"));
-        ASSERT_TRUE(WaitUntil([&] { return receiver->Condition() == SourceCondition::kRemoved; }));
-        EXPECT_NE(receiver->ConditionNote().find("until an adapter named vxrecv is back"),
-                  std::string::npos)
-            << receiver->ConditionNote();
-
-        ASSERT_TRUE(makePair());
-        // The removal and the comeback are both posted.
-        ASSERT_TRUE(WaitUntil([&] {
-            return receiver->IsOpen() && receiver->Condition() == SourceCondition::kCapturing &&
-                   view.posts >= 2;
-        }));
-        // The comeback may come before the new link carries frames: sent
-        // until they arrive, a bounded number.
         TestFrameSender sender;
-        uint32_t sent = 0;
-        EXPECT_TRUE(WaitUntil([&] { return !TestFrameSequences(sink).empty(); }, kWaitCap,
-                              [&] {
-                                  if (sent < 1000) sender.Send(sent++);
-                                  std::this_thread::sleep_for(5ms);
-                              }));
-        const std::vector<uint32_t> got = TestFrameSequences(sink);
-        ASSERT_FALSE(got.empty());
-        EXPECT_LT(got.front(), sent);
-        EXPECT_EQ(receiver->Outages().Within(start, platform::UnixTimeSeconds()).spans, 1);
-        EXPECT_NE(SourceGapNote(*receiver, start, platform::UnixTimeSeconds()).find("(1 time)"),
-                  std::string::npos);
-
-        EXPECT_TRUE(receiver->Unsubscribe(&sink));
-        {
-            std::lock_guard guard(CNotificationHub::Lock());
-            receiver->SetView(nullptr);
-        }
+        ExpectCapturedAgainWhenMadeAgain(
+            *receiver, engines.registry, [](char action) { ASSERT_TRUE(ActOnTestPair(action)); },
+            [&](uint32_t sequence) { sender.Send(sequence); });
         manager.Shutdown();
     });
     if (!skip.empty()) GTEST_SKIP() << skip;
@@ -989,6 +1029,20 @@ TEST_F(StarterNamespace, AnAdapterThatGoesDownComesBackAndIsRemovedIsReported) {
     EXPECT_EQ(manager.StarterExitCode(), 0);
 }
 
+// The starter opens an adapter made again under its name with the capture
+// capability it kept, and the source captures it again.
+TEST_F(StarterNamespace, AnAdapterMadeAgainUnderItsNameIsCapturedAgain) {
+    CPacketSource* receiver = SourceOfAdapter(manager, "vxrecv");
+    ASSERT_NE(receiver, nullptr);
+    const auto tell = [&](char byte) { ASSERT_EQ(write(launcher.pipeWrite, &byte, 1), 1); };
+    // The pipe's sender numbers its frames in the order they are asked for.
+    ExpectCapturedAgainWhenMadeAgain(*receiver, engines.registry, tell,
+                                     [&](uint32_t) { tell('x'); });
+    close(launcher.pipeWrite);
+    manager.Shutdown();
+    EXPECT_EQ(manager.StarterExitCode(), 0);
+}
+
 // A starter of this version announces it and the requests it answers. A
 // message that is no announced request, whatever its type, ends the
 // conversation and the starter with 1.
@@ -1012,8 +1066,9 @@ TEST(StarterProtocol, TheStarterAnnouncesWhatItAnswersAndRefusesAnythingElse) {
         platform::starter::Announcement announced{};
         ASSERT_TRUE(platform::StarterConnection::ReadAnnouncement(status, &announced));
         EXPECT_EQ(announced.version, platform::starter::kProtocolVersion);
-        for (MessageType request : {MessageType::kOpen, MessageType::kSetFilter,
-                                    MessageType::kClose, MessageType::kQueryMedia}) {
+        for (MessageType request :
+             {MessageType::kOpen, MessageType::kSetFilter, MessageType::kClose,
+              MessageType::kQueryMedia, MessageType::kReopen}) {
             EXPECT_NE(announced.requests & platform::starter::RequestBit(request), 0u);
         }
         ASSERT_TRUE(
@@ -1103,6 +1158,7 @@ TEST_F(StarterDouble, AnOlderStarterIsToldAboutAndAskedOnlyWhatItKnows) {
         "the installed capture starter is older than this vexa: run scripts/install-starter";
     EXPECT_EQ(manager.StarterVersionText(), note);
     EXPECT_NE(manager.StatusText().find(note), std::string::npos) << manager.StatusText();
+    EXPECT_FALSE(source->MayComeBack()) << "it cannot open an adapter anew";
 
     source->WatchAdapter();  // what the watch does every second
     RecordingSink sink(engines.registry.AllocateSinkBit());

@@ -10,22 +10,37 @@
 //     as the program does: directly, when the file is installed for capture.
 //
 // Either way it then captures a datagram of its own on the loopback adapter,
-// closes the adapter and opens it again.
+// closes the adapter and opens it again, then has the starter open the
+// adapter anew (as for an adapter made again) and captures once more. Last,
+// as the user the starter serves, it looks at the starter: no capability
+// effective, inheritable or ambient, only the capture capabilities
+// permitted, no new privileges, and neither ptrace nor its memory within
+// the user's reach.
 //
-// Exit codes: 0 frames came twice; 10 usage or identity; 11 the starter did
-// not serve (the program's reason on stdout); 12 no loopback adapter; 13 no
-// frame; 14 reopening failed; 77 nothing to capture with here.
+// Exit codes: 0 frames came three times and the starter is locked down; 10
+// usage or identity; 11 the starter did not serve (the program's reason on
+// stdout); 12 no loopback adapter; 13 no frame; 14 opening again failed; 15
+// the starter did not open the adapter anew; 16 the starter holds more than
+// the capture capabilities, or may gain privileges; 17 the user could trace
+// the starter or read its memory; 77 nothing to capture with here.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +123,71 @@ bool SeesOwnDatagram(CaptureDeviceHandle& handle, const std::string& marker) {
     return seen;
 }
 
+// The started starter: this process's only child.
+pid_t StarterChild() {
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line == "PPid:\t" + parent) {
+                return static_cast<pid_t>(
+                    std::strtol(entry.path().filename().c_str(), nullptr, 10));
+            }
+        }
+    }
+    return -1;
+}
+
+// The fields of /proc/<pid>/status, by name.
+std::map<std::string, std::string> ProcessStatus(pid_t pid) {
+    std::map<std::string, std::string> fields;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return fields;
+}
+
+uint64_t CapabilityMask(const std::map<std::string, std::string>& status, const char* name) {
+    const auto field = status.find(name);
+    return field == status.end() ? ~uint64_t{0} : std::strtoull(field->second.c_str(), nullptr, 16);
+}
+
+// What the user sees of the serving starter: 0, 16 or 17 (see above).
+int LookAtStarter(pid_t starter) {
+    const std::map<std::string, std::string> status = ProcessStatus(starter);
+    const uint64_t capture = (uint64_t{1} << CAP_NET_RAW) | (uint64_t{1} << CAP_NET_ADMIN);
+    const uint64_t permitted = CapabilityMask(status, "CapPrm");
+    const auto field = status.find("NoNewPrivs");
+    if (CapabilityMask(status, "CapEff") != 0 || CapabilityMask(status, "CapInh") != 0 ||
+        CapabilityMask(status, "CapAmb") != 0 || permitted == 0 || (permitted & ~capture) != 0 ||
+        field == status.end() || field->second != "1") {
+        std::fprintf(stderr, "the starter holds CapEff %s CapInh %s CapAmb %s CapPrm %s\n",
+                     status.count("CapEff") ? status.at("CapEff").c_str() : "?",
+                     status.count("CapInh") ? status.at("CapInh").c_str() : "?",
+                     status.count("CapAmb") ? status.at("CapAmb").c_str() : "?",
+                     status.count("CapPrm") ? status.at("CapPrm").c_str() : "?");
+        return 16;
+    }
+    if (ptrace(PTRACE_ATTACH, starter, nullptr, nullptr) == 0) {
+        waitpid(starter, nullptr, __WALL);
+        ptrace(PTRACE_DETACH, starter, nullptr, nullptr);
+        return 17;
+    }
+    const std::string memory = "/proc/" + std::to_string(starter) + "/mem";
+    const int fd = open(memory.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return 17;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +241,16 @@ int main(int argc, char** argv) {
         }
         if (!SeesOwnDatagram(*handle, "vexa-starter-caller-" + std::to_string(pass))) return 13;
     }
+    {
+        std::string error;
+        std::unique_ptr<CaptureDeviceHandle> handle = driver.ReopenDevice(loopback, &error);
+        if (!handle) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 15;
+        }
+        if (!SeesOwnDatagram(*handle, "vexa-starter-caller-anew")) return 13;
+    }
+    const int lockedDown = LookAtStarter(StarterChild());
     driver.Close();
-    return 0;
+    return lockedDown;
 }

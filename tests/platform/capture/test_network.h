@@ -144,6 +144,11 @@ inline bool SetInterfaceUp(const char* name) {
     return ok;
 }
 
+// A veth pair with both ends up.
+inline bool MakeVethPairUp(const char* name, const char* peer) {
+    return CreateVethPair(name, peer) && SetInterfaceUp(name) && SetInterfaceUp(peer);
+}
+
 inline bool SetInterfaceDown(const char* name) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq request{};
