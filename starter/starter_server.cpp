@@ -488,8 +488,8 @@ class CaptureServer {
     std::vector<std::string> unopened_;  // per device: why its capture did not open
 };
 
-// Opens the captures, gives up the privileges and serves the program on
-// `connection` until it lets go; the exit code.
+// Opens the captures, gives up every privilege but the capture capability and
+// serves the program on `connection` until it lets go; the exit code.
 int ServeOn(int connection, const StarterCaller& caller) {
     CaptureServer server(connection);
     std::string why;
