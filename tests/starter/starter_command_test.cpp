@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,46 @@ TEST(StarterSecurity, GroupsThatCannotBeLeftAreAFailure) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no user namespaces here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+}
+
+// A capability set of this process from /proc/self/status ("CapEff"...).
+uint64_t OwnCapabilities(const std::string& set) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(set + ":", 0) == 0) {
+            return std::strtoull(line.c_str() + set.size() + 1, nullptr, 16);
+        }
+    }
+    return ~uint64_t{0};
+}
+
+// A root starter serving another user keeps only the packet-socket
+// capability, permitted and not effective; it is effective only while raised.
+TEST(StarterSecurity, OnlyTheCaptureCapabilityIsKeptAndRaisedOnlyWhenAsked) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody || nobody->pw_uid == 0) GTEST_SKIP() << "needs root and nobody";
+    const StarterCaller caller{nobody->pw_uid, nobody->pw_gid, true};
+    const uint64_t capture = uint64_t{1} << CAP_NET_RAW;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!DropPrivileges(caller, &error)) _exit(1);
+        if (getuid() != caller.uid || OwnCapabilities("CapPrm") != capture ||
+            OwnCapabilities("CapEff") != 0 || OwnCapabilities("CapInh") != 0 ||
+            OwnCapabilities("CapAmb") != 0) {
+            _exit(2);
+        }
+        {
+            const RaisedCaptureCapability raised;
+            if (!raised.Error().empty() || OwnCapabilities("CapEff") != capture) _exit(3);
+        }
+        _exit(OwnCapabilities("CapEff") == 0 && OwnCapabilities("CapPrm") == capture ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
