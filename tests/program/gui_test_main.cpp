@@ -135,8 +135,7 @@ bool EnterOwnNetwork() {
     WriteProcFile("/proc/self/setgroups", "deny");
     return WriteProcFile("/proc/self/uid_map", uidMap) &&
            WriteProcFile("/proc/self/gid_map", gidMap) &&
-           CreateVethPair(kLiveLinkPeer, kLiveLinkAdapter) && SetInterfaceUp(kLiveLinkPeer) &&
-           SetInterfaceUp(kLiveLinkAdapter);
+           MakeVethPairUp(kLiveLinkPeer, kLiveLinkAdapter);
 }
 
 // The test a test asked to run as the program's next start, or empty.

@@ -1033,8 +1033,7 @@ TEST(AutomaticRun, ACollectionWhoseSourcesAreAllRemovedEndsAtOnceAndSaysSo) {
     bool collecting = false;
     int status = -2;
     const bool made = RunInOwnNetworkNamespace([&] {
-        paired = CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
-                 SetInterfaceUp("vxrecv");
+        paired = MakeVethPairUp("vxsend", "vxrecv");
         if (!paired) return;
         const pid_t run = collector.Start({"-o", "-c", settings.string()});
         collecting = WaitUntil([&] { return !FilesEndingWith(out, kSchedCollExtension).empty(); },
@@ -1073,16 +1072,12 @@ TEST(AutomaticRun, AReportSaysWhichSourcesWereGoneDuringItsPeriod) {
         if (entry.starts_with("VEXA_REPLAY=")) entry = "VEXA_REPLAY=";
     }
     const fs::path settings = WriteReportSettings(reporter.home, 10);
-    const auto makePair = [] {
-        return CreateVethPair("vxsend", "vxrecv") && SetInterfaceUp("vxsend") &&
-               SetInterfaceUp("vxrecv");
-    };
     bool paired = false;
     bool running = false;
     bool back = false;
     int status = -2;
     const bool made = RunInOwnNetworkNamespace([&] {
-        paired = SetInterfaceUp("lo") && makePair();
+        paired = SetInterfaceUp("lo") && MakeVethPairUp("vxsend", "vxrecv");
         if (!paired) return;
         const pid_t run = reporter.Start({"-o", "-r", settings.string()});
         running = WaitUntil([&] { return TemporaryFileCount(reporter.home / "out") > 0; },
@@ -1090,7 +1085,7 @@ TEST(AutomaticRun, AReportSaysWhichSourcesWereGoneDuringItsPeriod) {
         if (running && DeleteInterface("vxrecv")) {
             // Gone for a while, then made again under the same names.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            back = makePair() &&
+            back = MakeVethPairUp("vxsend", "vxrecv") &&
                    WaitUntil(
                        [&] {
                            const std::string said = reporter.Errors();
