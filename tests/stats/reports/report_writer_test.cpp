@@ -478,7 +478,7 @@ TEST_P(ReportChartFolderTest, UsedOnlyWhenOthersCannotChangeIt) {
     if (c.plant == ChartFolderPlant::kOthers && !other.WhyNot().empty()) {
         GTEST_SKIP() << other.WhyNot();
     }
-    const fs::path folder = testing::TempDir() + "report_chart_folder";
+    const fs::path folder = testing::TempDir() + "report_chart_folder_" + c.what;
     const fs::path planted = folder / "planted";
     fs::remove_all(folder);
     fs::create_directories(planted);
