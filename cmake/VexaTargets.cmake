@@ -51,7 +51,8 @@ function(vexa_test_folder folder)
   string(REPLACE "/" "_" name "test_${folder}")
   if(A_NEEDS_DISPLAY)
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/${folder}/gui_test_main.cpp)
-    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock)
+    # Cairo: the screenshots read the screen through the toolkit's surface.
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock PkgConfig::CAIRO)
     target_compile_definitions(${name} PRIVATE
       VEXA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
     set(extra_properties RUN_SERIAL TRUE SKIP_RETURN_CODE 77)

@@ -67,6 +67,24 @@ bool RenameNoReplace(int folder, const std::string& from, const std::string& to)
     return true;
 }
 
+bool RemoveOpenFolder(int parent, const std::string& name, int folder) {
+    bool removed = true;
+    for (const FolderEntry& entry : FolderEntries(folder)) {
+        if (::unlinkat(folder, entry.name.c_str(), 0) == 0) continue;
+        // Only a folder is removed otherwise; O_NOFOLLOW keeps a link that
+        // took its name since from being followed.
+        const Descriptor sub(
+            errno == EISDIR ? ::openat(folder, entry.name.c_str(), kFolderFlags | O_NOFOLLOW) : -1);
+        if (!sub.Valid() || !RemoveOpenFolder(folder, entry.name, sub.Get())) removed = false;
+    }
+    if (!removed) return false;
+    if (!NamesFile(parent, name, folder)) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 bool SyncFolder(int folder, int onSameFileSystem) {
     // An O_PATH descriptor cannot be synced: the folder is opened for it.
     const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

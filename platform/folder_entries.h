@@ -24,6 +24,13 @@ bool NamesFile(int folder, const std::string& name, int fd);
 // it (AT_FDCWD: paths). False with errno set (EEXIST: the name is taken).
 bool RenameNoReplace(int folder, const std::string& from, const std::string& to);
 
+// Removes the folder `name` of `parent`, which `folder` holds open, and all
+// it holds: every entry is removed by its name in its folder's descriptor, a
+// subfolder (opened without following a link) emptied first, and a symbolic
+// link removed as the link, never followed. The name goes last, only while it
+// still names `folder`. False with errno set when anything stays.
+bool RemoveOpenFolder(int parent, const std::string& name, int folder);
+
 // Puts the names in `folder` on disk. A folder the process may not read is
 // put on disk with its whole file system, that of `onSameFileSystem` when
 // given (a descriptor of a file there), else of the nearest readable folder

@@ -105,20 +105,26 @@ int OpenOwnFolder(const std::filesystem::path& folder, bool create, mode_t other
     struct stat status {};
     if (fstat(fd, &status) != 0) return Refuse(fd, std::strerror(errno), why);
     // The umask may have taken bits from the folder just made, never added any.
-    if (made && IsThisUsers(status) && fchmod(fd, 0700) == 0) status.st_mode = S_IFDIR | 0700;
+    if (made && IsThisUsers(status)) fchmod(fd, 0700);
+    std::string foreign = WhyNotOwnFolder(fd, othersMode, groupBits);
+    if (!foreign.empty()) return Refuse(fd, std::move(foreign), why);
+    return fd;
+}
+
+std::string WhyNotOwnFolder(int fd, mode_t othersMode, GroupBits groupBits) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return "it is not a folder";
     // With an access ACL the group bits are its mask, which also bounds what
     // named users and groups may do: those still count as others.
     if (groupBits == GroupBits::kUserWhenPrivateGroup && IsUsersPrivateGroup(status.st_gid)) {
         const mode_t named = NamedAclGrant(fd) & othersMode;
         if (named != 0 && IsThisUsers(status)) {
-            return Refuse(fd, "its access ACL lets other users or groups change it", why);
+            return "its access ACL lets other users or groups change it";
         }
         othersMode &= ~S_IRWXG;
     }
-    const std::string foreign =
-        Foreign(status, othersMode, (othersMode & 044) != 0 ? "enter or change" : "change");
-    if (!foreign.empty()) return Refuse(fd, foreign, why);
-    return fd;
+    return Foreign(status, othersMode, (othersMode & 044) != 0 ? "enter or change" : "change");
 }
 
 int OpenOwnFile(int folderFd, const char* name, int flags, std::string* why) {

@@ -27,6 +27,11 @@ enum class GroupBits { kOthers, kUserWhenPrivateGroup };
 int OpenOwnFolder(const std::filesystem::path& folder, bool create, mode_t othersMode,
                   std::string* why, GroupBits groupBits = GroupBits::kOthers);
 
+// Why the open folder `fd` (not an O_PATH descriptor: its access ACL is
+// read) is not this user's alone as OpenOwnFolder judges it: not a folder,
+// another user's, or with mode bits of `othersMode` set; empty when it is.
+std::string WhyNotOwnFolder(int fd, mode_t othersMode, GroupBits groupBits = GroupBits::kOthers);
+
 // Whether `status` is of an entry of this process's user.
 bool IsThisUsers(const struct stat& status);
 

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/descriptor.h"
 #include "platform/folder_entries.h"
@@ -35,39 +34,33 @@ bool IsFolderName(std::string_view name, std::string_view prefix) {
            ParseProcessId(name.substr(0, dash), &pid);
 }
 
-// Makes the lock file of the folder at `path` and takes its lock
-// without waiting; the descriptor, invalid with errno set when it cannot be
-// made or locked, or when another program's clean-up removed the folder
-// before it was locked (EAGAIN).
-Descriptor MakeLock(const std::string& path) {
-    const Descriptor folder(::open(path.c_str(), kFolderFlags | O_NOFOLLOW));
-    if (!folder.Valid()) return {};
-    Descriptor lock(::openat(folder.Get(), ProcessFolder::kLockFileName,
+// Makes the lock file of the folder `folder` and takes its lock without
+// waiting; the descriptor, invalid with errno set when it cannot be made or
+// locked, or when another program's clean-up removed the folder before it
+// was locked (EAGAIN).
+Descriptor MakeLock(int folder) {
+    Descriptor lock(::openat(folder, ProcessFolder::kLockFileName,
                              O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return {};
-    if (!NamesFile(folder.Get(), ProcessFolder::kLockFileName, lock.Get())) {
+    if (!NamesFile(folder, ProcessFolder::kLockFileName, lock.Get())) {
         errno = EAGAIN;
         return {};
     }
     return lock;
 }
 
-// Removes this user's folders whose owners no longer hold their lock. A
-// folder without a lock file is left alone: its owner may be making it.
-void RemoveStaleFolders(const std::filesystem::path& base, std::string_view prefix) {
-    const Descriptor baseFolder(::open(base.c_str(), kFolderFlags));
-    if (!baseFolder.Valid()) return;
-    for (const FolderEntry& entry : FolderEntries(baseFolder.Get())) {
+// Removes this user's folders in `base` whose owners no longer hold their
+// lock. A folder without a lock file is left alone: its owner may be making
+// it.
+void RemoveStaleFolders(int base, std::string_view prefix) {
+    for (const FolderEntry& entry : FolderEntries(base)) {
         if (!IsFolderName(entry.name, prefix)) continue;
-        const Descriptor folder(
-            ::openat(baseFolder.Get(), entry.name.c_str(), kFolderFlags | O_NOFOLLOW));
+        const Descriptor folder(::openat(base, entry.name.c_str(), kFolderFlags | O_NOFOLLOW));
         struct stat info {};
         if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0 || !IsThisUsers(info)) continue;
         // Held until the folder is gone, so that no other clean-up takes it.
         const Descriptor lock = OpenStaleOwnFile(folder.Get(), ProcessFolder::kLockFileName);
-        if (!lock.Valid()) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(base / entry.name, ignored);
+        if (lock.Valid()) RemoveOpenFolder(base, entry.name, folder.Get());
     }
 }
 
@@ -75,36 +68,47 @@ void RemoveStaleFolders(const std::filesystem::path& base, std::string_view pref
 
 bool ProcessFolder::Create(const std::filesystem::path& base, std::string_view prefix) {
     Remove();
-    RemoveStaleFolders(base, prefix);
+    base_.Reset(::open(base.c_str(), kFolderFlags));
+    if (!base_.Valid()) return false;
+    RemoveStaleFolders(base_.Get(), prefix);
+    const std::string pid = std::to_string(getpid());
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-        std::string pattern = (base / prefix).string() + std::to_string(getpid()) + "-" +
-                              std::string(kRandomChars, 'X');
-        // mkdtemp makes the folder with mode 0700.
-        if (!mkdtemp(pattern.data())) return false;
-        lock_ = MakeLock(pattern);
+        // Made in the folder held, whatever its path names by now; mkdtemp
+        // makes it with mode 0700.
+        std::string made = DescriptorPath(base_.Get()) + "/" + std::string(prefix) + pid + "-" +
+                           std::string(kRandomChars, 'X');
+        if (!mkdtemp(made.data())) break;
+        const std::string name = std::filesystem::path(made).filename();
+        folder_.Reset(::openat(base_.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (folder_.Valid()) lock_ = MakeLock(folder_.Get());
         if (lock_.Valid()) {
-            path_ = std::move(pattern);
+            name_ = name;
+            path_ = (base / name).string();
             return true;
         }
         const int error = errno;
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
+        if (folder_.Valid()) RemoveOpenFolder(base_.Get(), name, folder_.Get());
+        folder_.Reset();
         if (error != EAGAIN && error != EWOULDBLOCK && error != ENOENT) {
             errno = error;
-            return false;
+            break;
         }
+        errno = EAGAIN;
     }
-    errno = EAGAIN;
+    const int error = errno;
+    base_.Reset();
+    errno = error;
     return false;
 }
 
 void ProcessFolder::Remove() {
-    if (path_.empty()) return;
     // Removed while still locked, so that no other clean-up takes it meanwhile.
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (folder_.Valid()) RemoveOpenFolder(base_.Get(), name_, folder_.Get());
     path_.clear();
+    name_.clear();
     lock_.Reset();
+    folder_.Reset();
+    base_.Reset();
 }
 
 }  // namespace platform

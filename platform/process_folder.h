@@ -15,6 +15,8 @@ namespace platform {
 // and prefix removes this user's folders whose lock it can take. The lock,
 // not the process id, tells whether the owner still runs: a process id means
 // nothing to a program in another PID namespace (a container, a sandbox).
+// Folders are made, judged and removed through the base folder's descriptor,
+// held from Create on, never by path: nothing a link leads to is removed.
 class ProcessFolder {
   public:
     // The lock file in every such folder.
@@ -34,6 +36,10 @@ class ProcessFolder {
 
   private:
     std::string path_;
+    // The folder's name in the base folder `base_`.
+    std::string name_;
+    Descriptor base_;
+    Descriptor folder_;
     Descriptor lock_;
 };
 

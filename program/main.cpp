@@ -67,6 +67,11 @@ int main(int argc, char** argv) {
     auto* app = new CVexaApp();
     // File names are the bytes the system gave, whatever the locale.
     app->KeepArguments(argc, argv);
+    std::string displayFailure;
+    app->TellDisplayFailureTo(&displayFailure);
     wxApp::SetInstance(app);
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    if (displayFailure.empty()) return status;
+    std::fprintf(stderr, "vexa: %s\n", displayFailure.c_str());
+    return kExitNoDisplay;
 }

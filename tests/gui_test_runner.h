@@ -5,15 +5,18 @@
 // Without a display it exits with 77 (skipped). A failure that leaves the
 // program hanging ends it (TestWatchdog).
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,22 +52,52 @@ inline std::string TestOutputDir() {
     return VEXA_TEST_OUTPUT_DIR;
 }
 
-// Saves the window as the screen shows it, as a PNG among the test artefacts.
-inline void SaveScreenshot(wxWindow* window, const std::string& name) {
+// The pixels of `area` of the screen as the X server holds them (the read is
+// a round trip: every drawing request sent before it is done).
+inline wxImage GrabScreen(const wxRect& area) {
+    wxBitmap shot(area.width, area.height);
+    {
+        wxScreenDC screen;
+        // The toolkit keeps one Cairo surface of the screen, whose pixels
+        // Cairo keeps from its first read on: marked dirty, it reads them
+        // again.
+        if (wxGraphicsContext* context = screen.GetGraphicsContext()) {
+            cairo_surface_mark_dirty(
+                cairo_get_target(static_cast<cairo_t*>(context->GetNativeContext())));
+        }
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    return shot.ConvertToImage();
+}
+
+// Saves the window as the screen shows it, as a PNG among the test artefacts;
+// the image saved. GTK paints a change on a later tick of its frame clock,
+// not while the events that made it are taken: the window is shot once the
+// toolkit has had a frame's time to paint and two grabs a frame apart agree.
+inline wxImage SaveScreenshot(wxWindow* window, const std::string& name) {
+    constexpr int kFrameMs = 20;
+    constexpr int kMaxFrames = 50;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     window->Raise();
     window->Update();
-    PumpEvents();
-    const wxRect r = window->GetScreenRect();
-    wxBitmap shot(r.width, r.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    wxImage image;
+    for (int frame = 0; frame < kMaxFrames; ++frame) {
+        PumpEvents();
+        wxMilliSleep(kFrameMs);
+        PumpEvents();
+        const wxImage next = GrabScreen(window->GetScreenRect());
+        const bool settled =
+            image.IsOk() && next.GetSize() == image.GetSize() &&
+            std::equal(next.GetData(), next.GetData() + next.GetWidth() * next.GetHeight() * 3,
+                       image.GetData());
+        image = next;
+        if (settled) break;
     }
     const std::string path = TestOutputDir() + "/" + name;
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
     std::printf("screenshot: %s\n", path.c_str());
+    return image;
 }
 
 template <typename App>

@@ -140,7 +140,10 @@ std::string CommandLineUsage() {
            "  an unattended run was cut short by a signal (SIGTERM, SIGINT, SIGHUP) or\n"
            "     a lost display; what it had collected is written\n"
            "  A failure (1) wins over an early end (3), and that over a cut (4).\n"
-           "  any other: vexa could not start (no display, or a switch it does not support)\n";
+           "  " +
+           std::to_string(kExitNoDisplay) +
+           "  vexa could not open the display\n"
+           "  any other: vexa could not start (a switch it does not support)\n";
 }
 
 vexaCommandLineInfo ParseCommandLine(const std::vector<std::string>& params) {

@@ -70,6 +70,8 @@ inline constexpr int kExitSourcesLost = 3;
 // had collected. A failure's status wins over both early ends, and lost
 // sources win over a cut.
 inline constexpr int kExitCutShort = 4;
+// The toolkit could not open the display: nothing was started.
+inline constexpr int kExitNoDisplay = 5;
 
 // What "vexa --help" prints: the command line and the exit statuses.
 std::string CommandLineUsage();

@@ -49,6 +49,7 @@
 #include "shell/gui/choose_directory_dlg.h"
 #include "shell/gui/desktop_registration.h"
 #include "shell/gui/display_loss.h"
+#include "shell/gui/display_start.h"
 #include "shell/gui/doc_templates.h"
 #include "shell/gui/main_frame_menu.h"
 #include "shell/gui/recent_files.h"
@@ -117,14 +118,6 @@ void TellHandedOver(const InstanceHolder& holder, const vexaCommandLineInfo& com
                  where.c_str(), commandLine.HandOverText().c_str());
 }
 
-// The display this program's windows are on, as its start named it.
-std::string DisplayName() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        if (const char* value = std::getenv(variable); value && *value) return value;
-    }
-    return {};
-}
-
 std::string ProgramPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -173,6 +166,13 @@ CVexaApp::CVexaApp()
 CVexaApp::~CVexaApp() { ExitInstance(); }
 
 // --- Start-up ---------------------------------------------------------------
+
+bool CVexaApp::Initialize(int& argc, wxChar** argv) {
+    std::string why = StartOnDisplay([&] { return wxApp::Initialize(argc, argv); });
+    if (why.empty()) return true;
+    if (displayFailure_) *displayFailure_ = std::move(why);
+    return false;
+}
 
 bool CVexaApp::OnInit() {
     if (!InitInstance()) {

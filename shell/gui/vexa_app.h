@@ -63,6 +63,14 @@ class CVexaApp : public wxApp,
     // The process's arguments as the system gave them, before the toolkit
     // converted them.
     void KeepArguments(int count, char** values);
+    // Where the start tells why the toolkit could not open its display: the
+    // caller outlives the application object, which goes with a failed
+    // start.
+    void TellDisplayFailureTo(std::string* why) { displayFailure_ = why; }
+
+    // Starts the toolkit on its display; false, with why told (see
+    // TellDisplayFailureTo), when it cannot open it.
+    bool Initialize(int& argc, wxChar** argv) override;
 
     // Start-up and shut-down.
     bool OnInit() override;
@@ -297,6 +305,7 @@ class CVexaApp : public wxApp,
     };
     // The process's arguments (without the program name), as bytes.
     std::vector<std::string> arguments_;
+    std::string* displayFailure_ = nullptr;
     // Set while a later start's command line is carried out.
     std::vector<HeldMessage>* heldMessages_ = nullptr;
     // Shows what a later start's files told, after its answer.

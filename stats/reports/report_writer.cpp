@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <ostream>
+#include <system_error>
 
 #include "foundation/ui/ug_cell.h"
 #include "foundation/values/path_utils.h"
@@ -18,6 +19,7 @@
 #include "platform/descriptor.h"
 #include "platform/folder_creation.h"
 #include "platform/markup_escape.h"
+#include "platform/own_entry.h"
 #include "platform/path_walk.h"
 #include "platform/time_locale.h"
 #include "stats/stat_data_src.h"
@@ -405,27 +407,47 @@ void omReportWriter::WriteHtmlChartImage(std::ostream& out, bool xhtml, int colu
     ++chartCounter_;
     const std::string name = facts_.baseName + " c" + std::to_string(chartCounter_) + ".png";
     std::string png;
-    if (!chart_->EncodePng(png) || !SaveChartImage(name, png)) return;
+    if (!chart_->EncodePng(png)) return;
+    const std::string why = SaveChartImage(name, png);
+    if (!why.empty()) {
+        if (chartProblem_.empty()) chartProblem_ = why;
+        return;
+    }
     WriteHtmlChart(out, xhtml, *chart_, UrlEscape(std::string(kChartFolder) + "/" + name));
 }
 
-bool omReportWriter::SaveChartImage(const std::string& name, const std::string& png) const {
+std::string omReportWriter::SaveChartImage(const std::string& name, const std::string& png) const {
+    const auto failure = [](int error) { return std::generic_category().message(error); };
     platform::Descriptor reached;
     int output = facts_.outputFolder;
     if (output < 0) {
-        if (!platform::MakeFolders(facts_.outputDirectory, reached)) return false;
+        if (!platform::MakeFolders(facts_.outputDirectory, reached)) return failure(errno);
         output = reached.Get();
     }
-    // Made in the output folder itself; anything else at its name (a link
+    // Made in the output folder itself, never open to others; an existing
+    // one is used only when others cannot change what it holds, as every
+    // folder the program writes into, and anything else at its name (a link
     // included) is not written through.
-    if (::mkdirat(output, kChartFolder, 0777) != 0 && errno != EEXIST) return false;
+    if (::mkdirat(output, kChartFolder, 0755) != 0 && errno != EEXIST) return failure(errno);
     const platform::Descriptor charts(
-        ::openat(output, kChartFolder, platform::kFolderFlags | O_NOFOLLOW));
-    if (!charts.Valid()) return false;
+        ::openat(output, kChartFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!charts.Valid()) {
+        const int error = errno;
+        struct stat there {};
+        const bool link = ::fstatat(output, kChartFolder, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(there.st_mode);
+        return link ? "it is a symbolic link" : failure(error);
+    }
+    const std::string foreign = platform::WhyNotOwnFolder(
+        charts.Get(), S_IWGRP | S_IWOTH, platform::GroupBits::kUserWhenPrivateGroup);
+    if (!foreign.empty()) return foreign;
     ReplacingFile image;
-    return image.OpenIn(charts.Get(), name) &&
-           image.Stream().Write({reinterpret_cast<const uint8_t*>(png.data()), png.size()}) &&
-           image.Commit();
+    if (image.OpenIn(charts.Get(), name) &&
+        image.Stream().Write({reinterpret_cast<const uint8_t*>(png.data()), png.size()}) &&
+        image.Commit()) {
+        return {};
+    }
+    return failure(image.LastErrno());
 }
 
 void omReportWriter::WriteHtmlChart(std::ostream& out, bool xhtml, ReportChartMaker& chart,

@@ -129,6 +129,10 @@ class omReportWriter {
     ReportFacts& Facts() { return facts_; }
     const ReportFacts& Facts() const { return facts_; }
     int ChartCount() const { return chartCounter_; }
+    // Why a chart image could not be saved into the chart folder (the first
+    // such failure; the report links no image that was not saved); empty
+    // when every one was.
+    const std::string& ChartFolderProblem() const { return chartProblem_; }
 
     // The chart holder is made with the first chart; tests put their own.
     using ChartFactory = std::unique_ptr<ReportChartMaker> (*)();
@@ -142,8 +146,9 @@ class omReportWriter {
     void WriteTextSourceGaps(std::ostream& out) const;
     void WriteHtmlChartImage(std::ostream& out, bool xhtml, int column, int chartWord);
     // Writes the image `png` as `name` into the chart folder of the output
-    // folder, made when missing; false when it cannot be written.
-    bool SaveChartImage(const std::string& name, const std::string& png) const;
+    // folder, made when missing; why it cannot be written (a chart folder
+    // that others may change is not used), empty when it is.
+    std::string SaveChartImage(const std::string& name, const std::string& png) const;
 
     ReportFacts facts_;
     int moduleCount_ = 0;
@@ -154,6 +159,7 @@ class omReportWriter {
     std::unique_ptr<ReportChartMaker> chart_;
     ChartFactory chartFactory_ = nullptr;
     int chartCounter_ = 0;
+    std::string chartProblem_;
 };
 
 // "&", "<", ">", '"' and "'" as character references, and every character

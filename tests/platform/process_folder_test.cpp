@@ -7,10 +7,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/plain_user.h"
 #include "tests/platform/ended_process.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +89,54 @@ TEST(ProcessFolder, RemovesOnlyTheFoldersOfItsPrefixWhoseLockIsFree) {
     base.Remove();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(platform::ProcessFolder().Create(path, "run-")) << "no base folder";
+}
+
+// What another program or user plants where the clean-up looks: only this
+// user's stale folders go, each with what it holds but nothing a link in it
+// leads to.
+TEST(ProcessFolder, RemovesStaleFoldersWithoutFollowingWhatWasPlanted) {
+    platform::ProcessFolder base;
+    ASSERT_TRUE(base.Create(fs::temp_directory_path(), "vexa-process-folder-test-"));
+    const fs::path root(base.Path());
+    const std::string ended = std::to_string(EndedProcess());
+    const auto staleFolder = [&](const fs::path& folder) {
+        fs::create_directories(folder / "sub" / "deeper");
+        std::ofstream(folder / platform::ProcessFolder::kLockFileName) << "";
+        std::ofstream(folder / "sub" / "deeper" / "file") << "x";
+    };
+    // Files that must survive, and links to them from the stale folders.
+    const fs::path kept = root / "kept";
+    staleFolder(kept);
+    const fs::path stale = root / ("run-" + ended + "-Ab3dEf");
+    staleFolder(stale);
+    fs::create_directory_symlink(kept, stale / "link");
+    fs::create_directory_symlink(kept, stale / "sub" / "link");
+    // A stale-looking name that is a link to another folder.
+    const fs::path swapped = root / ("run-" + ended + "-Lk9mNb");
+    fs::create_directory_symlink(kept, swapped);
+    // A stale-looking folder of another user.
+    const PlainUser other;
+    const fs::path othersFolder = root / ("run-" + ended + "-Ot4hEr");
+    if (other.WhyNot().empty()) {
+        staleFolder(othersFolder);
+        for (const char* name : {"", ".lock", "sub", "sub/deeper", "sub/deeper/file"}) {
+            ASSERT_EQ(lchown((othersFolder / name).c_str(), other.Uid(), other.Gid()), 0);
+        }
+    }
+
+    platform::ProcessFolder folder;
+    ASSERT_TRUE(folder.Create(base.Path(), "run-"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_TRUE(fs::is_symlink(swapped)) << "a link is not a folder of ours";
+    for (const fs::path& file :
+         {kept / platform::ProcessFolder::kLockFileName, kept / "sub" / "deeper" / "file"}) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    if (other.WhyNot().empty()) {
+        EXPECT_TRUE(fs::exists(othersFolder / "sub" / "deeper" / "file"));
+    } else {
+        std::printf("another user's folder not tried: %s\n", other.WhyNot().c_str());
+    }
 }
 
 }  // namespace

@@ -101,6 +101,13 @@ std::string CReportDoc::WriteAndDelete(omReportObject* run) {
                   : FailureWithReason("\"" + folder + "\": " + kWriteFailedText,
                                       run->SupportFileProblem());
         why += kNotWrittenText;
+    } else if (!run->ChartFolderProblem().empty()) {
+        const std::filesystem::path charts =
+            std::filesystem::path(ScheduleOutputFolder(run->Settings().Schedule().directory)) /
+            omReportWriter::kChartFolder;
+        why = FailureWithReason("\"" + charts.string() + "\": " + kChartsNotWrittenText,
+                                run->ChartFolderProblem()) +
+              kWrittenWithoutChartsText;
     }
     delete run;
     return why;

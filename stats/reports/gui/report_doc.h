@@ -38,11 +38,12 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     static void CollectPacket(void* owner, CPacket* packet);
     // The job a finished run gives the worker thread: writes the run and
     // deletes it.
-    // A report that cannot be written fails an automatic run; otherwise the
-    // user is told why.
+    // A report that cannot be written, or only without its chart images,
+    // fails an automatic run; otherwise the user is told why.
     static void WriteRun(omReportObject* run);
-    // Writes the run and deletes it; why it was not written (what failed,
-    // with the system's reason), empty when it was.
+    // Writes the run and deletes it; why it was not written, or was written
+    // without chart images (what failed, with the system's reason), empty
+    // when it was written whole.
     static std::string WriteAndDelete(omReportObject* run);
 
     // vexaBaseDoc.
@@ -57,6 +58,11 @@ class CReportDoc : public CScheduleDocOf<omReportObject, omReportInfo> {
     static constexpr const char* kWriteFailedText = "Failed to write report file";
     // Follows a write failure's reason: a failed report leaves no file.
     static constexpr const char* kNotWrittenText = "; the report was not written";
+    // A report written without (some of) its chart images: what was not
+    // written, and what follows the reason.
+    static constexpr const char* kChartsNotWrittenText = "Failed to write chart images";
+    static constexpr const char* kWrittenWithoutChartsText =
+        "; the report was written without them";
 
   protected:
     // Start and Stop collect are always disabled: the runs start and stop

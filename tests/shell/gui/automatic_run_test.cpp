@@ -1127,7 +1127,7 @@ TEST(AutomaticRun, HelpNamesTheExitStatusesWithoutADisplay) {
     const std::string usage =
         RunTool("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VEXA_PROGRAM) + " --help");
     EXPECT_EQ(usage, CommandLineUsage());
-    for (const int status : {0, kExitFailed, kExitSourcesLost, kExitCutShort}) {
+    for (const int status : {0, kExitFailed, kExitSourcesLost, kExitCutShort, kExitNoDisplay}) {
         EXPECT_NE(usage.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
     }
 }

@@ -1,6 +1,8 @@
 #include "stats/reports/report_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "stats/stat_data_src.h"
+#include "tests/plain_user.h"
 #include "tests/stats/stat_data_src_support.h"
 #include "tests/stats/stat_test_support.h"
 
@@ -453,5 +456,77 @@ TEST_F(ReportWriterTest, ChartImagesAreNumberedAndLinkedOnlyWhenSaved) {
     EXPECT_EQ(failed.find("<img"), std::string::npos);
     std::filesystem::remove_all(folder);
 }
+
+// A chart folder that stands in the output folder already is used only when
+// others cannot change what it holds; what else stands at its name is not
+// written into, and the writer tells why.
+enum class ChartFolderPlant { kOwn, kOthers, kOpen, kOpenSticky, kLink };
+struct ChartFolderCase {
+    const char* what;
+    ChartFolderPlant plant;
+    const char* why;  // empty: used
+};
+void PrintTo(const ChartFolderCase& c, std::ostream* out) { *out << c.what; }
+
+class ReportChartFolderTest : public ReportWriterTest,
+                              public testing::WithParamInterface<ChartFolderCase> {};
+
+TEST_P(ReportChartFolderTest, UsedOnlyWhenOthersCannotChangeIt) {
+    namespace fs = std::filesystem;
+    const ChartFolderCase& c = GetParam();
+    const PlainUser other;
+    if (c.plant == ChartFolderPlant::kOthers && !other.WhyNot().empty()) {
+        GTEST_SKIP() << other.WhyNot();
+    }
+    const fs::path folder = testing::TempDir() + "report_chart_folder_" + c.what;
+    const fs::path planted = folder / "planted";
+    fs::remove_all(folder);
+    fs::create_directories(planted);
+    const fs::path charts = folder / omReportWriter::kChartFolder;
+    if (c.plant == ChartFolderPlant::kLink) {
+        fs::create_directory_symlink(planted, charts);
+    } else {
+        fs::create_directory(charts);
+        const mode_t mode = c.plant == ChartFolderPlant::kOpen         ? 0777
+                            : c.plant == ChartFolderPlant::kOpenSticky ? 01777
+                                                                       : 0755;
+        ASSERT_EQ(::chmod(charts.c_str(), mode), 0);
+        if (c.plant == ChartFolderPlant::kOthers) {
+            ASSERT_EQ(::chown(charts.c_str(), other.Uid(), other.Gid()), 0);
+        }
+    }
+    writer_.Facts().outputDirectory = folder.string();
+    writer_.Facts().baseName = "Net";
+    writer_.SetChartFactory(&FakeChart::Make);
+    FakeChart::saveFails = false;
+    AddHosts(1, {{kAddressUser, 0}, {kSentPackets, 1}});
+    const std::string html = Html();
+
+    const bool used = std::string(c.why).empty();
+    EXPECT_EQ(fs::exists(charts / "Net c1.png"), used);
+    EXPECT_EQ(html.find("<img") != std::string::npos, used);
+    EXPECT_TRUE(fs::is_empty(planted)) << "nothing written through the link";
+    if (used) {
+        EXPECT_EQ(writer_.ChartFolderProblem(), "");
+    } else {
+        EXPECT_NE(writer_.ChartFolderProblem().find(c.why), std::string::npos)
+            << writer_.ChartFolderProblem();
+        if (c.plant != ChartFolderPlant::kLink) {
+            EXPECT_TRUE(fs::is_empty(charts));
+        }
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, ReportChartFolderTest,
+    testing::Values(ChartFolderCase{"own", ChartFolderPlant::kOwn, ""},
+                    ChartFolderCase{"others", ChartFolderPlant::kOthers, "it belongs to uid "},
+                    ChartFolderCase{"open", ChartFolderPlant::kOpen,
+                                    "others may change it (mode 0777)"},
+                    ChartFolderCase{"open_sticky", ChartFolderPlant::kOpenSticky,
+                                    "others may change it (mode 1777)"},
+                    ChartFolderCase{"link", ChartFolderPlant::kLink, "it is a symbolic link"}),
+    [](const testing::TestParamInfo<ChartFolderCase>& info) { return info.param.what; });
 
 }  // namespace

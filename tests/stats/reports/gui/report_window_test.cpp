@@ -37,7 +37,10 @@ using CountingReportDoc = CountingDoc<CReportDoc>;
 // with their sent packets, sorted descending.
 class ReportWindow : public ScheduleWindowTest<CReportDoc, CReportSink, CReportView> {
   protected:
-    void Open(CReportDoc* doc, const std::string& directory, int every = 60, int forMinutes = 60) {
+    // `chartWord`: the sent packets column's chart (0x0209: a bar table of
+    // two entries).
+    void Open(CReportDoc* doc, const std::string& directory, int every = 60, int forMinutes = 60,
+              uint32_t chartWord = 0x0209) {
         omDir settings = SinkSettings();
         omScheduleSettings s = omReportInfo().Schedule();
         s.directory = directory;
@@ -51,7 +54,7 @@ class ReportWindow : public ScheduleWindowTest<CReportDoc, CReportSink, CReportV
                                   omRef<omReportInfo>(new omReportInfo(s, "Weekly")).Get()));
         omDir content = settings.GetOrCreateSubDir(kReportContentSection);
         content.SetString(kStatModuleKey, "L2AddrStat");
-        report_test::AddColumns(content, {{2, 0, 0}, {6, kReportSortDescending, 0x0209}});
+        report_test::AddColumns(content, {{2, 0, 0}, {6, kReportSortDescending, chartWord}});
         OpenDocument(settings, doc);
     }
 
@@ -259,6 +262,37 @@ TEST_F(ReportWindow, AReportThatCannotBeWrittenIsToldWithItsReason) {
     bool shown = false;
     for (long row = 0; row < Messages().GetNumRows(); ++row) shown |= Line(row) == why;
     EXPECT_TRUE(shown) << "a line in the report's window";
+}
+
+// A link at the chart folder's name is not written through: the report is
+// written without its chart image, and the user is told why.
+TEST_F(ReportWindow, AChartFolderThatCannotBeUsedIsToldAndTheReportWrittenWithoutIt) {
+    platform::ManualClock clock(platform::CounterNow(), platform::RealtimeNow());
+    platform::ScopedClockSource useClock(clock);
+    TestApp().captureProblems.clear();
+    const fs::path elsewhere = root_.parent_path() / (root_.filename().string() + "-elsewhere");
+    fs::create_directories(elsewhere);
+    fs::create_directories(root_);
+    fs::create_directory_symlink(elsewhere, root_ / omReportWriter::kChartFolder);
+    Open(new CountingReportDoc(), root_.string(), 60, 10, 0x0201);
+    CReportDoc* doc = doc_;
+    ASSERT_EQ(doc->Runs().size(), 1u);
+    omReportObject* run = doc->Runs().front();
+    clock.Advance((run->StartTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return doc->RunningRuns().size() == 1; }));
+    const std::string base = (root_ / run->BaseName()).string();
+    clock.Advance((run->EndTime() - platform::UnixTimeSeconds()) * 1'000'000'000LL);
+    ASSERT_TRUE(WaitFor([&] { return TestApp().worker.size() == 1; }));
+    TestApp().RunWorkerJobs();
+    PumpEvents();
+
+    EXPECT_EQ(TestApp().captureProblems,
+              std::vector<std::string>{"\"" + (root_ / omReportWriter::kChartFolder).string() +
+                                       "\": Failed to write chart images: it is a symbolic "
+                                       "link; the report was written without them"});
+    EXPECT_EQ(ReadFile(base + ".htm").find("src=\"chart/"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing written through the link";
+    fs::remove_all(elsewhere);
 }
 
 // Settings that leave the folder to the default (an empty folder) have the
