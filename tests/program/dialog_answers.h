@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -15,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/gtk_call.h"
+#include "foundation/ui/gui/gtk_chooser_path.h"
 #include "tests/gui_test_runner.h"
 
 // A click on the button of a GTK dialog that gives `response`
@@ -26,10 +29,12 @@ inline void RespondAsGtk(wxDialog& dialog, int response) {
     if (respond && dialog.GetHandle()) respond(dialog.GetHandle(), response);
 }
 
-// The file chooser answered as a user answers it: the first time, the user
-// makes the choices `choose` makes in it (none by default), enters the name
-// `typed` and accepts it; every later time it is cancelled. Questions asked
-// in message boxes are recorded and answered with `reply`.
+// The file or folder chooser answered as a user answers it: the first time,
+// the user makes the choices `choose` makes in a file chooser (none by
+// default), goes to the folder of `typed` (the system's bytes), enters its
+// name and accepts it; every later time it is cancelled. Questions asked in
+// message boxes are recorded (with their extended message, if any, on a line
+// of its own) and answered with `reply`.
 class SaveDialogUser : public wxModalDialogHook {
   public:
     SaveDialogUser(std::filesystem::path typed, int reply,
@@ -47,18 +52,41 @@ class SaveDialogUser : public wxModalDialogHook {
     int Enter(wxDialog* dialog) override {
         if (depth_++ > 0) return wxID_NONE;
         if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
-            questions.push_back(question->GetMessage().utf8_string());
+            const wxString more = question->GetExtendedMessage();
+            questions.push_back(
+                (more.empty() ? question->GetMessage() : question->GetMessage() + "\n" + more)
+                    .utf8_string());
             return Answered(reply_);
         }
-        auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
-        if (!chooser) return wxID_NONE;
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        auto* folders = dynamic_cast<wxDirDialog*>(dialog);
+        if (!files && !folders) return wxID_NONE;
         if (++choosers > 1) return Answered(wxID_CANCEL);
-        wxTheApp->CallAfter([this, chooser] {
-            WaitFor([&] { return chooser->IsShown(); });
-            if (choose_) choose_(*chooser);
-            chooser->SetPath(wxString::FromUTF8(typed_.string()));
+        wxTheApp->CallAfter([this, dialog, files, folders] {
+            WaitFor([&] { return dialog->IsShown(); });
+            if (files && choose_) choose_(*files);
+            const wxString typed = FileNameToWx(typed_.string());
+            if (folders) folders->SetPath(typed);
+            if (files) {
+                files->SetPath(typed);
+                // wx hands GTK the name as text, which GTK does not take for
+                // a name that is no UTF-8: the user's click on it, or into its
+                // folder in a save chooser.
+                static const auto enter = GtkCall<int (*)(void* chooser, const char* folder)>(
+                    "gtk_file_chooser_set_current_folder");
+                static const auto pick = GtkCall<int (*)(void* chooser, const char* file)>(
+                    "gtk_file_chooser_set_filename");
+                if (enter && pick) {
+                    if (files->HasFdFlag(wxFD_SAVE)) {
+                        enter(files->GetHandle(), typed_.parent_path().c_str());
+                    } else {
+                        pick(files->GetHandle(), typed_.c_str());
+                    }
+                }
+                WaitFor([&] { return FileNameBytes(GtkChooserPath(*files)) == typed_.string(); });
+            }
             PumpEvents();
-            RespondAsGtk(*chooser, gtkresponse::kAccept);
+            RespondAsGtk(*dialog, gtkresponse::kAccept);
         });
         return wxID_NONE;
     }
