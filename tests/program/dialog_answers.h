@@ -33,8 +33,8 @@ inline void RespondAsGtk(wxDialog& dialog, int response) {
 // the user makes the choices `choose` makes in a file chooser (none by
 // default), goes to the folder of `typed` (the system's bytes), enters its
 // name and accepts it; every later time it is cancelled. Questions asked in
-// message boxes are recorded (with their extended message, if any, on a line
-// of its own) and answered with `reply`.
+// message boxes are recorded (and their extended messages) and answered
+// with `reply`.
 class SaveDialogUser : public wxModalDialogHook {
   public:
     SaveDialogUser(std::filesystem::path typed, int reply,
@@ -45,6 +45,7 @@ class SaveDialogUser : public wxModalDialogHook {
 
     int choosers = 0;
     std::vector<std::string> questions;
+    std::vector<std::string> details;  // each question's extended message
 
   protected:
     // wxFileDialog's ShowModal and wxDialog's under it each enter the hook:
@@ -52,10 +53,8 @@ class SaveDialogUser : public wxModalDialogHook {
     int Enter(wxDialog* dialog) override {
         if (depth_++ > 0) return wxID_NONE;
         if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
-            const wxString more = question->GetExtendedMessage();
-            questions.push_back(
-                (more.empty() ? question->GetMessage() : question->GetMessage() + "\n" + more)
-                    .utf8_string());
+            questions.push_back(question->GetMessage().utf8_string());
+            details.push_back(question->GetExtendedMessage().utf8_string());
             return Answered(reply_);
         }
         auto* files = dynamic_cast<wxFileDialog*>(dialog);
@@ -69,21 +68,9 @@ class SaveDialogUser : public wxModalDialogHook {
             if (folders) folders->SetPath(typed);
             if (files) {
                 files->SetPath(typed);
-                // wx hands GTK the name as text, which GTK does not take for
-                // a name that is no UTF-8: the user's click on it, or into its
-                // folder in a save chooser.
-                static const auto enter = GtkCall<int (*)(void* chooser, const char* folder)>(
-                    "gtk_file_chooser_set_current_folder");
-                static const auto pick = GtkCall<int (*)(void* chooser, const char* file)>(
-                    "gtk_file_chooser_set_filename");
-                if (enter && pick) {
-                    if (files->HasFdFlag(wxFD_SAVE)) {
-                        enter(files->GetHandle(), typed_.parent_path().c_str());
-                    } else {
-                        pick(files->GetHandle(), typed_.c_str());
-                    }
+                if (ShownText(typed_.string()).utf8_string() != typed_.string()) {
+                    ChooseAsGtk(*files);
                 }
-                WaitFor([&] { return FileNameBytes(GtkChooserPath(*files)) == typed_.string(); });
             }
             PumpEvents();
             RespondAsGtk(*dialog, gtkresponse::kAccept);
@@ -93,6 +80,23 @@ class SaveDialogUser : public wxModalDialogHook {
     void Exit(wxDialog*) override { --depth_; }
 
   private:
+    // wx hands GTK the name as text, which GTK does not take for a name that
+    // is no UTF-8: the user's click on the file, or into its folder in a save
+    // chooser.
+    void ChooseAsGtk(wxFileDialog& chooser) {
+        static const auto enter = GtkCall<int (*)(void* chooser, const char* folder)>(
+            "gtk_file_chooser_set_current_folder");
+        static const auto pick =
+            GtkCall<int (*)(void* chooser, const char* file)>("gtk_file_chooser_set_filename");
+        if (!enter || !pick) return;
+        if (chooser.HasFdFlag(wxFD_SAVE)) {
+            enter(chooser.GetHandle(), typed_.parent_path().c_str());
+        } else {
+            pick(chooser.GetHandle(), typed_.c_str());
+        }
+        WaitFor([&] { return FileNameBytes(GtkChooserPath(chooser)) == typed_.string(); });
+    }
+
     // A dialog answered here is not shown, and no Exit follows.
     int Answered(int answer) {
         --depth_;

@@ -94,8 +94,8 @@ TEST(FileNameBytes, EverySaveChooserWritesIntoTheChosenBytesAndNamesThemEscaped)
         SaveDialogUser again(file, wxID_YES);
         c.save();
         PumpEvents();
-        ASSERT_EQ(again.questions.size(), 1u);
-        EXPECT_NE(again.questions[0].find(kShown + "\""), std::string::npos) << again.questions[0];
+        ASSERT_EQ(again.details.size(), 1u);
+        EXPECT_NE(again.details[0].find(kShown + "\""), std::string::npos) << again.details[0];
     }
     // Nothing was written under another name.
     size_t files = 0;
