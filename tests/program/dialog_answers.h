@@ -94,7 +94,7 @@ class SaveDialogUser : public wxModalDialogHook {
         } else {
             pick(chooser.GetHandle(), typed_.c_str());
         }
-        WaitFor([&] { return FileNameBytes(GtkChooserPath(chooser)) == typed_.string(); });
+        WaitFor([&] { return FileNameBytes(GtkChooserPath(chooser, {})) == typed_.string(); });
     }
 
     // A dialog answered here is not shown, and no Exit follows.

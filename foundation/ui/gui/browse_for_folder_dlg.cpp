@@ -14,7 +14,6 @@ bool BrowseForFolder(std::string& out, const std::string& title, const std::stri
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     KeepGtkDialogOnScreen(dialog);
     if (dialog.ShowModal() != wxID_OK) return false;
-    const wxString chosen = GtkChooserPath(dialog);
-    out = FileNameBytes(chosen.empty() ? dialog.GetPath() : chosen);
+    out = FileNameBytes(GtkChooserPath(dialog, dialog.GetPath()));
     return true;
 }

@@ -110,10 +110,10 @@ int CFileDialogResize::ShowModal() {
         const int answer = wxFileDialog::ShowModal();
         if (answer != wxID_OK) return answer;
         if (!HasFdFlag(wxFD_SAVE)) {
-            chosen_ = ChooserPath();
+            chosen_ = GtkChooserPath(*this, wxFileDialog::GetPath());
             return answer;
         }
-        chosen_ = PathToWrite(ChooserPath());
+        chosen_ = PathToWrite(GtkChooserPath(*this, wxFileDialog::GetPath()));
         if (!askReplace_ || !Occupied(chosen_) || AskReplace(chosen_)) return answer;
         // Back to the chooser, with the name that would have been written.
         SetPath(chosen_);
@@ -139,11 +139,6 @@ wxString CFileDialogResize::GetTypedName() const {
 
 wxString CFileDialogResize::GetPath() const {
     return chosen_.empty() ? wxFileDialog::GetPath() : chosen_;
-}
-
-wxString CFileDialogResize::ChooserPath() const {
-    const wxString path = GtkChooserPath(*this);
-    return path.empty() ? wxFileDialog::GetPath() : path;
 }
 
 bool CFileDialogResize::AskReplace(const wxString& path) {

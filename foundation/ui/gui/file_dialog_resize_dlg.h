@@ -51,8 +51,6 @@ class CFileDialogResize : public wxFileDialog {
 
     // Asks whether the existing file `path` is to be replaced.
     bool AskReplace(const wxString& path);
-    // The file the chooser holds, as GTK gives it.
-    wxString ChooserPath() const;
 
     unsigned long filterHandler_ = 0;
     bool askReplace_ = false;
