@@ -9,6 +9,7 @@
 #include "addressdb/gui/addr_info_ctx_cmd_target.h"
 #include "addressdb/gui/address_app_context.h"
 #include "addressdb/gui/dlg_file_import.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/values/dir_handle.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -21,14 +22,14 @@ std::optional<fs::path> CAddrDbFileDialogs::ChooseExportFile(wxWindow* parent) {
     CFileDialogResize dialog(parent, wxString::FromUTF8(title.data(), title.size()), wxEmptyString,
                              wxEmptyString, kAddrDbFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    return fs::path(dialog.GetPath().utf8_string());
+    return fs::path(FileNameBytes(dialog.GetPath()));
 }
 
 std::optional<IF_AddrDbFileUi::ImportChoice> CAddrDbFileDialogs::ChooseImportFile(
     wxWindow* parent) {
     CDlgFileImport dialog(parent);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    return ImportChoice{fs::path(dialog.GetPath().utf8_string()), dialog.MergeFlags()};
+    return ImportChoice{fs::path(FileNameBytes(dialog.GetPath())), dialog.MergeFlags()};
 }
 
 void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId,
@@ -36,7 +37,7 @@ void CAddrDbFileDialogs::ShowMessage(wxWindow* parent, uint32_t messageId,
     std::string text(LoadResString(messageId));
     if (!detail.empty()) text += "\n" + detail;
     const wxString title = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("vexa");
-    wxMessageBox(wxString::FromUTF8(text), title,
+    wxMessageBox(ShownText(text), title,
                  wxOK | (information ? wxICON_INFORMATION : wxICON_EXCLAMATION), parent);
 }
 

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/message_line_breaks.h"
 
 namespace {
@@ -18,7 +19,7 @@ DocPromptOverride::Answer& CurrentAnswer() {
 int DocMessageBox(const std::string& text, long style, wxWindow* parent) {
     if (const DocPromptOverride::Answer& answer = CurrentAnswer()) return answer(text, style);
     // A long file name is broken into lines, so that the box fits the screen.
-    return wxMessageBox(wxString::FromUTF8(BreakLongRuns(text)),
+    return wxMessageBox(ShownText(BreakLongRuns(text)),
                         wxTheApp ? wxTheApp->GetAppDisplayName() : "", style, parent);
 }
 

@@ -4,6 +4,7 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "packetlist/gui/vexa_doc.h"
 #include "packetlist/packet_list_file.h"
 #include "resources/string_table.h"
@@ -72,7 +73,7 @@ CSaveOptionDialog::CSaveOptionDialog(wxWindow* parent, const PacketListSaveOptio
 CVexaFileDialog::CVexaFileDialog(wxWindow* parent, const std::string& proposedName,
                                  const PacketListSaveOptions& options)
     : CFileDialogResize(parent, wxString::FromUTF8(LoadResString(kSaveAsCaption).data()),
-                        wxEmptyString, wxString::FromUTF8(proposedName), kPacketListFileWildcard,
+                        wxEmptyString, FileNameToWx(proposedName), kPacketListFileWildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
       options_(options) {
     g_panelOptions = &options_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/ui/gui/browse_for_folder_dlg.h"
+#include "foundation/ui/gui/file_name_text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
       browser_(&BrowseForFolder) {
     auto* prompt = new wxStaticText(this, wxID_ANY, kPrompt);
     prompt->Wrap(360);
-    edit_ = new wxTextCtrl(this, kFolderEditId, wxString::FromUTF8(folder_), wxDefaultPosition,
+    edit_ = new wxTextCtrl(this, kFolderEditId, FileNameToWx(folder_), wxDefaultPosition,
                            wxSize(360, -1));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
@@ -46,8 +47,8 @@ CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
     buttons->Add(new wxButton(this, kBrowseId, "&Browse"), 0);
     auto* all = new wxBoxSizer(wxVERTICAL);
     if (!problem.empty()) {
-        problem_ = new wxStaticText(
-            this, wxID_ANY, wxString::FromUTF8(std::string(kFolderUnusable) + "\n" + problem));
+        problem_ = new wxStaticText(this, wxID_ANY,
+                                    ShownText(std::string(kFolderUnusable) + "\n" + problem));
         problem_->Wrap(360);
         all->Add(problem_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     }
@@ -65,13 +66,13 @@ CChooseDirectoryDlg::CChooseDirectoryDlg(wxWindow* parent, std::string folder,
 
 void CChooseDirectoryDlg::OnBrowse() {
     std::string chosen;
-    if (browser_(chosen, browseTitle_, edit_->GetValue().utf8_string(), this)) {
-        edit_->SetValue(wxString::FromUTF8(chosen));
+    if (browser_(chosen, browseTitle_, FileNameBytes(edit_->GetValue()), this)) {
+        edit_->SetValue(FileNameToWx(chosen));
     }
 }
 
 void CChooseDirectoryDlg::OnOK() {
-    folder_ = edit_->GetValue().utf8_string();
+    folder_ = FileNameBytes(edit_->GetValue());
     EndModal(wxID_OK);
 }
 
@@ -90,7 +91,7 @@ std::optional<std::string> CUserDataFolderUiWx::ChooseFolder(const std::string& 
 }
 
 bool CUserDataFolderUiWx::AskRetry(const std::string& problem) {
-    wxMessageDialog question(parent_, wxString::FromUTF8(CannotCreateText(problem)),
+    wxMessageDialog question(parent_, ShownText(CannotCreateText(problem)),
                              wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                              wxYES_NO | wxICON_QUESTION);
     question.SetYesNoLabels("&Retry", "Cancel");

@@ -17,8 +17,8 @@ constexpr uint32_t kIdsNoRecentFile = 3054;
 
 }  // namespace
 
-wxString RecentFileLabel(size_t index, const wxString& path) {
-    wxString shown = path;
+wxString RecentFileLabel(size_t index, const std::string& path) {
+    wxString shown = ShownText(path);
     shown.Replace("&", "&&");
     return wxString::Format("&%zu ", index + 1) + shown;
 }
@@ -90,6 +90,6 @@ void CRecentFileHistory::RefreshMenu(wxMenu& menu) {
     }
     for (size_t i = 0; i < GetCount(); ++i) {
         menu.Insert(position + static_cast<int>(i), first + static_cast<int>(i),
-                    RecentFileLabel(i, GetHistoryFile(i)));
+                    RecentFileLabel(i, FileNameBytes(GetHistoryFile(i))));
     }
 }

@@ -8,8 +8,9 @@
 class wxMenu;
 
 // The label of recent file `index` (from 0) in the File menu: "&1 " and the
-// path, its "&" doubled so that it shows as it is.
-wxString RecentFileLabel(size_t index, const wxString& path);
+// path (the system's bytes) as the user is shown it, its "&" doubled so that
+// it shows as it is.
+wxString RecentFileLabel(size_t index, const std::string& path);
 
 // The document manager's recent-file list: 4 entries behind the commands
 // 57616 onwards, newest first. It shows in the File menus it is given (the

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/ui/gui/file_name_text.h"
+
 std::string TipTopic(int tip) {
     char topic[32];
     std::snprintf(topic, sizeof topic, "Tips/Tip%02u.htm", static_cast<unsigned>(tip));
@@ -30,7 +32,7 @@ wxHtmlHelpController* CVexaHelpService::Book(bool quiet) {
     if (controller_) return controller_.get();
     if (HasBook()) {
         auto controller = std::make_unique<wxHtmlHelpController>();
-        if (controller->AddBook(wxFileName(wxString::FromUTF8(file_.string())))) {
+        if (controller->AddBook(wxFileName(FileNameToWx(file_.string())))) {
             controller_ = std::move(controller);
             return controller_.get();
         }

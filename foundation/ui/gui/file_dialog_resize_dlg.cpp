@@ -6,7 +6,9 @@
 #include <wx/msgdlg.h>
 #include <wx/tokenzr.h>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/gtk_call.h"
+#include "foundation/ui/gui/gtk_chooser_path.h"
 #include "foundation/ui/gui/gtk_dialog_screen_fit.h"
 #include "foundation/ui/message_line_breaks.h"
 
@@ -31,7 +33,7 @@ wxString PatternExtension(const wxString& pattern) {
 // Something is at `path`, a link to nothing included.
 bool Occupied(const wxString& path) {
     struct stat status {};
-    return ::lstat(path.utf8_str(), &status) == 0;
+    return ::lstat(FileNameBytes(path).c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -106,8 +108,12 @@ int CFileDialogResize::ShowModal() {
     chosen_.clear();
     for (;;) {
         const int answer = wxFileDialog::ShowModal();
-        if (answer != wxID_OK || !HasFdFlag(wxFD_SAVE)) return answer;
-        chosen_ = PathToWrite(wxFileDialog::GetPath());
+        if (answer != wxID_OK) return answer;
+        if (!HasFdFlag(wxFD_SAVE)) {
+            chosen_ = GtkChooserPath(*this, wxFileDialog::GetPath());
+            return answer;
+        }
+        chosen_ = PathToWrite(GtkChooserPath(*this, wxFileDialog::GetPath()));
         if (!askReplace_ || !Occupied(chosen_) || AskReplace(chosen_)) return answer;
         // Back to the chooser, with the name that would have been written.
         SetPath(chosen_);
@@ -139,15 +145,14 @@ bool CFileDialogResize::AskReplace(const wxString& path) {
     const wxFileName name(path);
     // A long name is broken into lines: GTK breaks only at spaces, and the
     // box must fit the screen.
-    const auto fitted = [](const wxString& text) {
-        return wxString::FromUTF8(BreakLongRuns(text.utf8_string()));
-    };
+    const auto fitted = [](const std::string& text) { return ShownText(BreakLongRuns(text)); };
     wxMessageDialog question(GetParent(),
-                             fitted("A file named \"" + name.GetFullName() +
+                             fitted("A file named \"" + FileNameBytes(name.GetFullName()) +
                                     "\" already exists. Do you want to replace it?"),
                              wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    question.SetExtendedMessage(fitted("The file already exists in \"" + name.GetPath() +
+    question.SetExtendedMessage(fitted("The file already exists in \"" +
+                                       FileNameBytes(name.GetPath()) +
                                        "\". Replacing it will overwrite its contents."));
     question.SetYesNoLabels("&Replace", "&Cancel");
     return question.ShowModal() == wxID_YES;

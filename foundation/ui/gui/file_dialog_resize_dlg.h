@@ -13,7 +13,8 @@
 // one names no single extension, as "All files" does), and GetPath() is the
 // name with it. With wxFD_OVERWRITE_PROMPT the question whether to replace an
 // existing file is asked for that name, the one that will be written; No
-// shows the dialog again with that name in it.
+// shows the dialog again with that name in it. GetPath() keeps the bytes of
+// a chosen name that is no UTF-8.
 class CFileDialogResize : public wxFileDialog {
   public:
     CFileDialogResize(wxWindow* parent, const wxString& title,

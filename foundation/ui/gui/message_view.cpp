@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/frame_icon.h"
 #include "resources/resource_ids.h"
 #include "resources/view_hints.h"
@@ -48,7 +49,12 @@ void CMessageView::OnUpdateHint(wxView* sender, int hint, void* object) {
         for (int col = 0; col < columns_; ++col) grid->SetColWidth(col, kMessageColumnWidth);
         OnInitMessages(GetDocument());
     } else if (hint == viewhint::kDisplayMessage && object) {
-        const auto& message = *static_cast<const CDisplayMessage*>(object);
+        // A message may name a file or folder: the bytes of its name that
+        // are no UTF-8 show as octal escapes.
+        CDisplayMessage message = *static_cast<const CDisplayMessage*>(object);
+        for (std::optional<std::string>* text : {&message.text0, &message.text1}) {
+            if (*text) *text = ShownText(**text).utf8_string();
+        }
         if (messages_.Apply(message)) {
             grid->SetNumberRows(messages_.GetNumRows());
         }

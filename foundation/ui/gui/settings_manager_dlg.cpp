@@ -20,6 +20,7 @@
 #include <string>
 
 #include "foundation/ui/gui/file_dialog_resize_dlg.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/list_column_fit.h"
 #include "foundation/ui/gui/paged_dialog_layout.h"
 #include "foundation/ui/gui/settings_page_bar_ctrl.h"
@@ -324,7 +325,7 @@ std::optional<std::filesystem::path> omSettingsDlg::ChooseSettingsFile(bool open
         open ? wxString(pattern) : wxString(), Wildcard(filter),
         open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    return std::filesystem::path(dialog.GetPath().utf8_string());
+    return std::filesystem::path(FileNameBytes(dialog.GetPath()));
 }
 
 void omSettingsDlg::ShowMessageWithReason(uint32_t messageId, const std::string& reason) {
@@ -334,7 +335,7 @@ void omSettingsDlg::ShowMessageWithReason(uint32_t messageId, const std::string&
     }
     std::string text(LoadResString(messageId));
     if (!reason.empty()) text += "\n" + reason;
-    wxMessageBox(wxString::FromUTF8(text), kTitle, wxOK | wxICON_EXCLAMATION, this);
+    wxMessageBox(ShownText(text), kTitle, wxOK | wxICON_EXCLAMATION, this);
 }
 
 void omSettingsDlg::CloseRun(bool ok) {

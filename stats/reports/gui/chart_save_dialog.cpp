@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "foundation/ui/gui/file_name_text.h"
+
 namespace {
 
 bool ParseInRange(const std::string& text, int low, int high, uint16_t& out) {
@@ -47,7 +49,7 @@ std::string ExtensionOf(int imageType) {
 // The image type whose extension `path` ends in, preferring `preferred`;
 // -1 for none.
 int TypeOfExtension(const std::string& path, int preferred) {
-    const wxFileName name(wxString::FromUTF8(path));
+    const wxFileName name(FileNameToWx(path));
     if (!name.HasExt()) return -1;
     const std::string extension = name.GetExt().Lower().utf8_string();
     if (preferred >= 0 && ExtensionOf(preferred) == extension) return preferred;
@@ -95,8 +97,8 @@ class CChartSaveDialog::Hook : public wxFileDialogCustomizeHook {
         }
         if (type < 0 || type >= kTimeStatImageTypeCount || type == shownType_) return;
         shownType_ = type;
-        const std::string typed = dialog_.GetTypedName().utf8_string();
-        if (!typed.empty()) dialog_.SetFilename(wxString::FromUTF8(ChartNameForType(typed, type)));
+        const std::string typed = FileNameBytes(dialog_.GetTypedName());
+        if (!typed.empty()) dialog_.SetFilename(FileNameToWx(ChartNameForType(typed, type)));
     }
 
     void TransferDataFromCustomControls() override {
@@ -115,11 +117,10 @@ class CChartSaveDialog::Hook : public wxFileDialogCustomizeHook {
 CChartSaveDialog::CChartSaveDialog(wxWindow* parent, const std::string& path,
                                    const omTimeStatDocSaveOptions::Fields& options)
     // The proposed name carries the extension of the type chosen first.
-    : CFileDialogResize(parent, "Save Chart", wxString(),
-                        path.empty()
-                            ? wxString()
-                            : wxString::FromUTF8(ChartNameForType(path, options.ImageType())),
-                        kChartSaveFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
+    : CFileDialogResize(
+          parent, "Save Chart", wxString(),
+          path.empty() ? wxString() : FileNameToWx(ChartNameForType(path, options.ImageType())),
+          kChartSaveFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
       imageType_(options.ImageType()),
       fields_{std::to_string(options.width), std::to_string(options.height),
               std::to_string(options.resolution)},
@@ -133,9 +134,9 @@ CChartSaveDialog::~CChartSaveDialog() { delete hook_; }
 void CChartSaveDialog::OnFilterChosen(int index) { hook_->ShowType(index); }
 
 wxString CChartSaveDialog::PathToWrite(const wxString& typed) {
-    const ChartSaveTarget target = ChartSaveTargetFor(typed.utf8_string(), GetFilterIndex());
+    const ChartSaveTarget target = ChartSaveTargetFor(FileNameBytes(typed), GetFilterIndex());
     imageType_ = target.imageType;
-    return wxString::FromUTF8(target.path);
+    return FileNameToWx(target.path);
 }
 
 bool RunChartSaveDialog(wxWindow* parent, const std::string& proposed,
@@ -150,7 +151,7 @@ bool RunChartSaveDialog(wxWindow* parent, const std::string& proposed,
                 "Save Chart", wxOK | wxICON_EXCLAMATION, parent);
             continue;
         }
-        path = dialog.GetPath().utf8_string();
+        path = FileNameBytes(dialog.GetPath());
         return true;
     }
 }

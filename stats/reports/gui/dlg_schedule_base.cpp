@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "foundation/ui/gui/browse_for_folder_dlg.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/settings_manager.h"
 #include "foundation/ui/ui_app_context.h"
@@ -26,8 +27,9 @@ constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", 
 constexpr int kMaxEvery = 1440;
 constexpr int kMaxFor = 15000;
 
-std::string Trimmed(const wxString& text) {
-    std::string s = text.utf8_string();
+// The file prefix as the system's bytes, without the blanks around it.
+std::string TrimmedFilePrefix(const wxString& text) {
+    std::string s = FileNameBytes(text);
     const size_t first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     const size_t last = s.find_last_not_of(" \t");
@@ -136,8 +138,8 @@ void CDlgScheduleBase::OnBrowse() {
     if (!directory_) return;
     std::string folder;
     if (BrowseForFolder(folder, std::string(LoadResString(kIdsOutputDirectory)),
-                        directory_->GetValue().utf8_string(), GetWindow())) {
-        directory_->SetValue(wxString::FromUTF8(folder));
+                        FileNameBytes(directory_->GetValue()), GetWindow())) {
+        directory_->SetValue(FileNameToWx(folder));
     }
 }
 
@@ -232,9 +234,9 @@ bool CDlgScheduleBase::CheckSchedule() {
     }
     if (directory_) {
         const std::string problem =
-            ScheduleFolderLengthProblem(directory_->GetValue().utf8_string());
+            ScheduleFolderLengthProblem(FileNameBytes(directory_->GetValue()));
         if (!problem.empty()) {
-            wxLogError("%s", wxString::FromUTF8("The directory cannot be used: " + problem + "."));
+            wxLogError("%s", ShownText("The directory cannot be used: " + problem + "."));
             directory_->SetFocus();
             return false;
         }
@@ -262,9 +264,9 @@ void CDlgScheduleBase::GetSchedule(omScheduleSettings& schedule) const {
     if (for_ && for_->GetValue().Trim().Trim(false).ToLong(&value)) {
         schedule.forMinutes = static_cast<int>(value);
     }
-    if (name_) schedule.name = Trimmed(name_->GetValue());
+    if (name_) schedule.name = TrimmedFilePrefix(name_->GetValue());
     // An empty directory stands for the default output folder.
-    if (directory_) schedule.directory = directory_->GetValue().utf8_string();
+    if (directory_) schedule.directory = FileNameBytes(directory_->GetValue());
     uint32_t flags = 0;
     for (int day = 0; day < 7; ++day) {
         const wxCheckBox* box = days_[static_cast<size_t>(day)];
@@ -278,10 +280,10 @@ void CDlgScheduleBase::SetSchedule(const omScheduleSettings& schedule) {
     SelectHour(end_, schedule.endHour);
     if (every_) every_->ChangeValue(wxString::Format("%d", schedule.everyMinutes));
     if (for_) for_->ChangeValue(wxString::Format("%d", schedule.forMinutes));
-    if (name_) name_->ChangeValue(wxString::FromUTF8(schedule.name));
+    if (name_) name_->ChangeValue(FileNameToWx(schedule.name));
     // The folder the runs really write into, also for an empty or old Windows path.
     if (directory_) {
-        directory_->ChangeValue(wxString::FromUTF8(ScheduleOutputFolder(schedule.directory)));
+        directory_->ChangeValue(FileNameToWx(ScheduleOutputFolder(schedule.directory)));
     }
     for (int day = 0; day < 7; ++day) {
         if (wxCheckBox* box = days_[static_cast<size_t>(day)]) {

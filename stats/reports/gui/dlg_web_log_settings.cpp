@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "foundation/ui/gui/browse_for_folder_dlg.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "resources/string_table.h"
@@ -46,8 +47,8 @@ void CDlgWebLogSettings::CreateControls(wxPanel& panel) {
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         std::string folder;
         if (BrowseForFolder(folder, std::string(LoadResString(kIdsBrowseTitle)),
-                            root_->GetValue().utf8_string(), GetWindow())) {
-            root_->SetValue(wxString::FromUTF8(folder));
+                            FileNameBytes(root_->GetValue()), GetWindow())) {
+            root_->SetValue(FileNameToWx(folder));
         }
     });
     grid->Add(browse, 0);

@@ -10,6 +10,7 @@
 
 #include "capture/gui/capture_app_context.h"
 #include "capture/gui/doc_prompt.h"
+#include "foundation/ui/gui/file_name_text.h"
 #include "foundation/ui/gui/ui_app_context_wx.h"
 #include "foundation/ui/ui_app_context.h"
 #include "foundation/values/dir_handle.h"
@@ -130,7 +131,7 @@ bool CTimeStatDoc::OnNewDocument() {
 std::string CTimeStatDoc::ProposedFileName() const {
     // A new document has the framework's "unnamedN" as its file name until
     // it is saved.
-    if (GetDocumentSaved() && !GetFilename().empty()) return GetFilename().utf8_string();
+    if (GetDocumentSaved() && !GetFilename().empty()) return FileNameBytes(GetFilename());
     int64_t when = 0;
     if (TimeStatHistory* history = History()) {
         std::lock_guard guard(history->Lock());
@@ -153,7 +154,7 @@ bool CTimeStatDoc::DoSave(const std::string& path, bool replace) {
     std::string chosen;
     if (!RunChartSaveDialog(GetDocumentWindow(), proposed, options, chosen)) return false;
     SetSaveOptions(options);
-    return OnSaveDocument(wxString::FromUTF8(chosen));
+    return OnSaveDocument(FileNameToWx(chosen));
 }
 
 bool CTimeStatDoc::Save() { return DoSave(std::string(), true); }
@@ -162,13 +163,12 @@ bool CTimeStatDoc::SaveAs() { return DoSave(std::string(), true); }
 
 bool CTimeStatDoc::OnSaveDocument(const wxString& file) {
     if (file.empty()) return false;
+    const std::string path = FileNameBytes(file);
     // The image and vector writers leave the system's reason of a failed write.
     errno = 0;
-    if (!WriteChart(file.utf8_string())) {
-        DocMessageBox(
-            "The chart could not be saved.\n" +
-                platform::FileErrorText(std::filesystem::u8path(file.utf8_string()), errno),
-            wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
+    if (!WriteChart(path)) {
+        DocMessageBox("The chart could not be saved.\n" + platform::FileErrorText(path, errno),
+                      wxOK | wxICON_EXCLAMATION, GetDocumentWindow());
         return false;
     }
     SetFilename(file, false);
@@ -202,7 +202,7 @@ bool CTimeStatDoc::WriteChart(const std::string& path) const {
             page = BuildTimeStatPage(*history, o.Width(), o.Height(), o.Resolution());
         }
     }
-    const std::filesystem::path target = std::filesystem::u8path(path);
+    const std::filesystem::path target(path);
     if (type == kTimeStatVector) return page.SaveSvg(target);
     platform::RgbImage image;
     if (!page.Render(image)) return false;

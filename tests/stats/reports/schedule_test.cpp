@@ -274,10 +274,10 @@ TEST(SchedCollInfo, StoresDirectoryNameAndNumbersBigEndian) {
     s.forMinutes = 300;
     s.rowLimit = 2;
     s.name = "Net";
-    s.directory = "/d";
+    s.directory = "/\351";  // a folder name that is no UTF-8 is kept as its bytes
     const omSchedCollInfo info(s);
-    const Bytes stored = {0x53, 0x15, 0x04, 0x02, '/',  'd', 0x04, 0x03, 'N',  'e',  't', 0x00,
-                          0x02, 0x01, 0x2C, 0x00, 0x2D, 18,  8,    0x00, 0x00, 0x01, 0x7F};
+    const Bytes stored = {0x53, 0x15, 0x04, 0x02, '/',  0xE9, 0x04, 0x03, 'N',  'e',  't', 0x00,
+                          0x02, 0x01, 0x2C, 0x00, 0x2D, 18,   8,    0x00, 0x00, 0x01, 0x7F};
     EXPECT_EQ(Encode(info), stored);
 
     omSchedCollInfo read;
@@ -290,7 +290,7 @@ TEST(SchedCollInfo, StoresDirectoryNameAndNumbersBigEndian) {
     EXPECT_EQ(r.forMinutes, 300);
     EXPECT_EQ(r.rowLimit, 2);
     EXPECT_EQ(r.name, "Net");
-    EXPECT_EQ(r.directory, "/d");
+    EXPECT_EQ(r.directory, "/\351");
     EXPECT_TRUE(read.IsScheduled());
 }
 

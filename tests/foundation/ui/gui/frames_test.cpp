@@ -133,6 +133,8 @@ TEST_F(MainFrameTest, DockingTemplateMakesOneBarAndReusesItsDocument) {
         {{std::nullopt, std::nullopt, CDisplayMessage::kRemove, &nobody},
          V{"Running|10:05", "Done|10:00"}},
         {{std::nullopt, std::nullopt, CDisplayMessage::kRemove, &runB}, V{"Done|10:00"}},
+        // A folder named with a byte that is no UTF-8 shows it as an escape.
+        {{"caf\351 gone", std::nullopt, CDisplayMessage::kUpdate, &runA}, V{"caf\\351 gone|10:00"}},
     };
     for (Step& s : steps) {
         UpdateAllViewsWithHint(first, nullptr, viewhint::kDisplayMessage, &s.message);
