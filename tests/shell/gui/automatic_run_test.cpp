@@ -659,9 +659,18 @@ TEST(AutomaticRun, AKilledReportRunLeavesNoReportNameTakenAndItsTemporariesGo) {
         }
         return found;
     };
+    // Running once the text and HTML reports' own temporaries are there (the
+    // support files' come and go while the HTML report is being made).
+    const auto reportTemporaries = [&] {
+        const std::vector<fs::path> found = temporaries();
+        return std::count_if(found.begin(), found.end(), [](const fs::path& p) {
+            const std::string name = p.filename().string();
+            return name.find(".txt.~vexa") != std::string::npos ||
+                   name.find(".htm.~vexa") != std::string::npos;
+        });
+    };
     const pid_t killed = reporter.Start({"-o", "-r", settings.string()});
-    const bool running =
-        WaitFor([&] { return temporaries().size() >= 2; }, std::chrono::minutes(2));
+    const bool running = WaitFor([&] { return reportTemporaries() == 2; }, std::chrono::minutes(2));
     if (!running) KillAll({killed});
     ASSERT_TRUE(running) << reporter.Errors();
     ASSERT_EQ(kill(killed, SIGKILL), 0);
